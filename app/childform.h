@@ -1,0 +1,30 @@
+#pragma once
+// A child window of the main window's document area. While it is the active child its menus
+// replace the main window's; the toolbar stays and acts on it.
+#include <QList>
+#include <QMdiSubWindow>
+
+class fmCalNst;
+class QMenu;
+class QAction;
+
+class ChildForm : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    explicit ChildForm(fmCalNst* main);
+    fmCalNst* main() const { return m_main; }
+    // The menus shown in the main window's menu bar while this child is active.
+    virtual QList<QMenu*> formMenus() const = 0;
+    // Runs when the child becomes the active child.
+    virtual void Form_Activate() {}
+    // The child's own Options > Toolbar item, if it has one.
+    virtual QAction* toolbarItem() const { return nullptr; }
+    // The child's Backup item (go back one menu level), if it has one; the toolbar's back
+    // button works only while it is enabled.
+    virtual QAction* backupItem() const { return nullptr; }
+    // The help context number of a menu of this child (0 when it has none).
+    virtual int helpContextOf(const QMenu* menu) const;
+
+private:
+    fmCalNst* m_main;
+};

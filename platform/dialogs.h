@@ -1,0 +1,62 @@
+#pragma once
+// Message boxes and the Open / Save As file dialogs. The real implementation uses Qt's
+// widgets; the scripted one answers from a queue and records what was asked, for tests.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace MsgButtons {
+constexpr int Ok = 0;
+constexpr int YesNoCancel = 3;
+} // namespace MsgButtons
+
+namespace MsgIcon {
+constexpr int None = 0;
+constexpr int Stop = 16;
+constexpr int Question = 32;
+constexpr int Exclamation = 48;
+constexpr int Information = 64;
+} // namespace MsgIcon
+
+namespace MsgAnswer {
+constexpr int Ok = 1;
+constexpr int Cancel = 2;
+constexpr int Yes = 6;
+constexpr int No = 7;
+} // namespace MsgAnswer
+
+namespace FileDialogFlags {
+constexpr int ReadOnly = 1;
+constexpr int OverwritePrompt = 2;
+constexpr int HideReadOnly = 4;
+constexpr int NoValidate = 256;
+} // namespace FileDialogFlags
+
+// What a file dialog is asked to show; fileName is the preset name on the way in.
+struct FileDialogRequest {
+    int action = 1; // 1 Open, 2 Save As
+    QString title;
+    QString filter; // "Description|pattern|Description|pattern|"
+    int filterIndex = 1;
+    QString defaultExt;
+    int flags = 0;
+    QString fileName;
+    QString directory; // where the dialog starts; empty: the current directory
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // Shows a message box; returns a MsgAnswer value.
+    virtual int messageBox(QWidget* parent, const QString& text, const QString& title,
+                           int buttons, int icon) = 0;
+    // Shows a file dialog; returns the full path chosen, or an empty string when cancelled.
+    // A default extension is appended to a name typed without one, and Save As asks before
+    // overwriting when the flags say so.
+    virtual QString fileDialog(QWidget* parent, const FileDialogRequest& request) = 0;
+};
+
+// Converts the "Description|pattern|..." filter text to the filter list Qt's dialogs take.
+QStringList qtFilters(const QString& filter);

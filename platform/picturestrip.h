@@ -1,0 +1,32 @@
+#pragma once
+// A picture cut into Rows x Cols equal cells, numbered from 0 row by row; and the loading of
+// Windows bitmap files into pictures.
+#include <QPixmap>
+#include <QString>
+
+// Loads a Windows bitmap file (1, 4, 8, 16, 24 or 32 bits per pixel). Returns an empty string
+// on success, else a description of the failure ("file not found", "not a bitmap", ...).
+QString LoadBitmapFile(const QString& path, QPixmap& picture);
+
+class PictureClip {
+public:
+    void setPicture(const QPixmap& picture) { m_picture = picture; }
+    const QPixmap& picture() const { return m_picture; }
+    void setRows(int rows) { m_rows = rows < 1 ? 1 : rows; }
+    void setCols(int cols) { m_cols = cols < 1 ? 1 : cols; }
+    int rows() const { return m_rows; }
+    int cols() const { return m_cols; }
+    // Loads a bitmap file as the picture; a failed load keeps the previous picture and
+    // returns the description of the failure, success returns an empty string.
+    QString loadPicture(const QString& path);
+    // The picture of cell n (column + Cols * row); a null pixmap for a cell outside the grid
+    // or when there is no picture.
+    QPixmap graphicCell(int n) const;
+    int cellWidth() const { return m_picture.width() / m_cols; }
+    int cellHeight() const { return m_picture.height() / m_rows; }
+
+private:
+    QPixmap m_picture;
+    int m_rows = 10;
+    int m_cols = 10;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// A private profile file ("[Section]" lines and "key=value" lines) read and written the way
+// the Windows profile calls do it: names case-insensitive, the first matching key wins, and a
+// write changes only the line of its key, keeping every other line of the file byte for byte.
+//
+// The file is handled as bytes and its text as Latin-1, so that bytes this program does not
+// understand survive a write; characters outside Latin-1 cannot be stored and become "?".
+#include <QString>
+
+class ProfileFile {
+public:
+    explicit ProfileFile(QString path) : m_path(std::move(path)) {}
+    const QString& path() const { return m_path; }
+
+    // The value of the key read as a signed decimal number, or def when the file, section
+    // or key is missing. A present key reads as its leading number ("12abc" is 12) and as 0
+    // when the value does not start with one (an empty value too).
+    int readInt(const QString& section, const QString& key, int def) const;
+    // The value text (at most maxChars characters), or def when missing.
+    QString readString(const QString& section, const QString& key, const QString& def,
+                       int maxChars = 254) const;
+    // Creates the file, section and key as needed. Returns false when the file could not be
+    // written (the old file is then left as it was), and for names or values that cannot be
+    // stored on one line (a line end anywhere, "=" in the key, "]" in the section, an empty
+    // key).
+    bool writeString(const QString& section, const QString& key, const QString& value);
+
+    // CalNst.ini in the user's configuration folder ($XDG_CONFIG_HOME or ~/.config).
+    static QString defaultPath();
+
+private:
+    QString m_path;
+};
