@@ -1,8 +1,40 @@
 #include "app/mainwindow.h"
+#include "info/commandline.h"
+#include "info/helpwindow.h"
+#include "platform/localinstanceguard.h"
+#include "platform/profilefile.h"
+#include "platform/qtdialogs.h"
+#include "platform/qtkeytyper.h"
+#include "platform/qtscreeninfo.h"
+#include "platform/qtserialcontrol.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("callnest"));
+    QApplication::setApplicationDisplayName(AppTitle);
+    QApplication::setApplicationVersion(QStringLiteral(CALLNEST_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("callnest"));
+
+    QString fileArgument;
+    const int exitCode = HandleCommandLine(QApplication::arguments(), &fileArgument);
+    if (exitCode >= 0) return exitCode;
+
+    ProfileFile ini(ProfileFile::defaultPath());
+    QtSerialControl comm(&ini);
+    QtDialogs dialogs;
+    QtKeyTyper keys;
+    QtScreenInfo screen;
+    HelpWindow help;
+    LocalInstanceGuard instance(LocalInstanceGuard::serverNameFor(AppTitle));
+    const Platform platform{&comm, &dialogs, &ini, &keys, &screen, &help, &instance};
+
+    fmCalNst mainWindow(platform, fileArgument);
+    QObject::connect(&mainWindow, &fmCalNst::ended, &app, &QApplication::quit, Qt::QueuedConnection);
+    if (!mainWindow.Form_Load()) return 0;
+    mainWindow.show();
+    mainWindow.activateWindow();
+    app.setQuitOnLastWindowClosed(false);
+    return app.exec();
 }

@@ -339,7 +339,7 @@ bool fmCalNst::Form_QueryUnload() {
 }
 
 void fmCalNst::closeEvent(QCloseEvent* e) {
-    if (m_unloaded) {
+    if (m_unloaded || !m_loaded) {
         e->accept();
         return;
     }

@@ -1,8 +1,123 @@
 #include "tests/testsupport.h"
 
-#include <QtGlobal>
+#include "app/mainwindow.h"
+#include "platform/localinstanceguard.h"
+#include "platform/profilefile.h"
+#include "platform/qtkeytyper.h"
+#include "platform/screeninfo.h"
+#include "platform/recordinghelpviewer.h"
+#include "platform/scripteddialogs.h"
+#include "platform/scriptedmodem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QUuid>
 
 namespace testsupport {
+
 QString modemsimPath() { return qEnvironmentVariable("CALLNEST_MODEMSIM"); }
-QString sourceDir() { return qEnvironmentVariable("CALLNEST_SOURCE", QStringLiteral(CALLNEST_SOURCE_DIR)); }
+
+QString sourceDir() {
+    return qEnvironmentVariable("CALLNEST_SOURCE", QStringLiteral(CALLNEST_SOURCE_DIR));
+}
+
+QString sourcePath(const QString& relative) { return sourceDir() + QLatin1Char('/') + relative; }
+
+Harness::Harness(int screenHeight) {
+    m_oldCurrent = QDir::currentPath();
+    m_oldXdg = qgetenv("XDG_CONFIG_HOME");
+    QDir::setCurrent(m_work.path());
+    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+    m_modem = std::make_unique<ScriptedModem>();
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+    m_ini = std::make_unique<ProfileFile>(m_config.filePath(QStringLiteral("CalNst.ini")));
+    m_help = std::make_unique<RecordingHelpViewer>();
+    m_screen = std::make_unique<FixedScreenInfo>(screenHeight);
+    m_keys = std::make_unique<QtKeyTyper>();
+    m_instanceName = QStringLiteral("callnest-test-") + QUuid::createUuid().toString(QUuid::Id128);
+    m_instance = std::make_unique<LocalInstanceGuard>(m_instanceName);
+    m_platform = Platform{m_modem.get(), m_dialogs.get(), m_ini.get(), m_keys.get(),
+                          m_screen.get(), m_help.get(), m_instance.get()};
+}
+
+Harness::~Harness() {
+    stop();
+    QDir::setCurrent(m_oldCurrent);
+    if (m_oldXdg.isNull()) qunsetenv("XDG_CONFIG_HOME");
+    else qputenv("XDG_CONFIG_HOME", m_oldXdg);
+}
+
+void Harness::writeFile(const QString& name, const QByteArray& bytes) {
+    QFile file(m_work.filePath(name));
+    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(file.fileName()));
+    file.write(bytes);
+}
+
+void Harness::copyFromSource(const QString& relative) {
+    QFile source(sourcePath(relative));
+    if (!source.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(source.fileName()));
+    writeFile(QFileInfo(relative).fileName(), source.readAll());
+}
+
+fmCalNst* Harness::start(const QString& commandLine) {
+    m_main = std::make_unique<fmCalNst>(m_platform, commandLine);
+    if (!m_main->Form_Load()) return nullptr;
+    m_main->show();
+    m_main->activateWindow();
+    if (!QTest::qWaitForWindowActive(m_main.get()))
+        qWarning("main window did not become active");
+    return m_main.get();
+}
+
+void Harness::stop() {
+    if (!m_main) return;
+    m_main->closingDown = true;
+    m_main.reset();
+}
+
+ModemSim::~ModemSim() { stop(); }
+
+bool ModemSim::start(const QStringList& arguments) {
+    QStringList args{QStringLiteral("--log"), logPath()};
+    args += arguments;
+    m_process.setProgram(modemsimPath());
+    m_process.setArguments(args);
+    m_process.start();
+    if (!m_process.waitForStarted(5000)) return false;
+    while (!m_process.canReadLine()) {
+        if (!m_process.waitForReadyRead(5000)) return false;
+    }
+    m_device = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+    return !m_device.isEmpty();
+}
+
+void ModemSim::stop() {
+    if (m_process.state() == QProcess::NotRunning) return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(3000)) {
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+}
+
+QList<QPair<double, QString>> ModemSim::timedLog() const {
+    QList<QPair<double, QString>> lines;
+    QFile file(logPath());
+    if (!file.open(QIODevice::ReadOnly)) return lines;
+    const QList<QByteArray> raw = file.readAll().split('\n');
+    for (const QByteArray& line : raw) {
+        const qsizetype space = line.indexOf(' ');
+        if (space <= 0) continue;
+        lines.append({line.left(space).toDouble(), QString::fromLatin1(line.mid(space + 1))});
+    }
+    return lines;
+}
+
+QStringList ModemSim::logLines() const {
+    QStringList lines;
+    for (const auto& entry : timedLog()) lines << entry.second;
+    return lines;
+}
+
 } // namespace testsupport

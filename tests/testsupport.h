@@ -1,10 +1,105 @@
 #pragma once
-// Shared helpers of the test programs.
+// Shared helpers of the test programs: a fresh main window on scripted adapters in a private
+// working folder, and the simulated modem on a pseudo-terminal.
+#include "platform/platform.h"
+
+#include <QByteArray>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class fmCalNst;
+class ScriptedModem;
+class ScriptedDialogs;
+class ProfileFile;
+class RecordingHelpViewer;
+class FixedScreenInfo;
+class QtKeyTyper;
+class LocalInstanceGuard;
 
 namespace testsupport {
+
 // The simulated modem program built next to the tests.
 QString modemsimPath();
 // The source tree (for shipped data files).
 QString sourceDir();
+// A file shipped in the sources, e.g. "resources/data/standard.abc".
+QString sourcePath(const QString& relative);
+
+// Everything a main window needs, made fresh for one test: a temporary working folder that is
+// the current directory while the harness lives, a temporary configuration folder holding
+// CalNst.ini, the scripted modem (answering "0\r" to every line), scripted dialogs, a recording
+// help viewer, a fixed screen height and an instance guard of its own name.
+class Harness {
+public:
+    explicit Harness(int screenHeight = 768);
+    ~Harness();
+    Harness(const Harness&) = delete;
+    Harness& operator=(const Harness&) = delete;
+
+    ScriptedModem& modem() { return *m_modem; }
+    ScriptedDialogs& dialogs() { return *m_dialogs; }
+    ProfileFile& ini() { return *m_ini; }
+    RecordingHelpViewer& help() { return *m_help; }
+    QString dir() const { return m_work.path(); }
+    QString path(const QString& name) const { return m_work.filePath(name); }
+
+    // Writes a file into the working folder.
+    void writeFile(const QString& name, const QByteArray& bytes);
+    // Copies a file of the sources into the working folder (under its bare name).
+    void copyFromSource(const QString& relative);
+    // The platform bundle; a test may swap an adapter before start().
+    Platform& platform() { return m_platform; }
+    // The name of this harness's single-instance guard.
+    QString instanceName() const { return m_instanceName; }
+
+    // Creates the main window, runs its start-up, shows and activates it (the port opens).
+    // Returns nullptr when start-up refused (another copy running).
+    fmCalNst* start(const QString& commandLine = QString());
+    fmCalNst* main() const { return m_main.get(); }
+    // Closes and destroys the main window.
+    void stop();
+
+private:
+    QTemporaryDir m_work;
+    QTemporaryDir m_config;
+    QString m_oldCurrent;
+    QByteArray m_oldXdg;
+    std::unique_ptr<ScriptedModem> m_modem;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<ProfileFile> m_ini;
+    std::unique_ptr<RecordingHelpViewer> m_help;
+    std::unique_ptr<FixedScreenInfo> m_screen;
+    std::unique_ptr<QtKeyTyper> m_keys;
+    std::unique_ptr<LocalInstanceGuard> m_instance;
+    QString m_instanceName;
+    Platform m_platform;
+    std::unique_ptr<fmCalNst> m_main;
+};
+
+// build/modemsim on a pseudo-terminal, logging every command line it receives.
+class ModemSim {
+public:
+    ModemSim() = default;
+    ~ModemSim();
+    // Starts the simulator with extra arguments; false when it did not come up.
+    bool start(const QStringList& arguments = {});
+    void stop();
+    QString devicePath() const { return m_device; }
+    QString logPath() const { return m_logDir.filePath(QStringLiteral("modemsim.log")); }
+    // The logged command lines without their time stamps.
+    QStringList logLines() const;
+    // The logged lines as "time command" pairs: time in milliseconds since the start.
+    QList<QPair<double, QString>> timedLog() const;
+    QProcess& process() { return m_process; }
+
+private:
+    QTemporaryDir m_logDir;
+    QProcess m_process;
+    QString m_device;
+};
+
 } // namespace testsupport

@@ -1,0 +1,560 @@
+// The modem command layer and the main window's start-up and lifecycle, through the real main
+// window with the scripted modem, plus one run over the simulated modem on a pseudo-terminal.
+#include "app/imagecontrol.h"
+#include "app/mainwindow.h"
+#include "dialer/phone.h"
+#include "modem/modem.h"
+#include "platform/localinstanceguard.h"
+#include "platform/profilefile.h"
+#include "platform/qtserialcontrol.h"
+#include "platform/scripteddialogs.h"
+#include "platform/scriptedmodem.h"
+#include "tests/testsupport.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using testsupport::Harness;
+
+// The message boxes that were about the serial port (the dialer may report missing files too).
+static QList<MessageBoxRequest> portMessages(const ScriptedDialogs& dialogs) {
+    QList<MessageBoxRequest> found;
+    for (const MessageBoxRequest& box : dialogs.messages())
+        if (box.text.startsWith(QLatin1String("Com"))) found << box;
+    return found;
+}
+
+class TestModem : public QObject {
+    Q_OBJECT
+private slots:
+    void resultCode_data();
+    void resultCode();
+    void resultText();
+    void commandLine_data();
+    void commandLine();
+    void lineSettingsText();
+    void timeoutGrowsWithDialString();
+
+    void secondInstanceEndsBeforeTouchingAnything();
+    void startupReadsSettingsAndPlacesWindow();
+    void startupPlacementFromGeneral();
+    void rowsPerColumn_data();
+    void rowsPerColumn();
+    void refusedSettingsKeepPortClosed();
+    void minimiseReleasesPortOnlyOnHook();
+    void closeOffHookHangsUpFirst();
+    void maximisedExitLeavesGeneralUntouched();
+    void normalExitWritesSignedPosition();
+
+    void hangUpOnHookIsSent();
+    void dialOnHookIsRefused();
+    void answers_data();
+    void answers();
+    void waitingCharactersEndWaitAtOnce();
+    void silentModemTimesOut();
+    void commandsAskedDuringWaitGoOutInOrder();
+    void controlCharactersCannotSplitCommand();
+
+    void pickUpWithEmptyNumberSendsH1();
+    void hookStateTable_data();
+    void hookStateTable();
+    void speakerToggleAndM0();
+    void busyPortOnActivation();
+    void timerOnlyHangsUp();
+    void dialerPool();
+
+    void endToEndOverModemsim();
+};
+
+// ---- widget-free ----
+
+void TestModem::resultCode_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("ok") << QByteArray("0\r") << 0 << true;
+    QTest::newRow("busy") << QByteArray("7\r") << 7 << true;
+    QTest::newRow("leading blanks and line feeds") << QByteArray(" \t\n2\r") << 2 << true;
+    QTest::newRow("blanks inside the number") << QByteArray("1 2\r") << 12 << true;
+    QTest::newRow("verbose text") << QByteArray("\r\nOK\r\n") << 0 << true;
+    QTest::newRow("echoed command") << QByteArray("ATH0;\r\n0\r") << 0 << true;
+    QTest::newRow("empty") << QByteArray() << 0 << true;
+    QTest::newRow("negative") << QByteArray("-3\r") << -3 << true;
+    QTest::newRow("largest") << QByteArray("32767") << 32767 << true;
+    QTest::newRow("too large") << QByteArray("32768\r") << 0 << false;
+    QTest::newRow("endless digits") << QByteArray(5000, '9') << 0 << false;
+}
+
+void TestModem::resultCode() {
+    QFETCH(QByteArray, answer);
+    QFETCH(int, code);
+    QFETCH(bool, fits);
+    bool inRange = !fits;
+    QCOMPARE(ModemResultCode(answer, &inRange), code);
+    QCOMPARE(inRange, fits);
+}
+
+void TestModem::resultText() {
+    const QStringList texts{"ok",    "Connect",      "Ring",        "No Carrier", "Error",
+                            "Connect 1200", "No Dialtone", "Busy", "No Answer"};
+    for (int code = 0; code < texts.size(); ++code) QCOMPARE(ModemResultText(code), texts[code]);
+    QCOMPARE(ModemResultText(99), QStringLiteral("Modem is not responding"));
+    QCOMPARE(ModemResultText(12), QStringLiteral("Who Knows"));
+    QCOMPARE(ModemResultText(-1), QStringLiteral("Who Knows"));
+}
+
+void TestModem::commandLine_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("plain") << "DT123" << QByteArray("ATDT123;\r\n");
+    QTest::newRow("empty") << "" << QByteArray("AT;\r\n");
+    QTest::newRow("carriage return") << "DT1\rATH0" << QByteArray("ATDT1ATH0;\r\n");
+    QTest::newRow("line feed and tab") << "H0\n\tZ" << QByteArray("ATH0Z;\r\n");
+    QTest::newRow("delete") << QString("M1") + QChar(127) << QByteArray("ATM1;\r\n");
+}
+
+void TestModem::commandLine() {
+    QFETCH(QString, command);
+    QFETCH(QByteArray, line);
+    QCOMPARE(ModemCommandLine(command), line);
+}
+
+void TestModem::lineSettingsText() {
+    QCOMPARE(LineSettingsText(2400, "N", 8, "1"), QStringLiteral(" 2400,N, 8,1"));
+    QCOMPARE(LineSettingsText(19200, "e", 7, "1.5"), QStringLiteral(" 19200,e, 7,1.5"));
+    QCOMPARE(LineSettingsText(-1, "N", 8, "2"), QStringLiteral("-1,N, 8,2"));
+}
+
+void TestModem::timeoutGrowsWithDialString() {
+    QVERIFY(ModemTimeoutMs("DT1234567890") > ModemTimeoutMs("DT1"));
+    QVERIFY(ModemTimeoutMs("DT9,,5551234") >= ModemTimeoutMs("DT95551234") + 4000);
+    QCOMPARE(ModemTimeoutMs("H0"), ModemTimeoutMs("M1"));
+}
+
+// ---- start-up and lifecycle ----
+
+void TestModem::secondInstanceEndsBeforeTouchingAnything() {
+    Harness h;
+    h.ini().writeString("General", "Top", "300");
+    QVERIFY(h.start());
+    QFile ini(h.ini().path());
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    const QByteArray before = ini.readAll();
+    ini.close();
+
+    ScriptedModem secondModem;
+    ScriptedDialogs secondDialogs;
+    LocalInstanceGuard secondGuard(h.instanceName());
+    Platform second = h.platform();
+    second.comm = &secondModem;
+    second.dialogs = &secondDialogs;
+    second.instance = &secondGuard;
+    QSignalSpy raised(h.platform().instance, &InstanceGuard::raiseRequested);
+    fmCalNst other(second);
+    QVERIFY(!other.Form_Load());
+    QCOMPARE(secondDialogs.messages().size(), 1);
+    QCOMPARE(secondDialogs.messages().first().text, QStringLiteral("Callnest is already running"));
+    QCOMPARE(secondDialogs.messages().first().title, QStringLiteral("Call Nest"));
+    QCOMPARE(secondModem.openCount(), 0);
+    QVERIFY(other.dialerWindows.isEmpty());
+    QVERIFY(raised.wait(2000));
+    other.close();
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QCOMPARE(ini.readAll(), before);
+}
+
+void TestModem::startupReadsSettingsAndPlacesWindow() {
+    Harness h;
+    fmCalNst* m = h.start();
+    QVERIFY(m);
+    QCOMPARE(m->commPort, 1);
+    QCOMPARE(m->initString, QStringLiteral("X3EVM1S6=0"));
+    QCOMPARE(m->baudRate, 2400);
+    QCOMPARE(m->parity, QStringLiteral("N"));
+    QCOMPARE(m->dataBits, 8);
+    QCOMPARE(m->stopBits, QStringLiteral("1"));
+    QCOMPARE(m->dialPrefix, QString());
+    QVERIFY(m->speakerOn);
+    QCOMPARE(h.modem().settings(), QStringLiteral(" 2400,N, 8,1"));
+    QCOMPARE(h.modem().handshaking(), 2);
+    QCOMPARE(h.modem().inputLen(), 0);
+    QCOMPARE(m->pos(), QPoint(1, 1)); // 10 twips
+    QCOMPARE(m->size(), QSize(465, 476));
+    QCOMPARE(m->windowTitle(), QStringLiteral("Callnest"));
+    QVERIFY(h.modem().portOpen());
+    QVERIFY(m->portOpen);
+}
+
+void TestModem::startupPlacementFromGeneral() {
+    Harness h;
+    h.ini().writeString("General", "Top", "1500");
+    h.ini().writeString("General", "Left", "-300");
+    h.ini().writeString("Modem", "CommPort", "2");
+    h.ini().writeString("Modem", "Baud", "9600");
+    h.ini().writeString("Modem", "Parity", "E");
+    h.ini().writeString("Modem", "DataBits", "7");
+    fmCalNst* m = h.start();
+    QVERIFY(m);
+    QCOMPARE(m->pos(), QPoint(-20, 100));
+    QCOMPARE(h.modem().commPort(), 2);
+    QCOMPARE(h.modem().settings(), QStringLiteral(" 9600,E, 7,1"));
+}
+
+void TestModem::rowsPerColumn_data() {
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("480") << 480 << 17;
+    QTest::newRow("600") << 600 << 22;
+    QTest::newRow("768") << 768 << 25;
+    QTest::newRow("1024") << 1024 << 42;
+    QTest::newRow("720") << 720 << 0;
+}
+
+void TestModem::rowsPerColumn() {
+    QFETCH(int, height);
+    QFETCH(int, rows);
+    Harness h(height);
+    QVERIFY(h.start());
+    QCOMPARE(h.main()->rowsPerColumn, rows);
+}
+
+void TestModem::refusedSettingsKeepPortClosed() {
+    Harness h;
+    h.ini().writeString("Modem", "Parity", "Q");
+    fmCalNst* m = h.start();
+    QVERIFY(m);
+    QCOMPARE(portMessages(h.dialogs()).size(), 1);
+    QCOMPARE(portMessages(h.dialogs()).first().text,
+             QStringLiteral("Com 1 is not available. Please select another port using Modem Setup"));
+    QVERIFY(!h.modem().portOpen());
+    QVERIFY(!m->portOpen);
+}
+
+void TestModem::minimiseReleasesPortOnlyOnHook() {
+    Harness h;
+    fmCalNst* m = h.start();
+    QVERIFY(h.modem().portOpen());
+    m->showMinimized();
+    QTRY_VERIFY(!h.modem().portOpen());
+    QVERIFY(!m->portOpen);
+    m->showNormal();
+    QTRY_VERIFY(h.modem().portOpen());
+    QVERIFY(m->portOpen);
+
+    m->hookState = OffHook;
+    m->showMinimized();
+    QTest::qWait(50);
+    QVERIFY(h.modem().portOpen());
+    QVERIFY(m->portOpen);
+}
+
+void TestModem::closeOffHookHangsUpFirst() {
+    Harness h;
+    fmCalNst* m = h.start();
+    m->hookState = OffHook;
+    h.modem().clearWritten();
+    QVERIFY(m->close());
+    QCOMPARE(h.modem().writtenLines(), QStringList{"ATX3EVM1S6=0H0;"});
+    QVERIFY(!h.modem().portOpen());
+}
+
+void TestModem::maximisedExitLeavesGeneralUntouched() {
+    Harness h;
+    fmCalNst* m = h.start();
+    m->showMaximized();
+    QTRY_VERIFY(m->isMaximized());
+    QVERIFY(m->close());
+    QCOMPARE(h.ini().readString("General", "Top", "none"), QStringLiteral("none"));
+    QCOMPARE(h.ini().readString("General", "Left", "none"), QStringLiteral("none"));
+}
+
+void TestModem::normalExitWritesSignedPosition() {
+    Harness h;
+    fmCalNst* m = h.start();
+    m->move(-4, 20);
+    QVERIFY(m->close());
+    QCOMPARE(h.ini().readInt("General", "Left", 0), -60);
+    QCOMPARE(h.ini().readInt("General", "Top", 0), 300);
+}
+
+// ---- commands and answers ----
+
+void TestModem::hangUpOnHookIsSent() {
+    Harness h;
+    fmCalNst* m = h.start();
+    h.modem().clearWritten();
+    QVERIFY(SendModemCommand(*m, "H0"));
+    QCOMPARE(h.modem().writtenLines(), QStringList{"ATH0;"});
+    QCOMPARE(m->txResult->text(), QStringLiteral("ok"));
+}
+
+void TestModem::dialOnHookIsRefused() {
+    Harness h;
+    fmCalNst* m = h.start();
+    m->txResult->setText("old");
+    h.modem().clearWritten();
+    QVERIFY(!SendModemCommand(*m, "DT5"));
+    QVERIFY(!SendModemCommand(*m, "S7=60DT5"));
+    QCOMPARE(m->txResult->text(), QString());
+    QVERIFY(h.modem().written().isEmpty());
+}
+
+void TestModem::answers_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("busy") << QByteArray("7\r") << true << "Busy";
+    QTest::newRow("unknown code") << QByteArray("12\r") << true << "Who Knows";
+    QTest::newRow("verbose") << QByteArray("\r\nOK\r\n") << true << "ok";
+    QTest::newRow("split answer") << QByteArray("split") << true << "No Dialtone";
+    QTest::newRow("out of range") << QByteArray("99999\r") << false << "";
+}
+
+void TestModem::answers() {
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, result);
+    QFETCH(QString, text);
+    Harness h;
+    fmCalNst* m = h.start();
+    if (answer == "split")
+        h.modem().setAnswer("ATM1;", ScriptedModem::Answer::split({{20, "6"}, {30, "\r"}}));
+    else
+        h.modem().setAnswer("ATM1;", ScriptedModem::Answer::text(answer, 10));
+    QCOMPARE(SendModemCommand(*m, "M1"), result);
+    QCOMPARE(m->txResult->text(), text);
+}
+
+void TestModem::waitingCharactersEndWaitAtOnce() {
+    Harness h;
+    fmCalNst* m = h.start();
+    h.modem().setAnswer("ATM1;", ScriptedModem::Answer::silence());
+    h.modem().inject("2\r");
+    QTRY_COMPARE(h.modem().inBufferCount(), 2);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(SendModemCommand(*m, "M1"));
+    QVERIFY(clock.elapsed() < 1000);
+    QCOMPARE(m->txResult->text(), QStringLiteral("Ring"));
+}
+
+void TestModem::silentModemTimesOut() {
+    Harness h;
+    fmCalNst* m = h.start();
+    m->modemTimeoutSeconds = 1;
+    h.modem().setDefaultAnswer(ScriptedModem::Answer::silence());
+    QVERIFY(!SendModemCommand(*m, "M1"));
+    QCOMPARE(m->txResult->text(), QStringLiteral("Modem is not responding"));
+    // The channel is free again: the next command goes out and gets its own answer.
+    h.modem().setDefaultAnswer(ScriptedModem::Answer::text("0\r"));
+    QVERIFY(SendModemCommand(*m, "M0"));
+    QCOMPARE(m->txResult->text(), QStringLiteral("ok"));
+}
+
+void TestModem::commandsAskedDuringWaitGoOutInOrder() {
+    Harness h;
+    fmCalNst* m = h.start();
+    m->hookState = OffHook;
+    h.modem().setAnswer("ATDT1;", ScriptedModem::Answer::text("0\r", 150));
+    h.modem().setAnswer("ATDT2;", ScriptedModem::Answer::text("7\r", 50));
+    h.modem().setAnswer("ATDT3;", ScriptedModem::Answer::text("12\r", 50));
+    h.modem().clearWritten();
+    bool second = false, third = false;
+    QString secondText, thirdText;
+    QTimer::singleShot(20, m, [&] {
+        second = SendModemCommand(*m, "DT2");
+        secondText = m->txResult->text();
+    });
+    QTimer::singleShot(40, m, [&] {
+        third = SendModemCommand(*m, "DT3");
+        thirdText = m->txResult->text();
+    });
+    QVERIFY(SendModemCommand(*m, "DT1"));
+    QCOMPARE(m->txResult->text(), QStringLiteral("ok"));
+    QTRY_VERIFY(second && third);
+    QCOMPARE(secondText, QStringLiteral("Busy"));
+    QCOMPARE(thirdText, QStringLiteral("Who Knows"));
+    QCOMPARE(h.modem().writtenLines(), (QStringList{"ATDT1;", "ATDT2;", "ATDT3;"}));
+    QCOMPARE(h.modem().linesWhileBusy(), 0);
+}
+
+void TestModem::controlCharactersCannotSplitCommand() {
+    Harness h;
+    fmCalNst* m = h.start();
+    h.modem().clearWritten();
+    QVERIFY(SendModemCommand(*m, "M1\r\nATZ"));
+    QCOMPARE(h.modem().writtenLines(), QStringList{"ATM1ATZ;"});
+}
+
+// ---- hook and speaker ----
+
+void TestModem::pickUpWithEmptyNumberSendsH1() {
+    Harness h;
+    fmCalNst* m = h.start();
+    fmPhone* d = m->activeDialer();
+    QVERIFY(d);
+    d->txNumber->clear();
+    h.modem().clearWritten();
+    ToggleHook(*m);
+    QCOMPARE(h.modem().writtenLines(), QStringList{"ATH1;"});
+    QCOMPARE(m->hookState, OffHook);
+    QCOMPARE(d->mnuReceiver->text(), QStringLiteral("&Hang Up"));
+}
+
+void TestModem::hookStateTable_data() {
+    QTest::addColumn<bool>("startOffHook");
+    QTest::addColumn<bool>("answers");
+    QTest::addColumn<int>("hook");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("speakerEnabled");
+    QTest::newRow("pick up answered") << false << true << OffHook << "&Hang Up" << true;
+    QTest::newRow("pick up failed") << false << false << OnHook << "&Pick Up" << false;
+    QTest::newRow("hang up answered") << true << true << OnHook << "&Pick Up" << true;
+    QTest::newRow("hang up failed") << true << false << OffHook << "&Hang Up" << true;
+}
+
+void TestModem::hookStateTable() {
+    QFETCH(bool, startOffHook);
+    QFETCH(bool, answers);
+    QFETCH(int, hook);
+    QFETCH(QString, caption);
+    QFETCH(bool, speakerEnabled);
+    Harness h;
+    fmCalNst* m = h.start();
+    m->modemTimeoutSeconds = 1;
+    fmPhone* d = m->activeDialer();
+    QVERIFY(d);
+    d->txNumber->setText("5551234");
+    if (startOffHook) {
+        m->hookState = OffHook;
+        d->mnuReceiver->setText("&Hang Up");
+    }
+    if (!answers) h.modem().setDefaultAnswer(ScriptedModem::Answer::silence());
+    h.modem().clearWritten();
+    QSignalSpy volume(m->hscVolume, &QScrollBar::valueChanged);
+    ToggleHook(*m);
+    QCOMPARE(m->hookState, hook);
+    QCOMPARE(d->mnuReceiver->text(), caption);
+    QCOMPARE(d->mnuSpeaker->isEnabled(), speakerEnabled);
+    QCOMPARE(m->imgSpeaker->isEnabled(), speakerEnabled);
+    const QString first = h.modem().writtenLines().value(0);
+    QCOMPARE(first, startOffHook ? QStringLiteral("ATH0;") : QStringLiteral("ATDT5551234;"));
+    if (startOffHook && answers) {
+        QCOMPARE(volume.count(), 1);
+        QCOMPARE(m->hscVolume->value(), 2);
+        QCOMPARE(h.modem().writtenLines().value(1), QStringLiteral("ATL2;"));
+        QCOMPARE(m->imgHook->picture().cacheKey(), m->imgHookDn.cacheKey());
+    }
+    if (!startOffHook && answers) QCOMPARE(m->imgHook->picture().cacheKey(), m->imgHookUp.cacheKey());
+    if (!startOffHook && !answers)
+        QCOMPARE(m->imgHook->picture().cacheKey(), m->imgButtonDn.cacheKey());
+}
+
+void TestModem::speakerToggleAndM0() {
+    Harness h;
+    fmCalNst* m = h.start();
+    fmPhone* d = m->activeDialer();
+    QVERIFY(d && d->mnuSpeaker->isChecked());
+    h.modem().clearWritten();
+    ToggleSpeaker(*m);
+    QVERIFY(!d->mnuSpeaker->isChecked());
+    QVERIFY(!m->speakerOn);
+    QCOMPARE(m->imgSpeaker->picture().cacheKey(), m->imgSpeakerDn.cacheKey());
+    ToggleSpeaker(*m);
+    QVERIFY(m->speakerOn);
+    QCOMPARE(h.modem().writtenLines(), (QStringList{"ATM0;", "ATM1;"}));
+    // Any command containing M0 turns the speaker off, whatever its answer.
+    h.modem().setDefaultAnswer(ScriptedModem::Answer::text("4\r"));
+    QVERIFY(SendModemCommand(*m, "X3M0"));
+    QVERIFY(!m->speakerOn);
+}
+
+void TestModem::busyPortOnActivation() {
+    Harness h;
+    h.ini().writeString("Modem", "CommPort", "3");
+    h.modem().makeUnavailable(3);
+    fmCalNst* m = h.start();
+    QVERIFY(m);
+    QCOMPARE(portMessages(h.dialogs()).size(), 1);
+    const auto box = portMessages(h.dialogs()).first();
+    QCOMPARE(box.text, QStringLiteral("Com 3 is not available. Please select another port using Modem Setup"));
+    QCOMPARE(box.title, QStringLiteral("Call Nest"));
+    QCOMPARE(box.icon, MsgIcon::Stop);
+    QVERIFY(!m->portOpen);
+    QVERIFY(!SendModemCommand(*m, "H0"));
+    QVERIFY(!SendModemCommand(*m, "M1"));
+
+    h.modem().makeUnavailable(3, false);
+    m->showMinimized();
+    m->showNormal();
+    QTRY_VERIFY(m->portOpen);
+    QVERIFY(SendModemCommand(*m, "H0"));
+}
+
+void TestModem::timerOnlyHangsUp() {
+    Harness h;
+    fmCalNst* m = h.start();
+    h.modem().clearWritten();
+    m->Timer->setInterval(10);
+    m->Timer->start();
+    QTest::qWait(100);
+    QVERIFY(!m->Timer->isActive());
+    QVERIFY(h.modem().writtenLines().isEmpty());
+    QCOMPARE(m->hookState, OnHook);
+
+    fmPhone* d = m->activeDialer();
+    d->txNumber->setText("1");
+    ToggleHook(*m);
+    QCOMPARE(m->hookState, OffHook);
+    m->Timer->start();
+    QTRY_COMPARE(m->hookState, OnHook);
+    QVERIFY(h.modem().writtenLines().contains("ATH0;"));
+}
+
+void TestModem::dialerPool() {
+    Harness h;
+    fmCalNst* m = h.start();
+    QCOMPARE(m->dialerStates.size(), 1);
+    QVERIFY(m->AnyDialersLeft());
+    QCOMPARE(m->FindFreeDialerSlot(), 1);
+    QCOMPARE(m->FindFreeDialerSlot(), 2);
+    QCOMPARE(m->dialerWindows.size(), m->dialerStates.size());
+    m->dialerStates[1].Free = true;
+    m->dialerStates[2].Free = true;
+    QCOMPARE(m->FindFreeDialerSlot(), 1);
+    QVERIFY(!m->dialerStates[1].Free);
+    for (auto& state : m->dialerStates) state.Free = true;
+    QVERIFY(!m->AnyDialersLeft());
+    QCOMPARE(m->dialerStates.size(), 3);
+}
+
+// ---- over the simulated modem ----
+
+void TestModem::endToEndOverModemsim() {
+    testsupport::ModemSim sim;
+    QVERIFY(sim.start({"--speed", "100"}));
+    Harness h;
+    h.ini().writeString("Ports", "Com1", sim.devicePath());
+    QtSerialControl comm(&h.ini());
+    h.platform().comm = &comm;
+    fmCalNst* m = h.start();
+    QVERIFY(m);
+    QTRY_VERIFY(comm.portOpen());
+    fmPhone* d = m->activeDialer();
+    d->txNumber->setText("5551234");
+    ToggleHook(*m);
+    QCOMPARE(m->hookState, OffHook);
+    QCOMPARE(m->txResult->text(), QStringLiteral("ok"));
+    QVERIFY(SendModemCommand(*m, "DT1"));
+    QVERIFY(SendModemCommand(*m, "DT#"));
+    ToggleHook(*m);
+    QCOMPARE(m->hookState, OnHook);
+    QTRY_VERIFY(sim.logLines().size() >= 5);
+    QCOMPARE(sim.logLines(), (QStringList{"ATDT5551234;", "ATDT1;", "ATDT#;", "ATH0;", "ATL2;"}));
+}
+
+QTEST_MAIN(TestModem)
+#include "test_modem.moc"
