@@ -132,7 +132,15 @@ void fmCalNst::createControls() {
     Timer = new QTimer(this);
     Timer->setObjectName(QStringLiteral("Timer"));
     connect(Timer, &QTimer::timeout, this, &fmCalNst::Timer_Timer);
-    if (Comm) connect(Comm, &SerialControl::onComm, this, &fmCalNst::Comm_OnComm);
+    if (Comm) {
+        connect(Comm, &SerialControl::onComm, this, &fmCalNst::Comm_OnComm);
+        // A device that vanished (a modem unplugged) has closed the port: say so once, and let
+        // the next activation open it again.
+        connect(Comm, &SerialControl::portLost, this, [this](int) {
+            portOpen = false;
+            if (!closingDown) ReportPortError(*this, CommError::DeviceUnavailable);
+        });
+    }
 
     setWindowIcon(imgOnHook);
     layoutToolbar();

@@ -7,6 +7,7 @@
 #include "platform/serialcontrol.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPointer>
@@ -106,7 +107,6 @@ struct ModemChannel::Request {
     Outcome outcome = Outcome::PortFailed;
     QByteArray answer;
     int error = CommError::None;
-    QEventLoop* loop = nullptr;
 };
 
 ModemChannel::ModemChannel(fmCalNst* main) : QObject(main), m_main(main), m_timer(new QTimer(this)) {
@@ -120,10 +120,7 @@ ModemChannel::ModemChannel(fmCalNst* main) : QObject(main), m_main(main), m_time
 
 ModemChannel::~ModemChannel() {
     // Wake every waiting caller; they see a failed port.
-    for (Request* r : std::as_const(m_queue)) {
-        r->done = true;
-        if (r->loop) r->loop->quit();
-    }
+    for (Request* r : std::as_const(m_queue)) r->done = true;
 }
 
 ModemChannel::Outcome ModemChannel::transact(const QByteArray& line, int timeoutMs,
@@ -134,12 +131,9 @@ ModemChannel::Outcome ModemChannel::transact(const QByteArray& line, int timeout
     QPointer<ModemChannel> alive(this);
     m_queue.append(&request);
     if (m_queue.size() == 1) startHead();
-    if (!request.done) {
-        QEventLoop loop;
-        request.loop = &loop;
-        loop.exec();
-        request.loop = nullptr;
-    }
+    // Wait in place: each pass blocks until an event arrives (received characters, the
+    // time-out, any window event) and handles it. Ending the wait needs no wake-up of its own.
+    while (!request.done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (alive) m_queue.removeOne(&request); // only still there if the channel was torn down
     if (answer) *answer = request.answer;
     if (error) *error = request.error;
@@ -179,7 +173,6 @@ void ModemChannel::finishHead(Outcome outcome, int error) {
     head->outcome = outcome;
     head->error = error;
     head->done = true;
-    if (head->loop) head->loop->quit();
     if (!m_queue.isEmpty()) startHead();
 }
 

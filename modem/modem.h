@@ -7,7 +7,6 @@
 #include <QString>
 
 class fmCalNst;
-class QEventLoop;
 class QTimer;
 
 // ---- widget-free helpers ----
@@ -36,8 +35,9 @@ void ReportPortError(fmCalNst& main, int error);
 
 // Puts command lines on the wire one at a time. A command asked for while another waits for
 // its answer is written only after that answer has arrived (a Hayes modem drops a dial when a
-// character arrives during it), and every caller gets its own answer. The waits are nested
-// event loops woken by received characters and by a time-out timer: nothing polls.
+// character arrives during it), and every caller gets its own answer. A waiting caller keeps
+// handling the program's events in place, blocked until one arrives (received characters, its
+// time-out, a click): nothing polls, and the window stays alive.
 class ModemChannel : public QObject {
     Q_OBJECT
 public:

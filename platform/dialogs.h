@@ -9,7 +9,11 @@ class QWidget;
 
 namespace MsgButtons {
 constexpr int Ok = 0;
+constexpr int OkCancel = 1;
+constexpr int AbortRetryIgnore = 2;
 constexpr int YesNoCancel = 3;
+constexpr int YesNo = 4;
+constexpr int RetryCancel = 5;
 } // namespace MsgButtons
 
 namespace MsgIcon {
@@ -23,6 +27,9 @@ constexpr int Information = 64;
 namespace MsgAnswer {
 constexpr int Ok = 1;
 constexpr int Cancel = 2;
+constexpr int Abort = 3;
+constexpr int Retry = 4;
+constexpr int Ignore = 5;
 constexpr int Yes = 6;
 constexpr int No = 7;
 } // namespace MsgAnswer
@@ -32,6 +39,7 @@ constexpr int ReadOnly = 1;
 constexpr int OverwritePrompt = 2;
 constexpr int HideReadOnly = 4;
 constexpr int NoValidate = 256;
+constexpr int FileMustExist = 4096;
 } // namespace FileDialogFlags
 
 // What a file dialog is asked to show; fileName is the preset name on the way in.
@@ -50,13 +58,21 @@ class Dialogs {
 public:
     virtual ~Dialogs() = default;
     // Shows a message box; returns a MsgAnswer value.
-    virtual int messageBox(QWidget* parent, const QString& text, const QString& title,
-                           int buttons, int icon) = 0;
+    virtual int messageBox(QWidget* parent, const QString& text, const QString& title, int buttons,
+                           int icon) = 0;
     // Shows a file dialog; returns the full path chosen, or an empty string when cancelled.
     // A default extension is appended to a name typed without one, and Save As asks before
     // overwriting when the flags say so.
     virtual QString fileDialog(QWidget* parent, const FileDialogRequest& request) = 0;
 };
 
-// Converts the "Description|pattern|..." filter text to the filter list Qt's dialogs take.
+// Converts the "Description|pattern|..." filter text to the filter list Qt's dialogs take:
+// "Phone Files (*.SVM)|*.svm|All Files (*.*)|*.*|" gives "Phone Files (*.svm *.SVM)" and
+// "All Files (*)". File names are case-sensitive here, so a pattern matches its lower- and
+// upper-case spelling, and "*.*" matches names without a dot too. A description without a
+// pattern is dropped.
 QStringList qtFilters(const QString& filter);
+
+// The answer a box gives when it is closed without a button (Escape, the close box): Cancel
+// where there is one, No for Yes/No, Abort for Abort/Retry/Ignore, Ok for an Ok box.
+int closeAnswer(int buttons);

@@ -65,6 +65,7 @@ private slots:
     void speakerToggleAndM0();
     void busyPortOnActivation();
     void timerOnlyHangsUp();
+    void vanishedDeviceIsReportedAndReopened();
     void dialerPool();
 
     void endToEndOverModemsim();
@@ -512,6 +513,23 @@ void TestModem::timerOnlyHangsUp() {
     m->Timer->start();
     QTRY_COMPARE(m->hookState, OnHook);
     QVERIFY(h.modem().writtenLines().contains("ATH0;"));
+}
+
+void TestModem::vanishedDeviceIsReportedAndReopened() {
+    Harness h;
+    fmCalNst* m = h.start();
+    m->hookState = OffHook;
+    h.modem().setDefaultAnswer(ScriptedModem::Answer::vanishing());
+    QVERIFY(!SendModemCommand(*m, "DT1"));
+    QTRY_COMPARE(portMessages(h.dialogs()).size(), 1);
+    QVERIFY(!m->portOpen);
+    QVERIFY(!h.modem().portOpen());
+    QCOMPARE(m->hookState, OffHook);
+    h.modem().setDefaultAnswer(ScriptedModem::Answer::text("0\r"));
+    m->showMinimized();
+    m->showNormal();
+    QTRY_VERIFY(m->portOpen);
+    QVERIFY(SendModemCommand(*m, "DT2"));
 }
 
 void TestModem::dialerPool() {

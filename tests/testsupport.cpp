@@ -79,7 +79,8 @@ void Harness::stop() {
 ModemSim::~ModemSim() { stop(); }
 
 bool ModemSim::start(const QStringList& arguments) {
-    QStringList args{QStringLiteral("--log"), logPath()};
+    // --exit-on-eof: a test that dies takes its simulator with it.
+    QStringList args{QStringLiteral("--log"), logPath(), QStringLiteral("--exit-on-eof")};
     args += arguments;
     m_process.setProgram(modemsimPath());
     m_process.setArguments(args);

@@ -51,31 +51,37 @@ bool startSim(QProcess& sim, const QStringList& args, QString* device) {
 }
 
 // The floor: the same line written and its two-character answer read with plain termios.
-std::vector<double> termiosRoundTrips(const QString& device, int rounds) {
-    std::vector<double> times;
-    const int fd = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
-    if (fd < 0) return times;
-    termios tio{};
-    tcgetattr(fd, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(fd, TCSANOW, &tio);
-    const QByteArray line = ModemCommandLine(QStringLiteral("M1"));
-    for (int i = 0; i < rounds; ++i) {
+class TermiosLine {
+public:
+    explicit TermiosLine(const QString& device)
+        : m_fd(::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY)) {
+        if (m_fd < 0) return;
+        termios tio{};
+        tcgetattr(m_fd, &tio);
+        cfmakeraw(&tio);
+        tcsetattr(m_fd, TCSANOW, &tio);
+    }
+    ~TermiosLine() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    bool ok() const { return m_fd >= 0; }
+    double roundTripMs(const QByteArray& line) {
         QElapsedTimer clock;
         clock.start();
-        if (::write(fd, line.constData(), line.size()) != line.size()) break;
+        if (::write(m_fd, line.constData(), size_t(line.size())) != line.size()) return -1;
         int got = 0;
         char buf[64];
         while (got < 2) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n <= 0) break;
+            const ssize_t n = ::read(m_fd, buf, sizeof buf);
+            if (n <= 0) return -1;
             got += int(n);
         }
-        times.push_back(clock.nsecsElapsed() / 1e6);
+        return clock.nsecsElapsed() / 1e6;
     }
-    ::close(fd);
-    return times;
-}
+
+private:
+    int m_fd;
+};
 } // namespace
 
 int main(int argc, char** argv) {
@@ -84,13 +90,15 @@ int main(int argc, char** argv) {
     QTemporaryDir work;
     QDir::setCurrent(work.path());
 
-    QProcess sim;
-    QString device;
-    if (!startSim(sim, {}, &device)) {
+    // Two simulators, one for each side; the rounds alternate so that both sides see the same
+    // load on the machine.
+    QProcess floorSim, sim;
+    QString floorDevice, device;
+    if (!startSim(floorSim, {}, &floorDevice) || !startSim(sim, {}, &device)) {
         std::fprintf(stderr, "modemsim did not start\n");
         return 1;
     }
-    const std::vector<double> floor = termiosRoundTrips(device, rounds);
+    TermiosLine floorLine(floorDevice);
 
     ProfileFile ini(work.filePath(QStringLiteral("CalNst.ini")));
     ini.writeString(QStringLiteral("Ports"), QStringLiteral("Com1"), device);
@@ -101,12 +109,14 @@ int main(int argc, char** argv) {
     fmCalNst main(platform, QStringLiteral("none.svm"));
     main.Form_Load();
     main.OpenPortIfNeeded();
-    if (!comm.portOpen()) {
-        std::fprintf(stderr, "could not open %s\n", qPrintable(device));
+    if (!comm.portOpen() || !floorLine.ok()) {
+        std::fprintf(stderr, "could not open the simulated modems\n");
         return 1;
     }
-    std::vector<double> ours;
+    const QByteArray line = ModemCommandLine(QStringLiteral("M1"));
+    std::vector<double> ours, floor;
     for (int i = 0; i < rounds; ++i) {
+        floor.push_back(floorLine.roundTripMs(line));
         QElapsedTimer clock;
         clock.start();
         SendModemCommand(main, QStringLiteral("M1"));
@@ -115,6 +125,8 @@ int main(int argc, char** argv) {
     const double a = median(ours), b = median(floor);
     std::printf("round trip: SendModemCommand %.3f ms, termios %.3f ms, ratio %.2f (goal <= 1.5)\n",
                 a, b, b > 0 ? a / b : 0.0);
+    floorSim.kill();
+    floorSim.waitForFinished();
     comm.setPortOpen(false);
     sim.kill();
     sim.waitForFinished();

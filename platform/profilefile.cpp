@@ -1,0 +1,237 @@
+#include "platform/profilefile.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <climits>
+
+namespace {
+
+// One line of the file as byte offsets: [start, end) is its text without the line end, next
+// is where the following line starts.
+struct ProfileLine {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    qsizetype next = 0;
+};
+
+// Where a key is, as line indexes (-1: not there). Only the first section of the name counts,
+// as with the Windows calls: a key in a later section of the same name is never read, and a
+// new key goes into the first one.
+struct KeyPlace {
+    qsizetype section = -1;
+    qsizetype key = -1;
+    qsizetype lastKey = -1; // the last key line of the section, where a new key goes after
+};
+
+QList<ProfileLine> splitLines(const QByteArray& data) {
+    QList<ProfileLine> lines;
+    qsizetype pos = 0;
+    while (pos < data.size()) {
+        qsizetype lf = data.indexOf('\n', pos);
+        ProfileLine line;
+        line.start = pos;
+        line.next = lf < 0 ? data.size() : lf + 1;
+        line.end = lf < 0 ? data.size() : lf;
+        if (line.end > line.start && data.at(line.end - 1) == '\r') --line.end;
+        lines.append(line);
+        pos = line.next;
+    }
+    return lines;
+}
+
+bool sameName(QByteArrayView a, QByteArrayView b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+QByteArrayView lineText(const QByteArray& data, const ProfileLine& line) {
+    return QByteArrayView(data.constData() + line.start, line.end - line.start);
+}
+
+// The name of a "[name]" line; false for any other line. A header without its closing
+// bracket is not a header.
+bool sectionName(QByteArrayView text, QByteArrayView* name) {
+    text = text.trimmed();
+    if (!text.startsWith('[')) return false;
+    qsizetype close = text.lastIndexOf(']');
+    if (close < 1) return false;
+    *name = text.sliced(1, close - 1).trimmed();
+    return true;
+}
+
+// The key and value of a "key=value" line; false for blank lines, comments and lines without
+// an equals sign, which reading skips.
+bool keyValue(QByteArrayView text, QByteArrayView* key, QByteArrayView* value) {
+    text = text.trimmed();
+    if (text.isEmpty() || text.startsWith(';')) return false;
+    qsizetype eq = text.indexOf('=');
+    if (eq < 0) return false;
+    *key = text.first(eq).trimmed();
+    *value = text.sliced(eq + 1).trimmed();
+    return !key->isEmpty();
+}
+
+KeyPlace findKey(const QByteArray& data, const QList<ProfileLine>& lines, QByteArrayView section,
+                 QByteArrayView key) {
+    KeyPlace place;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArrayView text = lineText(data, lines[i]);
+        QByteArrayView name;
+        if (sectionName(text, &name)) {
+            if (place.section >= 0) break;
+            if (sameName(name, section)) place.section = place.lastKey = i;
+            continue;
+        }
+        QByteArrayView k;
+        QByteArrayView v;
+        if (place.section < 0 || !keyValue(text, &k, &v)) continue;
+        place.lastKey = i;
+        if (sameName(k, key)) {
+            place.key = i;
+            break;
+        }
+    }
+    return place;
+}
+
+bool readValue(const QString& path, const QString& section, const QString& key, QByteArray* value) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray data = file.readAll();
+    const QList<ProfileLine> lines = splitLines(data);
+    const KeyPlace place = findKey(data, lines, section.toLatin1(), key.toLatin1());
+    if (place.key < 0) return false;
+    QByteArrayView k;
+    QByteArrayView v;
+    keyValue(lineText(data, lines[place.key]), &k, &v);
+    *value = v.toByteArray();
+    return true;
+}
+
+// GetPrivateProfileInt's reading: an optional sign, then the leading decimal digits; no digits
+// give 0. Values beyond the int range stop at its ends instead of wrapping.
+int leadingNumber(QByteArrayView text) {
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    qint64 n = 0;
+    const qint64 limit = qint64(INT_MAX) + 1;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        n = qMin(limit, n * 10 + (text[i] - '0'));
+    if (negative) return int(-n);
+    return int(qMin<qint64>(n, INT_MAX));
+}
+
+// The line end the file already uses; a new file gets the platform's own.
+QByteArray lineEndOf(const QByteArray& data) {
+    qsizetype lf = data.indexOf('\n');
+    if (lf < 0) {
+#ifdef Q_OS_WIN
+        return QByteArrayLiteral("\r\n");
+#else
+        return QByteArrayLiteral("\n");
+#endif
+    }
+    return lf > 0 && data.at(lf - 1) == '\r' ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+}
+
+bool storable(const QString& section, const QString& key, const QString& value) {
+    const auto hasLineEnd = [](const QString& s) {
+        return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
+    };
+    if (hasLineEnd(section) || hasLineEnd(key) || hasLineEnd(value)) return false;
+    return !key.trimmed().isEmpty() && !key.contains(QLatin1Char('=')) &&
+           !section.contains(QLatin1Char(']'));
+}
+
+// The file's bytes with the key set: the key's own line changed after its "=", or a new line
+// (and, when needed, a new section) added; all other bytes stay as they were.
+QByteArray withValue(QByteArray data, const QByteArray& section, const QByteArray& key,
+                     const QByteArray& value) {
+    const QList<ProfileLine> lines = splitLines(data);
+    const KeyPlace place = findKey(data, lines, section, key);
+    const QByteArray eol = lineEndOf(data);
+    if (place.key >= 0) {
+        const ProfileLine& line = lines[place.key];
+        qsizetype eq = data.indexOf('=', line.start);
+        data.replace(eq + 1, line.end - eq - 1, value);
+        return data;
+    }
+    QByteArray added = key + '=' + value + eol;
+    qsizetype at = data.size();
+    if (place.section >= 0) {
+        const ProfileLine& after = lines[place.lastKey];
+        at = after.next;
+        if (after.next == after.end) // the last line of the file has no line end yet
+            added.prepend(eol);
+    } else {
+        added.prepend('[' + section + ']' + eol);
+        if (!data.isEmpty()) {
+            if (!data.endsWith('\n')) added.prepend(eol);
+            if (!lines.isEmpty() && !lineText(data, lines.last()).trimmed().isEmpty())
+                added.prepend(eol);
+        }
+    }
+    data.insert(at, added);
+    return data;
+}
+
+} // namespace
+
+int ProfileFile::readInt(const QString& section, const QString& key, int def) const {
+    QByteArray value;
+    if (!readValue(m_path, section, key, &value)) return def;
+    return leadingNumber(value);
+}
+
+QString ProfileFile::readString(const QString& section, const QString& key, const QString& def,
+                                int maxChars) const {
+    QByteArray value;
+    const QString text = readValue(m_path, section, key, &value) ? QString::fromLatin1(value) : def;
+    return text.left(qMax(0, maxChars));
+}
+
+bool ProfileFile::writeString(const QString& section, const QString& key, const QString& value) {
+    if (!storable(section, key, value)) return false;
+    QByteArray data;
+    QFile old(m_path);
+    if (old.exists()) {
+        if (!old.open(QIODevice::ReadOnly))
+            return false; // rewriting a file we cannot read would lose its other lines
+        data = old.readAll();
+        old.close();
+    } else {
+        QDir().mkpath(QFileInfo(m_path).absolutePath());
+    }
+    data = withValue(std::move(data), section.trimmed().toLatin1(), key.trimmed().toLatin1(),
+                     value.toLatin1());
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    // QSaveFile::commit() does not notice a failed flush of its buffer (a full disk, a size
+    // limit) and would put the cut file in place of the old one, so flush and check first.
+    if (file.write(data) != data.size() || !file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QString ProfileFile::defaultPath() {
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (dir.isEmpty()) dir = QDir::homePath() + QStringLiteral("/.config");
+    return dir + QStringLiteral("/CalNst.ini");
+}

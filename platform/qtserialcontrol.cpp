@@ -1,0 +1,282 @@
+#include "platform/qtserialcontrol.h"
+
+#include "platform/profilefile.h"
+
+#include <QFileInfo>
+
+#ifdef Q_OS_LINUX
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+namespace {
+
+// Line states and driver counters are not events on every platform: they are sampled.
+constexpr int kLinePollMs = 75;
+constexpr int kHighestPort = 16;
+
+QSerialPort::Parity toQt(char parity) {
+    switch (parity) {
+    case 'O':
+        return QSerialPort::OddParity;
+    case 'E':
+        return QSerialPort::EvenParity;
+    case 'M':
+        return QSerialPort::MarkParity;
+    case 'S':
+        return QSerialPort::SpaceParity;
+    default:
+        return QSerialPort::NoParity;
+    }
+}
+
+QSerialPort::StopBits toQt(LineSettings::StopBits stop) {
+    switch (stop) {
+    case LineSettings::StopBits::OneAndHalf:
+        return QSerialPort::OneAndHalfStop;
+    case LineSettings::StopBits::Two:
+        return QSerialPort::TwoStop;
+    default:
+        return QSerialPort::OneStop;
+    }
+}
+
+QSerialPort::FlowControl flowFor(int handshaking) {
+    // Qt has no combined mode; with both asked for, the hardware lines are the ones that count.
+    switch (handshaking) {
+    case 1:
+        return QSerialPort::SoftwareControl;
+    case 2:
+    case 3:
+        return QSerialPort::HardwareControl;
+    default:
+        return QSerialPort::NoFlowControl;
+    }
+}
+
+bool isLoss(QSerialPort::SerialPortError error) {
+    return error == QSerialPort::ReadError || error == QSerialPort::WriteError ||
+           error == QSerialPort::ResourceError;
+}
+
+} // namespace
+
+QtSerialControl::QtSerialControl(ProfileFile* ini, QObject* parent)
+    : SerialControl(parent), m_ini(ini) {
+    m_lineTimer.setInterval(kLinePollMs);
+    connect(&m_lineTimer, &QTimer::timeout, this, &QtSerialControl::pollLines);
+    connect(&m_port, &QSerialPort::readyRead, this, &QtSerialControl::dataArrived);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialControl::onError);
+}
+
+QtSerialControl::~QtSerialControl() {
+    m_port.disconnect(this);
+    close();
+}
+
+QString QtSerialControl::builtInDevice(int port) {
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM%1").arg(port);
+#else
+    return QStringLiteral("/dev/ttyS%1").arg(port - 1);
+#endif
+}
+
+QString QtSerialControl::deviceFor(int port) const {
+    if (m_resolver) return m_resolver(port);
+    if (m_ini) {
+        const QString named =
+            m_ini->readString(QStringLiteral("Ports"), QStringLiteral("Com%1").arg(port), {}, 1024)
+                .trimmed();
+        if (!named.isEmpty()) return named;
+    }
+    return builtInDevice(port);
+}
+
+void QtSerialControl::setDeviceResolver(std::function<QString(int)> resolver) {
+    m_resolver = std::move(resolver);
+}
+
+int QtSerialControl::setCommPort(int port) {
+    if (m_port.isOpen()) return CommError::PortAlreadyOpen;
+    if (port < 1 || port > kHighestPort) return CommError::InvalidPortNumber;
+    m_commPort = port;
+    return CommError::None;
+}
+
+int QtSerialControl::setHandshaking(int mode) {
+    if (mode < 0 || mode > 3) return CommError::InvalidSettings;
+    m_handshaking = mode;
+    if (m_port.isOpen()) applyLineSettings();
+    return CommError::None;
+}
+
+int QtSerialControl::setSettings(const QString& settings) {
+    std::optional<LineSettings> parsed = parseLineSettings(settings);
+    if (!parsed) return CommError::InvalidSettings;
+    m_settings = *parsed;
+    m_settingsText = settings;
+    if (m_port.isOpen()) applyLineSettings();
+    return CommError::None;
+}
+
+int QtSerialControl::setPortOpen(bool open) {
+    if (!open) {
+        close();
+        return CommError::None;
+    }
+    if (m_port.isOpen()) return CommError::PortAlreadyOpen;
+    return this->open();
+}
+
+int QtSerialControl::open() {
+    const QString device = deviceFor(m_commPort);
+    m_problem.clear();
+#ifndef Q_OS_WIN
+    // A file or folder named as the device is no port; QSerialPort would leave a lock file
+    // for it and fail later with a less telling error.
+    const QFileInfo info(device);
+    if (device.isEmpty() || !info.exists() || info.isFile() || info.isDir()) {
+        m_problem = QStringLiteral("%1 is not a serial device").arg(device);
+        return CommError::DeviceUnavailable;
+    }
+#endif
+    // Open with values every device takes, then ask for the real ones: a pseudo-terminal
+    // refuses parity and short characters, and QSerialPort would refuse to open at all.
+    m_port.setPortName(device);
+    m_port.setBaudRate(QSerialPort::Baud9600);
+    m_port.setDataBits(QSerialPort::Data8);
+    m_port.setParity(QSerialPort::NoParity);
+    m_port.setStopBits(QSerialPort::OneStop);
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        m_problem = m_port.errorString();
+        m_port.clearError();
+        return CommError::DeviceUnavailable;
+    }
+    m_commEvent = 0;
+    applyLineSettings();
+    startLineWatch();
+    return CommError::None;
+}
+
+void QtSerialControl::applyLineSettings() {
+    QStringList refused;
+    if (!m_port.setBaudRate(m_settings.baudRate)) refused << QStringLiteral("baud rate");
+    if (!m_port.setDataBits(static_cast<QSerialPort::DataBits>(m_settings.dataBits)))
+        refused << QStringLiteral("data bits");
+    if (!m_port.setParity(toQt(m_settings.parity))) refused << QStringLiteral("parity");
+    if (!m_port.setStopBits(toQt(m_settings.stopBits))) refused << QStringLiteral("stop bits");
+    if (!m_port.setFlowControl(flowFor(m_handshaking))) refused << QStringLiteral("handshaking");
+    m_port.clearError();
+    if (!refused.isEmpty())
+        m_problem = QStringLiteral("%1 refused the %2").arg(m_port.portName(), refused.join(u", "));
+}
+
+void QtSerialControl::close() {
+    m_lineTimer.stop();
+    m_watchPins = m_watchCounters = false;
+    if (m_port.isOpen()) m_port.close();
+    m_port.clearError();
+}
+
+void QtSerialControl::onError(QSerialPort::SerialPortError error) {
+    // A vanished device reports this again on every pass of the event loop until the port
+    // is closed, so close it here and now.
+    if (!isLoss(error) || !m_port.isOpen()) return;
+    m_problem = m_port.errorString();
+    close();
+    QMetaObject::invokeMethod(
+        this, [this] { emit portLost(CommError::DeviceLost); }, Qt::QueuedConnection);
+}
+
+int QtSerialControl::output(const QByteArray& data) {
+    if (!m_port.isOpen()) return CommError::PortNotOpen;
+    // A command line is a few bytes: hand them to the driver at once. Going through the port's
+    // write buffer would wake the event loop once more for a write notification before the
+    // answer can be read; whatever the driver does not take now still goes that way.
+    qsizetype done = 0;
+#ifdef Q_OS_UNIX
+    while (done < data.size() && m_port.bytesToWrite() == 0) {
+        const ssize_t n = ::write(m_port.handle(), data.constData() + done, size_t(data.size() - done));
+        if (n > 0) done += n;
+        else if (n < 0 && errno == EINTR) continue;
+        else break;
+    }
+#endif
+    if (done < data.size()) {
+        const QByteArray rest = data.mid(done);
+        if (m_port.write(rest) != rest.size()) return CommError::WriteFailed;
+        m_port.flush();
+    }
+    return m_port.isOpen() ? CommError::None : CommError::WriteFailed;
+}
+
+int QtSerialControl::inBufferCount() const {
+    return m_port.isOpen() ? static_cast<int>(m_port.bytesAvailable()) : 0;
+}
+
+QByteArray QtSerialControl::input(int* error) {
+    if (error) *error = m_port.isOpen() ? CommError::None : CommError::PortNotOpen;
+    if (!m_port.isOpen()) return {};
+    return m_inputLen > 0 ? m_port.read(m_inputLen) : m_port.readAll();
+}
+
+void QtSerialControl::raise(int code) {
+    m_commEvent = code;
+    emit onComm();
+}
+
+void QtSerialControl::startLineWatch() {
+    m_pins = m_port.pinoutSignals();
+    m_watchPins = m_port.error() == QSerialPort::NoError;
+    m_port.clearError();
+#ifdef Q_OS_LINUX
+    serial_icounter_struct counts{};
+    m_watchCounters = ::ioctl(static_cast<int>(m_port.handle()), TIOCGICOUNT, &counts) == 0;
+    m_counts = {counts.frame, counts.overrun, counts.parity, counts.brk, counts.buf_overrun};
+#endif
+    if (m_watchPins || m_watchCounters) m_lineTimer.start();
+}
+
+void QtSerialControl::pollLines() {
+    if (!m_port.isOpen()) return m_lineTimer.stop();
+    if (m_watchCounters) pollCounters();
+    if (m_watchPins && m_port.isOpen()) pollPins();
+}
+
+void QtSerialControl::pollPins() {
+    const QSerialPort::PinoutSignals pins = m_port.pinoutSignals();
+    if (m_port.error() != QSerialPort::NoError) {
+        m_port.clearError();
+        return;
+    }
+    const QSerialPort::PinoutSignals changed = pins ^ m_pins;
+    m_pins = pins;
+    const std::pair<QSerialPort::PinoutSignal, int> lines[] = {
+        {QSerialPort::ClearToSendSignal, CommEventCode::CtsChanged},
+        {QSerialPort::DataSetReadySignal, CommEventCode::DsrChanged},
+        {QSerialPort::DataCarrierDetectSignal, CommEventCode::CdChanged},
+        {QSerialPort::RingIndicatorSignal, CommEventCode::RingChanged}};
+    for (const auto& [line, code] : lines)
+        if (changed.testFlag(line) && m_port.isOpen()) raise(code);
+}
+
+void QtSerialControl::pollCounters() {
+#ifdef Q_OS_LINUX
+    serial_icounter_struct now{};
+    if (::ioctl(static_cast<int>(m_port.handle()), TIOCGICOUNT, &now) != 0) return;
+    const std::array<int, 5> counts = {now.frame, now.overrun, now.parity, now.brk,
+                                       now.buf_overrun};
+    const std::array<int, 5> codes = {CommEventCode::Frame, CommEventCode::Overrun,
+                                      CommEventCode::RxParity, CommEventCode::Break,
+                                      CommEventCode::RxOverflow};
+    const std::array<int, 5> before = m_counts;
+    m_counts = counts;
+    for (size_t k = 0; k < counts.size(); ++k)
+        if (counts[k] != before[k] && m_port.isOpen()) raise(codes[k]);
+#endif
+}

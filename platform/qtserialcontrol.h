@@ -1,0 +1,79 @@
+#pragma once
+// The serial control on a real port through QSerialPort. Port n is /dev/ttyS(n-1) on Linux and
+// COMn on Windows unless CalNst.ini names another device in [Ports] Com<n>=, read at each opening
+// so that a changed file takes effect without a restart.
+#include "platform/linesettings.h"
+#include "platform/serialcontrol.h"
+
+#include <QSerialPort>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+
+class ProfileFile;
+
+class QtSerialControl : public SerialControl {
+    Q_OBJECT
+public:
+    // ini may be null: then only the built-in device names are used.
+    explicit QtSerialControl(ProfileFile* ini, QObject* parent = nullptr);
+    ~QtSerialControl() override;
+
+    int setCommPort(int port) override;
+    int commPort() const override { return m_commPort; }
+    int setHandshaking(int mode) override;
+    int handshaking() const override { return m_handshaking; }
+    int setSettings(const QString& settings) override;
+    QString settings() const override { return m_settingsText; }
+    void setInputLen(int len) override { m_inputLen = qMax(0, len); }
+    int inputLen() const override { return m_inputLen; }
+
+    int setPortOpen(bool open) override;
+    bool portOpen() const override { return m_port.isOpen(); }
+
+    int output(const QByteArray& data) override;
+    int inBufferCount() const override;
+    QByteArray input(int* error = nullptr) override;
+    int commEvent() const override { return m_commEvent; }
+
+    QString deviceName() const override { return deviceFor(m_commPort); }
+
+    // The device a port number stands for: the [Ports] entry, else the built-in name.
+    QString deviceFor(int port) const;
+    static QString builtInDevice(int port);
+    // Replaces the device lookup (the [Ports] entries and the built-in names).
+    void setDeviceResolver(std::function<QString(int)> resolver);
+    // The system's reason for the last failed opening, or for line settings the device
+    // refused (it opens anyway with its own values for those); empty when all went well.
+    QString lastProblem() const { return m_problem; }
+
+private:
+    int open();
+    void close();
+    void applyLineSettings();
+    void onError(QSerialPort::SerialPortError error);
+    void startLineWatch();
+    void pollLines();
+    void pollPins();
+    void pollCounters();
+    void raise(int code);
+
+    QSerialPort m_port;
+    ProfileFile* m_ini;
+    std::function<QString(int)> m_resolver;
+    int m_commPort = 1;
+    int m_handshaking = 0;
+    QString m_settingsText = QStringLiteral("2400,n,8,1");
+    LineSettings m_settings;
+    int m_inputLen = 0;
+    int m_commEvent = 0;
+    QString m_problem;
+
+    QTimer m_lineTimer;
+    bool m_watchPins = false;
+    bool m_watchCounters = false;
+    QSerialPort::PinoutSignals m_pins;
+    // frame, overrun, parity, break, buffer overrun, as the driver counts them
+    std::array<int, 5> m_counts{};
+};

@@ -1,0 +1,18 @@
+#include "platform/scripteddialogs.h"
+
+int ScriptedDialogs::messageBox(QWidget*, const QString& text, const QString& title, int buttons,
+                                int icon) {
+    m_messages.append({text, title, buttons, icon});
+    if (!m_answers.isEmpty()) return m_answers.takeFirst();
+    return m_defaultAnswer.value_or(closeAnswer(buttons));
+}
+
+QString ScriptedDialogs::fileDialog(QWidget*, const FileDialogRequest& request) {
+    m_fileRequests.append(request);
+    return m_files.isEmpty() ? QString() : m_files.takeFirst();
+}
+
+void ScriptedDialogs::clearRecords() {
+    m_messages.clear();
+    m_fileRequests.clear();
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Dialogs for tests: answers come from queues, and every request is recorded so that a test
+// can check the texts, titles, buttons and icons the program asked for.
+#include "platform/dialogs.h"
+
+#include <QList>
+#include <optional>
+
+struct MessageBoxRequest {
+    QString text;
+    QString title;
+    int buttons = MsgButtons::Ok;
+    int icon = MsgIcon::None;
+};
+
+class ScriptedDialogs : public Dialogs {
+public:
+    int messageBox(QWidget* parent, const QString& text, const QString& title, int buttons,
+                   int icon) override;
+    QString fileDialog(QWidget* parent, const FileDialogRequest& request) override;
+
+    // The next message box gives this MsgAnswer value.
+    void queueAnswer(int answer) { m_answers.append(answer); }
+    // With the queue empty a box gives this answer; unset, it gives what closing the box
+    // gives (closeAnswer(): Ok for an Ok box, Cancel for Yes/No/Cancel).
+    void setDefaultAnswer(std::optional<int> answer) { m_defaultAnswer = answer; }
+    // The next file dialog returns this path; an empty string stands for Cancel, and so does
+    // an empty queue.
+    void queueFile(const QString& path) { m_files.append(path); }
+
+    const QList<MessageBoxRequest>& messages() const { return m_messages; }
+    const QList<FileDialogRequest>& fileRequests() const { return m_fileRequests; }
+    qsizetype pendingAnswers() const { return m_answers.size(); }
+    qsizetype pendingFiles() const { return m_files.size(); }
+    void clearRecords();
+
+private:
+    QList<int> m_answers;
+    std::optional<int> m_defaultAnswer;
+    QList<QString> m_files;
+    QList<MessageBoxRequest> m_messages;
+    QList<FileDialogRequest> m_fileRequests;
+};

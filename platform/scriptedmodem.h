@@ -1,0 +1,116 @@
+#pragma once
+// The in-process modem the tests talk to. It behaves like the serial control on a port with a
+// modem behind it: command lines (ended by CR, a following LF ignored) get scripted answers,
+// which arrive later through the event loop, never inside output(), so that the program's wait
+// for the modem runs for real. Every byte written is kept for the checks.
+#include "platform/linesettings.h"
+#include "platform/serialcontrol.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class ScriptedModem : public SerialControl {
+    Q_OBJECT
+public:
+    struct Chunk {
+        // Milliseconds after the previous chunk (after the command for the first one).
+        int delayMs = 0;
+        QByteArray bytes;
+    };
+    struct Answer {
+        QList<Chunk> chunks;
+        // The device disappears instead of answering.
+        bool vanish = false;
+
+        static Answer text(const QByteArray& bytes, int delayMs = 0);
+        static Answer silence();
+        // Line noise of the given length that never reads as a number.
+        static Answer garbage(int length, int delayMs = 0);
+        static Answer split(const QList<Chunk>& chunks);
+        static Answer vanishing();
+    };
+    // Gives the answer for a command line (without CR LF), or nothing to let the next rule try.
+    using Rule = std::function<std::optional<Answer>(const QString& line)>;
+
+    explicit ScriptedModem(QObject* parent = nullptr);
+
+    // The answer for exactly this line, e.g. setAnswer("ATDT5;", Answer::text("7\r")).
+    void setAnswer(const QString& line, const Answer& answer);
+    // The answer for every line starting with prefix (case-sensitive), e.g. "ATDT".
+    void setPrefixAnswer(const QString& prefix, const Answer& answer);
+    // Rules are tried in the order added, after the exact answers and before the default.
+    void addRule(Rule rule);
+    // The answer for every other line; "0\r" at first.
+    void setDefaultAnswer(const Answer& answer);
+    // Opening this port number fails with DeviceUnavailable.
+    void makeUnavailable(int port, bool unavailable = true);
+
+    // Unsolicited bytes (a ring report, noise): waiting at once in the input buffer, with
+    // dataArrived on the next pass of the event loop. Dropped while the port is closed.
+    void inject(const QByteArray& bytes);
+    // The same after delayMs (dropped if the port closes in between).
+    void injectAfter(int delayMs, const QByteArray& bytes);
+    // Sets commEvent() and emits onComm() now, open port or not.
+    void raiseEvent(int code);
+    // The device disappears: the port closes and portLost(DeviceLost) follows.
+    void vanish();
+
+    QByteArray written() const { return m_written; }
+    // The written bytes cut at CR and LF, empty pieces left out.
+    QStringList writtenLines() const;
+    void clearWritten();
+    // Command lines that arrived while an earlier answer was still on its way: a real modem
+    // aborts a dial when that happens.
+    int linesWhileBusy() const { return m_linesWhileBusy; }
+    int openCount() const { return m_openCount; }
+
+    int setCommPort(int port) override;
+    int commPort() const override { return m_commPort; }
+    int setHandshaking(int mode) override;
+    int handshaking() const override { return m_handshaking; }
+    int setSettings(const QString& settings) override;
+    QString settings() const override { return m_settings; }
+    void setInputLen(int len) override { m_inputLen = qMax(0, len); }
+    int inputLen() const override { return m_inputLen; }
+    int setPortOpen(bool open) override;
+    bool portOpen() const override { return m_open; }
+    int output(const QByteArray& data) override;
+    int inBufferCount() const override { return m_open ? int(m_input.size()) : 0; }
+    QByteArray input(int* error = nullptr) override;
+    int commEvent() const override { return m_commEvent; }
+    QString deviceName() const override { return QStringLiteral("COM%1").arg(m_commPort); }
+
+private:
+    void lineReceived(const QString& line);
+    Answer answerFor(const QString& line) const;
+    void deliver(const Answer& answer);
+    void arrive(quint64 generation, const QByteArray& bytes);
+    void shut();
+
+    QHash<QString, Answer> m_exact;
+    QList<Rule> m_rules;
+    Answer m_default;
+    QSet<int> m_unavailable;
+
+    QByteArray m_written;
+    QByteArray m_line;
+    QByteArray m_input;
+    bool m_lastWasCr = false;
+    int m_pendingChunks = 0;
+    int m_linesWhileBusy = 0;
+    int m_openCount = 0;
+    // Bumped at every closing, so answers on their way to an earlier opening are dropped.
+    quint64 m_generation = 0;
+
+    int m_commPort = 1;
+    int m_handshaking = 0;
+    QString m_settings = QStringLiteral("2400,n,8,1");
+    int m_inputLen = 0;
+    bool m_open = false;
+    int m_commEvent = 0;
+};
