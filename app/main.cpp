@@ -11,6 +11,8 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    // --help, --version and --print-data-files answer before any window system is touched.
+    if (const int code = HandleInfoOptions(argc, argv); code >= 0) return code;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("callnest"));
     QApplication::setApplicationDisplayName(AppTitle);

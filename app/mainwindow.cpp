@@ -24,6 +24,9 @@
 #include <QScrollBar>
 #include <QTimer>
 
+// The pictures live in the library's resources, which the linker keeps only when asked for.
+static void initResources() { Q_INIT_RESOURCE(resources); }
+
 namespace {
 // Control positions in twips, as the toolbar was designed.
 constexpr int ButtonWidth = 360, ButtonHeight = 330;
@@ -37,6 +40,7 @@ QPixmap picture(const char* name) { return QPixmap(QStringLiteral(":/pictures/%1
 
 fmCalNst::fmCalNst(const Platform& platform, const QString& commandLine, QWidget* parent)
     : QMainWindow(parent), m_platform(platform), m_commandLine(commandLine) {
+    initResources();
     setWindowTitle(MainCaption);
     Comm = m_platform.comm;
     modemChannel = new ModemChannel(this);

@@ -1,0 +1,41 @@
+#pragma once
+// The About and Support boxes of the Help menus: modal, each closes itself when dismissed
+// (its OK button, Escape or its close box) and is gone once the call returns.
+#include <QDialog>
+
+class fmCalNst;
+class QLabel;
+class QPushButton;
+
+// The program's name, version, what it does and its licence.
+class fmAbout : public QDialog {
+    Q_OBJECT
+public:
+    explicit fmAbout(QWidget* parent = nullptr);
+    QLabel* lblTitle = nullptr;
+    QLabel* lblVersion = nullptr;
+    QLabel* lblDescription = nullptr;
+    QLabel* lblLicence = nullptr;
+    QPushButton* btnOK = nullptr;
+};
+
+// Where to find the project and where to report a problem.
+class fmSupport : public QDialog {
+    Q_OBJECT
+public:
+    explicit fmSupport(QWidget* parent = nullptr);
+    QLabel* lblHomePage = nullptr;
+    QLabel* lblIssues = nullptr;
+    QPushButton* btnOK = nullptr;
+};
+
+// Text shared by the About box, the desktop metadata and --help.
+inline constexpr const char* CallnestDescription =
+    "A dialing assistant for automated telephone services, driving a voice modem.";
+inline constexpr const char* CallnestLicence = "GPL-3.0-or-later";
+
+// Shows the About box modally, at the screen position [General] Top and Left (twips) of the
+// settings file, the main window's own remembered position.
+void ShowAboutBox(fmCalNst* main);
+// Shows the Support box modally, centred on the main window.
+void ShowSupportBox(fmCalNst* main);

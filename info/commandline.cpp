@@ -1,0 +1,151 @@
+#include "info/commandline.h"
+
+#include "app/programdirs.h"
+#include "info/helpwindow.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+enum class Stream { Out, Err };
+
+class Printer {
+public:
+    explicit Printer(QString* capture) : m_capture(capture) {}
+    void operator()(Stream stream, const QString& text) const {
+        if (m_capture) {
+            m_capture->append(text);
+            return;
+        }
+        FILE* file = stream == Stream::Out ? stdout : stderr;
+        const QByteArray bytes = text.toLocal8Bit();
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), file);
+        std::fflush(file);
+    }
+
+private:
+    QString* m_capture;
+};
+
+QString usageText(const QString& program) {
+    return QStringLiteral(
+               "Usage: %1 [FILE | PATTERN]\n"
+               "Dial automated telephone services through a voice modem and walk their menus.\n"
+               "\n"
+               "  FILE, PATTERN       the phone file (.svm) or file pattern the first dialer\n"
+               "                      window opens; without it, every *.svm file of the\n"
+               "                      current folder\n"
+               "  --help              show this text and exit\n"
+               "  --version           show the version and exit\n"
+               "  --print-data-files  show where the conversion table, the button strip and\n"
+               "                      the help were found, and exit\n"
+               "\n"
+               "Settings are kept in ~/.config/CalNst.ini. The modem on Com1 is /dev/ttyS0;\n"
+               "its [Ports] section names another device, for example Com1=/dev/ttyACM0.\n")
+        .arg(program);
+}
+
+QString versionText() {
+    return QStringLiteral("Callnest %1\n").arg(QStringLiteral(CALLNEST_VERSION));
+}
+
+int printDataFiles(const Printer& print) {
+    int missing = 0;
+    for (const auto& [name, path] : ShippedFileLocations()) {
+        print(Stream::Out, name + QLatin1Char('\t') +
+                               (path.isEmpty() ? QStringLiteral("(missing)") : path) +
+                               QLatin1Char('\n'));
+        if (path.isEmpty()) ++missing;
+    }
+    return missing ? 1 : 0;
+}
+
+int complain(const Printer& print, const QString& program, const QString& text) {
+    print(Stream::Err,
+          QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(program, text));
+    return 2;
+}
+
+// Phone files are read by bare name from the current folder, so a path moves there first.
+QString enterFolderOf(const QString& argument) {
+    const QString path = QDir::fromNativeSeparators(argument);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0) return argument;
+    const QString folder = slash == 0 ? QStringLiteral("/") : path.left(slash);
+    if (!QFileInfo(folder).isDir() || !QDir::setCurrent(folder)) return argument;
+    return path.mid(slash + 1);
+}
+
+QString programName(const QStringList& args) {
+    return args.isEmpty() ? QStringLiteral("callnest") : QFileInfo(args.first()).fileName();
+}
+
+// The answer of an information option, or -1 when arg is none of them.
+int answerInfoOption(const QString& arg, const QString& program, const Printer& print) {
+    if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+        print(Stream::Out, usageText(program));
+        return 0;
+    }
+    if (arg == QLatin1String("--version")) {
+        print(Stream::Out, versionText());
+        return 0;
+    }
+    if (arg == QLatin1String("--print-data-files")) return printDataFiles(print);
+    return -1;
+}
+
+} // namespace
+
+QList<QPair<QString, QString>> ShippedFileLocations() {
+    QList<QPair<QString, QString>> files;
+    for (const QString& name : {QStringLiteral("standard.abc"), QStringLiteral("buttons.bmp"),
+                                HelpWindow::contentsPageName()})
+        files.append({name, FindProgramFile(name)});
+    return files;
+}
+
+int HandleInfoOptions(int argc, char** argv) {
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const qsizetype optionsEnd = args.indexOf(QStringLiteral("--"));
+    const QStringList options = args.mid(1, optionsEnd < 0 ? -1 : optionsEnd - 1);
+    // The program's folders are found from its own path, which takes an application object;
+    // a plain core one needs no display.
+    std::unique_ptr<QCoreApplication> core;
+    if (options.contains(QStringLiteral("--print-data-files")) && !QCoreApplication::instance())
+        core = std::make_unique<QCoreApplication>(argc, argv);
+    for (const QString& option : options) {
+        const int code = answerInfoOption(option, programName(args), Printer(nullptr));
+        if (code >= 0) return code;
+    }
+    return -1;
+}
+
+int HandleCommandLine(const QStringList& args, QString* fileArgument, QString* output) {
+    const Printer print(output);
+    const QString program = programName(args);
+    QStringList files;
+    bool optionsEnded = false;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (optionsEnded || !arg.startsWith(u'-') || arg.size() == 1) {
+            if (!arg.isEmpty()) files.append(arg);
+        } else if (arg == QLatin1String("--")) {
+            optionsEnded = true;
+        } else {
+            const int code = answerInfoOption(arg, program, print);
+            if (code >= 0) return code;
+            return complain(print, program, QStringLiteral("unknown option '%1'").arg(arg));
+        }
+    }
+    if (files.size() > 1)
+        return complain(print, program,
+                        QStringLiteral("give one phone file or pattern, not %1").arg(files.size()));
+    if (fileArgument) *fileArgument = files.isEmpty() ? QString() : enterFolderOf(files.first());
+    return -1;
+}

@@ -1,0 +1,127 @@
+#include "info/helpwindow.h"
+
+#include "app/programdirs.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QRegularExpression>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+// Finds the page of the help folder that carries the anchor of a context number.
+QString pageWithAnchor(const QDir& folder, const QString& anchor) {
+    const QRegularExpression pattern(
+        QStringLiteral("\\b(?:name|id)\\s*=\\s*\"%1\"").arg(QRegularExpression::escape(anchor)));
+    const QStringList pages = folder.entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
+    for (const QString& page : pages) {
+        QFile file(folder.filePath(page));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        if (pattern.match(QString::fromUtf8(file.readAll())).hasMatch())
+            return folder.filePath(page);
+    }
+    return QString();
+}
+
+QString resolveHelpFile(const QString& helpFile) {
+    const QString name =
+        QFileInfo(helpFile).suffix().compare(QLatin1String("hlp"), Qt::CaseInsensitive) == 0
+            ? HelpWindow::contentsPageName()
+            : helpFile;
+    if (QFileInfo(name).isAbsolute()) return QFileInfo(name).isFile() ? name : QString();
+    return FindProgramFile(name);
+}
+
+} // namespace
+
+HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("helpWindow"));
+    resize(720, 600);
+    auto* tools = new QToolBar(this);
+    m_contents = tools->addAction(QStringLiteral("&Contents"));
+    m_back = tools->addAction(QStringLiteral("&Back"));
+    m_forward = tools->addAction(QStringLiteral("&Forward"));
+    m_back->setShortcut(QKeySequence::Back);
+    m_forward->setShortcut(QKeySequence::Forward);
+    m_back->setEnabled(false);
+    m_forward->setEnabled(false);
+
+    m_browser = new QTextBrowser(this);
+    m_browser->setOpenExternalLinks(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(tools);
+    layout->addWidget(m_browser);
+
+    connect(m_contents, &QAction::triggered, this, [this] {
+        if (m_home.isValid()) m_browser->setSource(m_home);
+    });
+    connect(m_back, &QAction::triggered, m_browser, &QTextBrowser::backward);
+    connect(m_forward, &QAction::triggered, m_browser, &QTextBrowser::forward);
+    connect(m_browser, &QTextBrowser::backwardAvailable, m_back, &QAction::setEnabled);
+    connect(m_browser, &QTextBrowser::forwardAvailable, m_forward, &QAction::setEnabled);
+    connect(m_browser, &QTextBrowser::sourceChanged, this, [this] { updateTitle(); });
+    updateTitle();
+}
+
+QString HelpWindow::contentsPageName() {
+    return QStringLiteral("help/index.html");
+}
+
+QUrl HelpWindow::topicUrl(const QString& contentsPage, int context) {
+    QUrl url = QUrl::fromLocalFile(contentsPage);
+    if (context <= 1) return url;
+    const QString anchor = QStringLiteral("context-%1").arg(context);
+    const QString page = pageWithAnchor(QFileInfo(contentsPage).dir(), anchor);
+    if (page.isEmpty()) return url;
+    url = QUrl::fromLocalFile(page);
+    url.setFragment(anchor);
+    return url;
+}
+
+void HelpWindow::showHelp(const QString& helpFile, int context) {
+    // Shown first: the browser scrolls to an anchor with the size it has at that moment.
+    show();
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+    const QString contents = resolveHelpFile(helpFile);
+    if (contents.isEmpty()) {
+        showMissingHelp(helpFile);
+        return;
+    }
+    m_home = QUrl::fromLocalFile(contents);
+    useStyleSheetOf(QFileInfo(contents).dir());
+    m_browser->setSource(topicUrl(contents, context));
+}
+
+// The pages' look lives in one style sheet beside them; the browser applies it to every page.
+void HelpWindow::useStyleSheetOf(const QDir& folder) {
+    QFile css(folder.filePath(QStringLiteral("help.css")));
+    if (css.open(QIODevice::ReadOnly))
+        m_browser->document()->setDefaultStyleSheet(QString::fromUtf8(css.readAll()));
+}
+
+void HelpWindow::showMissingHelp(const QString& helpFile) {
+    m_home = QUrl();
+    QString folders;
+    for (const QString& dir : ProgramDataDirs())
+        folders += QStringLiteral("<li>%1</li>").arg(QDir::toNativeSeparators(dir).toHtmlEscaped());
+    m_browser->setHtml(QStringLiteral("<h1>Help not found</h1><p>The help of Callnest (%1) was "
+                                      "not found. It is looked for in the folder help of:</p>"
+                                      "<ul>%2</ul><p>Reinstalling the program puts it back.</p>")
+                           .arg(helpFile.toHtmlEscaped(), folders));
+    updateTitle();
+}
+
+void HelpWindow::updateTitle() {
+    const QString title = m_browser->documentTitle();
+    setWindowTitle(title.isEmpty() ? QStringLiteral("Callnest Help")
+                                   : QStringLiteral("Callnest Help - ") + title);
+}

@@ -1,0 +1,410 @@
+// The About and Support boxes, the help window and its topics, the command line, and the
+// desktop metadata.
+#include "app/mainwindow.h"
+#include "app/programdirs.h"
+#include "info/about.h"
+#include "info/commandline.h"
+#include "info/helpwindow.h"
+#include "tests/testsupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// Runs `open` (which shows a modal box and returns when the box is gone) while `inspect`
+// looks at the box and dismisses it. A box that never shows fails instead of hanging.
+struct ModalRun {
+    QPointer<QWidget> box;
+    bool seen = false;
+    bool finished = false;
+};
+
+ModalRun runModal(const std::function<void()>& open,
+                  const std::function<void(QWidget*)>& inspectAndDismiss) {
+    ModalRun run;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || run.box) return;
+        run.box = modal;
+        run.seen = true;
+        poll.stop();
+        inspectAndDismiss(modal);
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    poll.start();
+    watchdog.start(5000);
+    open();
+    run.finished = true;
+    return run;
+}
+
+void dismiss(QWidget* box, const QString& how) {
+    if (how == QLatin1String("ok")) {
+        auto* ok = box->findChild<QPushButton*>(QStringLiteral("btnOK"));
+        QVERIFY(ok);
+        QTest::mouseClick(ok, Qt::LeftButton);
+    } else if (how == QLatin1String("escape")) {
+        QTest::keyClick(box, Qt::Key_Escape);
+    } else {
+        box->close();
+    }
+}
+
+QString labelTexts(QWidget* box) {
+    QStringList texts;
+    for (QLabel* label : box->findChildren<QLabel*>())
+        texts << label->text();
+    return texts.join(QLatin1Char('\n'));
+}
+
+QString helpFolder() {
+    return QFileInfo(FindProgramFile(HelpWindow::contentsPageName())).absolutePath();
+}
+
+// The anchor names the document of a browser really holds, as Qt parsed the page.
+QStringList documentAnchors(const QTextDocument* document) {
+    QStringList anchors;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            anchors << it.fragment().charFormat().anchorNames();
+    return anchors;
+}
+
+QString buildDir() {
+    return QFileInfo(qEnvironmentVariable("CALLNEST_BIN")).absolutePath();
+}
+
+} // namespace
+
+class TestInfo : public QObject {
+    Q_OBJECT
+private slots:
+    void aboutBoxClosesItself_data();
+    void aboutBoxClosesItself();
+    void aboutBoxTakesStoredPosition();
+    void supportBoxShowsContacts();
+    void helpMenuOpensBoxes_data();
+    void helpMenuOpensBoxes();
+
+    void helpOpensTopic_data();
+    void helpOpensTopic();
+    void helpLinksResolve();
+    void helpBackForwardAndContents();
+    void missingHelpSaysSo();
+
+    void commandLine_data();
+    void commandLine();
+    void commandLineEntersFolderOfFile();
+
+    void desktopFilesValidate_data();
+    void desktopFilesValidate();
+    void metainfoAgreesWithProgram();
+};
+
+void TestInfo::aboutBoxClosesItself_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("OK button") << "ok";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("close box") << "close";
+}
+
+void TestInfo::aboutBoxClosesItself() {
+    QFETCH(QString, how);
+    testsupport::Harness h;
+    fmCalNst* main = h.start();
+    QVERIFY(main);
+    QString texts;
+    bool modal = false;
+    const ModalRun run = runModal([&] { ShowAboutBox(main); },
+                                  [&](QWidget* box) {
+                                      texts = labelTexts(box);
+                                      modal = box->isModal();
+                                      dismiss(box, how);
+                                  });
+    QVERIFY(run.seen && run.finished);
+    QVERIFY(modal);
+    QTRY_VERIFY(run.box.isNull()); // gone, not just hidden
+    QVERIFY(texts.contains(QLatin1String("Callnest")));
+    QVERIFY(texts.contains(QLatin1String(CALLNEST_VERSION)));
+    QVERIFY(texts.contains(QLatin1String(CallnestLicence)));
+}
+
+void TestInfo::aboutBoxTakesStoredPosition() {
+    testsupport::Harness h;
+    fmCalNst* main = h.start();
+    QVERIFY(main);
+    main->WriteIniString(QStringLiteral("General"), QStringLiteral("Top"), QStringLiteral("1500"));
+    main->WriteIniString(QStringLiteral("General"), QStringLiteral("Left"), QStringLiteral("3000"));
+    main->move(400, 300); // the stored position counts, not where the window is now
+    QPoint shownAt;
+    runModal([&] { ShowAboutBox(main); },
+             [&](QWidget* box) {
+                 shownAt = box->pos();
+                 box->close();
+             });
+    QCOMPARE(shownAt, QPoint(200, 100));
+}
+
+void TestInfo::supportBoxShowsContacts() {
+    testsupport::Harness h;
+    fmCalNst* main = h.start();
+    QVERIFY(main);
+    QString texts;
+    const ModalRun run = runModal([&] { ShowSupportBox(main); },
+                                  [&](QWidget* box) {
+                                      texts = labelTexts(box);
+                                      dismiss(box, QStringLiteral("ok"));
+                                  });
+    QVERIFY(run.seen && run.finished);
+    QTRY_VERIFY(run.box.isNull());
+    QVERIFY(texts.contains(QLatin1String("href=\"" CALLNEST_HOME_PAGE "\"")));
+    QVERIFY(texts.contains(QLatin1String("href=\"" CALLNEST_ISSUES_URL "\"")));
+}
+
+void TestInfo::helpMenuOpensBoxes_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("boxClass");
+    QTest::newRow("About") << "mnuAbout"
+                           << "fmAbout";
+    QTest::newRow("Support") << "mnuSupport"
+                             << "fmSupport";
+}
+
+void TestInfo::helpMenuOpensBoxes() {
+    QFETCH(QString, item);
+    QFETCH(QString, boxClass);
+    testsupport::Harness h;
+    fmCalNst* main = h.start();
+    QVERIFY(main);
+    QAction* action = item == QLatin1String("mnuAbout") ? main->mnuAbout : main->mnuSupport;
+    QString shown;
+    const ModalRun run = runModal([&] { action->trigger(); },
+                                  [&](QWidget* box) {
+                                      shown = QString::fromLatin1(box->metaObject()->className());
+                                      dismiss(box, QStringLiteral("ok"));
+                                  });
+    QCOMPARE(shown, boxClass);
+    QTRY_VERIFY(run.box.isNull());
+}
+
+void TestInfo::helpOpensTopic_data() {
+    QTest::addColumn<int>("context");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("contents 0") << 0 << "index.html";
+    QTest::newRow("contents 1") << 1 << "index.html";
+    QTest::newRow("no such topic") << 999 << "index.html";
+    QTest::newRow("dialer File") << 210 << "dialer.html";
+    QTest::newRow("dialer Edit") << 220 << "dialer.html";
+    QTest::newRow("Options") << 230 << "dialer.html";
+    QTest::newRow("Modem") << 240 << "modem.html";
+    QTest::newRow("editor File") << 410 << "editor.html";
+    for (int context = 420; context <= 426; ++context)
+        QTest::addRow("editor %d", context) << context << "editor.html";
+}
+
+void TestInfo::helpOpensTopic() {
+    QFETCH(int, context);
+    QFETCH(QString, page);
+    HelpWindow help;
+    help.showHelp(QStringLiteral("CalNst.Hlp"), context);
+    QVERIFY(help.isVisible());
+    const QUrl source = help.browser()->source();
+    QCOMPARE(source.fileName(), page);
+    QVERIFY(QFileInfo(source.toLocalFile()).isFile());
+    QVERIFY(!help.browser()->toPlainText().isEmpty());
+    if (page == QLatin1String("index.html")) {
+        QVERIFY(source.fragment().isEmpty());
+        return;
+    }
+    const QString anchor = QStringLiteral("context-%1").arg(context);
+    QCOMPARE(source.fragment(), anchor);
+    QVERIFY2(documentAnchors(help.browser()->document()).contains(anchor),
+             qPrintable(anchor + " is not an anchor of " + page));
+}
+
+// Every link between help pages leads to a page that exists and to an anchor it holds, and
+// every picture is there: a topic renamed in one page must not leave dead links elsewhere.
+void TestInfo::helpLinksResolve() {
+    const QDir folder(helpFolder());
+    const QStringList pages = folder.entryList({QStringLiteral("*.html")}, QDir::Files);
+    QVERIFY(pages.contains(QStringLiteral("index.html")));
+    const QRegularExpression link(QStringLiteral("(href|src)=\"([^\"]+)\""));
+    for (const QString& page : pages) {
+        QFile file(folder.filePath(page));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(file.readAll());
+        for (auto it = link.globalMatch(html); it.hasNext();) {
+            const auto match = it.next();
+            const QUrl target = QUrl(folder.filePath(page)).resolved(QUrl(match.captured(2)));
+            if (match.captured(2).startsWith(QLatin1String("http"))) continue;
+            const QString where = page + QLatin1String(": ") + match.captured(2);
+            const QString targetFile = QUrl(match.captured(2)).path().isEmpty()
+                                           ? folder.filePath(page)
+                                           : folder.filePath(QUrl(match.captured(2)).path());
+            QVERIFY2(QFileInfo(targetFile).isFile(), qPrintable(where));
+            if (target.hasFragment()) {
+                HelpWindow other;
+                other.browser()->setSource(QUrl::fromLocalFile(targetFile));
+                QVERIFY2(documentAnchors(other.browser()->document()).contains(target.fragment()),
+                         qPrintable(where));
+            }
+        }
+    }
+}
+
+void TestInfo::helpBackForwardAndContents() {
+    HelpWindow help;
+    help.showHelp(QStringLiteral("CalNst.Hlp"), 421);
+    QVERIFY(!help.backAction()->isEnabled());
+    help.showHelp(QStringLiteral("CalNst.Hlp"), 240);
+    QVERIFY(help.backAction()->isEnabled());
+    help.backAction()->trigger();
+    QCOMPARE(help.browser()->source().fragment(), QStringLiteral("context-421"));
+    QVERIFY(help.forwardAction()->isEnabled());
+    help.forwardAction()->trigger();
+    QCOMPARE(help.browser()->source().fileName(), QStringLiteral("modem.html"));
+    help.contentsAction()->trigger();
+    QCOMPARE(help.browser()->source().fileName(), QStringLiteral("index.html"));
+    QVERIFY(help.windowTitle().startsWith(QLatin1String("Callnest Help")));
+}
+
+void TestInfo::missingHelpSaysSo() {
+    HelpWindow help;
+    help.showHelp(QStringLiteral("help/no-such-page.html"), 0);
+    QVERIFY(help.isVisible());
+    QVERIFY(help.browser()->toPlainText().contains(QLatin1String("Help not found")));
+    help.contentsAction()->trigger(); // nothing to go home to: must not crash or load anything
+    QVERIFY(help.browser()->toPlainText().contains(QLatin1String("Help not found")));
+}
+
+void TestInfo::commandLine_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("output");
+    const QString v = QStringLiteral("Callnest " CALLNEST_VERSION "\n");
+    QTest::newRow("nothing") << QStringList{} << -1 << ""
+                             << "";
+    QTest::newRow("file") << QStringList{"bank.svm"} << -1 << "bank.svm"
+                          << "";
+    QTest::newRow("pattern") << QStringList{"b*.svm"} << -1 << "b*.svm"
+                             << "";
+    QTest::newRow("empty argument") << QStringList{""} << -1 << ""
+                                    << "";
+    QTest::newRow("version") << QStringList{"--version"} << 0 << "" << v;
+    QTest::newRow("version wins over file") << QStringList{"x.svm", "--version"} << 0 << "" << v;
+    QTest::newRow("help") << QStringList{"--help"} << 0 << ""
+                          << "Usage: callnest";
+    QTest::newRow("dash file after --") << QStringList{"--", "--odd.svm"} << -1 << "--odd.svm"
+                                        << "";
+    QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << ""
+                                    << "--frobnicate";
+    QTest::newRow("two files") << QStringList{"a.svm", "b.svm"} << 2 << ""
+                               << "one phone file";
+}
+
+void TestInfo::commandLine() {
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, file);
+    QFETCH(QString, output);
+    QString fileArgument = QStringLiteral("unchanged");
+    QString text;
+    QCOMPARE(HandleCommandLine(QStringList{"/usr/bin/callnest"} + args, &fileArgument, &text),
+             exitCode);
+    if (exitCode < 0) QCOMPARE(fileArgument, file);
+    if (output.isEmpty())
+        QVERIFY2(text.isEmpty(), qPrintable(text));
+    else
+        QVERIFY2(text.contains(output), qPrintable(text));
+}
+
+// Phone files are opened by bare name in the current folder, so a path on the command line
+// must move there, or the first dialer would list the file and then fail to open it.
+void TestInfo::commandLineEntersFolderOfFile() {
+    const QString before = QDir::currentPath();
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("phones")));
+    const QString phones = QDir(dir.path()).filePath(QStringLiteral("phones"));
+    QString fileArgument;
+    QCOMPARE(HandleCommandLine({"callnest", phones + "/*.svm"}, &fileArgument), -1);
+    QCOMPARE(fileArgument, QStringLiteral("*.svm"));
+    QCOMPARE(QFileInfo(QDir::currentPath()).canonicalFilePath(),
+             QFileInfo(phones).canonicalFilePath());
+
+    // A folder that does not exist leaves the argument to the usual "no files" message.
+    const QString missing = dir.path() + QStringLiteral("/nowhere/bank.svm");
+    QCOMPARE(HandleCommandLine({"callnest", missing}, &fileArgument), -1);
+    QCOMPARE(fileArgument, missing);
+    QDir::setCurrent(before);
+}
+
+void TestInfo::desktopFilesValidate_data() {
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("desktop file") << "desktop-file-validate"
+                                  << QStringList{testsupport::sourcePath(
+                                         QStringLiteral("resources/callnest.desktop"))};
+    QTest::newRow("metainfo") << "appstreamcli"
+                              << QStringList{"validate", "--no-net",
+                                             buildDir() + "/org.callnest.Callnest.metainfo.xml"};
+}
+
+void TestInfo::desktopFilesValidate() {
+    QFETCH(QString, tool);
+    QFETCH(QStringList, arguments);
+    const QString program = QStandardPaths::findExecutable(tool);
+    if (program.isEmpty()) QSKIP(qPrintable(tool + " is not installed"));
+    QVERIFY2(QFileInfo(arguments.last()).isFile(), qPrintable(arguments.last()));
+    QProcess process;
+    process.start(program, arguments);
+    QVERIFY(process.waitForFinished(30000));
+    const QString said =
+        QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+             qPrintable(said));
+    // desktop-file-validate prints warnings and still succeeds; a warning is a fault here too.
+    if (tool == QLatin1String("desktop-file-validate"))
+        QVERIFY2(said.trimmed().isEmpty(), qPrintable(said));
+}
+
+// The licence, the version and the contact addresses are stated in more than one file.
+void TestInfo::metainfoAgreesWithProgram() {
+    QFile file(buildDir() + QStringLiteral("/org.callnest.Callnest.metainfo.xml"));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    const QString xml = QString::fromUtf8(file.readAll());
+    QVERIFY(xml.contains(QLatin1String("<project_license>") + QLatin1String(CallnestLicence) +
+                         QLatin1String("</project_license>")));
+    QVERIFY(xml.contains(QLatin1String("version=\"" CALLNEST_VERSION "\"")));
+    QVERIFY(xml.contains(QLatin1String(">" CALLNEST_HOME_PAGE "<")));
+    QVERIFY(xml.contains(QLatin1String(">" CALLNEST_ISSUES_URL "<")));
+    QFile licence(testsupport::sourcePath(QStringLiteral("LICENSE")));
+    QVERIFY(licence.open(QIODevice::ReadOnly));
+    QVERIFY(
+        licence.readAll().contains("GNU GENERAL PUBLIC LICENSE\n                       Version 3"));
+}
+
+QTEST_MAIN(TestInfo)
+#include "test_info.moc"
