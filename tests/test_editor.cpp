@@ -1,0 +1,523 @@
+// The service editor window: loading new and existing files, the save prompt and its answers,
+// Save, Save As, Open, Exit, File > New, failed saves, shortcuts and help contexts.
+#include "app/imagecontrol.h"
+#include "app/mainwindow.h"
+#include "dialer/phone.h"
+#include "editor/buttons.h"
+#include "editor/outlinelist.h"
+#include "editor/service.h"
+#include "platform/dialogs.h"
+#include "platform/recordinghelpviewer.h"
+#include "platform/scripteddialogs.h"
+#include "testsupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QByteArray BankFile = "\"Bank\",\"5551234\",\"standard.abc\",\"buttons.bmp\"\r\n"
+                            "0,\"Balance\",\"1\",0,1,3,0\r\n"
+                            "0,\"Transfers\",\"2\",0,0,4,1\r\n"
+                            "1,\"Between accounts\",\"21\",1,0,5,0\r\n";
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList lines(const fmService* editor) {
+    QStringList texts;
+    for (int row = 0; row < editor->lsPrimary->count(); ++row)
+        texts << editor->lsPrimary->item(row)->text();
+    return texts;
+}
+
+int liveDialers(const fmCalNst* main) {
+    int n = 0;
+    for (const QPointer<fmPhone>& dialer : main->dialerWindows)
+        n += dialer ? 1 : 0;
+    return n;
+}
+
+// A running main window; the editor opens on a file of its working folder or on "New".
+class EditorFixture {
+public:
+    EditorFixture() { m_main = m_harness.start(); }
+    fmService* open(const QString& name, const QByteArray& bytes = BankFile) {
+        m_harness.writeFile(name, bytes);
+        return openName(name);
+    }
+    fmService* openName(const QString& name) {
+        m_main->fileToOpen = name;
+        fmService* editor = m_main->ShowServiceEditor();
+        m_harness.dialogs().clearRecords();
+        return editor;
+    }
+    fmCalNst* main() const { return m_main; }
+    ScriptedDialogs& dialogs() { return m_harness.dialogs(); }
+    testsupport::Harness& harness() { return m_harness; }
+    QStringList messages() {
+        QStringList texts;
+        for (const MessageBoxRequest& box : dialogs().messages())
+            texts << box.text;
+        return texts;
+    }
+
+private:
+    testsupport::Harness m_harness;
+    fmCalNst* m_main = nullptr;
+};
+
+QString savePrompt(const QString& caption) {
+    return "The text in [" + caption + "] has changed.\n\rDo you want to save the changes?";
+}
+
+} // namespace
+
+class TestEditor : public QObject {
+    Q_OBJECT
+private slots:
+    void newFileStartsEmpty();
+    void fileWithEntriesShowsFirst();
+    void fileWithoutEntriesHidesEntryArea();
+    void missingFileOpensEmpty();
+    void editsGoIntoTheSelectedEntry();
+    void changeTracking();
+    void closePromptAnswers_data();
+    void closePromptAnswers();
+    void yesOnNewFileThenCancelledSaveAsCloses();
+    void saveAsKeepsOldNameAndOpensDialer();
+    void fileSaveWritesBadOutlineOkRefuses();
+    void noThenCancelledOpenKeepsOutline();
+    void openReplacesFile();
+    void exitLosesChangesWithoutPrompt();
+    void fileNewAsksAndCancelKeepsEditor();
+    void cancelledPromptCancelsMainWindowClose();
+    void failedSaveAsKeepsChanges();
+    void failedSaveIntoReadOnlyFolder();
+    void activationHidesDialerToolbar();
+    void shortcutsActOnlyInTheEditor();
+    void helpContexts();
+};
+
+void TestEditor::newFileStartsEmpty() {
+    EditorFixture f;
+    fmService* editor = f.openName(QStringLiteral("New"));
+    QCOMPARE(f.main()->serviceEditor.data(), editor);
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Services"));
+    QCOMPARE(editor->lsPrimary->count(), 0);
+    QVERIFY(editor->txDescription->isHidden() && editor->imgButton->isHidden());
+    QCOMPARE(editor->txFileName->text(), QStringLiteral("filename.txt"));
+    QCOMPARE(editor->txAlphaConv->text(), QStringLiteral("standard.abc"));
+    QCOMPARE(editor->txButton->text(), QStringLiteral("buttons.bmp"));
+    QCOMPARE(editor->txBmpIndex->text(), QStringLiteral("0"));
+    QVERIFY(editor->txFileName->isHidden() && editor->txBmpIndex->isHidden());
+    QVERIFY(!editor->contentChanged);
+    QCOMPARE(editor->headers.size(), 1);
+    QCOMPARE(editor->headers[0].FileName, QStringLiteral("New"));
+    // Save on a new file asks for a name; cancelling it writes nothing.
+    editor->mnuSave->trigger();
+    QCOMPARE(f.dialogs().fileRequests().size(), 1);
+    QCOMPARE(f.dialogs().fileRequests()[0].action, 2);
+    QVERIFY(QDir(f.harness().dir()).entryList({"*.svm"}).isEmpty());
+}
+
+void TestEditor::fileWithEntriesShowsFirst() {
+    EditorFixture f;
+    fmService* editor = f.open(QStringLiteral("bank.svm"));
+    QCOMPARE(editor->windowTitle(), QStringLiteral("bank.svm"));
+    QCOMPARE(editor->txFileName->text(), QStringLiteral("bank.svm"));
+    QCOMPARE(editor->txService->text(), QStringLiteral("Bank"));
+    QCOMPARE(editor->txNumber->text(), QStringLiteral("5551234"));
+    QCOMPARE(editor->entryCount, 3);
+    QCOMPARE(lines(editor), (QStringList{"Balance\t1", "Transfers\t2", " . Between accounts\t21"}));
+    QCOMPARE(editor->lsPrimary->currentRow(), 0);
+    QVERIFY(!editor->txDescription->isHidden());
+    QCOMPARE(editor->txDescription->text(), QStringLiteral("Balance"));
+    QCOMPARE(editor->txCommand->text(), QStringLiteral("1"));
+    QVERIFY(editor->ckHangUp->isChecked() && !editor->ckBackup->isChecked());
+    QVERIFY(!editor->contentChanged);
+    for (const ImageControl* arrow : editor->picOrg)
+        QVERIFY(!arrow->picture().isNull());
+    // Another line shows its own marks.
+    editor->lsPrimary->setCurrentRow(2);
+    QCOMPARE(editor->currentEntry, 2);
+    QVERIFY(editor->ckBackup->isChecked() && !editor->ckHangUp->isChecked());
+    QVERIFY(!editor->ckUsePrefix->isChecked());
+    QVERIFY(!editor->contentChanged);
+}
+
+void TestEditor::fileWithoutEntriesHidesEntryArea() {
+    EditorFixture f;
+    fmService* editor =
+        f.open(QStringLiteral("empty.svm"), "\"Weather\",\"555\",\"standard.abc\",\"b.bmp\"\r\n");
+    QCOMPARE(editor->windowTitle(), QStringLiteral("empty.svm"));
+    QCOMPARE(editor->txService->text(), QStringLiteral("Weather"));
+    QCOMPARE(editor->txButton->text(), QStringLiteral("b.bmp"));
+    QCOMPARE(editor->lsPrimary->count(), 0);
+    QVERIFY(editor->txDescription->isHidden());
+    QVERIFY(!editor->mnuPromote->isEnabled());
+}
+
+void TestEditor::missingFileOpensEmpty() {
+    EditorFixture f;
+    f.dialogs().clearRecords();
+    f.main()->fileToOpen = QStringLiteral("absent.svm");
+    fmService* editor = f.main()->ShowServiceEditor();
+    QCOMPARE(f.messages(), QStringList{"No Callnest files exist in the current directory"});
+    QCOMPARE(editor->lsPrimary->count(), 0);
+    QVERIFY(editor->txDescription->isHidden());
+    // Nothing was read, so a save asks for a name rather than writing to the absent file.
+    f.dialogs().clearRecords();
+    editor->Save();
+    QCOMPARE(f.dialogs().fileRequests().size(), 1);
+}
+
+void TestEditor::editsGoIntoTheSelectedEntry() {
+    EditorFixture f;
+    fmService* editor = f.open(QStringLiteral("bank.svm"));
+    editor->lsPrimary->setCurrentRow(1);
+    editor->txCommand->setFocus();
+    editor->txCommand->selectAll();
+    QTest::keyClicks(editor->txCommand, "29#");
+    QTest::mouseClick(editor->ckHangUp, Qt::LeftButton);
+    QCOMPARE(lines(editor)[1], QStringLiteral("Transfers\t29#"));
+    QCOMPARE(editor->entries[1].Command, QStringLiteral("29#"));
+    QCOMPARE(editor->entries[1].HangUp, qint16(1));
+    QCOMPARE(editor->entries[0].Command, QStringLiteral("1"));
+    editor->txService->setText(QStringLiteral("My Bank"));
+    QCOMPARE(editor->headers[0].Service, QStringLiteral("My Bank"));
+    // A double click makes the description ready to be typed over.
+    const QRect line = editor->lsPrimary->visualItemRect(editor->lsPrimary->item(0));
+    // The events of a real double click: the second press comes before the double click.
+    QWidget* viewport = editor->lsPrimary->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, line.center());
+    QTest::mousePress(viewport, Qt::LeftButton, {}, line.center());
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, line.center());
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, line.center());
+    QCOMPARE(editor->lsPrimary->currentRow(), 0);
+    QVERIFY(editor->txDescription->hasFocus());
+    QCOMPARE(editor->txDescription->selectedText(), QStringLiteral("Balance"));
+}
+
+void TestEditor::changeTracking() {
+    EditorFixture f;
+    fmService* editor = f.open(QStringLiteral("bank.svm"));
+    editor->lsPrimary->setCurrentRow(2);
+    editor->txDescription->setText(QStringLiteral("set by the program"));
+    QVERIFY(!editor->contentChanged);
+    QTest::keyClick(editor->txNumber, Qt::Key_End);
+    QVERIFY(!editor->contentChanged);
+    QTest::keyClick(editor->txNumber, Qt::Key_Backspace);
+    QVERIFY(editor->contentChanged);
+    editor->contentChanged = false;
+    editor->ckUsePrefix->setFocus();
+    QVERIFY(editor->contentChanged);
+}
+
+void TestEditor::closePromptAnswers_data() {
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("yes") << true << MsgAnswer::Yes << true << true;
+    QTest::newRow("no") << true << MsgAnswer::No << true << false;
+    QTest::newRow("cancel") << true << MsgAnswer::Cancel << false << false;
+    QTest::newRow("unchanged") << false << 0 << true << false;
+}
+
+void TestEditor::closePromptAnswers() {
+    QFETCH(bool, changed);
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    QFETCH(bool, saved);
+    EditorFixture f;
+    QPointer<fmService> editor = f.open(QStringLiteral("bank.svm"));
+    editor->Delete();
+    editor->contentChanged = changed;
+    if (answer) f.dialogs().queueAnswer(answer);
+    QTest::mouseClick(editor->btCancel, Qt::LeftButton);
+    QCOMPARE(f.dialogs().messages().size(), changed ? 1 : 0);
+    if (changed) {
+        const MessageBoxRequest& box = f.dialogs().messages()[0];
+        QCOMPARE(box.text, savePrompt(QStringLiteral("bank.svm")));
+        QCOMPARE(box.title, QStringLiteral("bank.svm"));
+        QCOMPARE(box.buttons, MsgButtons::YesNoCancel);
+        QCOMPARE(box.icon, MsgIcon::Exclamation);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(editor.isNull(), closed);
+    QCOMPARE(f.main()->serviceEditor.isNull(), closed);
+    const QByteArray onDisk = readFile(f.harness().path(QStringLiteral("bank.svm")));
+    QCOMPARE(onDisk != BankFile, saved);
+    if (saved) QVERIFY(!onDisk.contains("Balance"));
+}
+
+void TestEditor::yesOnNewFileThenCancelledSaveAsCloses() {
+    EditorFixture f;
+    QPointer<fmService> editor = f.openName(QStringLiteral("New"));
+    editor->Insert();
+    f.dialogs().queueAnswer(MsgAnswer::Yes);
+    editor->mnuClose->trigger();
+    QCOMPARE(f.dialogs().messages().size(), 1);
+    QCOMPARE(f.dialogs().messages()[0].text, savePrompt(QStringLiteral("Services")));
+    QCOMPARE(f.dialogs().fileRequests().size(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(editor.isNull());
+    QVERIFY(QDir(f.harness().dir()).entryList({"*.svm"}).isEmpty());
+}
+
+void TestEditor::saveAsKeepsOldNameAndOpensDialer() {
+    EditorFixture f;
+    fmService* editor = f.open(QStringLiteral("bank.svm"));
+    editor->lsPrimary->setCurrentRow(0);
+    editor->mnuMoveDown->trigger();
+    editor->selectLine(2);
+    editor->Delete();
+    const int dialersBefore = liveDialers(f.main());
+    const QString copy = f.harness().path(QStringLiteral("copy.svm"));
+    f.dialogs().queueFile(copy);
+    editor->mnuSaveAs->trigger();
+    // Written in line order; the deleted entry is left out.
+    QCOMPARE(readFile(copy), QByteArray("\"Bank\",\"5551234\",\"standard.abc\",\"buttons.bmp\"\r\n"
+                                        "0,\"Transfers\",\"2\",0,0,4,1\r\n"
+                                        "0,\"Balance\",\"1\",0,1,3,0\r\n"));
+    QVERIFY(!editor->contentChanged);
+    QCOMPARE(editor->windowTitle(), QStringLiteral("bank.svm"));
+    QCOMPARE(editor->txFileName->text(), QStringLiteral("bank.svm"));
+    QCOMPARE(editor->headers[0].FileName, QStringLiteral("bank.svm"));
+    QCOMPARE(liveDialers(f.main()), dialersBefore + 1);
+    QCOMPARE(f.main()->fileToOpen, copy);
+    // A later Save goes to the old name again.
+    QCOMPARE(readFile(f.harness().path(QStringLiteral("bank.svm"))), BankFile);
+    editor->txNumber->setText(QStringLiteral("5550000"));
+    editor->mnuSave->trigger();
+    QVERIFY(
+        readFile(f.harness().path(QStringLiteral("bank.svm"))).startsWith("\"Bank\",\"5550000\""));
+    QVERIFY(readFile(copy).startsWith("\"Bank\",\"5551234\""));
+}
+
+void TestEditor::fileSaveWritesBadOutlineOkRefuses() {
+    EditorFixture f;
+    fmService* editor = f.open(QStringLiteral("bank.svm"));
+    editor->selectLine(2);
+    editor->mnuDemote->trigger(); // level 2 below a level-0 line
+    editor->mnuSave->trigger();
+    QVERIFY(f.messages().isEmpty());
+    QVERIFY(readFile(f.harness().path(QStringLiteral("bank.svm"))).contains("2,\"Between"));
+    QVERIFY(!editor->contentChanged);
+    editor->selectLine(0);
+    editor->txCommand->setText(QStringLiteral("9"));
+    QTest::mouseClick(editor->btUpdate, Qt::LeftButton);
+    QCOMPARE(f.messages(), QStringList{"Between accounts - Command is indented too far"});
+    QCOMPARE(editor->lsPrimary->currentRow(), 2);
+    QVERIFY(f.main()->serviceEditor);
+    QVERIFY(!readFile(f.harness().path(QStringLiteral("bank.svm"))).contains("\"9\""));
+}
+
+void TestEditor::noThenCancelledOpenKeepsOutline() {
+    EditorFixture f;
+    fmService* editor = f.open(QStringLiteral("bank.svm"));
+    editor->Insert();
+    const QStringList edited = lines(editor);
+    f.dialogs().queueAnswer(MsgAnswer::No);
+    editor->mnuOpen->trigger();
+    QCOMPARE(f.messages(), QStringList{savePrompt(QStringLiteral("bank.svm"))});
+    QCOMPARE(f.dialogs().fileRequests().size(), 1);
+    QCOMPARE(f.dialogs().fileRequests()[0].action, 1);
+    QCOMPARE(lines(editor), edited);
+    QVERIFY(!editor->contentChanged);
+    // Cancel on the prompt does not even ask for a file.
+    editor->contentChanged = true;
+    f.dialogs().queueAnswer(MsgAnswer::Cancel);
+    editor->mnuOpen->trigger();
+    QCOMPARE(f.dialogs().fileRequests().size(), 1);
+    QVERIFY(editor->contentChanged);
+}
+
+void TestEditor::openReplacesFile() {
+    EditorFixture f;
+    fmService* editor = f.open(QStringLiteral("bank.svm"));
+    f.harness().writeFile(QStringLiteral("weather.svm"),
+                          "\"Weather\",\"555\",\"standard.abc\",\"buttons.bmp\"\r\n"
+                          "0,\"Today\",\"1\",0,0,0,0\r\n");
+    editor->Delete();
+    f.dialogs().queueAnswer(MsgAnswer::Yes);
+    f.dialogs().queueFile(QStringLiteral("weather.svm"));
+    editor->mnuOpen->trigger();
+    QVERIFY(!readFile(f.harness().path(QStringLiteral("bank.svm"))).contains("Balance"));
+    QCOMPARE(editor->windowTitle(), QStringLiteral("weather.svm"));
+    QCOMPARE(lines(editor), QStringList{"Today\t1"});
+    QCOMPARE(editor->txService->text(), QStringLiteral("Weather"));
+    QVERIFY(!editor->contentChanged);
+}
+
+void TestEditor::exitLosesChangesWithoutPrompt() {
+    EditorFixture f;
+    fmService* editor = f.open(QStringLiteral("bank.svm"));
+    editor->Delete();
+    QSignalSpy ended(f.main(), &fmCalNst::ended);
+    editor->mnuExit->trigger();
+    QCOMPARE(ended.size(), 1);
+    QVERIFY(f.messages().isEmpty());
+    QCOMPARE(readFile(f.harness().path(QStringLiteral("bank.svm"))), BankFile);
+}
+
+void TestEditor::fileNewAsksAndCancelKeepsEditor() {
+    EditorFixture f;
+    QPointer<fmService> editor = f.open(QStringLiteral("bank.svm"));
+    editor->Delete();
+    const QStringList edited = lines(editor);
+    // The dialer is in front; File > New brings the kept editor back to it.
+    f.main()->mdiArea->setActiveSubWindow(f.main()->dialerWindows[0]);
+    f.dialogs().queueAnswer(MsgAnswer::Cancel);
+    editor->mnuNew->trigger();
+    QCOMPARE(f.messages(), QStringList{savePrompt(QStringLiteral("bank.svm"))});
+    QCOMPARE(f.main()->serviceEditor.data(), editor.data());
+    QCOMPARE(f.main()->mdiArea->activeSubWindow(), editor.data());
+    QCOMPARE(lines(editor), edited);
+    QVERIFY(editor->contentChanged);
+    QCOMPARE(f.main()->fileToOpen, QStringLiteral("New"));
+    // Answering No replaces it with an editor on a new file.
+    f.dialogs().queueAnswer(MsgAnswer::No);
+    editor->mnuNew->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(editor.isNull());
+    QVERIFY(f.main()->serviceEditor);
+    QCOMPARE(f.main()->serviceEditor->windowTitle(), QStringLiteral("Services"));
+    QCOMPARE(f.main()->serviceEditor->lsPrimary->count(), 0);
+    QCOMPARE(readFile(f.harness().path(QStringLiteral("bank.svm"))), BankFile);
+}
+
+void TestEditor::cancelledPromptCancelsMainWindowClose() {
+    EditorFixture f;
+    fmService* editor = f.open(QStringLiteral("bank.svm"));
+    editor->Insert();
+    f.dialogs().queueAnswer(MsgAnswer::Cancel);
+    QVERIFY(!f.main()->close());
+    QVERIFY(f.main()->isVisible());
+    QVERIFY(f.main()->serviceEditor);
+    QVERIFY(liveDialers(f.main()) > 0);
+    f.dialogs().queueAnswer(MsgAnswer::No);
+    QVERIFY(f.main()->close());
+}
+
+void TestEditor::failedSaveAsKeepsChanges() {
+    EditorFixture f;
+    QPointer<fmService> editor = f.openName(QStringLiteral("New"));
+    editor->Insert();
+    const int dialersBefore = liveDialers(f.main());
+    const QString nowhere = f.harness().path(QStringLiteral("missing/folder/new.svm"));
+    f.dialogs().queueFile(nowhere);
+    editor->SaveAs();
+    QCOMPARE(f.messages().size(), 1);
+    QVERIFY(f.messages()[0].startsWith("Can't write file: " + nowhere));
+    QVERIFY(editor->contentChanged);
+    QCOMPARE(liveDialers(f.main()), dialersBefore);
+    // Yes on the close prompt with a save that fails keeps the window and its outline.
+    f.dialogs().clearRecords();
+    f.dialogs().queueAnswer(MsgAnswer::Yes);
+    f.dialogs().queueFile(nowhere);
+    editor->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(editor);
+    QCOMPARE(editor->lsPrimary->count(), 1);
+    QVERIFY(editor->contentChanged);
+}
+
+void TestEditor::failedSaveIntoReadOnlyFolder() {
+    EditorFixture f;
+    fmService* editor = f.open(QStringLiteral("bank.svm"));
+    QFile folder(f.harness().dir());
+    const QFileDevice::Permissions old = folder.permissions();
+    QVERIFY(folder.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QFile probe(f.harness().path(QStringLiteral("probe")));
+    if (probe.open(QIODevice::WriteOnly)) {
+        probe.close();
+        probe.remove();
+        folder.setPermissions(old);
+        QSKIP("this user may write into a read-only folder");
+    }
+    editor->Delete();
+    editor->Save();
+    folder.setPermissions(old);
+    QCOMPARE(f.messages().size(), 1);
+    QVERIFY(f.messages()[0].startsWith("Can't write file: bank.svm"));
+    QVERIFY(editor->contentChanged);
+    QCOMPARE(readFile(f.harness().path(QStringLiteral("bank.svm"))), BankFile);
+}
+
+void TestEditor::activationHidesDialerToolbar() {
+    EditorFixture f;
+    QVERIFY(!f.main()->imgHook->isHidden());
+    fmService* editor = f.openName(QStringLiteral("New"));
+    QCOMPARE(f.main()->activeChild(), editor);
+    for (QWidget* w :
+         {static_cast<QWidget*>(f.main()->imgHook), static_cast<QWidget*>(f.main()->imgSpeaker),
+          static_cast<QWidget*>(f.main()->imgMenu), static_cast<QWidget*>(f.main()->hscVolume),
+          static_cast<QWidget*>(f.main()->lblVolume)})
+        QVERIFY(w->isHidden());
+    QVERIFY(f.main()->menuBar()->actions().contains(editor->mnuEdit->menuAction()));
+}
+
+void TestEditor::shortcutsActOnlyInTheEditor() {
+    EditorFixture f;
+    fmService* editor = f.open(QStringLiteral("bank.svm"));
+    editor->selectLine(1);
+    editor->txDescription->setFocus();
+    QTest::keyClick(editor->txDescription, Qt::Key_U, Qt::ControlModifier);
+    QCOMPARE(lines(editor)[0], QStringLiteral("Transfers\t2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_M, Qt::ControlModifier);
+    QCOMPARE(lines(editor)[0], QStringLiteral(" . Transfers\t2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(lines(editor)[1], QStringLiteral("Transfers\t2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::ControlModifier);
+    QVERIFY(editor->buttonPicker);
+    editor->buttonPicker->close();
+
+    // With a dialer in front the editor's keys leave the outline alone.
+    fmPhone* dialer = f.main()->dialerWindows[0];
+    f.main()->mdiArea->setActiveSubWindow(dialer);
+    const QStringList before = lines(editor);
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : dialer;
+    QVERIFY(!editor->isAncestorOf(focus));
+    for (Qt::Key key : {Qt::Key_U, Qt::Key_D, Qt::Key_P, Qt::Key_M})
+        QTest::keyClick(focus, key, Qt::ControlModifier);
+    QCOMPARE(lines(editor), before);
+}
+
+void TestEditor::helpContexts() {
+    EditorFixture f;
+    fmService* editor = f.open(QStringLiteral("bank.svm"));
+    QCOMPARE(editor->mnuFile->property("helpContext").toInt(), 410);
+    QCOMPARE(editor->helpContextOf(editor->mnuEdit), 420);
+    const QList<QPair<QAction*, int>> items = {
+        {editor->mnuInsert, 421},     {editor->mnuDelete, 422},  {editor->mnuMoveUp, 423},
+        {editor->mnuMoveDown, 423},   {editor->mnuPromote, 424}, {editor->mnuDemote, 425},
+        {editor->mnuEditButton, 426}, {editor->mnuContents, 1}};
+    for (const auto& [item, context] : items)
+        QCOMPARE(item->property("helpContext").toInt(), context);
+    editor->btDelete->setFocus();
+    QTest::keyClick(editor->btDelete, Qt::Key_F1);
+    QVERIFY(!f.harness().help().requests().isEmpty());
+    QCOMPARE(f.harness().help().requests().last().context, 422);
+    editor->btInsert->setFocus();
+    QTest::keyClick(editor->btInsert, Qt::Key_F1);
+    QCOMPARE(f.harness().help().requests().last().context, 421);
+}
+
+QTEST_MAIN(TestEditor)
+#include "test_editor.moc"
