@@ -260,7 +260,8 @@ bool fmCalNst::AnyDialersLeft() const {
 void fmCalNst::NewDialerWindow() {
     fileToOpen.clear();
     const int k = FindFreeDialerSlot();
-    fmPhone* dialer = LoadDialerWindow(k);
+    // Loading waits for the modem; the window may be gone by the time it returns.
+    QPointer<fmPhone> dialer = LoadDialerWindow(k);
     if (dialerLoadFailed && dialer) dialer->close();
 }
 
@@ -268,11 +269,11 @@ fmPhone* fmCalNst::LoadDialerWindow(int k) {
     if (k < 0) return nullptr;
     while (dialerWindows.size() <= k) dialerWindows.append(nullptr);
     while (dialerStates.size() <= k) dialerStates.append(DialerState{});
-    auto* dialer = new fmPhone(this, k);
+    QPointer<fmPhone> dialer = new fmPhone(this, k);
     dialerWindows[k] = dialer;
     addChild(dialer);
     dialer->Form_Load();
-    return dialer;
+    return dialer; // null when the window closed while it loaded
 }
 
 void fmCalNst::addChild(ChildForm* child) {

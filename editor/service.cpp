@@ -92,14 +92,7 @@ Button* makeButton(QWidget* form, const char* name, const QString& caption, QRec
 }
 } // namespace
 
-// The pictures live in the program library's resources; naming their initialiser here links
-// them into every program that has an editor (registering twice is harmless).
-static void initPictures() {
-    Q_INIT_RESOURCE(resources);
-}
-
 fmService::fmService(fmCalNst* main) : ChildForm(main) {
-    initPictures();
     setObjectName(QStringLiteral("fmService"));
     setWindowTitle(DesignCaption);
     setFont(QFont(QStringLiteral("Arial")));

@@ -1,0 +1,87 @@
+#include "dialer/convert.h"
+
+#include "app/programdirs.h"
+#include "phonefile/fieldreader.h"
+#include "platform/dialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+ConversionTable ConversionTable::defaultTable() {
+    ConversionTable table;
+    table.convertFrom << QStringLiteral("*");
+    table.convertTo << QString();
+    return table;
+}
+
+namespace {
+// The current directory first; the program's own folders hold the tables it ships with.
+QString findConversionFile(const QString& fileName) {
+    if (fileName.isEmpty()) return QString();
+    const QString local = QDir::current().filePath(fileName);
+    if (QFileInfo(local).isFile()) return local;
+    return FindProgramFile(fileName);
+}
+
+bool readWholeFile(const QString& path, QByteArray& data) {
+    if (path.isEmpty()) return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    data = file.readAll();
+    return true;
+}
+} // namespace
+
+bool LoadConversionTable(const QString& fileName, ConversionTable& table, Dialogs* messages) {
+    QByteArray data;
+    if (!readWholeFile(findConversionFile(fileName), data)) {
+        if (messages)
+            messages->messageBox(nullptr, QStringLiteral("Can't open file: ") + fileName,
+                                 QStringLiteral("Call Nest"), MsgButtons::Ok, MsgIcon::None);
+        table = ConversionTable::defaultTable();
+        return false;
+    }
+    table = ConversionTable();
+    FieldReader reader(std::move(data));
+    while (!reader.atEnd()) {
+        QString from, to;
+        reader.readString(from);
+        // A last line with one field keeps its source; it then translates to nothing.
+        reader.readString(to);
+        table.convertFrom << from;
+        table.convertTo << to;
+    }
+    return true;
+}
+
+namespace {
+void appendTranslation(QString& result, QChar c, const ConversionTable& table) {
+    for (int j = 0; j < table.size(); ++j) {
+        const QString& from = table.convertFrom[j];
+        if (from.size() == 1 && from[0] == c) {
+            result += table.convertTo[j];
+            return;
+        }
+    }
+}
+} // namespace
+
+QString ConvertCommand(const QString& command, const ConversionTable& table) {
+    QString result = QStringLiteral("DT");
+    bool inBraces = false;
+    for (const QChar original : command) {
+        const QChar c = original.toUpper();
+        if (c == QLatin1Char('{')) {
+            inBraces = true;
+            result.clear();
+        } else if (c == QLatin1Char('}')) {
+            break;
+        } else if (inBraces) {
+            result += c;
+        } else {
+            appendTranslation(result, c, table);
+        }
+    }
+    return result;
+}

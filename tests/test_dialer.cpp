@@ -1,0 +1,846 @@
+// The dialer window on the real main window with the scripted modem: loading and choosing a
+// service, the entry buttons and their columns, menu navigation, dialing and the keypad.
+#include "app/imagecontrol.h"
+#include "app/mainwindow.h"
+#include "app/twips.h"
+#include "dialer/menunav.h"
+#include "dialer/phone.h"
+#include "editor/service.h"
+#include "platform/profilefile.h"
+#include "platform/scripteddialogs.h"
+#include "platform/scriptedmodem.h"
+#include "tests/testsupport.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+using testsupport::Harness;
+
+namespace {
+struct Entry {
+    int level;
+    QString description;
+    QString command;
+    int backup = 0;
+    int hangUp = 0;
+    int button = 0;
+    int prefix = 0;
+};
+
+QByteArray phoneFile(const QString& service, const QString& number, const QList<Entry>& entries,
+                     const QString& alphaFile = QStringLiteral("standard.abc"),
+                     const QString& buttonFile = QStringLiteral("buttons.bmp")) {
+    QByteArray text = QStringLiteral("\"%1\",\"%2\",\"%3\",\"%4\"\r\n")
+                          .arg(service, number, alphaFile, buttonFile)
+                          .toLatin1();
+    for (const Entry& e : entries)
+        text += QStringLiteral("%1,\"%2\",\"%3\",%4,%5,%6,%7\r\n")
+                    .arg(e.level)
+                    .arg(e.description, e.command)
+                    .arg(e.backup)
+                    .arg(e.hangUp)
+                    .arg(e.button)
+                    .arg(e.prefix)
+                    .toLatin1();
+    return text;
+}
+
+// A (0), B (0), B1 (1), B2 (1), B2a (2), B2b (2), B3 (1), C (0); B3 may carry the back mark.
+QList<Entry> abcOutline(int b3Backup = 0) {
+    return {{0, "A", "1"},   {0, "B", "2"},   {1, "B1", "1"},           {1, "B2", "2"},
+            {2, "B2a", "1"}, {2, "B2b", "2"}, {1, "B3", "3", b3Backup}, {0, "C", "3"}};
+}
+
+QList<Entry> flatMenu(int count, const QString& stem = QStringLiteral("Item")) {
+    QList<Entry> entries;
+    for (int i = 0; i < count; ++i)
+        entries.append({0, stem + QString::number(i), QString::number(i % 10)});
+    return entries;
+}
+
+// The descriptions of the entry buttons on show, in pair order.
+QStringList shown(const fmPhone* dialer) {
+    QStringList texts;
+    for (int k = 0; k < dialer->lblDescription.size(); ++k) {
+        const bool picture = !dialer->picButton[k]->isHidden();
+        const bool label = !dialer->lblDescription[k]->isHidden();
+        if (picture != label) return {QStringLiteral("pair %1 half shown").arg(k)};
+        if (picture) texts << dialer->lblDescription[k]->text();
+    }
+    return texts;
+}
+
+// Clicks the entry button showing the description.
+bool clickEntry(fmPhone* dialer, const QString& description,
+                Qt::MouseButton button = Qt::LeftButton) {
+    for (int k = 0; k < dialer->lblDescription.size(); ++k) {
+        if (dialer->lblDescription[k]->isHidden() ||
+            dialer->lblDescription[k]->text() != description)
+            continue;
+        QTest::mouseClick(dialer->picButton[k], button);
+        return true;
+    }
+    return false;
+}
+
+// A started main window whose dialer 0 shows the services of the working folder.
+struct Fixture {
+    Harness h;
+    explicit Fixture(int screenHeight = 768) : h(screenHeight) {
+        h.copyFromSource(QStringLiteral("resources/data/standard.abc"));
+        h.copyFromSource(QStringLiteral("resources/data/buttons.bmp"));
+    }
+    fmPhone* start(const QString& commandLine = QString()) {
+        fmCalNst* main = h.start(commandLine);
+        if (!main || main->dialerWindows.isEmpty()) return nullptr;
+        h.modem().clearWritten();
+        return main->dialerWindows[0];
+    }
+    fmCalNst* main() const { return h.main(); }
+    QStringList lines() { return h.modem().writtenLines(); }
+    void pickUp(fmPhone* dialer) {
+        dialer->mnuReceiver->trigger();
+        h.modem().clearWritten();
+    }
+};
+} // namespace
+
+class TestDialer : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { qApp->processEvents(); }
+
+    void numberBoxAfterLoading_data();
+    void numberBoxAfterLoading();
+    void windowAndControls();
+    void menusOfTheDialer();
+    void columnsOf17();
+    void pairsAreReused();
+    void manyButtonsScrollIntoReach();
+    void rowsFromOtherScreenHeights();
+    void stripReturnsToTenByTen();
+    void missingConversionFile();
+
+    void outlineWalk();
+    void backupMarkReturnsToTop();
+    void subMenuAndBackupAtLevel2();
+    void toolbarBackButton();
+    void shortcutsActOnTheActiveDialer();
+    void descriptionAndKeyboardActivate();
+    void rightButtonNavigatesWithoutTone();
+
+    void entryCommands_data();
+    void entryCommands();
+    void hangUpMark_data();
+    void hangUpMark();
+    void acceptNumber_data();
+    void acceptNumber();
+    void cancelRestoresNumber();
+    void keypadClick();
+    void keypadKeyPress();
+    void pickUpByShortcut();
+    void reset();
+    void damagedFileDoesNotCrash();
+
+    void pool();
+    void lastDialerHidesToolbarPart();
+    void saveAs();
+    void editDialerOpensEditor();
+    void alwaysOnTop();
+};
+
+void TestDialer::numberBoxAfterLoading_data() {
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("number with prefix") << "555-0100"
+                                        << "9,"
+                                        << "9,555-0100";
+    QTest::newRow("no prefix") << "555-0100"
+                               << ""
+                               << "555-0100";
+    QTest::newRow("empty number takes no prefix") << ""
+                                                  << "9,"
+                                                  << "";
+}
+
+// A header without entries: no entry button shows, the number box holds the number.
+void TestDialer::numberBoxAfterLoading() {
+    QFETCH(QString, number);
+    QFETCH(QString, prefix);
+    Fixture f;
+    f.h.ini().writeString(QStringLiteral("Modem"), QStringLiteral("Prefix"), prefix);
+    f.h.writeFile(QStringLiteral("empty.svm"), phoneFile(QStringLiteral("Empty"), number, {}));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    QCOMPARE(dialer->windowTitle(), QStringLiteral("empty.svm"));
+    QCOMPARE(dialer->cbService->currentText(), QStringLiteral("Empty"));
+    QTEST(dialer->txNumber->text(), "expected");
+    QCOMPARE(dialer->entryCount, 0);
+    QCOMPARE(shown(dialer), QStringList());
+    QVERIFY(!dialer->mnuBackup->isEnabled());
+    QVERIFY(f.h.dialogs().messages().isEmpty());
+}
+
+void TestDialer::windowAndControls() {
+    Fixture f;
+    f.h.writeFile(QStringLiteral("abc.svm"), phoneFile(QStringLiteral("Abc"), "1", abcOutline()));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    QCOMPARE(dialer->size(), twipsSize(6165, 5820));
+    QCOMPARE(dialer->pbKeyPad.size(), 12);
+    const QStringList captions{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "*", "#"};
+    for (int x = 0; x < 12; ++x) {
+        QCOMPARE(dialer->pbKeyPad[x]->text(), captions[x]);
+        QCOMPARE(dialer->pbKeyPad[x]->accessibleName(), captions[x]);
+    }
+    QCOMPARE(dialer->pbKeyPad[0]->geometry(), twipsRect(1200, 2160, 375, 375));
+    QCOMPARE(dialer->pbKeyPad[10]->pos(), twipsPoint(720, 2160));
+    QCOMPARE(dialer->pbKeyPad[9]->pos(), twipsPoint(1680, 1680));
+    QCOMPARE(dialer->txNumber->geometry(), twipsRect(120, 2640, 2535, 375));
+    QCOMPARE(dialer->txNumber->accessibleName(), QStringLiteral("Number"));
+    QCOMPARE(dialer->picAccept->accessibleName(), QStringLiteral("Accept"));
+    QCOMPARE(dialer->picDelete->accessibleName(), QStringLiteral("Cancel"));
+    QVERIFY(dialer->picAccept->isHidden() && dialer->picDelete->isHidden());
+    QCOMPARE(dialer->Label1->buddy(), dialer->cbService);
+    QCOMPARE(dialer->picButton[0]->accessibleName(), QStringLiteral("A"));
+    QCOMPARE(dialer->lblDescription[0]->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(dialer->lblDescription[0]->font().pointSizeF(), 8.25);
+
+    // Tab order: services, number, accept, cancel, keys 1 to 9, 0, *, #, then the entries.
+    QStringList order;
+    QWidget* w = dialer->cbService;
+    do {
+        if (w->focusPolicy() & Qt::TabFocus) order << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != dialer->cbService && order.size() < 20);
+    const QStringList expected{"cbService",  "txNumber",   "picAccept",  "picDelete", "pbKeyPad1",
+                               "pbKeyPad2",  "pbKeyPad3",  "pbKeyPad4",  "pbKeyPad5", "pbKeyPad6",
+                               "pbKeyPad7",  "pbKeyPad8",  "pbKeyPad9",  "pbKeyPad0", "pbKeyPad10",
+                               "pbKeyPad11", "picButton0", "picButton1", "picButton2"};
+    QCOMPARE(order.mid(0, expected.size()), expected);
+}
+
+void TestDialer::menusOfTheDialer() {
+    Fixture f;
+    f.h.writeFile(QStringLiteral("abc.svm"), phoneFile(QStringLiteral("Abc"), "1", abcOutline()));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    QCOMPARE(f.main()->activeDialer(), dialer);
+    QStringList titles;
+    QList<int> contexts;
+    for (QAction* menu : f.main()->menuBar()->actions()) {
+        titles << menu->text();
+        contexts << dialer->helpContextOf(menu->menu());
+    }
+    QCOMPARE(titles, QStringList({"&File", "&Edit", "&Options", "&Modem", "&Window", "&Help"}));
+    QCOMPARE(contexts, QList<int>({210, 220, 230, 240, 0, 0}));
+    QStringList file;
+    for (QAction* item : dialer->mnuFile->actions())
+        file << (item->isSeparator() ? "-" : item->text());
+    QCOMPARE(file,
+             QStringList({"&New", "&Open", "&Save", "Save &As", "-", "&Close", "-", "E&xit"}));
+    QVERIFY(!dialer->mnuSave->isEnabled());
+    QCOMPARE(dialer->mnuCurrent->text(), QStringLiteral("&Dialer"));
+    QCOMPARE(dialer->mnuBackup->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
+    QCOMPARE(dialer->mnuReceiver->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+    QVERIFY(dialer->mnuToolbar->isChecked());
+    QVERIFY(dialer->mnuSpeaker->isChecked());
+    QVERIFY(!dialer->mnuAlwaysTop->isChecked()); // follows alwaysOnTop, false at start
+    QCOMPARE(dialer->mnuContents->property("helpContext").toInt(), 1);
+    QCOMPARE(dialer->backupItem(), dialer->mnuBackup);
+    QCOMPARE(dialer->toolbarItem(), dialer->mnuToolbar);
+}
+
+// rowsPerColumn 17 (a 480-pixel screen): 20 items fill column 1 and put 3 into column 2.
+void TestDialer::columnsOf17() {
+    Fixture f(480);
+    f.h.writeFile(QStringLiteral("twenty.svm"),
+                  phoneFile(QStringLiteral("Twenty"), "1", flatMenu(20)));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    QCOMPARE(f.main()->rowsPerColumn, 17);
+    QCOMPARE(shown(dialer).size(), 20);
+    QCOMPARE(dialer->picButton[0]->pos(), twipsPoint(3206, 360));
+    QCOMPARE(dialer->lblDescription[0]->pos(), twipsPoint(3720, 360));
+    QCOMPARE(dialer->picButton[16]->pos(), twipsPoint(3206, 360 + 16 * 360));
+    QCOMPARE(dialer->picButton[17]->pos(), twipsPoint(6532, 360));
+    QCOMPARE(dialer->lblDescription[17]->pos(), twipsPoint(6532 + 475, 360));
+    QCOMPARE(dialer->lblDescription[17]->size(), twipsSize(2775, 315));
+    QCOMPARE(dialer->picButton[19]->pos(), twipsPoint(6532, 360 + 2 * 360));
+    QCOMPARE(dialer->picButton[19]->tag, QStringLiteral("19"));
+    QCOMPARE(dialer->lastShownEntry, 19);
+}
+
+// 20 items, then a sub-menu of 5, then the 20 again: the second 20 create nothing.
+void TestDialer::pairsAreReused() {
+    Fixture f;
+    QList<Entry> entries{{0, "Parent", "1"}};
+    for (int i = 0; i < 5; ++i)
+        entries.append({1, QStringLiteral("Sub%1").arg(i), "2"});
+    entries += flatMenu(19);
+    f.h.writeFile(QStringLiteral("reuse.svm"), phoneFile(QStringLiteral("Reuse"), "1", entries));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    QCOMPARE(shown(dialer).size(), 20);
+    const QVector<ImageControl*> pictures = dialer->picButton;
+    QCOMPARE(dialer->loadedButtons, 20);
+
+    QVERIFY(clickEntry(dialer, QStringLiteral("Parent")));
+    QCOMPARE(shown(dialer), QStringList({"Sub0", "Sub1", "Sub2", "Sub3", "Sub4"}));
+    QCOMPARE(dialer->visibleButtons, 5);
+    QCOMPARE(dialer->loadedButtons, 20);
+    for (int k = 5; k < 20; ++k)
+        QVERIFY(dialer->picButton[k]->isHidden());
+
+    dialer->Backup();
+    QCOMPARE(shown(dialer).size(), 20);
+    QCOMPARE(dialer->loadedButtons, 20);
+    QCOMPARE(dialer->picButton, pictures);
+}
+
+// More buttons than the window holds: further columns, and the client area scrolls to them.
+void TestDialer::manyButtonsScrollIntoReach() {
+    Fixture f(480);
+    f.h.writeFile(QStringLiteral("many.svm"), phoneFile(QStringLiteral("Many"), "1", flatMenu(60)));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    QCOMPARE(shown(dialer).size(), 60);
+    QCOMPARE(dialer->picButton[51]->pos(), twipsPoint(13064, 360));
+    QCOMPARE(dialer->lblDescription[59]->pos(), twipsPoint(13064 + 475, 360 + 8 * 360));
+    QScrollArea* area = dialer->scroller;
+    QVERIFY(area->horizontalScrollBar()->maximum() > 0);
+    area->ensureWidgetVisible(dialer->lblDescription[59]);
+    const QRect inView(dialer->lblDescription[59]->mapTo(area->viewport(), QPoint(0, 0)),
+                       dialer->lblDescription[59]->size());
+    QVERIFY(area->viewport()->rect().intersects(inView));
+}
+
+// A screen height the program has no value for: the rows come from the height.
+void TestDialer::rowsFromOtherScreenHeights() {
+    Fixture f(720);
+    f.h.writeFile(QStringLiteral("forty.svm"),
+                  phoneFile(QStringLiteral("Forty"), "1", flatMenu(40)));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    QCOMPARE(f.main()->rowsPerColumn, 0);
+    QCOMPARE(dialer->picButton[26]->pos(), twipsPoint(3206, 360 + 26 * 360));
+    QCOMPARE(dialer->picButton[27]->pos(), twipsPoint(6532, 360));
+}
+
+// A service whose strip is missing gets a single cell; the next good strip has 10 x 10 again.
+void TestDialer::stripReturnsToTenByTen() {
+    Fixture f;
+    f.h.writeFile(QStringLiteral("a.svm"),
+                  phoneFile(QStringLiteral("Broken"), "1", {{0, "One", "1", 0, 0, 5}},
+                            QStringLiteral("standard.abc"), QStringLiteral("nosuch.bmp")));
+    f.h.writeFile(QStringLiteral("b.svm"),
+                  phoneFile(QStringLiteral("Good"), "2", {{0, "Two", "2", 0, 0, 5}}));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    QCOMPARE(dialer->cbService->currentText(), QStringLiteral("Broken"));
+    QCOMPARE(dialer->clipButtons.rows(), 1);
+    QCOMPARE(dialer->clipButtons.cols(), 1);
+    // The strip has no cell 5 now: the entry shows the blank button rather than nothing.
+    QCOMPARE(dialer->picButton[0]->picture().cacheKey(), f.main()->imgButtonBlank.cacheKey());
+    QVERIFY(f.h.dialogs().messages().isEmpty());
+
+    dialer->cbService->setCurrentIndex(1);
+    QCOMPARE(dialer->windowTitle(), QStringLiteral("b.svm"));
+    QCOMPARE(dialer->clipButtons.rows(), 10);
+    QCOMPARE(dialer->clipButtons.cols(), 10);
+    QCOMPARE(dialer->picButton[0]->picture().toImage(),
+             dialer->clipButtons.graphicCell(5).toImage());
+}
+
+void TestDialer::missingConversionFile() {
+    Fixture f;
+    f.h.writeFile(QStringLiteral("a.svm"),
+                  phoneFile(QStringLiteral("A"), "1",
+                            {{0, "Star", "*12{H0}", 0, 0, 0}, {0, "Tones", "*12", 0, 0, 0}},
+                            QStringLiteral("nosuch.abc")));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    QCOMPARE(f.h.dialogs().messages().size(), 1);
+    QCOMPARE(f.h.dialogs().messages()[0].text, QStringLiteral("Can't open file: nosuch.abc"));
+    f.pickUp(dialer);
+    QVERIFY(clickEntry(dialer, QStringLiteral("Star")));
+    QVERIFY(clickEntry(dialer, QStringLiteral("Tones")));
+    QCOMPARE(f.lines(), QStringList({"ATH0;", "ATDT;"}));
+}
+
+// The outline A, B, B1, B2, B2a, B2b, B3, C walked down with clicks and up with Ctrl+B.
+void TestDialer::outlineWalk() {
+    Fixture f;
+    f.h.writeFile(QStringLiteral("abc.svm"), phoneFile(QStringLiteral("Abc"), "1", abcOutline()));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    fmCalNst* main = f.main();
+    const QStringList top{"A", "B", "C"};
+    QCOMPARE(shown(dialer), top);
+    QVERIFY(!dialer->mnuBackup->isEnabled());
+    QVERIFY(main->imgMenu->isEnabled());
+    QCOMPARE(main->imgMenu->picture().cacheKey(), main->imgMenuDs.cacheKey());
+
+    QVERIFY(clickEntry(dialer, QStringLiteral("A")));
+    QCOMPARE(shown(dialer), top);
+
+    QVERIFY(clickEntry(dialer, QStringLiteral("B")));
+    QCOMPARE(shown(dialer), QStringList({"B1", "B2", "B3"}));
+    QVERIFY(dialer->mnuBackup->isEnabled());
+    QCOMPARE(main->imgMenu->picture().cacheKey(), main->imgMenuUp.cacheKey());
+
+    QVERIFY(clickEntry(dialer, QStringLiteral("B2")));
+    QCOMPARE(shown(dialer), QStringList({"B2a", "B2b"}));
+
+    QVERIFY(dialer->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(shown(dialer), QStringList({"B1", "B2", "B3"}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(shown(dialer), top);
+    QVERIFY(!dialer->mnuBackup->isEnabled());
+    QCOMPARE(main->imgMenu->picture().cacheKey(), main->imgMenuDs.cacheKey());
+    // Backup at the top menu does nothing.
+    dialer->Backup();
+    QCOMPARE(shown(dialer), top);
+}
+
+// B3 carries the back mark: its tones go out, then the top menu is shown.
+void TestDialer::backupMarkReturnsToTop() {
+    Fixture f;
+    f.h.writeFile(QStringLiteral("abc.svm"), phoneFile(QStringLiteral("Abc"), "1", abcOutline(1)));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    f.pickUp(dialer);
+    QVERIFY(clickEntry(dialer, QStringLiteral("B")));
+    QVERIFY(clickEntry(dialer, QStringLiteral("B3")));
+    QCOMPARE(f.lines(), QStringList({"ATDT2;", "ATDT3;"}));
+    QCOMPARE(shown(dialer), QStringList({"A", "B", "C"}));
+    QVERIFY(!dialer->mnuBackup->isEnabled());
+}
+
+// An entry at level 2 with a sub-menu and the back mark: the sub-menu gives way at once to
+// the menu of level 1.
+void TestDialer::subMenuAndBackupAtLevel2() {
+    Fixture f;
+    f.h.writeFile(QStringLiteral("deep.svm"), phoneFile(QStringLiteral("Deep"), "1",
+                                                        {{0, "Top", "1"},
+                                                         {1, "Mid1", "1"},
+                                                         {1, "Mid2", "2"},
+                                                         {2, "Deep", "3", 1},
+                                                         {3, "Deeper", "4"},
+                                                         {2, "Deep2", "5"}}));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    QVERIFY(clickEntry(dialer, QStringLiteral("Top")));
+    QVERIFY(clickEntry(dialer, QStringLiteral("Mid2")));
+    QCOMPARE(shown(dialer), QStringList({"Deep", "Deep2"}));
+    QVERIFY(clickEntry(dialer, QStringLiteral("Deep")));
+    QCOMPARE(shown(dialer), QStringList({"Mid1", "Mid2"}));
+    QVERIFY(dialer->mnuBackup->isEnabled());
+}
+
+// The toolbar's back button types Ctrl+B into the active dialer while Backup is available.
+void TestDialer::toolbarBackButton() {
+    Fixture f;
+    f.h.writeFile(QStringLiteral("abc.svm"), phoneFile(QStringLiteral("Abc"), "1", abcOutline()));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    QVERIFY(clickEntry(dialer, QStringLiteral("B")));
+    QTest::mouseClick(f.main()->imgMenu, Qt::LeftButton);
+    QTRY_COMPARE(shown(dialer), QStringList({"A", "B", "C"}));
+    QVERIFY(!dialer->mnuBackup->isEnabled());
+}
+
+// With two dialers open, Ctrl+B goes to the active one only.
+void TestDialer::shortcutsActOnTheActiveDialer() {
+    Fixture f;
+    f.h.writeFile(QStringLiteral("abc.svm"), phoneFile(QStringLiteral("Abc"), "1", abcOutline()));
+    fmPhone* first = f.start();
+    QVERIFY(first);
+    QVERIFY(clickEntry(first, QStringLiteral("B")));
+    f.h.dialogs().queueFile(f.h.path(QStringLiteral("abc.svm")));
+    first->mnuOpen->trigger();
+    fmPhone* second = f.main()->activeDialer();
+    QVERIFY(second && second != first);
+    QVERIFY(clickEntry(second, QStringLiteral("B")));
+    QVERIFY(second->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(shown(second), QStringList({"A", "B", "C"}));
+    QCOMPARE(shown(first), QStringList({"B1", "B2", "B3"}));
+}
+
+// The description forwards a click to its picture; Space on a focused picture is a left click.
+void TestDialer::descriptionAndKeyboardActivate() {
+    Fixture f;
+    f.h.writeFile(QStringLiteral("abc.svm"), phoneFile(QStringLiteral("Abc"), "1", abcOutline()));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    f.pickUp(dialer);
+    QTest::mouseClick(dialer->lblDescription[1], Qt::LeftButton);
+    QCOMPARE(shown(dialer), QStringList({"B1", "B2", "B3"}));
+    QVERIFY(dialer->picButton[1]->picture().cacheKey() != f.main()->imgButtonDn.cacheKey());
+    // A press on the description shows the pressed look on the picture.
+    QTest::mousePress(dialer->lblDescription[2], Qt::LeftButton);
+    QCOMPARE(dialer->picButton[2]->picture().cacheKey(), f.main()->imgButtonDn.cacheKey());
+    QTest::mouseRelease(dialer->lblDescription[2], Qt::LeftButton, {}, QPoint(-5, -5));
+    QCOMPARE(shown(dialer), QStringList({"B1", "B2", "B3"})); // released off it: no click
+
+    dialer->lastMouseButton = Qt::RightButton;
+    dialer->picButton[1]->setFocus();
+    QTest::keyClick(dialer->picButton[1], Qt::Key_Space);
+    QCOMPARE(dialer->lastMouseButton, int(Qt::LeftButton));
+    QCOMPARE(shown(dialer), QStringList({"B2a", "B2b"}));
+    QCOMPARE(f.lines(), QStringList({"ATDT2;", "ATDT2;"}));
+}
+
+// A right-button click walks the menus but sends no tone.
+void TestDialer::rightButtonNavigatesWithoutTone() {
+    Fixture f;
+    f.h.writeFile(QStringLiteral("abc.svm"), phoneFile(QStringLiteral("Abc"), "1", abcOutline()));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    f.pickUp(dialer);
+    QVERIFY(clickEntry(dialer, QStringLiteral("B"), Qt::RightButton));
+    QCOMPARE(shown(dialer), QStringList({"B1", "B2", "B3"}));
+    QCOMPARE(dialer->txNumber->text(), QStringLiteral("2"));
+    QVERIFY(f.lines().isEmpty());
+}
+
+void TestDialer::entryCommands_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("usePrefix");
+    QTest::addColumn<bool>("tableWithComma");
+    QTest::addColumn<QString>("numberBox");
+    QTest::addColumn<QStringList>("sent");
+    QTest::newRow("letters and hyphens")
+        << "1-800-ABC" << 0 << true << "1-800-ABC" << QStringList{"ATDT1800222;"};
+    QTest::newRow("lower case") << "1-800-abc" << 0 << true << "1-800-abc"
+                                << QStringList{"ATDT1800222;"};
+    QTest::newRow("braces") << "5{S7=60}9" << 0 << true << "5{S7=60}9" << QStringList{"ATS7=60;"};
+    QTest::newRow("unclosed brace") << "{H0" << 0 << true << "{H0" << QStringList{"ATH0;"};
+    QTest::newRow("empty command sends nothing") << "" << 0 << true << "" << QStringList{};
+    QTest::newRow("empty command with prefix") << "" << 1 << true << "9," << QStringList{};
+    QTest::newRow("prefix, table without comma")
+        << "123" << 1 << false << "9,123" << QStringList{"ATDT9123;"};
+    QTest::newRow("prefix, table with comma")
+        << "123" << 1 << true << "9,123" << QStringList{"ATDT9,123;"};
+}
+
+void TestDialer::entryCommands() {
+    QFETCH(QString, command);
+    QFETCH(int, usePrefix);
+    QFETCH(bool, tableWithComma);
+    Fixture f;
+    f.h.ini().writeString(QStringLiteral("Modem"), QStringLiteral("Prefix"), QStringLiteral("9,"));
+    QByteArray table = "\"A\",\"2\"\r\n\"B\",\"2\"\r\n\"C\",\"2\"\r\n";
+    for (char d = '0'; d <= '9'; ++d)
+        table += QByteArray("\"") + d + "\",\"" + d + "\"\r\n";
+    if (tableWithComma) table += "\",\",\",\"\r\n";
+    f.h.writeFile(QStringLiteral("table.abc"), table);
+    f.h.writeFile(QStringLiteral("cmd.svm"), phoneFile(QStringLiteral("Cmd"), "555",
+                                                       {{0, "Entry", command, 0, 0, 0, usePrefix}},
+                                                       QStringLiteral("table.abc")));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    f.pickUp(dialer);
+    QVERIFY(clickEntry(dialer, QStringLiteral("Entry")));
+    QTEST(dialer->txNumber->text(), "numberBox");
+    QTEST(f.lines(), "sent");
+}
+
+void TestDialer::hangUpMark_data() {
+    QTest::addColumn<bool>("offHook");
+    QTest::newRow("off hook: hangs up a second later") << true;
+    QTest::newRow("on hook: no timer") << false;
+}
+
+// An entry at level 0 with the hang-up mark: the number box returns to the service number,
+// and off hook the line is hung up about a second after the tones.
+void TestDialer::hangUpMark() {
+    QFETCH(bool, offHook);
+    Fixture f;
+    f.h.ini().writeString(QStringLiteral("Modem"), QStringLiteral("Prefix"), QStringLiteral("9"));
+    f.h.writeFile(QStringLiteral("bye.svm"),
+                  phoneFile(QStringLiteral("Bye"), "5550100", {{0, "Goodbye", "9#", 0, 1}}));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    if (offHook) f.pickUp(dialer);
+    QVERIFY(clickEntry(dialer, QStringLiteral("Goodbye")));
+    QCOMPARE(dialer->txNumber->text(), QStringLiteral("95550100"));
+    QCOMPARE(f.main()->Timer->isActive(), offHook);
+    if (!offHook) {
+        QVERIFY(f.lines().isEmpty());
+        return;
+    }
+    QCOMPARE(f.main()->Timer->interval(), 1000);
+    QCOMPARE(f.lines(), QStringList({"ATDT9#;"}));
+    QTest::qWait(700);
+    QCOMPARE(f.lines(), QStringList({"ATDT9#;"}));
+    QTRY_COMPARE_WITH_TIMEOUT(f.lines(), QStringList({"ATDT9#;", "ATH0;", "ATL2;"}), 2000);
+    QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
+    QCOMPARE(f.main()->hookState, OnHook);
+}
+
+void TestDialer::acceptNumber_data() {
+    QTest::addColumn<bool>("byEnter");
+    QTest::newRow("accept picture") << false;
+    QTest::newRow("Enter in the number box") << true;
+}
+
+void TestDialer::acceptNumber() {
+    QFETCH(bool, byEnter);
+    Fixture f;
+    f.h.writeFile(QStringLiteral("abc.svm"), phoneFile(QStringLiteral("Abc"), "1", abcOutline()));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    f.pickUp(dialer);
+    dialer->txNumber->setFocus();
+    QVERIFY(dialer->txNumber->hasFocus());
+    QVERIFY(!dialer->picAccept->isHidden() && !dialer->picDelete->isHidden());
+    QCOMPARE(dialer->picAccept->pos(),
+             QPoint(dialer->picDelete->x() + dialer->picDelete->width(), dialer->picDelete->y()));
+    dialer->txNumber->setText(QStringLiteral("1-800-ABC"));
+    if (byEnter)
+        QTest::keyClick(dialer->txNumber, Qt::Key_Return);
+    else
+        QTest::mouseClick(dialer->picAccept, Qt::LeftButton);
+    QCOMPARE(f.lines(), QStringList({"ATDT1800222;"}));
+    QVERIFY(dialer->picAccept->isHidden() && dialer->picDelete->isHidden());
+    QCOMPARE(dialer->txNumber->selectedText(), QStringLiteral("1-800-ABC"));
+    QCOMPARE(dialer->picAccept->picture().cacheKey(), f.main()->imgAccept.cacheKey());
+}
+
+void TestDialer::cancelRestoresNumber() {
+    Fixture f;
+    f.h.writeFile(QStringLiteral("abc.svm"),
+                  phoneFile(QStringLiteral("Abc"), "5550100", abcOutline()));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    dialer->txNumber->setFocus();
+    QTest::keyClicks(dialer->txNumber, "99");
+    QCOMPARE(dialer->txNumber->text(), QStringLiteral("555010099"));
+    QTest::mousePress(dialer->picDelete, Qt::LeftButton);
+    QCOMPARE(dialer->picDelete->picture().cacheKey(), f.main()->imgButtonDn.cacheKey());
+    QTest::mouseRelease(dialer->picDelete, Qt::LeftButton);
+    QCOMPARE(dialer->txNumber->text(), QStringLiteral("5550100"));
+    QVERIFY(dialer->picAccept->isHidden() && dialer->picDelete->isHidden());
+    QCOMPARE(dialer->picDelete->picture().cacheKey(), f.main()->imgCancel.cacheKey());
+    QVERIFY(f.lines().isEmpty());
+}
+
+// A keypad click sends its tone (refused on hook), appends the key and leaves the focus on the
+// service list.
+void TestDialer::keypadClick() {
+    Fixture f;
+    f.h.writeFile(QStringLiteral("abc.svm"), phoneFile(QStringLiteral("Abc"), "", abcOutline()));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    QTest::mouseClick(dialer->pbKeyPad[5], Qt::LeftButton);
+    QCOMPARE(dialer->txNumber->text(), QStringLiteral("5"));
+    QVERIFY(f.lines().isEmpty());
+    QVERIFY(f.main()->txResult->text().isEmpty());
+    f.pickUp(dialer);
+    QCOMPARE(dialer->txNumber->text(), QStringLiteral("5"));
+    for (int x : {10, 11, 0})
+        QTest::mouseClick(dialer->pbKeyPad[x], Qt::LeftButton);
+    QCOMPARE(f.lines(), QStringList({"ATDT*;", "ATDT#;", "ATDT0;"}));
+    QCOMPARE(dialer->txNumber->text(), QStringLiteral("5*#0"));
+    QVERIFY(dialer->cbService->hasFocus());
+    dialer->pbKeyPad[3]->setFocus();
+    QTest::keyClick(dialer->pbKeyPad[3], Qt::Key_Space);
+    QCOMPARE(f.lines().last(), QStringLiteral("ATDT3;"));
+}
+
+// Typing on a focused key only writes into the number box and moves the focus to the key typed.
+void TestDialer::keypadKeyPress() {
+    Fixture f;
+    f.h.writeFile(QStringLiteral("abc.svm"), phoneFile(QStringLiteral("Abc"), "", abcOutline()));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    f.pickUp(dialer);
+    dialer->pbKeyPad[1]->setFocus();
+    QTest::keyClick(dialer->pbKeyPad[1], Qt::Key_7, Qt::NoModifier);
+    QCOMPARE(dialer->txNumber->text(), QStringLiteral("7"));
+    QVERIFY(dialer->pbKeyPad[7]->hasFocus());
+    QTest::keyClicks(dialer->pbKeyPad[7], "#*x");
+    QCOMPARE(dialer->txNumber->text(), QStringLiteral("7#*x"));
+    QVERIFY(dialer->pbKeyPad[10]->hasFocus()); // "x" moves nothing
+    QVERIFY(f.lines().isEmpty());
+}
+
+void TestDialer::pickUpByShortcut() {
+    Fixture f;
+    f.h.writeFile(QStringLiteral("abc.svm"),
+                  phoneFile(QStringLiteral("Abc"), "5550100", abcOutline()));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    QVERIFY(dialer->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(f.lines(), QStringList({"ATDT5550100;"}));
+    QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Hang Up"));
+    QCOMPARE(f.main()->hookState, OffHook);
+}
+
+// Reset shows the line on hook, and the line state follows what is shown.
+void TestDialer::reset() {
+    Fixture f;
+    f.h.writeFile(QStringLiteral("abc.svm"),
+                  phoneFile(QStringLiteral("Abc"), "5550100", abcOutline()));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    f.pickUp(dialer);
+    dialer->mnuReset->trigger();
+    QCOMPARE(f.lines(), QStringList({"ATX3EVM1S6=0;"}));
+    QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
+    QCOMPARE(f.main()->imgHook->picture().cacheKey(), f.main()->imgHookDn.cacheKey());
+    QCOMPARE(f.main()->hookState, OnHook);
+    dialer->Form_Activate();
+    QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
+}
+
+// Hand-edited files: levels, cells and tags out of range are passed over, never fatal.
+void TestDialer::damagedFileDoesNotCrash() {
+    Fixture f;
+    f.h.writeFile(QStringLiteral("bad.svm"), "\"Bad\",\"1\",\"standard.abc\",\"buttons.bmp\"\r\n"
+                                             "3,\"Deep first\",\"1\",1,0,500,0\r\n"
+                                             "99999,\"Huge\",\"2\",1,1,-3,1\r\n"
+                                             "0,\"Zero\",\"3\",0,0,abc,0\r\n"
+                                             "-4,\"Negative\",\"4\",1,0,99,0\r\n"
+                                             "1,\"Child\",\"5\",1,0,0,0\r\n");
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    QCOMPARE(dialer->entryCount, 5);
+    f.pickUp(dialer);
+    for (int round = 0; round < 4; ++round) {
+        for (const QString& text : shown(dialer))
+            clickEntry(dialer, text);
+        dialer->Backup();
+    }
+    dialer->picButton[0]->tag = QStringLiteral("not a number");
+    dialer->ActivateEntry(0);
+    dialer->ActivateEntry(-1);
+    dialer->ActivateEntry(5000);
+    dialer->ShowMenu(99, NextLevel);
+    dialer->SetButtonCount(-3);
+    QCOMPARE(dialer->visibleButtons, 0);
+    QVERIFY(f.main()->isVisible());
+}
+
+// Three dialers; closing the first frees pool entry 0, which File > Open uses next. A
+// cancelled Open leaves no window behind.
+void TestDialer::pool() {
+    Fixture f;
+    f.h.writeFile(QStringLiteral("abc.svm"), phoneFile(QStringLiteral("Abc"), "1", abcOutline()));
+    fmPhone* first = f.start();
+    QVERIFY(first);
+    fmCalNst* main = f.main();
+    for (int i = 0; i < 2; ++i) {
+        f.h.dialogs().queueFile(f.h.path(QStringLiteral("abc.svm")));
+        main->mdiArea->currentSubWindow()->setFocus();
+        qobject_cast<fmPhone*>(main->mdiArea->currentSubWindow())->mnuOpen->trigger();
+    }
+    QCOMPARE(main->mdiArea->subWindowList().size(), 3);
+    QCOMPARE(main->dialerWindows.size(), 3);
+    QCOMPARE(main->dialerWindows[2]->tag, 2);
+    QCOMPARE(main->dialerWindows[2]->cbService->currentText(), QStringLiteral("Abc"));
+
+    first->mnuClose->trigger();
+    QTRY_VERIFY(main->dialerWindows[0].isNull());
+    QVERIFY(main->dialerStates[0].Free);
+
+    main->activeDialer()->mnuOpen->trigger(); // the dialog is cancelled
+    QTRY_COMPARE(main->mdiArea->subWindowList().size(), 2);
+    QVERIFY(main->dialerStates[0].Free);
+
+    f.h.dialogs().queueFile(f.h.path(QStringLiteral("abc.svm")));
+    main->activeDialer()->mnuOpen->trigger();
+    QCOMPARE(main->dialerStates.size(), 3);
+    QVERIFY(main->dialerWindows[0]);
+    QCOMPARE(main->dialerWindows[0]->tag, 0);
+    QVERIFY(!main->dialerStates[0].Free);
+    QCOMPARE(main->mdiArea->subWindowList().size(), 3);
+}
+
+void TestDialer::lastDialerHidesToolbarPart() {
+    Fixture f;
+    f.h.writeFile(QStringLiteral("abc.svm"), phoneFile(QStringLiteral("Abc"), "1", abcOutline()));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    fmCalNst* main = f.main();
+    const QList<QWidget*> part{main->imgHook, main->imgSpeaker, main->imgMenu, main->hscVolume,
+                               main->lblVolume};
+    for (QWidget* w : part)
+        QVERIFY(!w->isHidden());
+    dialer->close();
+    QTRY_VERIFY(main->mdiArea->subWindowList().isEmpty());
+    for (QWidget* w : part)
+        QVERIFY(w->isHidden());
+    QVERIFY(!main->imgFileNew->isHidden());
+
+    f.h.dialogs().queueFile(f.h.path(QStringLiteral("abc.svm")));
+    main->NewDialerWindow();
+    for (QWidget* w : part)
+        QVERIFY(!w->isHidden());
+}
+
+void TestDialer::saveAs() {
+    Fixture f;
+    const QByteArray original = phoneFile(QStringLiteral("Abc"), "1", abcOutline());
+    f.h.writeFile(QStringLiteral("abc.svm"), original);
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    dialer->mnuSaveAs->trigger(); // cancelled
+    QCOMPARE(dialer->windowTitle(), QStringLiteral("abc.svm"));
+    QCOMPARE(f.h.dialogs().fileRequests().last().fileName, QStringLiteral("abc.svm"));
+    QVERIFY(f.main()->fileToOpen.isEmpty());
+
+    f.h.dialogs().queueFile(f.h.path(QStringLiteral("copy.svm")));
+    dialer->mnuSaveAs->trigger();
+    QCOMPARE(dialer->windowTitle(), QStringLiteral("copy.svm"));
+    QFile copy(f.h.path(QStringLiteral("copy.svm")));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), original);
+}
+
+void TestDialer::editDialerOpensEditor() {
+    Fixture f;
+    f.h.writeFile(QStringLiteral("abc.svm"), phoneFile(QStringLiteral("Abc"), "1", abcOutline()));
+    f.h.writeFile(QStringLiteral("def.svm"), phoneFile(QStringLiteral("Def"), "2", abcOutline()));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    dialer->cbService->setCurrentIndex(1);
+    dialer->mnuCurrent->trigger();
+    QCOMPARE(f.main()->fileToOpen, QStringLiteral("def.svm"));
+    QVERIFY(f.main()->serviceEditor);
+}
+
+void TestDialer::alwaysOnTop() {
+    Fixture f;
+    f.h.writeFile(QStringLiteral("abc.svm"), phoneFile(QStringLiteral("Abc"), "1", abcOutline()));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    dialer->mnuAlwaysTop->trigger();
+    QVERIFY(f.main()->alwaysOnTop);
+    QVERIFY(dialer->mnuAlwaysTop->isChecked());
+    QVERIFY(f.main()->mnuAlwaysTop->isChecked());
+    QVERIFY(f.main()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    dialer->mnuAlwaysTop->trigger();
+    QVERIFY(!f.main()->alwaysOnTop);
+    QVERIFY(!dialer->mnuAlwaysTop->isChecked());
+    QVERIFY(!f.main()->mnuAlwaysTop->isChecked());
+}
+
+QTEST_MAIN(TestDialer)
+#include "test_dialer.moc"

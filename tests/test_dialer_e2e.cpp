@@ -1,0 +1,87 @@
+// The typical call over the simulated modem on a pseudo-terminal and the real serial port
+// code: choose a service, pick up, walk down its menus with the mouse to an entry that ends the
+// call, and read back every command line the modem received.
+#include "app/mainwindow.h"
+#include "dialer/phone.h"
+#include "platform/profilefile.h"
+#include "platform/qtserialcontrol.h"
+#include "tests/testsupport.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include "app/imagecontrol.h"
+
+using testsupport::Harness;
+
+namespace {
+bool clickEntry(fmPhone* dialer, const QString& description) {
+    for (int k = 0; k < dialer->lblDescription.size(); ++k) {
+        if (dialer->lblDescription[k]->isHidden() ||
+            dialer->lblDescription[k]->text() != description)
+            continue;
+        QTest::mouseClick(dialer->picButton[k], Qt::LeftButton);
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+class TestDialerEndToEnd : public QObject {
+    Q_OBJECT
+private slots:
+    void typicalCall();
+};
+
+void TestDialerEndToEnd::typicalCall() {
+    testsupport::ModemSim sim;
+    QVERIFY2(sim.start({QStringLiteral("--speed"), QStringLiteral("1000")}),
+             "modemsim did not start");
+    Harness h;
+    h.copyFromSource(QStringLiteral("resources/data/standard.abc"));
+    h.copyFromSource(QStringLiteral("resources/data/buttons.bmp"));
+    h.writeFile(QStringLiteral("a-first.svm"),
+                "\"First service\",\"555-0001\",\"standard.abc\",\"buttons.bmp\"\r\n"
+                "0,\"Only\",\"1\",0,0,1,0\r\n");
+    h.writeFile(QStringLiteral("b-bank.svm"),
+                "\"Bank\",\"555-0123\",\"standard.abc\",\"buttons.bmp\"\r\n"
+                "0,\"Accounts\",\"1\",0,0,10,0\r\n"
+                "1,\"Balances\",\"2\",0,0,11,0\r\n"
+                "2,\"Savings\",\"3#\",0,1,12,0\r\n"
+                "2,\"Checking\",\"4#\",0,1,13,0\r\n"
+                "1,\"Transfers\",\"5\",0,0,14,0\r\n"
+                "0,\"Branches\",\"2\",0,0,15,0\r\n");
+    h.ini().writeString(QStringLiteral("Ports"), QStringLiteral("Com1"), sim.devicePath());
+    h.ini().writeString(QStringLiteral("Modem"), QStringLiteral("Prefix"), QStringLiteral("9,"));
+    QtSerialControl comm(&h.ini());
+    h.platform().comm = &comm;
+    fmCalNst* main = h.start();
+    QVERIFY(main);
+    QTRY_VERIFY(comm.portOpen());
+    fmPhone* dialer = main->activeDialer();
+    QVERIFY(dialer);
+
+    dialer->cbService->setCurrentIndex(1);
+    QCOMPARE(dialer->txNumber->text(), QStringLiteral("9,555-0123"));
+    dialer->mnuReceiver->trigger();
+    QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Hang Up"));
+    QVERIFY(clickEntry(dialer, QStringLiteral("Accounts")));
+    QVERIFY(clickEntry(dialer, QStringLiteral("Balances")));
+    QVERIFY(clickEntry(dialer, QStringLiteral("Savings")));
+    QVERIFY(main->Timer->isActive());
+
+    const QStringList expected{"ATDT9,555-0123;", "ATDT1;", "ATDT2;", "ATDT3#;", "ATH0;", "ATL2;"};
+    QTRY_COMPARE_WITH_TIMEOUT(sim.logLines(), expected, 5000);
+    QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
+    QCOMPARE(main->hookState, OnHook);
+    const auto timed = sim.timedLog();
+    const double delay = timed[4].first - timed[3].first;
+    QVERIFY2(delay >= 950 && delay < 1800,
+             qPrintable(QStringLiteral("hang-up after %1 ms").arg(delay)));
+}
+
+QTEST_MAIN(TestDialerEndToEnd)
+#include "test_dialer_e2e.moc"
