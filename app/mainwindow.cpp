@@ -317,6 +317,11 @@ int fmCalNst::MsgBox(const QString& text, int buttons, int icon, const QString& 
 
 void fmCalNst::OpenPortIfNeeded() {
     if (!Comm || portOpen || commConfigFailed || isMinimized() || closingDown || !m_loaded) return;
+    // The setup dialog may have opened it meanwhile.
+    if (Comm->portOpen()) {
+        portOpen = true;
+        return;
+    }
     const int error = Comm->setPortOpen(true);
     if (error == CommError::None)
         portOpen = true;

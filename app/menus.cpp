@@ -5,18 +5,25 @@
 #include "app/menuitem.h"
 #include "app/twips.h"
 #include "editor/service.h"
+#include "info/about.h"
+#include "modem/commdlg.h"
 #include "modem/modem.h"
 #include "platform/helpviewer.h"
 #include "platform/keytyper.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
 
 namespace {
 QMenu* addMenu(QWidget* owner, const QString& caption, int helpContext) {
@@ -24,6 +31,65 @@ QMenu* addMenu(QWidget* owner, const QString& caption, int helpContext) {
     if (helpContext) menu->setProperty("helpContext", helpContext);
     return menu;
 }
+
+// F1 while one of the program's menus is open opens the help at that menu's topic. An open
+// menu has the keyboard to itself, so the key is caught on its way to the menu, before any
+// shortcut sees it.
+class MenuHelpFilter : public QObject {
+public:
+    explicit MenuHelpFilter(fmCalNst* main) : QObject(main), m_main(main) {}
+
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::ShortcutOverride && e->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier) return false;
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !ownedByMain(menu)) return false;
+        e->accept();
+        if (e->type() == QEvent::KeyPress) {
+            const int context = contextOf(menu);
+            closePopups();
+            m_main->ShowHelp(context);
+        }
+        return true;
+    }
+
+private:
+    bool ownedByMain(const QObject* o) const {
+        for (; o; o = o->parent())
+            if (o == m_main) return true;
+        return false;
+    }
+
+    // The highlighted item's own topic first, then that of its menu and the menus above it.
+    static int contextOf(QMenu* menu) {
+        if (QAction* item = menu->activeAction())
+            if (const int context = item->property("helpContext").toInt()) return context;
+        for (QMenu* m = menu; m; m = qobject_cast<QMenu*>(m->parentWidget())) {
+            const ChildForm* owner = ownerChild(m);
+            const int context =
+                owner ? owner->helpContextOf(m) : m->property("helpContext").toInt();
+            if (context) return context;
+        }
+        return 0;
+    }
+
+    static const ChildForm* ownerChild(const QObject* o) {
+        for (; o; o = o->parent())
+            if (auto* child = qobject_cast<const ChildForm*>(o)) return child;
+        return nullptr;
+    }
+
+    static void closePopups() {
+        for (int guard = 0; guard < 16; ++guard) {
+            QWidget* popup = QApplication::activePopupWidget();
+            if (!popup) return;
+            popup->close();
+        }
+    }
+
+    fmCalNst* m_main;
+};
 } // namespace
 
 void fmCalNst::createMenus() {
@@ -70,7 +136,8 @@ void fmCalNst::createMenus() {
     onMenuClick(mnuSupport, this, [this] { ShowSupport(); });
     onMenuClick(mnuAbout, this, [this] { ShowAbout(); });
 
-    // F1 opens the help at the topic of the open menu or of the control that has the focus.
+    qApp->installEventFilter(new MenuHelpFilter(this));
+    // F1 outside the menus opens the help at the topic of the control that has the focus.
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     f1->setContext(Qt::ApplicationShortcut);
     connect(f1, &QShortcut::activated, this, [this] {
@@ -88,24 +155,37 @@ void fmCalNst::updateMenuBar() {
     ChildForm* child = activeChild();
     const QList<QMenu*> menus =
         child ? child->formMenus() : QList<QMenu*>{mnuFile, mnuOptions, Modem, mnuHelp};
-    for (QMenu* menu : menus) bar->addMenu(menu);
+    for (QMenu* menu : menus)
+        bar->addMenu(menu);
 }
 
 // The picture buttons fake a push-button: the pressed look while the left button is held over
-// them, the released look otherwise, and a click only when released over the button.
+// them, the released look otherwise. Any button shows the pressed look; only the left one
+// drags it and clicks.
 static void wireButton(ImageControl* button, const QPixmap* pressed, const QPixmap* released,
                        std::function<bool()> allowed) {
     QObject::connect(button, &ImageControl::mouseDown, button, [=](Qt::MouseButton, QPoint) {
         if (allowed()) button->setPicture(*pressed);
     });
-    QObject::connect(button, &ImageControl::mouseMove, button, [=](Qt::MouseButtons buttons, QPoint p) {
-        if (buttons != Qt::LeftButton || !allowed()) return;
-        const int w = toTwipsWidth(button), h = toTwipsHeight(button);
-        const bool outside = p.x() < 0 || p.x() > w || p.y() < 0 || p.y() > h;
-        button->setPicture(outside ? *released : *pressed);
-    });
+    QObject::connect(button, &ImageControl::mouseMove, button,
+                     [=](Qt::MouseButtons buttons, QPoint p) {
+                         if (buttons != Qt::LeftButton || !allowed()) return;
+                         const int w = toTwipsWidth(button), h = toTwipsHeight(button);
+                         const bool outside = p.x() < 0 || p.x() > w || p.y() < 0 || p.y() > h;
+                         button->setPicture(outside ? *released : *pressed);
+                     });
     QObject::connect(button, &ImageControl::mouseUp, button, [=](Qt::MouseButton, QPoint) {
         if (allowed()) button->setPicture(*released);
+    });
+}
+
+// A click is a left-button release over the button it was pressed on (or Space / Enter).
+static void onLeftClick(ImageControl* button, std::function<void()> action) {
+    auto lastButton = std::make_shared<Qt::MouseButton>(Qt::NoButton);
+    QObject::connect(button, &ImageControl::mouseUp, button,
+                     [lastButton](Qt::MouseButton b, QPoint) { *lastButton = b; });
+    QObject::connect(button, &ImageControl::clicked, button, [lastButton, action] {
+        if (*lastButton == Qt::LeftButton) action();
     });
 }
 
@@ -121,22 +201,24 @@ void fmCalNst::connectToolbar() {
     wireButton(imgSpeaker, &imgSpeakerDn, &imgSpeakerUp, always);
     wireButton(imgMenu, &imgMenuDn, &imgMenuUp, backupEnabled);
 
-    connect(imgFileNew, &ImageControl::clicked, this, [this] {
+    onLeftClick(imgFileNew, [this] {
         if (m_platform.keys) m_platform.keys->typeKeys(QStringLiteral("%FN"), false);
     });
-    connect(imgFileOpen, &ImageControl::clicked, this, [this] {
+    onLeftClick(imgFileOpen, [this] {
         if (m_platform.keys) m_platform.keys->typeKeys(QStringLiteral("%FO"), false);
     });
-    connect(imgHook, &ImageControl::clicked, this, [this] { ToggleHook(*this); });
-    connect(imgSpeaker, &ImageControl::clicked, this, [this] { ToggleSpeaker(*this); });
+    onLeftClick(imgHook, [this] { ToggleHook(*this); });
+    onLeftClick(imgSpeaker, [this] { ToggleSpeaker(*this); });
     // The back button acts on every release, dragged off or not.
     connect(imgMenu, &ImageControl::mouseUp, this, [this, backupEnabled](Qt::MouseButton, QPoint) {
-        if (backupEnabled() && m_platform.keys) m_platform.keys->typeKeys(QStringLiteral("^B"), true);
+        if (backupEnabled() && m_platform.keys)
+            m_platform.keys->typeKeys(QStringLiteral("^B"), true);
     });
 
     connect(hscVolume, &QScrollBar::valueChanged, this, [this](int position) {
         static const char* const commands[] = {"L", "L1", "L2", "L3"};
-        if (position >= 0 && position <= 3) SendModemCommand(*this, QLatin1String(commands[position]));
+        if (position >= 0 && position <= 3)
+            SendModemCommand(*this, QLatin1String(commands[position]));
     });
 }
 
@@ -159,25 +241,63 @@ void fmCalNst::ToggleToolbar(QWidget* window) {
     picToolbar->setVisible(item->isChecked());
 }
 
+// Only the z-order changes. A shown window takes the new flag in place: setting window flags
+// the usual way re-creates the window hidden, which would flicker and end a modal loop.
 bool fmCalNst::SetTopmost(QWidget* window, bool on) {
     if (!window) return false;
     QWidget* top = window->window();
-    const bool wasVisible = top->isVisible();
-    top->setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    if (wasVisible) top->show(); // changing the flags hides a window
-    return top->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on;
+    Qt::WindowFlags flags = top->windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, on);
+    QWindow* handle = top->windowHandle();
+    if (!handle) {
+        top->setWindowFlags(flags);
+        return top->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on;
+    }
+    top->overrideWindowFlags(flags);
+    handle->setFlags(flags);
+    return handle->flags().testFlag(Qt::WindowStaysOnTopHint) == on;
 }
 
+// The editor asks to save before it closes; if the user cancels, the open editor is only
+// brought to the front, its content untouched.
 void fmCalNst::NewServiceFile() {
-    if (serviceEditor) serviceEditor->close();
+    Qt::WindowStates state = Qt::WindowNoState;
+    if (serviceEditor) {
+        if (serviceEditor->close())
+            serviceEditor = nullptr; // it is deleted later; a fresh one opens "New"
+        else
+            state = serviceEditor->windowState() & ~Qt::WindowMinimized;
+    }
     fileToOpen = QStringLiteral("New");
-    ShowServiceEditor();
+    ShowServiceEditor(state);
 }
 
 void fmCalNst::ShowHelp(int context) {
     if (m_platform.help) m_platform.help->showHelp(helpFile, context);
 }
 
-void fmCalNst::ShowSetupDialog(bool) {}
-void fmCalNst::ShowAbout() {}
-void fmCalNst::ShowSupport() {}
+// One setup dialog at a time: asking again brings the open one forward, modal or not.
+void fmCalNst::ShowSetupDialog(bool modal) {
+    if (commSettings) {
+        commSettings->show();
+        commSettings->raise();
+        commSettings->activateWindow();
+        return;
+    }
+    commSettings = new fmCommSettings(this);
+    commSettings->Form_Load();
+    if (modal) {
+        commSettings->exec();
+    } else {
+        commSettings->show();
+        commSettings->raise();
+        commSettings->activateWindow();
+    }
+}
+
+void fmCalNst::ShowAbout() {
+    ShowAboutBox(this);
+}
+void fmCalNst::ShowSupport() {
+    ShowSupportBox(this);
+}

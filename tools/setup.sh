@@ -27,3 +27,10 @@ callnest_build() {
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${CALLNEST_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
     cmake --build "$dir" -j "$(callnest_jobs)"
 }
+
+# Configures and builds only the named targets (./run needs the program and the simulator).
+callnest_build_targets() {
+    local dir="$1"; shift
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${CALLNEST_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+    cmake --build "$dir" -j "$(callnest_jobs)" --target "$@"
+}

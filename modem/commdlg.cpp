@@ -1,0 +1,219 @@
+#include "modem/commdlg.h"
+
+#include "app/mainwindow.h"
+#include "app/twips.h"
+#include "platform/dialogs.h"
+#include "platform/serialcontrol.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <iterator>
+
+namespace {
+constexpr int DialogWidth = 4875, DialogHeight = 3015;
+constexpr int LabelLeft = 240, LabelWidth = 975, LabelHeight = 255;
+constexpr int ListLeft = 1320, ListWidth = 1695, ListHeight = 300;
+constexpr int TextWidth = 3375, TextHeight = 285;
+
+const QString Section = QStringLiteral("Modem");
+
+// The entry the user has chosen, or -1: text typed into the box over a chosen entry leaves
+// no entry chosen, as it does in a list box with an edit part.
+int chosenEntry(const QComboBox* box) {
+    const int index = box->currentIndex();
+    return index >= 0 && box->currentText() == box->itemText(index) ? index : -1;
+}
+
+QComboBox* makeList(QWidget* parent, const char* name, int top) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    // A typed value must stay as typed; completing it to a list entry would change it.
+    box->setCompleter(nullptr);
+    box->setGeometry(twipsRect(ListLeft, top, ListWidth, ListHeight));
+    return box;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, int top,
+                  QWidget* buddy) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(twipsRect(LabelLeft, top, LabelWidth, LabelHeight));
+    label->setBuddy(buddy);
+    return label;
+}
+
+QLineEdit* makeText(QWidget* parent, const char* name, int top) {
+    auto* text = new QLineEdit(parent);
+    text->setObjectName(QLatin1String(name));
+    text->setGeometry(twipsRect(ListLeft, top, TextWidth, TextHeight));
+    return text;
+}
+
+// Chooses the entry with this text, or none; a chosen entry then runs its handler.
+template <typename Handler> void choose(QComboBox* box, int index, Handler handler) {
+    box->setCurrentIndex(index);
+    if (index >= 0) handler();
+}
+} // namespace
+
+fmCommSettings::fmCommSettings(fmCalNst* main) : QDialog(main), m_main(main) {
+    setObjectName(QStringLiteral("fmCommSettings"));
+    setWindowTitle(QStringLiteral("Communications"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
+    QFont face(QStringLiteral("Arial"), 8);
+    face.setStyleHint(QFont::SansSerif);
+    setFont(face);
+    // The size is that of the client area, so every control keeps its place inside it.
+    setFixedSize(twipsSize(DialogWidth, DialogHeight));
+    createControls();
+    // Ending the program closes the dialog like any other way, so its settings are kept.
+    connect(main, &fmCalNst::ended, this, [this] { close(); });
+}
+
+void fmCommSettings::createControls() {
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setGeometry(twipsRect(3240, 360, 1335, 375));
+    btnOK->setDefault(true);
+    connect(btnOK, &QPushButton::clicked, this, [this] { close(); });
+
+    cbCommPort = makeList(this, "cbCommPort", 360);
+    cbBaud = makeList(this, "cbBaud", 720);
+    cbDataBits = makeList(this, "cbDataBits", 1080);
+    cbParity = makeList(this, "cbParity", 1440);
+    cbStopBits = makeList(this, "cbStopBits", 1800);
+    txtInitStr = makeText(this, "txtInitStr", 2280);
+    txtDialPrefix = makeText(this, "txtDialPrefix", 2640);
+
+    lblConnector = makeLabel(this, "lblConnector", QStringLiteral("&Connector"), 360, cbCommPort);
+    lblBaud = makeLabel(this, "lblBaud", QStringLiteral("&Baud"), 720, cbBaud);
+    lblBits = makeLabel(this, "lblBits", QStringLiteral("&Data Bits"), 1080, cbDataBits);
+    lblParity = makeLabel(this, "lblParity", QStringLiteral("&Parity"), 1440, cbParity);
+    lblStopBits = makeLabel(this, "lblStopBits", QStringLiteral("&Stop Bits"), 1800, cbStopBits);
+    lblInitStr = makeLabel(this, "lblInitStr", QStringLiteral("&Init Modem"), 2280, txtInitStr);
+    lblDialPrefix =
+        makeLabel(this, "lblDialPrefix", QStringLiteral("Dial Prefi&x"), 2640, txtDialPrefix);
+
+    QWidget* order[] = {btnOK,    cbCommPort, cbBaud,     cbDataBits,
+                        cbParity, cbStopBits, txtInitStr, txtDialPrefix};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    connect(cbCommPort, &QComboBox::activated, this, [this] { cbCommPort_Click(); });
+    connect(cbBaud, &QComboBox::activated, this, [this] { cbBaud_Click(); });
+    connect(cbDataBits, &QComboBox::activated, this, [this] { cbDataBits_Click(); });
+    connect(cbParity, &QComboBox::activated, this, [this] { cbParity_Click(); });
+    connect(cbStopBits, &QComboBox::activated, this, [this] { cbStopBits_Click(); });
+    connect(txtInitStr, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_main->initString = text; });
+    connect(txtDialPrefix, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_main->dialPrefix = text; });
+}
+
+void fmCommSettings::Form_Load() {
+    cbBaud->clear();
+    cbBaud->addItems({QStringLiteral("300"), QStringLiteral("600"), QStringLiteral("1200"),
+                      QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"),
+                      QStringLiteral("19200")});
+    choose(cbBaud, cbBaud->findText(QString::number(m_main->baudRate)), [this] { cbBaud_Click(); });
+
+    cbDataBits->clear();
+    cbDataBits->addItems(
+        {QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")});
+    choose(cbDataBits, cbDataBits->findText(QString::number(m_main->dataBits)),
+           [this] { cbDataBits_Click(); });
+
+    cbStopBits->clear();
+    cbStopBits->addItems({QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")});
+    choose(cbStopBits, cbStopBits->findText(m_main->stopBits), [this] { cbStopBits_Click(); });
+
+    cbParity->clear();
+    cbParity->addItems({QStringLiteral("None"), QStringLiteral("Odd"), QStringLiteral("Even"),
+                        QStringLiteral("Mark"), QStringLiteral("Space")});
+    int parityEntry = -1;
+    const QString letter = m_main->parity.toUpper();
+    for (int i = 0; i < cbParity->count() && letter.size() == 1; ++i)
+        if (cbParity->itemText(i).startsWith(letter)) parityEntry = i;
+    choose(cbParity, parityEntry, [this] { cbParity_Click(); });
+
+    cbCommPort->clear();
+    for (int port = 1; port <= 4; ++port)
+        cbCommPort->addItem(QStringLiteral("Com%1:").arg(port), port);
+    choose(cbCommPort, cbCommPort->findData(m_main->commPort), [this] { cbCommPort_Click(); });
+
+    txtInitStr->setText(m_main->initString);
+    txtDialPrefix->setText(m_main->dialPrefix);
+}
+
+// A new port is used at once: the old one is let go first, since the control takes a new
+// number only while closed. A call in progress is not hung up here; the line state stays.
+void fmCommSettings::cbCommPort_Click() {
+    SerialControl* comm = m_main->Comm;
+    const int entry = chosenEntry(cbCommPort);
+    if (!comm || entry < 0) return;
+    int error = comm->portOpen() ? comm->setPortOpen(false) : CommError::None;
+    if (error == CommError::None) {
+        m_main->commPort = cbCommPort->itemData(entry).toInt();
+        error = comm->setCommPort(m_main->commPort);
+    }
+    if (error == CommError::None) error = comm->setPortOpen(true);
+    if (error == CommError::None) {
+        // The port the user chose works: start-up's refusal of the stored one no longer holds.
+        m_main->commConfigFailed = false;
+        return;
+    }
+    if (error == CommError::DeviceUnavailable)
+        m_main->MsgBox(QStringLiteral("Com %1 is not available. Please select another port")
+                           .arg(m_main->commPort),
+                       MsgButtons::Ok, MsgIcon::Stop, AppTitle);
+}
+
+void fmCommSettings::cbBaud_Click() {
+    m_main->baudRate = cbBaud->currentText().trimmed().toInt();
+}
+
+void fmCommSettings::cbDataBits_Click() {
+    m_main->dataBits = cbDataBits->currentText().trimmed().toInt();
+}
+
+void fmCommSettings::cbParity_Click() {
+    m_main->parity = cbParity->currentText().left(1);
+}
+
+void fmCommSettings::cbStopBits_Click() {
+    m_main->stopBits = cbStopBits->currentText();
+}
+
+void fmCommSettings::done(int result) {
+    Form_Unload();
+    // Asking for the dialog again from now on opens a fresh one, not this closing one.
+    if (m_main->commSettings == this) m_main->commSettings = nullptr;
+    QDialog::done(result);
+    deleteLater();
+}
+
+// However the dialog closes (OK, the close box, Escape, the program ending), the [Modem]
+// values are written once, in this order. A port typed rather than chosen is not written: only
+// 1 to 4 may ever be stored.
+void fmCommSettings::Form_Unload() {
+    if (m_unloaded) return;
+    m_unloaded = true;
+    const int port = chosenEntry(cbCommPort);
+    if (port >= 0)
+        m_main->WriteIniString(Section, QStringLiteral("CommPort"),
+                               QString::number(cbCommPort->itemData(port).toInt()));
+    m_main->WriteIniString(Section, QStringLiteral("Baud"), cbBaud->currentText().trimmed());
+    m_main->WriteIniString(Section, QStringLiteral("DataBits"),
+                           cbDataBits->currentText().trimmed());
+    m_main->WriteIniString(Section, QStringLiteral("Parity"), cbParity->currentText().left(1));
+    m_main->WriteIniString(Section, QStringLiteral("StopBits"),
+                           cbStopBits->currentText().trimmed());
+    m_main->WriteIniString(Section, QStringLiteral("InitStr"), m_main->initString);
+    m_main->WriteIniString(Section, QStringLiteral("Prefix"), m_main->dialPrefix);
+}

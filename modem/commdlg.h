@@ -1,0 +1,53 @@
+#pragma once
+// fmCommSettings: the modem setup dialog. It works on the main window's modem values directly:
+// every choice takes effect in memory at once, a chosen port is opened at once, and the
+// [Modem] section of the settings file is written when the dialog closes, however it closes.
+#include <QDialog>
+
+class fmCalNst;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class fmCommSettings : public QDialog {
+    Q_OBJECT
+public:
+    explicit fmCommSettings(fmCalNst* main);
+
+    // Fills the lists afresh and chooses the stored values; each choice runs its handler as
+    // if the user had made it (so the port is closed and reopened on its current number).
+    void Form_Load();
+
+    QPushButton* btnOK = nullptr;
+    QLabel* lblConnector = nullptr;
+    QComboBox* cbCommPort = nullptr;
+    QLabel* lblBaud = nullptr;
+    QComboBox* cbBaud = nullptr;
+    QLabel* lblBits = nullptr;
+    QComboBox* cbDataBits = nullptr;
+    QLabel* lblParity = nullptr;
+    QComboBox* cbParity = nullptr;
+    QLabel* lblStopBits = nullptr;
+    QComboBox* cbStopBits = nullptr;
+    QLabel* lblInitStr = nullptr;
+    QLineEdit* txtInitStr = nullptr;
+    QLabel* lblDialPrefix = nullptr;
+    QLineEdit* txtDialPrefix = nullptr;
+
+    // The handlers of a chosen list entry.
+    void cbCommPort_Click();
+    void cbBaud_Click();
+    void cbDataBits_Click();
+    void cbParity_Click();
+    void cbStopBits_Click();
+
+public slots:
+    void done(int result) override;
+
+private:
+    void createControls();
+    void Form_Unload();
+    fmCalNst* m_main;
+    bool m_unloaded = false;
+};

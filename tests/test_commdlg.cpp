@@ -1,0 +1,428 @@
+// The modem setup dialog: its layout, the loading that counts as the user's choice, choosing a
+// port (and a port in use), the values it stores whichever way it closes, and one dialog at a
+// time.
+#include "app/mainwindow.h"
+#include "app/twips.h"
+#include "dialer/phone.h"
+#include "modem/commdlg.h"
+#include "platform/profilefile.h"
+#include "platform/scripteddialogs.h"
+#include "platform/scriptedmodem.h"
+#include "tests/testsupport.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+const QString Modem = QStringLiteral("Modem");
+
+// Chooses an entry as the user does: open the drop-down list, move to the entry, press Enter.
+bool pick(QComboBox* box, const QString& text) {
+    const int row = box->findText(text);
+    if (row < 0) return false;
+    box->showPopup();
+    QAbstractItemView* view = box->view();
+    view->setCurrentIndex(box->model()->index(row, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    return !view->isVisible() && box->currentText() == text;
+}
+
+// The [Modem] lines of the settings file, in file order.
+QStringList modemLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QStringList lines;
+    bool inModem = false;
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QString line = QString::fromLatin1(raw).trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            inModem = line.compare(QLatin1String("[Modem]"), Qt::CaseInsensitive) == 0;
+        else if (inModem && !line.isEmpty())
+            lines << line;
+    }
+    return lines;
+}
+
+// Starts the program on a folder holding one phone file, so that the first dialer loads
+// quietly; the message boxes of start-up are forgotten.
+fmCalNst* start(testsupport::Harness& h) {
+    h.copyFromSource(QStringLiteral("resources/samples/city-library.svm"));
+    fmCalNst* main = h.start();
+    h.dialogs().clearRecords();
+    return main;
+}
+
+QString stored(testsupport::Harness& h, const QString& key) {
+    return h.ini().readString(Modem, key, QStringLiteral("<none>"));
+}
+} // namespace
+
+class TestCommDlg : public QObject {
+    Q_OBJECT
+private slots:
+    void layout_data();
+    void layout();
+    void tabOrder();
+    void loadingCountsAsTheUsersChoice_data();
+    void loadingCountsAsTheUsersChoice();
+    void closingStoresTheSettings_data();
+    void closingStoresTheSettings();
+    void choosingALineSettingKeepsTheOpenPort();
+    void typedBaudIsStoredAsTyped();
+    void textEditsFollowEveryChange();
+    void portInUse();
+    void portChoiceEndsAStartUpRefusal();
+    void portChangeDuringACallKeepsTheLine();
+    void oneDialogAtATime();
+    void modalFromADialer();
+};
+
+void TestCommDlg::layout_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("twipsGeometry");
+
+    auto row = [](const char* name, const char* caption, int l, int t, int w, int h) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(caption)
+                            << QRect(l, t, w, h);
+    };
+    row("btnOK", "OK", 3240, 360, 1335, 375);
+    row("lblConnector", "&Connector", 240, 360, 975, 255);
+    row("cbCommPort", "", 1320, 360, 1695, 300);
+    row("lblBaud", "&Baud", 240, 720, 975, 255);
+    row("cbBaud", "", 1320, 720, 1695, 300);
+    row("lblBits", "&Data Bits", 240, 1080, 975, 255);
+    row("cbDataBits", "", 1320, 1080, 1695, 300);
+    row("lblParity", "&Parity", 240, 1440, 975, 255);
+    row("cbParity", "", 1320, 1440, 1695, 300);
+    row("lblStopBits", "&Stop Bits", 240, 1800, 975, 255);
+    row("cbStopBits", "", 1320, 1800, 1695, 300);
+    row("lblInitStr", "&Init Modem", 240, 2280, 975, 255);
+    row("txtInitStr", "", 1320, 2280, 3375, 285);
+    row("lblDialPrefix", "Dial Prefi&x", 240, 2640, 975, 255);
+    row("txtDialPrefix", "", 1320, 2640, 3375, 285);
+}
+
+void TestCommDlg::layout() {
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QRect, twipsGeometry);
+    testsupport::Harness h;
+    fmCalNst* main = start(h);
+    QVERIFY(main);
+    main->ShowSetupDialog(false);
+    fmCommSettings* dlg = main->commSettings;
+    QVERIFY(dlg);
+    QCOMPARE(dlg->windowTitle(), QStringLiteral("Communications"));
+    QCOMPARE(dlg->size(), twipsSize(4875, 3015));
+    QCOMPARE(dlg->minimumSize(), dlg->maximumSize());
+
+    auto* control = dlg->findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), twipsRect(twipsGeometry.x(), twipsGeometry.y(),
+                                            twipsGeometry.width(), twipsGeometry.height()));
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        QCOMPARE(label->text(), caption);
+        QVERIFY(label->buddy()); // the access letter reaches the box beside it
+    }
+    if (auto* button = qobject_cast<QPushButton*>(control)) QCOMPARE(button->text(), caption);
+}
+
+void TestCommDlg::tabOrder() {
+    testsupport::Harness h;
+    fmCalNst* main = start(h);
+    QVERIFY(main);
+    main->ShowSetupDialog(false);
+    fmCommSettings* dlg = main->commSettings;
+    QTest::qWait(50);
+    dlg->activateWindow();
+    QTRY_VERIFY(dlg->isActiveWindow());
+    const QList<QWidget*> order = {dlg->btnOK,      dlg->cbCommPort,    dlg->cbBaud,
+                                   dlg->cbDataBits, dlg->cbParity,      dlg->cbStopBits,
+                                   dlg->txtInitStr, dlg->txtDialPrefix, dlg->btnOK};
+    dlg->btnOK->setFocus();
+    for (QWidget* expected : order) {
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(
+            focus == expected || expected->isAncestorOf(focus),
+            qPrintable(QStringLiteral("expected %1, focus on %2")
+                           .arg(expected->objectName(), focus ? focus->objectName() : "none")));
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+}
+
+void TestCommDlg::loadingCountsAsTheUsersChoice_data() {
+    QTest::addColumn<QStringList>("iniModem"); // key=value lines of [Modem]
+    QTest::addColumn<QStringList>("shown");    // port, baud, data bits, parity, stop bits
+    QTest::addColumn<QString>("parityAfterLoad");
+    QTest::addColumn<bool>("portReopened");
+
+    QTest::newRow("defaults") << QStringList{} << QStringList{"Com1:", "2400", "8", "None", "1"}
+                              << "N" << true;
+    QTest::newRow("lower-case parity written back upper case")
+        << QStringList{"CommPort=2", "Baud=19200", "DataBits=7", "Parity=e", "StopBits=1.5"}
+        << QStringList{"Com2:", "19200", "7", "Even", "1.5"} << "E" << true;
+    QTest::newRow("mark, space") << QStringList{"Parity=m", "StopBits=2", "Baud=300", "DataBits=5"}
+                                 << QStringList{"Com1:", "300", "5", "Mark", "2"} << "M" << true;
+    QTest::newRow("values outside the lists choose nothing")
+        << QStringList{"CommPort=9", "Baud=14400", "DataBits=9", "Parity=Q", "StopBits=3"}
+        << QStringList{"", "", "", "", ""} << "Q" << false;
+}
+
+void TestCommDlg::loadingCountsAsTheUsersChoice() {
+    QFETCH(QStringList, iniModem);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, parityAfterLoad);
+    QFETCH(bool, portReopened);
+    testsupport::Harness h;
+    for (const QString& line : iniModem)
+        h.ini().writeString(Modem, line.section('=', 0, 0), line.section('=', 1));
+    fmCalNst* main = start(h);
+    QVERIFY(main);
+    const int opened = h.modem().openCount();
+    const bool portOpenFlag = main->portOpen;
+
+    main->ShowSetupDialog(false);
+    fmCommSettings* dlg = main->commSettings;
+    QVERIFY(dlg);
+    QCOMPARE(QStringList({dlg->cbCommPort->currentText(), dlg->cbBaud->currentText(),
+                          dlg->cbDataBits->currentText(), dlg->cbParity->currentText(),
+                          dlg->cbStopBits->currentText()}),
+             shown);
+    QCOMPARE(main->parity, parityAfterLoad);
+    QCOMPARE(h.modem().openCount(), opened + (portReopened ? 1 : 0));
+    if (portReopened) {
+        QVERIFY(h.modem().portOpen());
+        QCOMPARE(h.modem().commPort(), main->commPort);
+    }
+    // The dialog's reopening is not the main window's: its record stays as it was.
+    QCOMPARE(main->portOpen, portOpenFlag);
+    QCOMPARE(dlg->txtInitStr->text(), main->initString);
+    QVERIFY(h.dialogs().messages().isEmpty());
+}
+
+void TestCommDlg::closingStoresTheSettings_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("OK") << "ok";
+    QTest::newRow("close box") << "close";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("the program ends") << "exit";
+}
+
+void TestCommDlg::closingStoresTheSettings() {
+    QFETCH(QString, how);
+    testsupport::Harness h;
+    fmCalNst* main = start(h);
+    QVERIFY(main);
+    main->ShowSetupDialog(false);
+    QPointer<fmCommSettings> dlg = main->commSettings;
+    QVERIFY(dlg);
+    QVERIFY(pick(dlg->cbParity, QStringLiteral("Odd")));
+    QVERIFY(pick(dlg->cbStopBits, QStringLiteral("1.5")));
+    dlg->txtDialPrefix->setText(QStringLiteral("9,"));
+    QVERIFY(modemLines(h.ini().path()).isEmpty()); // nothing is written before closing
+
+    if (how == "ok")
+        QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+    else if (how == "close")
+        QVERIFY(dlg->close());
+    else if (how == "escape")
+        QTest::keyClick(dlg->cbBaud, Qt::Key_Escape);
+    else
+        main->close();
+
+    QTRY_VERIFY(!dlg);
+    QVERIFY(!main->commSettings);
+    QCOMPARE(modemLines(h.ini().path()),
+             QStringList({"CommPort=1", "Baud=2400", "DataBits=8", "Parity=O", "StopBits=1.5",
+                          "InitStr=X3EVM1S6=0", "Prefix=9,"}));
+}
+
+// The line settings reach the port only at the next start; the value changes at once.
+void TestCommDlg::choosingALineSettingKeepsTheOpenPort() {
+    testsupport::Harness h;
+    fmCalNst* main = start(h);
+    QVERIFY(main);
+    main->ShowSetupDialog(false);
+    fmCommSettings* dlg = main->commSettings;
+    const QString lineSettings = h.modem().settings();
+    const int opened = h.modem().openCount();
+
+    QVERIFY(pick(dlg->cbBaud, QStringLiteral("19200")));
+    QCOMPARE(main->baudRate, 19200);
+    QVERIFY(pick(dlg->cbDataBits, QStringLiteral("7")));
+    QCOMPARE(main->dataBits, 7);
+    QVERIFY(pick(dlg->cbParity, QStringLiteral("Space")));
+    QCOMPARE(main->parity, QStringLiteral("S"));
+    QVERIFY(pick(dlg->cbStopBits, QStringLiteral("2")));
+    QCOMPARE(main->stopBits, QStringLiteral("2"));
+
+    QCOMPARE(h.modem().settings(), lineSettings);
+    QCOMPARE(h.modem().openCount(), opened);
+    QVERIFY(h.modem().portOpen());
+
+    // The keyboard chooses as well: Up on the closed list moves to the entry before.
+    dlg->cbBaud->setFocus();
+    QTest::keyClick(dlg->cbBaud, Qt::Key_Up);
+    QCOMPARE(main->baudRate, 9600);
+}
+
+void TestCommDlg::typedBaudIsStoredAsTyped() {
+    testsupport::Harness h;
+    fmCalNst* main = start(h);
+    QVERIFY(main);
+    main->ShowSetupDialog(false);
+    QPointer<fmCommSettings> dlg = main->commSettings;
+    dlg->cbBaud->lineEdit()->selectAll();
+    QTest::keyClicks(dlg->cbBaud->lineEdit(), QStringLiteral(" 38400 "));
+    QCOMPARE(main->baudRate, 2400);
+    // Typing over the port entry leaves no port chosen: nothing is stored for it.
+    dlg->cbCommPort->lineEdit()->selectAll();
+    QTest::keyClicks(dlg->cbCommPort->lineEdit(), QStringLiteral("Com7:"));
+
+    dlg->close();
+    QTRY_VERIFY(!dlg);
+    QCOMPARE(stored(h, QStringLiteral("Baud")), QStringLiteral("38400"));
+    QCOMPARE(stored(h, QStringLiteral("CommPort")), QStringLiteral("<none>"));
+    QCOMPARE(main->commPort, 1);
+}
+
+void TestCommDlg::textEditsFollowEveryChange() {
+    testsupport::Harness h;
+    h.ini().writeString(Modem, QStringLiteral("Prefix"), QStringLiteral("9"));
+    fmCalNst* main = start(h);
+    QVERIFY(main);
+    main->ShowSetupDialog(false);
+    fmCommSettings* dlg = main->commSettings;
+    // Loading the init string must not disturb the prefix, nor the other way round.
+    QCOMPARE(main->dialPrefix, QStringLiteral("9"));
+    QCOMPARE(dlg->txtDialPrefix->text(), QStringLiteral("9"));
+
+    dlg->txtInitStr->selectAll();
+    QTest::keyClicks(dlg->txtInitStr, QStringLiteral("Z"));
+    QCOMPARE(main->initString, QStringLiteral("Z"));
+    QTest::keyClicks(dlg->txtInitStr, QStringLiteral("1"));
+    QCOMPARE(main->initString, QStringLiteral("Z1"));
+    QTest::keyClick(dlg->txtDialPrefix, Qt::Key_Backspace);
+    QCOMPARE(main->dialPrefix, QString());
+    QCOMPARE(main->initString, QStringLiteral("Z1"));
+}
+
+void TestCommDlg::portInUse() {
+    testsupport::Harness h;
+    h.modem().makeUnavailable(3);
+    fmCalNst* main = start(h);
+    QVERIFY(main);
+    main->ShowSetupDialog(false);
+    QPointer<fmCommSettings> dlg = main->commSettings;
+
+    QVERIFY(pick(dlg->cbCommPort, QStringLiteral("Com3:")));
+    QCOMPARE(h.dialogs().messages().size(), 1);
+    const MessageBoxRequest box = h.dialogs().messages().first();
+    QCOMPARE(box.text, QStringLiteral("Com 3 is not available. Please select another port"));
+    QCOMPARE(box.title, QStringLiteral("Call Nest"));
+    QCOMPARE(box.icon, MsgIcon::Stop);
+    QCOMPARE(box.buttons, MsgButtons::Ok);
+    QCOMPARE(main->commPort, 3);
+    QVERIFY(!h.modem().portOpen());
+    QVERIFY(dlg && dlg->isVisible());
+
+    dlg->close();
+    QTRY_VERIFY(!dlg);
+    QCOMPARE(stored(h, QStringLiteral("CommPort")), QStringLiteral("3"));
+}
+
+// A stored port the serial control refused kept the port closed since start-up; choosing a
+// port that works lifts that, so the main window opens ports again.
+void TestCommDlg::portChoiceEndsAStartUpRefusal() {
+    testsupport::Harness h;
+    h.ini().writeString(Modem, QStringLiteral("CommPort"), QStringLiteral("0"));
+    fmCalNst* main = start(h);
+    QVERIFY(main);
+    QVERIFY(main->commConfigFailed);
+    QVERIFY(!h.modem().portOpen());
+
+    main->ShowSetupDialog(false);
+    QPointer<fmCommSettings> dlg = main->commSettings;
+    QCOMPARE(dlg->cbCommPort->currentText(), QString());
+    QVERIFY(!h.modem().portOpen());
+
+    QVERIFY(pick(dlg->cbCommPort, QStringLiteral("Com2:")));
+    QVERIFY(h.modem().portOpen());
+    QCOMPARE(h.modem().commPort(), 2);
+    QVERIFY(!main->commConfigFailed);
+    QVERIFY(h.dialogs().messages().isEmpty());
+    dlg->close();
+    QTRY_VERIFY(!dlg);
+    QCOMPARE(stored(h, QStringLiteral("CommPort")), QStringLiteral("2"));
+}
+
+void TestCommDlg::portChangeDuringACallKeepsTheLine() {
+    testsupport::Harness h;
+    fmCalNst* main = start(h);
+    QVERIFY(main);
+    fmPhone* dialer = main->activeDialer();
+    QVERIFY(dialer);
+    dialer->mnuReceiver->trigger();
+    QTRY_COMPARE(main->hookState, OffHook);
+    const int opened = h.modem().openCount();
+
+    main->ShowSetupDialog(false);
+    fmCommSettings* dlg = main->commSettings;
+    QVERIFY(pick(dlg->cbCommPort, QStringLiteral("Com2:")));
+
+    QCOMPARE(h.modem().openCount(), opened + 2); // loading, then the choice
+    QCOMPARE(h.modem().commPort(), 2);
+    QVERIFY(h.modem().portOpen());
+    QCOMPARE(main->hookState, OffHook);
+    QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Hang Up"));
+    QVERIFY(!h.modem().writtenLines().contains(QStringLiteral("ATH0;")));
+}
+
+void TestCommDlg::oneDialogAtATime() {
+    testsupport::Harness h;
+    fmCalNst* main = start(h);
+    QVERIFY(main);
+    main->ShowSetupDialog(false);
+    QPointer<fmCommSettings> first = main->commSettings;
+    QVERIFY(first && first->isVisible() && !first->isModal());
+    const int opened = h.modem().openCount();
+
+    main->mnuSetup->trigger();
+    main->ShowSetupDialog(true); // from a dialer: returns at once, the open one comes forward
+    QCOMPARE(main->commSettings, first);
+    QCOMPARE(main->findChildren<fmCommSettings*>().size(), 1);
+    QCOMPARE(h.modem().openCount(), opened); // not loaded again
+
+    first->close();
+    QTRY_VERIFY(!first);
+    main->mnuSetup->trigger();
+    QVERIFY(main->commSettings);
+    QVERIFY(main->commSettings != first);
+}
+
+void TestCommDlg::modalFromADialer() {
+    testsupport::Harness h;
+    fmCalNst* main = start(h);
+    QVERIFY(main);
+    bool wasModal = false;
+    QTimer::singleShot(0, main, [&] {
+        fmCommSettings* dlg = main->commSettings;
+        wasModal = dlg && QApplication::activeModalWidget() == dlg;
+        if (dlg) dlg->close();
+    });
+    main->ShowSetupDialog(true);
+    QVERIFY(wasModal);
+    QCOMPARE(stored(h, QStringLiteral("CommPort")), QStringLiteral("1"));
+}
+
+QTEST_MAIN(TestCommDlg)
+#include "test_commdlg.moc"
