@@ -1,8 +1,12 @@
 #include "app/childform.h"
 
 #include "app/mainwindow.h"
+#include "app/menuitem.h"
+#include "platform/keytyper.h"
 
+#include <QMdiArea>
 #include <QMenu>
+#include <QPointer>
 
 ChildForm::ChildForm(fmCalNst* main) : QMdiSubWindow(nullptr), m_main(main) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -10,4 +14,52 @@ ChildForm::ChildForm(fmCalNst* main) : QMdiSubWindow(nullptr), m_main(main) {
 
 int ChildForm::helpContextOf(const QMenu* menu) const {
     return menu ? menu->property("helpContext").toInt() : 0;
+}
+
+void ChildForm::createWindowMenu() {
+    mnuWindow = new QMenu(QStringLiteral("&Window"), this);
+    mnuCascade = mnuWindow->addAction(QStringLiteral("&Cascade"));
+    mnuArrange = mnuWindow->addAction(QStringLiteral("&Arrange"));
+    mnuTile = mnuWindow->addAction(QStringLiteral("&Tile"));
+    onMenuClick(mnuCascade, this, [this] { main()->ArrangeChildren(ArrangeCascade); });
+    onMenuClick(mnuArrange, this, [this] { main()->ArrangeChildren(ArrangeIcons); });
+    onMenuClick(mnuTile, this, [this] { main()->ArrangeChildren(ArrangeTileVertical); });
+    connect(mnuWindow, &QMenu::aboutToShow, this, &ChildForm::fillWindowList);
+}
+
+void ChildForm::fillWindowList() {
+    for (QAction* item : std::as_const(m_windowListItems)) {
+        mnuWindow->removeAction(item);
+        item->deleteLater();
+    }
+    m_windowListItems.clear();
+    QMdiArea* area = main()->mdiArea;
+    const QList<QMdiSubWindow*> children = area->subWindowList();
+    if (children.isEmpty()) return;
+    m_windowListItems << mnuWindow->addSeparator();
+    int number = 1;
+    for (QMdiSubWindow* child : children) {
+        QAction* item =
+            mnuWindow->addAction(QStringLiteral("&%1 %2").arg(number++).arg(child->windowTitle()));
+        item->setCheckable(true);
+        item->setChecked(child == area->activeSubWindow());
+        QPointer<QMdiSubWindow> target(child);
+        connect(item, &QAction::triggered, area, [area, target] {
+            if (target) area->setActiveSubWindow(target);
+        });
+        m_windowListItems << item;
+    }
+}
+
+void ChildForm::createHelpMenu() {
+    mnuHelp = new QMenu(QStringLiteral("&Help"), this);
+    mnuContents = mnuHelp->addAction(QStringLiteral("&Contents"));
+    mnuContents->setProperty("helpContext", 1);
+    mnuSupport = mnuHelp->addAction(QStringLiteral("&Support"));
+    mnuAbout = mnuHelp->addAction(QStringLiteral("&About"));
+    onMenuClick(mnuContents, this, [this] {
+        if (KeyTyper* keys = main()->platform().keys) keys->typeKeys(QStringLiteral("{F1}"), false);
+    });
+    onMenuClick(mnuSupport, this, [this] { main()->ShowSupport(); });
+    onMenuClick(mnuAbout, this, [this] { main()->ShowAbout(); });
 }

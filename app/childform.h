@@ -25,6 +25,24 @@ public:
     // The help context number of a menu of this child (0 when it has none).
     virtual int helpContextOf(const QMenu* menu) const;
 
+    // The Window and Help menus, the same in every child window.
+    QMenu* mnuWindow = nullptr;
+    QAction* mnuCascade = nullptr;
+    QAction* mnuArrange = nullptr;
+    QAction* mnuTile = nullptr;
+    QMenu* mnuHelp = nullptr;
+    QAction* mnuContents = nullptr;
+    QAction* mnuSupport = nullptr;
+    QAction* mnuAbout = nullptr;
+
+protected:
+    void createWindowMenu();
+    void createHelpMenu();
+
 private:
+    // The list of open children below the Window menu's arrangement items.
+    void fillWindowList();
+
     fmCalNst* m_main;
+    QList<QAction*> m_windowListItems;
 };

@@ -281,6 +281,34 @@ void fmCalNst::addChild(ChildForm* child) {
     child->show();
 }
 
+void fmCalNst::ArrangeChildren(int arrangement) {
+    const QList<QMdiSubWindow*> children = mdiArea->subWindowList();
+    if (arrangement == ArrangeCascade) {
+        mdiArea->cascadeSubWindows();
+    } else if (arrangement == ArrangeIcons) {
+        // Minimised children line up along the bottom of the document area, left to right.
+        const int bottom = mdiArea->viewport()->height();
+        int left = 0;
+        for (QMdiSubWindow* child : children) {
+            if (!child->isMinimized() || child->isHidden()) continue;
+            child->move(left, bottom - child->height());
+            left += child->width();
+        }
+    } else if (arrangement == ArrangeTileVertical) {
+        // Side by side, each child the full height of the document area.
+        QList<QMdiSubWindow*> shown;
+        for (QMdiSubWindow* child : children)
+            if (!child->isHidden() && !child->isMinimized()) shown.append(child);
+        if (shown.isEmpty()) return;
+        const QSize area = mdiArea->viewport()->size();
+        const int width = area.width() / int(shown.size());
+        for (int i = 0; i < shown.size(); ++i) {
+            shown[i]->showNormal();
+            shown[i]->setGeometry(i * width, 0, width, area.height());
+        }
+    }
+}
+
 ChildForm* fmCalNst::activeChild() const {
     return qobject_cast<ChildForm*>(mdiArea->activeSubWindow());
 }

@@ -33,6 +33,11 @@ constexpr int OffHook = -1;
 inline const QString AppTitle = QStringLiteral("Call Nest");
 inline const QString MainCaption = QStringLiteral("Callnest");
 
+// How ArrangeChildren lays out the child windows.
+constexpr int ArrangeCascade = 0;
+constexpr int ArrangeTileVertical = 2;
+constexpr int ArrangeIcons = 3;
+
 struct DialerState {
     bool Free = false;
     bool Dirty = false;
@@ -132,6 +137,8 @@ public:
     fmPhone* activeDialer() const;
     // Adds a child window to the document area and shows it.
     void addChild(ChildForm* child);
+    // Cascades the children, tiles them side by side, or lines up the minimised ones.
+    void ArrangeChildren(int arrangement);
     // Loads the service editor if it is not loaded (it opens fileToOpen) and shows it with
     // the given window state.
     fmService* ShowServiceEditor(Qt::WindowStates state = Qt::WindowNoState);

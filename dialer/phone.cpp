@@ -221,7 +221,8 @@ void fmPhone::updateContentSize() {
 void fmPhone::createMenus() {
     createFileMenu();
     createOptionsMenus();
-    createWindowMenus();
+    createWindowMenu();
+    createHelpMenu();
 }
 
 void fmPhone::createFileMenu() {
@@ -279,65 +280,6 @@ void fmPhone::createOptionsMenus() {
     for (QAction* item : {mnuBackup, mnuReceiver}) {
         item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(item);
-    }
-}
-
-void fmPhone::createWindowMenus() {
-    mnuWindow = newMenu(this, QStringLiteral("&Window"), 0);
-    mnuCascade = mnuWindow->addAction(QStringLiteral("&Cascade"));
-    mnuArrange = mnuWindow->addAction(QStringLiteral("&Arrange"));
-    mnuTile = mnuWindow->addAction(QStringLiteral("&Tile"));
-    onMenuClick(mnuCascade, this, [this] { main()->mdiArea->cascadeSubWindows(); });
-    onMenuClick(mnuArrange, this, [this] { arrangeIcons(); });
-    onMenuClick(mnuTile, this, [this] { main()->mdiArea->tileSubWindows(); });
-    connect(mnuWindow, &QMenu::aboutToShow, this, [this] { fillWindowList(); });
-
-    mnuHelp = newMenu(this, QStringLiteral("&Help"), 0);
-    mnuContents = mnuHelp->addAction(QStringLiteral("&Contents"));
-    mnuContents->setProperty("helpContext", 1);
-    mnuSupport = mnuHelp->addAction(QStringLiteral("&Support"));
-    mnuAbout = mnuHelp->addAction(QStringLiteral("&About"));
-    onMenuClick(mnuContents, this, [this] {
-        if (main()->platform().keys)
-            main()->platform().keys->typeKeys(QStringLiteral("{F1}"), false);
-    });
-    onMenuClick(mnuSupport, this, [this] { main()->ShowSupport(); });
-    onMenuClick(mnuAbout, this, [this] { main()->ShowAbout(); });
-}
-
-// Minimised windows line up along the bottom of the document area, left to right.
-void fmPhone::arrangeIcons() {
-    QMdiArea* area = main()->mdiArea;
-    int left = 0;
-    for (QMdiSubWindow* window : area->subWindowList()) {
-        if (!window->isMinimized()) continue;
-        const QSize size = window->size();
-        window->move(left, area->viewport()->height() - size.height());
-        left += size.width();
-    }
-}
-
-// The Window menu lists the open child windows after its commands; choosing one activates it.
-void fmPhone::fillWindowList() {
-    for (QAction* item : m_windowListItems) {
-        mnuWindow->removeAction(item);
-        item->deleteLater();
-    }
-    m_windowListItems.clear();
-    const QList<QMdiSubWindow*> windows = main()->mdiArea->subWindowList();
-    if (windows.isEmpty()) return;
-    m_windowListItems << mnuWindow->addSeparator();
-    int number = 1;
-    for (QMdiSubWindow* window : windows) {
-        QAction* item =
-            mnuWindow->addAction(QStringLiteral("&%1 %2").arg(number++).arg(window->windowTitle()));
-        item->setCheckable(true);
-        item->setChecked(window == main()->mdiArea->activeSubWindow());
-        QPointer<QMdiSubWindow> target(window);
-        connect(item, &QAction::triggered, this, [this, target] {
-            if (target) main()->mdiArea->setActiveSubWindow(target);
-        });
-        m_windowListItems << item;
     }
 }
 

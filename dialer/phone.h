@@ -99,14 +99,6 @@ public:
     QAction* mnuReset = nullptr;
     QAction* mnuSetup = nullptr;
     QAction* mnuSpeaker = nullptr;
-    QMenu* mnuWindow = nullptr;
-    QAction* mnuCascade = nullptr;
-    QAction* mnuArrange = nullptr;
-    QAction* mnuTile = nullptr;
-    QMenu* mnuHelp = nullptr;
-    QAction* mnuContents = nullptr;
-    QAction* mnuSupport = nullptr;
-    QAction* mnuAbout = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -119,12 +111,9 @@ private:
     void createMenus();
     void createFileMenu();
     void createOptionsMenus();
-    void createWindowMenus();
     void createPair(int k);
     void loadButtonStrip(const QString& buttonFile);
     void updateContentSize();
-    void arrangeIcons();
-    void fillWindowList();
     QPixmap cellPicture(int index) const;
     // The entry index a picture's tag names, or -1.
     int entryOfPair(int k) const;
@@ -142,5 +131,4 @@ private:
     // Width and height the placed entry buttons need, in twips.
     int m_pairsRight = 0;
     int m_pairsBottom = 0;
-    QList<QAction*> m_windowListItems;
 };

@@ -232,17 +232,7 @@ void fmService::createMenus() {
 
     createEditMenu();
     createWindowMenu();
-
-    mnuHelp = new QMenu(QStringLiteral("&Help"), this);
-    mnuContents = mnuHelp->addAction(QStringLiteral("&Contents"));
-    mnuContents->setProperty("helpContext", 1);
-    mnuSupport = mnuHelp->addAction(QStringLiteral("&Support"));
-    mnuAbout = mnuHelp->addAction(QStringLiteral("&About"));
-    onMenuClick(mnuContents, this, [this] {
-        if (KeyTyper* keys = main()->platform().keys) keys->typeKeys(QStringLiteral("{F1}"), false);
-    });
-    onMenuClick(mnuSupport, this, [this] { main()->ShowSupport(); });
-    onMenuClick(mnuAbout, this, [this] { main()->ShowAbout(); });
+    createHelpMenu();
 }
 
 void fmService::createEditMenu() {
@@ -273,66 +263,6 @@ void fmService::createEditMenu() {
     onMenuClick(mnuPromote, this, [this] { OrganizeEntry(0); });
     onMenuClick(mnuDemote, this, [this] { OrganizeEntry(1); });
     onMenuClick(mnuEditButton, this, [this] { ShowButtonPicker(); });
-}
-
-void fmService::createWindowMenu() {
-    mnuWindow = new QMenu(QStringLiteral("&Window"), this);
-    mnuCascade = mnuWindow->addAction(QStringLiteral("&Cascade"));
-    mnuArrange = mnuWindow->addAction(QStringLiteral("&Arrange"));
-    mnuTile = mnuWindow->addAction(QStringLiteral("&Tile"));
-    onMenuClick(mnuCascade, this, [this] { main()->mdiArea->cascadeSubWindows(); });
-    onMenuClick(mnuArrange, this, [this] { arrangeIcons(); });
-    onMenuClick(mnuTile, this, [this] { tileVertically(); });
-    connect(mnuWindow, &QMenu::aboutToShow, this, &fmService::fillWindowList);
-}
-
-// The window list below the arrangement items: one item per child, the active one checked.
-void fmService::fillWindowList() {
-    const QList<QAction*> items = mnuWindow->actions();
-    for (qsizetype i = 3; i < items.size(); ++i) {
-        mnuWindow->removeAction(items[i]);
-        items[i]->deleteLater();
-    }
-    QMdiArea* area = main()->mdiArea;
-    const QList<QMdiSubWindow*> children = area->subWindowList();
-    if (!children.isEmpty()) mnuWindow->addSeparator();
-    for (qsizetype i = 0; i < children.size(); ++i) {
-        QMdiSubWindow* child = children[i];
-        QAction* a =
-            mnuWindow->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(child->windowTitle()));
-        a->setCheckable(true);
-        a->setChecked(child == area->activeSubWindow());
-        connect(a, &QAction::triggered, area, [area, child = QPointer<QMdiSubWindow>(child)] {
-            if (child) area->setActiveSubWindow(child);
-        });
-    }
-}
-
-// Minimised children line up along the bottom of the document area, left to right.
-void fmService::arrangeIcons() {
-    QMdiArea* area = main()->mdiArea;
-    const int bottom = area->viewport()->height();
-    int left = 0;
-    for (QMdiSubWindow* child : area->subWindowList()) {
-        if (!child->isMinimized() || child->isHidden()) continue;
-        child->move(left, bottom - child->height());
-        left += child->width();
-    }
-}
-
-// Side by side, each child the full height of the document area.
-void fmService::tileVertically() {
-    QMdiArea* area = main()->mdiArea;
-    QList<QMdiSubWindow*> shown;
-    for (QMdiSubWindow* child : area->subWindowList())
-        if (!child->isHidden() && !child->isMinimized()) shown.append(child);
-    if (shown.isEmpty()) return;
-    const QSize size = area->viewport()->size();
-    const int width = size.width() / int(shown.size());
-    for (int i = 0; i < shown.size(); ++i) {
-        shown[i]->showNormal();
-        shown[i]->setGeometry(i * width, 0, width, size.height());
-    }
 }
 
 QList<QMenu*> fmService::formMenus() const {

@@ -82,14 +82,6 @@ public:
     QAction* mnuPromote = nullptr;
     QAction* mnuDemote = nullptr;
     QAction* mnuEditButton = nullptr;
-    QMenu* mnuWindow = nullptr;
-    QAction* mnuCascade = nullptr;
-    QAction* mnuArrange = nullptr;
-    QAction* mnuTile = nullptr;
-    QMenu* mnuHelp = nullptr;
-    QAction* mnuContents = nullptr;
-    QAction* mnuSupport = nullptr;
-    QAction* mnuAbout = nullptr;
 
     // ---- procedures ----
     void SetEditState(bool editing);
@@ -133,15 +125,11 @@ private:
     void createCommandBar(QWidget* form);
     void createMenus();
     void createEditMenu();
-    void createWindowMenu();
     void connectControls();
     void setTabOrder();
     void loadFile();
     void loadNewFile();
     void loadButtonStrip(bool report);
-    void arrangeIcons();
-    void tileVertically();
-    void fillWindowList();
 
     void lsPrimary_Click();
     void txDescription_Change();
