@@ -1,12 +1,13 @@
 #include "platform/profilefile.h"
 
+#include "platform/safesave.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <climits>
@@ -219,15 +220,7 @@ bool ProfileFile::writeString(const QString& section, const QString& key, const 
     }
     data = withValue(std::move(data), section.trimmed().toLatin1(), key.trimmed().toLatin1(),
                      value.toLatin1());
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    // QSaveFile::commit() does not notice a failed flush of its buffer (a full disk, a size
-    // limit) and would put the cut file in place of the old one, so flush and check first.
-    if (file.write(data) != data.size() || !file.flush()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return SaveFileSafely(m_path, data);
 }
 
 QString ProfileFile::defaultPath() {

@@ -1,0 +1,290 @@
+#include "phonefile/phonefile.h"
+
+#include "phonefile/fieldreader.h"
+#include "platform/dialogs.h"
+#include "platform/safesave.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+void showMessage(Dialogs* messages, const QString& text) {
+    if (messages)
+        messages->messageBox(nullptr, text, QStringLiteral("Call Nest"), MsgButtons::Ok,
+                             MsgIcon::None);
+}
+
+// DOS wildcards: * any run of characters, ? any one character; nothing else is special, so a
+// name with brackets matches itself. Both sides come case-folded.
+bool wildcardMatch(QStringView pattern, QStringView name) {
+    qsizetype p = 0, n = 0, star = -1, resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == u'*') {
+            star = p++;
+            resume = n;
+        } else if (star >= 0) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
+
+// As on the system the files come from, a name without an extension also matches a pattern
+// that asks for any extension ("*.*" lists "README").
+bool nameMatches(const QString& foldedPattern, const QString& name) {
+    const QString folded = name.toCaseFolded();
+    if (wildcardMatch(foldedPattern, folded)) return true;
+    return !folded.contains(u'.') && wildcardMatch(foldedPattern, folded + u'.');
+}
+
+bool caseInsensitiveLess(const QString& a, const QString& b) {
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
+constexpr qint64 WholeFile = -1;
+
+// Reads the first maxBytes of a regular file (all of it for WholeFile). A FIFO or a device
+// would block or never end, so only regular files (or links to them) are read. *complete
+// tells whether the file holds no more than was read. Reading the headers of a folder of
+// phone files is mostly system calls, hence the direct path on Unix.
+bool readRegularFile(const QString& name, qint64 maxBytes, QByteArray& out, bool* complete) {
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    const qint64 size = info.st_size;
+    // A whole file is read until the end even if it grew, or claims size 0 like /proc files.
+    qint64 want = maxBytes == WholeFile ? size + 1 : qMin(size, maxBytes);
+    out.resize(want);
+    qint64 got = 0;
+    for (;;) {
+        if (got == want) {
+            if (maxBytes != WholeFile) break;
+            want += qMax<qint64>(want, 4096);
+            out.resize(want);
+        }
+        const ssize_t n = ::read(fd, out.data() + got, size_t(want - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+    }
+    ::close(fd);
+    out.truncate(got);
+    if (complete) *complete = maxBytes == WholeFile || size <= maxBytes;
+    return true;
+#else
+    QFile file(name);
+    if (!QFileInfo(name).isFile() || !file.open(QIODevice::ReadOnly)) return false;
+    out = maxBytes == WholeFile ? file.readAll() : file.read(maxBytes);
+    if (complete) *complete = file.atEnd();
+    return true;
+#endif
+}
+
+struct HeaderParse {
+    bool empty = true;
+    int fields = 0;
+    qsizetype consumed = 0;
+};
+
+HeaderParse parseHeader(const QByteArray& data, ServiceHeader& header) {
+    FieldReader reader(data);
+    HeaderParse result;
+    result.empty = reader.atEnd();
+    QString* fields[] = {&header.Service, &header.Number, &header.AlphaFile, &header.ButtonFile};
+    for (QString* field : fields) {
+        if (!reader.readString(*field)) break;
+        ++result.fields;
+    }
+    result.consumed = reader.position();
+    return result;
+}
+
+// Reads only the start of the file as long as the header line lies within it: the headers of
+// a whole folder are read at start-up, and a long file would be read for nothing. Returns
+// false when the file cannot be opened; *empty is set for a file without a single field.
+bool readHeader(const QString& name, ServiceHeader& header, bool* empty) {
+    constexpr qint64 chunk = 4096;
+    QByteArray head;
+    bool complete = true;
+    if (!readRegularFile(name, chunk, head, &complete)) return false;
+    ServiceHeader parsed = header;
+    HeaderParse result = parseHeader(head, parsed);
+    if (!complete && (result.fields < 4 || result.consumed >= head.size())) {
+        QByteArray all;
+        if (!readRegularFile(name, WholeFile, all, nullptr)) return false;
+        parsed = header;
+        result = parseHeader(all, parsed);
+    }
+    header = parsed;
+    *empty = result.empty;
+    return true;
+}
+
+QString cannotOpenText(const QString& fileName) {
+    return QStringLiteral("Can't open file: ") +
+           QDir::toNativeSeparators(QDir::current().filePath(fileName));
+}
+
+// A line end inside a field would split the record when it is read back and shift every field
+// after it; it is written as a blank instead.
+void appendQuoted(QByteArray& out, QString text, bool cutTrailingSpaces) {
+    text.replace(u'\r', u' ').replace(u'\n', u' ');
+    if (cutTrailingSpaces) {
+        qsizetype end = text.size();
+        while (end > 0 && text[end - 1] == u' ')
+            --end;
+        text.truncate(end);
+    }
+    out += '"';
+    appendWindows1252(out, text);
+    out += '"';
+}
+
+void appendHeaderLine(QByteArray& out, const ServiceHeader& header) {
+    const QString* fields[] = {&header.Service, &header.Number, &header.AlphaFile,
+                               &header.ButtonFile};
+    for (const QString* field : fields) {
+        if (field != fields[0]) out += ',';
+        appendQuoted(out, *field, false);
+    }
+    out += "\r\n";
+}
+
+void appendEntryLine(QByteArray& out, const CommandEntry& e) {
+    out += QByteArray::number(e.Level);
+    out += ',';
+    appendQuoted(out, e.Description, true);
+    out += ',';
+    appendQuoted(out, e.Command, true);
+    for (qint16 value : {e.Backup, e.HangUp, e.ButtonIndex, e.UsePrefix}) {
+        out += ',';
+        out += QByteArray::number(value);
+    }
+    out += "\r\n";
+}
+
+bool readEntry(FieldReader& reader, CommandEntry& e) {
+    return reader.readInt(e.Level) && reader.readString(e.Description) &&
+           reader.readString(e.Command) && reader.readInt(e.Backup) && reader.readInt(e.HangUp) &&
+           reader.readInt(e.ButtonIndex) && reader.readInt(e.UsePrefix);
+}
+
+} // namespace
+
+int ListPhoneFiles(const QString& pattern, QVector<ServiceHeader>& headers, Dialogs* messages) {
+    headers.clear();
+    if (pattern.isEmpty()) return 0;
+    const QString path = QDir::fromNativeSeparators(pattern);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString folder = slash < 0 ? QStringLiteral(".") : path.left(qMax<qsizetype>(slash, 1));
+    const QString foldedPattern = path.mid(slash + 1).toCaseFolded();
+
+    QStringList names;
+    if (!foldedPattern.isEmpty()) {
+        QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot);
+        while (it.hasNext()) {
+            it.next();
+            const QString name = it.fileName();
+            if (!name.startsWith(u'.') && nameMatches(foldedPattern, name)) names.append(name);
+        }
+    }
+    std::sort(names.begin(), names.end(), caseInsensitiveLess);
+
+    headers.resize(names.size());
+    for (qsizetype i = 0; i < names.size(); ++i)
+        headers[i].FileName = names[i];
+    if (names.isEmpty())
+        showMessage(messages, QStringLiteral("No Callnest files exist in the current directory"));
+    return int(names.size());
+}
+
+void ReadServiceHeaders(ServiceListTarget& target, QVector<ServiceHeader>& headers, int selectIndex,
+                        Dialogs* messages) {
+    for (qsizetype i = 0; i < headers.size(); ++i) {
+        bool empty = true;
+        if (!readHeader(headers[i].FileName, headers[i], &empty)) {
+            showMessage(messages, cannotOpenText(headers[i].FileName));
+            return;
+        }
+        if (!empty) target.addServiceItem(headers[i].Service, int(i));
+    }
+    target.selectServiceItem(selectIndex);
+}
+
+int ReadCommandEntries(const QString& fileName, QVector<CommandEntry>& entries, Dialogs* messages,
+                       bool* failed) {
+    entries.clear();
+    if (failed) *failed = false;
+    QByteArray data;
+    if (!readRegularFile(fileName, WholeFile, data, nullptr)) {
+        if (failed) *failed = true;
+        return 0;
+    }
+    FieldReader reader(std::move(data));
+
+    QString ignored;
+    for (int i = 0; i < 4; ++i) {
+        if (!reader.readString(ignored)) {
+            if (failed) *failed = true;
+            return 0;
+        }
+    }
+    while (!reader.atEnd()) {
+        CommandEntry entry;
+        if (!readEntry(reader, entry)) {
+            entries.clear();
+            showMessage(messages, QStringLiteral("Can't read file: ") + fileName);
+            return 0;
+        }
+        entries.append(std::move(entry));
+    }
+    return int(entries.size());
+}
+
+bool WritePhoneFile(const QString& fileName, const QVector<ServiceHeader>& headers,
+                    const QVector<CommandEntry>& entries, int count, PhoneFileSaver& saver,
+                    Dialogs* messages) {
+    saver.beforeWrite();
+    const int headerIndex = saver.headerToWrite();
+    QByteArray out;
+    appendHeaderLine(out, headerIndex >= 0 && headerIndex < headers.size() ? headers[headerIndex]
+                                                                           : ServiceHeader());
+    for (int index : saver.entriesToWrite(count)) {
+        if (index >= 0 && index < entries.size()) appendEntryLine(out, entries[index]);
+    }
+
+    QString reason;
+    if (!SaveFileSafely(fileName, out, &reason)) {
+        showMessage(messages, QStringLiteral("Can't write file: ") + fileName +
+                                  QStringLiteral(" (") + reason + u')');
+        return false;
+    }
+    saver.afterWrite();
+    return true;
+}

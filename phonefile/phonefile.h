@@ -1,0 +1,81 @@
+#pragma once
+// Phone files: one automated telephone service per file. Line 1 is the header (service name,
+// number, conversion file, button strip); every further line is one entry of the service's
+// menu tree, in outline order. Names without a directory refer to the current directory.
+#include <QString>
+#include <QVector>
+
+class Dialogs;
+
+struct ServiceHeader {
+    QString Service;
+    QString Number;
+    QString AlphaFile;
+    QString FileName; // the file's own name; never stored in the file
+    QString ButtonFile;
+};
+
+struct CommandEntry {
+    QString Description;
+    QString Command;
+    qint16 Level = 0;
+    qint16 Backup = 0;
+    qint16 HangUp = 0;
+    qint16 ButtonIndex = 0;
+    qint16 UsePrefix = 0;
+};
+
+// Where ReadServiceHeaders puts the services: a combo box, a list box, or a text box that
+// ignores both calls (app/listtargets.h).
+class ServiceListTarget {
+public:
+    virtual ~ServiceListTarget() = default;
+    // Adds an item showing text whose item data is itemData (the header's index).
+    virtual void addServiceItem(const QString& text, int itemData) = 0;
+    // Selects the item at index, raising the list's selection event; an index without an item
+    // is ignored.
+    virtual void selectServiceItem(int index) = 0;
+};
+
+// The window that saves (dialer or editor): which header, which entries in which order, and
+// where the focus goes before and after the file is written.
+class PhoneFileSaver {
+public:
+    virtual ~PhoneFileSaver() = default;
+    virtual void beforeWrite() {}
+    // Index into the header list; an index without a header writes an empty header.
+    virtual int headerToWrite() const = 0;
+    // Indexes into the entry store, in the order they are written; count is the caller's
+    // entry count. Indexes without an entry are left out.
+    virtual QVector<int> entriesToWrite(int count) const = 0;
+    virtual void afterWrite() {}
+};
+
+// Fills headers with one element per phone file matching pattern (a name or a wildcard pattern
+// with * and ?, matched case-insensitively; a directory part is allowed), FileName set to the
+// bare name, sorted case-insensitively. Only regular files that are not hidden are listed.
+// Shows "No Callnest files exist in the current directory" when a non-empty pattern matches
+// nothing. messages may be nullptr (no message).
+int ListPhoneFiles(const QString& pattern, QVector<ServiceHeader>& headers, Dialogs* messages);
+
+// Reads the header line of each listed file into its header, adds an item per non-empty file
+// to target (item data: the header's index) and selects the item at selectIndex. A file that
+// cannot be opened shows "Can't open file: " with its full path and stops the loop before
+// anything is selected.
+void ReadServiceHeaders(ServiceListTarget& target, QVector<ServiceHeader>& headers, int selectIndex,
+                        Dialogs* messages);
+
+// Reads the entries of fileName into entries and returns their number. A file that cannot be
+// opened or has no complete header line returns 0 with *failed set and no message: the caller
+// decides. An entry that cannot be read shows "Can't read file: " + fileName and returns 0
+// with entries empty.
+int ReadCommandEntries(const QString& fileName, QVector<CommandEntry>& entries, Dialogs* messages,
+                       bool* failed = nullptr);
+
+// Writes the header and the entries the saver chooses, through a temporary file in the same
+// folder that replaces the old file only once it is complete. Returns false, after showing
+// "Can't write file: " + fileName + " (" + reason + ")", when the file could not be written;
+// the old file is then as it was.
+bool WritePhoneFile(const QString& fileName, const QVector<ServiceHeader>& headers,
+                    const QVector<CommandEntry>& entries, int count, PhoneFileSaver& saver,
+                    Dialogs* messages);
