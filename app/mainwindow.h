@@ -44,7 +44,7 @@ struct DialerState {
 };
 
 // The settings of the shared Open / Save As dialog; the file name chosen last stays preset.
-struct CommonDialog {
+struct FileDialogControl {
     QString FileName;
     QString DefaultExt;
     QString Filter;
@@ -101,7 +101,7 @@ public:
     QLabel* lblVolume = nullptr;
     QLineEdit* txResult = nullptr;
     SerialControl* Comm = nullptr;
-    CommonDialog dlgGetFile;
+    FileDialogControl dlgGetFile;
     QTimer* Timer = nullptr;
 
     // Picture stores (the released and pressed looks, icons and borrowed pictures).

@@ -75,7 +75,7 @@ public:
     ImageControl* picAccept = nullptr;
     QVector<ImageControl*> picButton;
     QVector<QLabel*> lblDescription;
-    PictureClip clipButtons;
+    PictureStrip clipButtons;
     // The client area; it scrolls when the entry buttons do not fit.
     QScrollArea* scroller = nullptr;
     QWidget* content = nullptr;

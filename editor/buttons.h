@@ -30,7 +30,7 @@ public:
     QString stripPath() const;
 
     ImageControl* imgButtons = nullptr;
-    PictureClip clipButtons;
+    PictureStrip clipButtons;
     int cellNumber = 0; // the cell of the last press
 
 private:

@@ -37,7 +37,7 @@ public:
     int currentEntry = 0;
     bool contentChanged = false;
     int buttonCells = 100;
-    PictureClip clipButtons;
+    PictureStrip clipButtons;
 
     // ---- controls ----
     QLabel* lbService = nullptr;

@@ -145,14 +145,14 @@ QString LoadBitmapFile(const QString& path, QPixmap& picture) {
     return picture.isNull() ? QStringLiteral("damaged bitmap") : QString();
 }
 
-QString PictureClip::loadPicture(const QString& path) {
+QString PictureStrip::loadPicture(const QString& path) {
     QPixmap loaded;
     const QString problem = LoadBitmapFile(path, loaded);
     if (problem.isEmpty()) m_picture = loaded;
     return problem;
 }
 
-QPixmap PictureClip::graphicCell(int n) const {
+QPixmap PictureStrip::graphicCell(int n) const {
     const int w = cellWidth();
     const int h = cellHeight();
     if (m_picture.isNull() || w <= 0 || h <= 0 || n < 0 || n >= m_rows * m_cols) return QPixmap();

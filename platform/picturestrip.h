@@ -8,7 +8,7 @@
 // on success, else a description of the failure ("file not found", "not a bitmap", ...).
 QString LoadBitmapFile(const QString& path, QPixmap& picture);
 
-class PictureClip {
+class PictureStrip {
 public:
     void setPicture(const QPixmap& picture) { m_picture = picture; }
     const QPixmap& picture() const { return m_picture; }

@@ -123,7 +123,7 @@ bool readValue(const QString& path, const QString& section, const QString& key, 
     return true;
 }
 
-// GetPrivateProfileInt's reading: an optional sign, then the leading decimal digits; no digits
+// The Windows profile call's reading: an optional sign, then the leading decimal digits; no digits
 // give 0. Values beyond the int range stop at its ends instead of wrapping.
 int leadingNumber(QByteArrayView text) {
     qsizetype i = 0;

@@ -166,7 +166,7 @@ void TestFileDialogs::settings() {
     QCOMPARE(r.filter, kFilter);
     QCOMPARE(r.filterIndex, 1);
     QCOMPARE(r.defaultExt, QStringLiteral("SVM"));
-    const CommonDialog& d = m_main->dlgGetFile;
+    const FileDialogControl& d = m_main->dlgGetFile;
     QCOMPARE(d.DialogTitle, title);
     QCOMPARE(d.Flags, flags);
     QCOMPARE(d.Filter, kFilter);

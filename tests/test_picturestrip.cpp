@@ -200,7 +200,7 @@ void TestPictureStrip::cellsNumberedRowByRow_data() {
 
 void TestPictureStrip::cellsNumberedRowByRow() {
     QFETCH(int, n);
-    PictureClip clip;
+    PictureStrip clip;
     QCOMPARE(clip.loadPicture(save(numberedStrip().bytes())), QString());
     // 245 x 243 does not divide by 10: the cells are the whole-number part, 24 x 24.
     QCOMPARE(clip.cellWidth(), 24);
@@ -214,7 +214,7 @@ void TestPictureStrip::cellsNumberedRowByRow() {
 
 void TestPictureStrip::oneByOneGridIsTheWholePicture() {
     // What the editor and the dialer fall back to after a failed load.
-    PictureClip clip;
+    PictureStrip clip;
     QCOMPARE(clip.loadPicture(save(numberedStrip().bytes())), QString());
     clip.setRows(1);
     clip.setCols(1);
@@ -223,7 +223,7 @@ void TestPictureStrip::oneByOneGridIsTheWholePicture() {
 }
 
 void TestPictureStrip::cellsOutsideTheGrid() {
-    PictureClip clip;
+    PictureStrip clip;
     QVERIFY(clip.graphicCell(0).isNull()); // no picture yet
     QCOMPARE(clip.loadPicture(save(numberedStrip().bytes())), QString());
     QVERIFY(clip.graphicCell(-1).isNull());
@@ -304,7 +304,7 @@ void TestPictureStrip::badFilesFail() {
 }
 
 void TestPictureStrip::failedLoadKeepsPicture() {
-    PictureClip clip;
+    PictureStrip clip;
     QCOMPARE(clip.loadPicture(save(numberedStrip().bytes(), QStringLiteral("buttons.bmp"))),
              QString());
     const qint64 key = clip.picture().cacheKey();
