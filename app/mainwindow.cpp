@@ -444,4 +444,3 @@ void fmCalNst::Timer_Timer() {
     if (hookState == OffHook) ToggleHook(*this);
 }
 
-bool fmCalNst::eventFilter(QObject* watched, QEvent* e) { return QMainWindow::eventFilter(watched, e); }

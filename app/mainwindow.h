@@ -184,7 +184,6 @@ public:
 protected:
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void createControls();
@@ -204,7 +203,6 @@ private:
     QString m_commandLine;
     bool m_loaded = false;
     bool m_unloaded = false;
-    bool m_wasMinimized = false;
 
 public:
     // Puts modem commands on the wire one at a time (modem.cpp).

@@ -35,7 +35,7 @@ double cpuMs() {
 
 // What the modem behind the port is told to do, said once for both kinds of modem.
 struct Behaviour {
-    QStringList busy;
+    QStringList busy = {};
     int vanishAfter = -1;
     int ringMs = -1;
 };
