@@ -111,10 +111,8 @@ void fmCalNst::createControls() {
     lblVolume = new QLabel(QStringLiteral("Volume"), picToolbar);
     lblVolume->setObjectName(QStringLiteral("lblVolume"));
 
-    txResult = new QLineEdit(QStringLiteral("Text1"), picToolbar);
+    txResult = new ResultBox(QStringLiteral("Text1"), this);
     txResult->setObjectName(QStringLiteral("txResult"));
-    txResult->setGeometry(twipsRect(4680, 0, 615, ButtonHeight));
-    txResult->setVisible(false);
 
     Picture1 = new QFrame(central);
     Picture1->setObjectName(QStringLiteral("Picture1"));

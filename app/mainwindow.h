@@ -2,6 +2,7 @@
 // fmCalNst: the multiple-document main window. It owns the serial control, the hidden result
 // box, the file dialog settings, the hang-up timer, the toolbar with its picture stores, the
 // dialer window pool, and the program-wide values every window reads by name.
+#include "app/resultbox.h"
 #include "platform/platform.h"
 
 #include <QMainWindow>
@@ -20,6 +21,7 @@ class QTimer;
 class QMenu;
 class QAction;
 class ImageControl;
+
 class ChildForm;
 class fmPhone;
 class fmService;
@@ -99,7 +101,7 @@ public:
     ImageControl* imgMenu = nullptr;
     QScrollBar* hscVolume = nullptr;
     QLabel* lblVolume = nullptr;
-    QLineEdit* txResult = nullptr;
+    ResultBox* txResult = nullptr;
     SerialControl* Comm = nullptr;
     FileDialogControl dlgGetFile;
     QTimer* Timer = nullptr;

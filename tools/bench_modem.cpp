@@ -16,9 +16,11 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
+#include <csignal>
 #include <ctime>
 #include <fcntl.h>
 #include <termios.h>
@@ -41,13 +43,37 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-bool startSim(QProcess& sim, const QStringList& args, QString* device) {
-    sim.start(QCoreApplication::applicationDirPath() + QStringLiteral("/modemsim"), args);
-    if (!sim.waitForStarted(5000)) return false;
-    while (!sim.canReadLine())
-        if (!sim.waitForReadyRead(5000)) return false;
-    *device = QString::fromLocal8Bit(sim.readLine()).trimmed();
-    return !device->isEmpty();
+// A simulator of its own, detached: the program under test watches only its serial port, as
+// the real program does, not the simulator's output pipes.
+struct Sim {
+    qint64 pid = 0;
+    QString device;
+    ~Sim() { stop(); }
+    void stop() {
+        if (pid > 0) ::kill(pid_t(pid), SIGTERM);
+        pid = 0;
+    }
+};
+
+bool startSim(Sim& sim, const QStringList& args, const QString& outputFile) {
+    QProcess process;
+    process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/modemsim"));
+    process.setArguments(args);
+    process.setStandardOutputFile(outputFile);
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!process.startDetached(&sim.pid)) return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000) {
+        QFile out(outputFile);
+        const QByteArray text = out.open(QIODevice::ReadOnly) ? out.readAll() : QByteArray();
+        if (text.contains('\n')) {
+            sim.device = QString::fromLocal8Bit(text.left(text.indexOf('\n'))).trimmed();
+            return !sim.device.isEmpty();
+        }
+        QThread::msleep(10);
+    }
+    return false;
 }
 
 // The floor: the same line written and its two-character answer read with plain termios.
@@ -92,16 +118,16 @@ int main(int argc, char** argv) {
 
     // Two simulators, one for each side; the rounds alternate so that both sides see the same
     // load on the machine.
-    QProcess floorSim, sim;
-    QString floorDevice, device;
-    if (!startSim(floorSim, {}, &floorDevice) || !startSim(sim, {}, &device)) {
+    Sim floorSim, sim;
+    if (!startSim(floorSim, {}, work.filePath(QStringLiteral("floor.out"))) ||
+        !startSim(sim, {}, work.filePath(QStringLiteral("sim.out")))) {
         std::fprintf(stderr, "modemsim did not start\n");
         return 1;
     }
-    TermiosLine floorLine(floorDevice);
+    TermiosLine floorLine(floorSim.device);
 
     ProfileFile ini(work.filePath(QStringLiteral("CalNst.ini")));
-    ini.writeString(QStringLiteral("Ports"), QStringLiteral("Com1"), device);
+    ini.writeString(QStringLiteral("Ports"), QStringLiteral("Com1"), sim.device);
     QtSerialControl comm(&ini);
     ScriptedDialogs dialogs;
     Screen768 screen;
@@ -125,16 +151,16 @@ int main(int argc, char** argv) {
     const double a = median(ours), b = median(floor);
     std::printf("round trip: SendModemCommand %.3f ms, termios %.3f ms, ratio %.2f (goal <= 1.5)\n",
                 a, b, b > 0 ? a / b : 0.0);
-    floorSim.kill();
-    floorSim.waitForFinished();
+    floorSim.stop();
     comm.setPortOpen(false);
-    sim.kill();
-    sim.waitForFinished();
+    sim.stop();
 
     // (b) One command waiting two seconds for its answer.
-    QProcess slow;
-    if (!startSim(slow, {QStringLiteral("--delay"), QStringLiteral("2000")}, &device)) return 1;
-    ini.writeString(QStringLiteral("Ports"), QStringLiteral("Com1"), device);
+    Sim slow;
+    if (!startSim(slow, {QStringLiteral("--delay"), QStringLiteral("2000")},
+                  work.filePath(QStringLiteral("slow.out"))))
+        return 1;
+    ini.writeString(QStringLiteral("Ports"), QStringLiteral("Com1"), slow.device);
     comm.setPortOpen(true);
     const double cpuBefore = processCpuSeconds();
     QElapsedTimer wall;
@@ -145,8 +171,7 @@ int main(int argc, char** argv) {
     std::printf("slow answer: waited %.2f s, processor time %.4f s, share %.3f %% (goal < 1 %%)\n",
                 waited, cpu, 100.0 * cpu / waited);
     comm.setPortOpen(false);
-    slow.kill();
-    slow.waitForFinished();
+    slow.stop();
     main.closingDown = true;
     return 0;
 }
