@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "dialer/phone.h"
 #include "info/commandline.h"
 #include "info/helpwindow.h"
 #include "platform/localinstanceguard.h"
@@ -9,6 +10,28 @@
 #include "platform/qtserialcontrol.h"
 
 #include <QApplication>
+
+#include <cstdio>
+
+namespace {
+// For the start-up benchmark (tools/bench_startup.cpp): with CALLNEST_REPORT_SHOWN set, the
+// program prints "shown" once its first dialer window has been painted.
+class FirstPaintReport : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Paint && !m_reported) {
+            m_reported = true;
+            std::printf("shown\n");
+            std::fflush(stdout);
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    bool m_reported = false;
+};
+} // namespace
 
 int main(int argc, char** argv) {
     // --help, --version and --print-data-files answer before any window system is touched.
@@ -33,8 +56,12 @@ int main(int argc, char** argv) {
     const Platform platform{&comm, &dialogs, &ini, &keys, &screen, &help, &instance};
 
     fmCalNst mainWindow(platform, fileArgument);
-    QObject::connect(&mainWindow, &fmCalNst::ended, &app, &QApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&mainWindow, &fmCalNst::ended, &app, &QApplication::quit,
+                     Qt::QueuedConnection);
     if (!mainWindow.Form_Load()) return 0;
+    if (qEnvironmentVariableIsSet("CALLNEST_REPORT_SHOWN") && !mainWindow.dialerWindows.isEmpty() &&
+        mainWindow.dialerWindows[0])
+        mainWindow.dialerWindows[0]->installEventFilter(new FirstPaintReport(&mainWindow));
     mainWindow.show();
     mainWindow.activateWindow();
     app.setQuitOnLastWindowClosed(false);

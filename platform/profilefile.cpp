@@ -114,7 +114,9 @@ bool readValue(const QString& path, const QString& section, const QString& key, 
     if (!file.open(QIODevice::ReadOnly)) return false;
     const QByteArray data = file.readAll();
     const QList<ProfileLine> lines = splitLines(data);
-    const KeyPlace place = findKey(data, lines, section.toLatin1(), key.toLatin1());
+    // Names are looked up the way writeString stores them: without blanks around them.
+    const KeyPlace place =
+        findKey(data, lines, section.toLatin1().trimmed(), key.toLatin1().trimmed());
     if (place.key < 0) return false;
     QByteArrayView k;
     QByteArrayView v;
@@ -155,8 +157,11 @@ bool storable(const QString& section, const QString& key, const QString& value) 
         return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
     };
     if (hasLineEnd(section) || hasLineEnd(key) || hasLineEnd(value)) return false;
-    return !key.trimmed().isEmpty() && !key.contains(QLatin1Char('=')) &&
-           !section.contains(QLatin1Char(']'));
+    // A key line starting with ";" would be a comment and one starting with "[" could read as
+    // a section header: neither would ever read back.
+    const QByteArray name = key.toLatin1().trimmed();
+    return !name.isEmpty() && !name.startsWith(';') && !name.startsWith('[') &&
+           !key.contains(QLatin1Char('=')) && !section.contains(QLatin1Char(']'));
 }
 
 // The file's bytes with the key set: the key's own line changed after its "=", or a new line
@@ -177,7 +182,7 @@ QByteArray withValue(QByteArray data, const QByteArray& section, const QByteArra
     if (place.section >= 0) {
         const ProfileLine& after = lines[place.lastKey];
         at = after.next;
-        if (after.next == after.end) // the last line of the file has no line end yet
+        if (after.next == data.size() && !data.endsWith('\n')) // the last line has no line end
             added.prepend(eol);
     } else {
         added.prepend('[' + section + ']' + eol);
@@ -218,7 +223,7 @@ bool ProfileFile::writeString(const QString& section, const QString& key, const 
     } else {
         QDir().mkpath(QFileInfo(m_path).absolutePath());
     }
-    data = withValue(std::move(data), section.trimmed().toLatin1(), key.trimmed().toLatin1(),
+    data = withValue(std::move(data), section.toLatin1().trimmed(), key.toLatin1().trimmed(),
                      value.toLatin1());
     return SaveFileSafely(m_path, data);
 }

@@ -1,0 +1,257 @@
+#pragma once
+// What the fuzz targets of this folder check, shared with the regression test that runs their
+// kept inputs under CTest. Each check takes one input and returns an empty text when all went
+// well, else a description of what went wrong; the fuzz targets abort on it.
+//
+// Input layouts (chosen so that a kept input can be read and edited by hand):
+// - settings file: the file's bytes, then for each write a NUL and "section NUL key NUL value";
+// - conversion table: the table file's bytes, then for each command a NUL and the command;
+// - modem answer: the bytes the modem sent.
+#include "dialer/convert.h"
+#include "modem/modem.h"
+#include "phonefile/fieldreader.h"
+#include "platform/profilefile.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <limits>
+#include <utility>
+
+namespace fuzzchecks {
+
+inline bool writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+inline QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// ---- settings file ----
+
+struct ProfileName {
+    QString section;
+    QString key;
+};
+
+// The names that lines of the file look like they hold, as a reader with none of the
+// program's rules would see them: every "[...]" and every text before an "=".
+inline QList<ProfileName> probableNames(const QByteArray& file) {
+    QStringList sections{QString()}, keys;
+    for (const QByteArray& raw : file.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        const qsizetype close = line.lastIndexOf(']');
+        if (line.startsWith('[') && close > 0)
+            sections << QString::fromLatin1(line.mid(1, close - 1).trimmed());
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0) keys << QString::fromLatin1(line.left(eq).trimmed());
+    }
+    sections.removeDuplicates();
+    keys.removeDuplicates();
+    QList<ProfileName> names;
+    for (const QString& s : sections.mid(0, 8))
+        for (const QString& k : keys.mid(0, 8))
+            names.append({s, k});
+    return names;
+}
+
+// The blanks the file's names and values lose: ASCII white space only, as in the file's bytes.
+inline QString trimBlanks(const QString& s) {
+    return QString::fromLatin1(s.toLatin1().trimmed());
+}
+
+// Case-insensitive the way the file's names are: only A to Z fold.
+inline QString foldName(QString s) {
+    s = trimBlanks(s);
+    for (QChar& c : s)
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
+    return s;
+}
+
+inline bool sameProfileName(const ProfileName& a, const ProfileName& b) {
+    return foldName(a.section) == foldName(b.section) && foldName(a.key) == foldName(b.key);
+}
+
+// What the writer must store: one line's worth of names and value, and a key line that cannot
+// be taken for a comment (";") or a section header ("[").
+inline bool storableName(const QString& section, const QString& key, const QString& value) {
+    const auto lineEnd = [](const QString& s) { return s.contains(u'\n') || s.contains(u'\r'); };
+    const QString k = trimBlanks(key);
+    return !lineEnd(section) && !lineEnd(key) && !lineEnd(value) && !k.isEmpty() &&
+           !k.startsWith(u';') && !k.startsWith(u'[') && !key.contains(u'=') &&
+           !section.contains(u']');
+}
+
+inline const QString kMissing = QStringLiteral("\x01missing");
+
+inline QString readAll(const ProfileFile& ini, const ProfileName& n) {
+    return ini.readString(n.section, n.key, kMissing, std::numeric_limits<int>::max());
+}
+
+// One write: its own key reads back (without the blanks around it), every other key keeps its
+// value, a refused write leaves the file as it was, and writing the same value again changes
+// no byte.
+inline QString checkProfileWrite(ProfileFile& ini, const ProfileName& name, const QString& value) {
+    const QByteArray before = readBytes(ini.path());
+    QList<ProfileName> probes = probableNames(before);
+    probes.append(name);
+    QStringList old;
+    for (const ProfileName& p : probes) {
+        old << readAll(ini, p);
+        ini.readInt(p.section, p.key, -1);
+    }
+    if (!ini.writeString(name.section, name.key, value)) {
+        if (storableName(name.section, name.key, value)) return QStringLiteral("write refused");
+        if (readBytes(ini.path()) != before) return QStringLiteral("refused write changed file");
+        return QString();
+    }
+    const QString got = readAll(ini, name);
+    if (got != trimBlanks(value))
+        return QStringLiteral("wrote [%1] %2=%3, read back %4")
+            .arg(name.section, name.key, value, got);
+    for (qsizetype i = 0; i < probes.size(); ++i) {
+        if (sameProfileName(probes[i], name)) continue;
+        const QString now = readAll(ini, probes[i]);
+        if (now != old[i])
+            return QStringLiteral("writing [%1] %2 changed [%3] %4 from %5 to %6")
+                .arg(name.section, name.key, probes[i].section, probes[i].key, old[i], now);
+    }
+    const QByteArray once = readBytes(ini.path());
+    if (!ini.writeString(name.section, name.key, value)) return QStringLiteral("rewrite refused");
+    if (readBytes(ini.path()) != once) return QStringLiteral("same value again changed the file");
+    return QString();
+}
+
+inline QString checkProfileInput(const QByteArray& input, const QString& dir) {
+    const QList<QByteArray> parts = input.split('\0');
+    const QString path = QDir(dir).filePath(QStringLiteral("CalNst.ini"));
+    QFile::remove(path);
+    if (!parts[0].isEmpty() && !writeBytes(path, parts[0]))
+        return QStringLiteral("cannot make the file");
+    ProfileFile ini(path);
+    for (qsizetype i = 1; i + 2 < parts.size() && i < 13; i += 3) {
+        const ProfileName name{QString::fromLatin1(parts[i]), QString::fromLatin1(parts[i + 1])};
+        const QString failure = checkProfileWrite(ini, name, QString::fromLatin1(parts[i + 2]));
+        if (!failure.isEmpty()) return failure;
+    }
+    return QString();
+}
+
+// ---- conversion table ----
+
+// A text the table file can hold as a quoted field: no quote, no line end, and every character
+// in the file's code page.
+inline bool tableText(const QString& s) {
+    return !s.contains(u'"') && !s.contains(u'\r') && !s.contains(u'\n') &&
+           fromWindows1252(toWindows1252(s)) == s;
+}
+
+// The table written the way the file format describes it, one quoted pair a line.
+inline QByteArray tableFile(const ConversionTable& table) {
+    QByteArray out;
+    for (int j = 0; j < table.size(); ++j)
+        out += '"' + toWindows1252(table.convertFrom[j]) + "\",\"" +
+               toWindows1252(table.convertTo[j]) + "\"\r\n";
+    return out;
+}
+
+// A command with braces becomes the text inside the braces that end the conversion,
+// upper-cased, without "DT"; one without braces is "DT" and the translations.
+inline QString checkConversion(const QString& command, const ConversionTable& table) {
+    const QString got = ConvertCommand(command, table);
+    qsizetype close = command.indexOf(u'}');
+    if (close < 0) close = command.size();
+    const qsizetype open = command.lastIndexOf(u'{', close == 0 ? 0 : close - 1);
+    if (open < 0 || open > close) {
+        if (!got.startsWith(QStringLiteral("DT")))
+            return QStringLiteral("%1 converted to %2").arg(command, got);
+        return QString();
+    }
+    QString inside;
+    for (QChar c : command.mid(open + 1, close - open - 1))
+        inside += c.toUpper();
+    if (got != inside) return QStringLiteral("%1 converted to %2").arg(command, got);
+    return QString();
+}
+
+inline QString checkConversionInput(const QByteArray& input, const QString& dir) {
+    const QList<QByteArray> parts = input.split('\0');
+    const QString name = QStringLiteral("fuzz.abc");
+    if (!writeBytes(QDir(dir).filePath(name), parts[0])) return QStringLiteral("cannot write");
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir);
+    ConversionTable table;
+    const bool loaded = LoadConversionTable(name, table, nullptr);
+    QDir::setCurrent(previous);
+    if (!loaded) return QStringLiteral("table file not read");
+    if (table.convertFrom.size() != table.convertTo.size()) return QStringLiteral("uneven table");
+    QString failure;
+    for (qsizetype i = 1; i < parts.size() && failure.isEmpty(); ++i)
+        failure = checkConversion(fromWindows1252(parts[i]), table);
+    if (!failure.isEmpty()) return failure;
+
+    // What was read can be written and read again.
+    for (int j = 0; j < table.size(); ++j)
+        if (!tableText(table.convertFrom[j]) || !tableText(table.convertTo[j])) return QString();
+    if (!writeBytes(QDir(dir).filePath(name), tableFile(table))) return QStringLiteral("no write");
+    QDir::setCurrent(dir);
+    ConversionTable again;
+    LoadConversionTable(name, again, nullptr);
+    QDir::setCurrent(previous);
+    if (again.convertFrom != table.convertFrom || again.convertTo != table.convertTo)
+        return QStringLiteral("table changed on a second reading");
+    return QString();
+}
+
+// ---- modem answer ----
+
+// The number at the start of the answer, worked out another way: blanks, tabs and line feeds
+// count for nothing before the first other character, then a sign and digits.
+inline std::pair<int, bool> expectedCode(const QByteArray& answer) {
+    QByteArray text;
+    for (char c : answer)
+        if (c != ' ' && c != '\t' && c != '\n') text += c;
+    qsizetype i = 0;
+    const bool negative = text.startsWith('-');
+    if (negative || text.startsWith('+')) i = 1;
+    while (i < text.size() && text[i] == '0')
+        ++i;
+    QByteArray digits;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        digits += text[i++];
+    if (digits.size() > 6) return {0, false};
+    const int value = negative ? -digits.toInt() : digits.toInt();
+    if (value < -32768 || value > 32767) return {0, false};
+    return {value, true};
+}
+
+inline QString checkModemAnswer(const QByteArray& answer) {
+    bool fits = false;
+    const int code = ModemResultCode(answer, &fits);
+    const auto [want, wantFits] = expectedCode(answer);
+    if (fits != wantFits || (fits && code != want))
+        return QStringLiteral("answer %1 read as %2 (fits %3), expected %4 (fits %5)")
+            .arg(QString::fromLatin1(answer.toHex()))
+            .arg(code)
+            .arg(fits)
+            .arg(want)
+            .arg(wantFits);
+    if (ModemResultText(code).isEmpty()) return QStringLiteral("no text for %1").arg(code);
+
+    // The same bytes as a command (a phone file's command string) make exactly one line.
+    const QByteArray line = ModemCommandLine(fromWindows1252(answer));
+    if (!line.startsWith("AT") || !line.endsWith(";\r\n") || line.count('\r') != 1 ||
+        line.count('\n') != 1)
+        return QStringLiteral("command became %1").arg(QString::fromLatin1(line.toHex()));
+    return QString();
+}
+
+} // namespace fuzzchecks
