@@ -107,6 +107,9 @@ void fmPhone::createControls() {
     cbService->setObjectName(QStringLiteral("cbService"));
     cbService->setGeometry(twipsRect(120, 360, 2895, 300));
     cbService->setAccessibleName(QStringLiteral("Services"));
+    // The list has its design size; measuring every service name for a size hint would cost
+    // the start-up a text layout per phone file.
+    cbService->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     Label1->setBuddy(cbService);
     connect(cbService, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0) cbService_Click();

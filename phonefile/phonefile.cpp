@@ -10,6 +10,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <thread>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -224,15 +226,60 @@ int ListPhoneFiles(const QString& pattern, QVector<ServiceHeader>& headers, Dial
     return int(names.size());
 }
 
+namespace {
+struct HeaderRead {
+    bool opened = false;
+    bool empty = true;
+    ServiceHeader header;
+};
+
+// Reading a folder's headers is waiting for the file system, one small file after another, so
+// a large folder is read by several threads at once. Only the reading runs there: the results
+// are taken in order on the caller's thread, which shows the messages and fills the target.
+void readHeaders(const QVector<ServiceHeader>& headers, qsizetype from, qsizetype to,
+                 std::vector<HeaderRead>& out) {
+    out.assign(size_t(to - from), HeaderRead());
+    auto readRange = [&](qsizetype first, qsizetype last) {
+        for (qsizetype i = first; i < last; ++i) {
+            HeaderRead& r = out[size_t(i - from)];
+            r.header = headers[i];
+            r.opened = readHeader(headers[i].FileName, r.header, &r.empty);
+        }
+    };
+    constexpr qsizetype PerThread = 64;
+    const qsizetype count = to - from;
+    const int threads = int(qBound<qsizetype>(1, count / PerThread,
+                                              qMax(1u, std::thread::hardware_concurrency())));
+    if (threads == 1) {
+        readRange(from, to);
+        return;
+    }
+    std::vector<std::thread> pool;
+    const qsizetype step = (count + threads - 1) / threads;
+    for (qsizetype first = from; first < to; first += step)
+        pool.emplace_back(readRange, first, qMin(to, first + step));
+    for (std::thread& t : pool)
+        t.join();
+}
+} // namespace
+
 void ReadServiceHeaders(ServiceListTarget& target, QVector<ServiceHeader>& headers, int selectIndex,
                         Dialogs* messages) {
-    for (qsizetype i = 0; i < headers.size(); ++i) {
-        bool empty = true;
-        if (!readHeader(headers[i].FileName, headers[i], &empty)) {
-            showMessage(messages, cannotOpenText(headers[i].FileName));
-            return;
+    // In batches, so that a huge folder does not hold all its file starts at once.
+    constexpr qsizetype Batch = 1024;
+    std::vector<HeaderRead> read;
+    for (qsizetype from = 0; from < headers.size(); from += Batch) {
+        const qsizetype to = qMin(headers.size(), from + Batch);
+        readHeaders(headers, from, to, read);
+        for (qsizetype i = from; i < to; ++i) {
+            HeaderRead& r = read[size_t(i - from)];
+            if (!r.opened) {
+                showMessage(messages, cannotOpenText(headers[i].FileName));
+                return;
+            }
+            headers[i] = std::move(r.header);
+            if (!r.empty) target.addServiceItem(headers[i].Service, int(i));
         }
-        if (!empty) target.addServiceItem(headers[i].Service, int(i));
     }
     target.selectServiceItem(selectIndex);
 }

@@ -6,8 +6,7 @@
 
 #include <QString>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 class LocalInstanceGuard : public InstanceGuard {
     Q_OBJECT
@@ -21,14 +20,18 @@ public:
     void listen() override;
 
     const QString& name() const { return m_name; }
-    bool isListening() const;
+    bool isListening() const { return m_listenFd >= 0; }
     // The application title with the user's name, so that two users of one machine do not
     // see each other's copy.
     static QString serverNameFor(const QString& appTitle);
+    // Where the socket lives: the user's runtime folder, else the temporary folder.
+    QString socketPath() const;
 
 private:
-    void answer(QLocalSocket* socket);
+    void acceptConnection();
+    void answer(int fd);
 
     QString m_name;
-    QLocalServer* m_server = nullptr;
+    int m_listenFd = -1;
+    QSocketNotifier* m_notifier = nullptr;
 };

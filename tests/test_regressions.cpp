@@ -36,7 +36,9 @@ void TestRegressions::keptInput_data() {
     QTest::addColumn<QString>("path");
     const QDir corpus(testsupport::sourcePath(QStringLiteral("tests/fuzz2/corpus")));
     int rows = 0;
-    for (const QString& target : {"profile", "convert", "modemanswer"}) {
+    const QStringList targets{QStringLiteral("profile"), QStringLiteral("convert"),
+                              QStringLiteral("modemanswer")};
+    for (const QString& target : targets) {
         const QDir dir(corpus.filePath(target));
         for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
             const QString row = target + u'/' + name;
