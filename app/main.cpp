@@ -1,3 +1,4 @@
+#include "app/firstpaintreport.h"
 #include "app/mainwindow.h"
 #include "dialer/phone.h"
 #include "info/commandline.h"
@@ -10,28 +11,6 @@
 #include "platform/qtserialcontrol.h"
 
 #include <QApplication>
-
-#include <cstdio>
-
-namespace {
-// For the start-up benchmark (tools/bench_startup.cpp): with CALLNEST_REPORT_SHOWN set, the
-// program prints "shown" once its first dialer window has been painted.
-class FirstPaintReport : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::Paint && !m_reported) {
-            m_reported = true;
-            std::printf("shown\n");
-            std::fflush(stdout);
-        }
-        return QObject::eventFilter(watched, e);
-    }
-
-private:
-    bool m_reported = false;
-};
-} // namespace
 
 int main(int argc, char** argv) {
     // --help, --version and --print-data-files answer before any window system is touched.

@@ -119,21 +119,6 @@ public:
     Harness h;
 };
 
-// Another program holding the port: this test program run as `test_faults --hold-port DEVICE`
-// opens the device, says "held" and keeps it until its input closes.
-int holdPort(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QSerialPort port(QString::fromLocal8Bit(argv[2]));
-    if (!port.open(QIODevice::ReadWrite)) {
-        std::printf("failed: %s\n", qPrintable(port.errorString()));
-        return 1;
-    }
-    std::printf("held\n");
-    std::fflush(stdout);
-    while (std::getchar() != EOF) {
-    }
-    return 0;
-}
 
 // Root passes every permission check; a read-only folder needs the file-permission
 // capabilities out of the effective set while the test saves, and back afterwards.
@@ -440,7 +425,7 @@ void TestFaults::failedSaveKeepsTheOldFile() {
 }
 
 int main(int argc, char** argv) {
-    if (argc == 3 && qstrcmp(argv[1], "--hold-port") == 0) return holdPort(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--hold-port") == 0) return testsupport::holdPort(argc, argv);
     QApplication app(argc, argv);
     TestFaults test;
     QTEST_SET_MAIN_SOURCE_PATH

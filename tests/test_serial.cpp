@@ -154,21 +154,6 @@ QByteArray ask(SerialControl& comm, const QByteArray& line) {
     return awaitAnswer(comm);
 }
 
-// Stands in for another program holding the port: run as `test_serial --hold-port DEVICE`,
-// it opens the device, says "held", and keeps it until its input closes.
-int holdPort(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QSerialPort port(QString::fromLocal8Bit(argv[2]));
-    if (!port.open(QIODevice::ReadWrite)) {
-        std::printf("failed: %s\n", qPrintable(port.errorString()));
-        return 1;
-    }
-    std::printf("held\n");
-    std::fflush(stdout);
-    while (std::getchar() != EOF) {
-    }
-    return 0;
-}
 
 } // namespace
 
@@ -618,7 +603,7 @@ void TestSerial::scriptedClosingDropsAnswersOnTheirWay() {
 }
 
 int main(int argc, char** argv) {
-    if (argc == 3 && qstrcmp(argv[1], "--hold-port") == 0) return holdPort(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--hold-port") == 0) return testsupport::holdPort(argc, argv);
     QCoreApplication app(argc, argv);
     TestSerial test;
     return QTest::qExec(&test, argc, argv);

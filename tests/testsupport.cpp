@@ -4,25 +4,32 @@
 #include "platform/localinstanceguard.h"
 #include "platform/profilefile.h"
 #include "platform/qtkeytyper.h"
-#include "platform/screeninfo.h"
 #include "platform/recordinghelpviewer.h"
+#include "platform/screeninfo.h"
 #include "platform/scripteddialogs.h"
 #include "platform/scriptedmodem.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSerialPort>
 #include <QTest>
 #include <QUuid>
 
+#include <cstdio>
+
 namespace testsupport {
 
-QString modemsimPath() { return qEnvironmentVariable("CALLNEST_MODEMSIM"); }
+QString modemsimPath() {
+    return qEnvironmentVariable("CALLNEST_MODEMSIM");
+}
 
 QString sourceDir() {
     return qEnvironmentVariable("CALLNEST_SOURCE", QStringLiteral(CALLNEST_SOURCE_DIR));
 }
 
-QString sourcePath(const QString& relative) { return sourceDir() + QLatin1Char('/') + relative; }
+QString sourcePath(const QString& relative) {
+    return sourceDir() + QLatin1Char('/') + relative;
+}
 
 Harness::Harness(int screenHeight) {
     m_oldCurrent = QDir::currentPath();
@@ -37,15 +44,17 @@ Harness::Harness(int screenHeight) {
     m_keys = std::make_unique<QtKeyTyper>();
     m_instanceName = QStringLiteral("callnest-test-") + QUuid::createUuid().toString(QUuid::Id128);
     m_instance = std::make_unique<LocalInstanceGuard>(m_instanceName);
-    m_platform = Platform{m_modem.get(), m_dialogs.get(), m_ini.get(), m_keys.get(),
-                          m_screen.get(), m_help.get(), m_instance.get()};
+    m_platform = Platform{m_modem.get(),  m_dialogs.get(), m_ini.get(),     m_keys.get(),
+                          m_screen.get(), m_help.get(),    m_instance.get()};
 }
 
 Harness::~Harness() {
     stop();
     QDir::setCurrent(m_oldCurrent);
-    if (m_oldXdg.isNull()) qunsetenv("XDG_CONFIG_HOME");
-    else qputenv("XDG_CONFIG_HOME", m_oldXdg);
+    if (m_oldXdg.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", m_oldXdg);
 }
 
 void Harness::writeFile(const QString& name, const QByteArray& bytes) {
@@ -65,8 +74,7 @@ fmCalNst* Harness::start(const QString& commandLine) {
     if (!m_main->Form_Load()) return nullptr;
     m_main->show();
     m_main->activateWindow();
-    if (!QTest::qWaitForWindowActive(m_main.get()))
-        qWarning("main window did not become active");
+    if (!QTest::qWaitForWindowActive(m_main.get())) qWarning("main window did not become active");
     return m_main.get();
 }
 
@@ -76,7 +84,23 @@ void Harness::stop() {
     m_main.reset();
 }
 
-ModemSim::~ModemSim() { stop(); }
+int holdPort(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QSerialPort port(QString::fromLocal8Bit(argv[2]));
+    if (!port.open(QIODevice::ReadWrite)) {
+        std::printf("failed: %s\n", qPrintable(port.errorString()));
+        return 1;
+    }
+    std::printf("held\n");
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
+    return 0;
+}
+
+ModemSim::~ModemSim() {
+    stop();
+}
 
 bool ModemSim::start(const QStringList& arguments) {
     // --exit-on-eof: a test that dies takes its simulator with it.
@@ -117,7 +141,8 @@ QList<QPair<double, QString>> ModemSim::timedLog() const {
 
 QStringList ModemSim::logLines() const {
     QStringList lines;
-    for (const auto& entry : timedLog()) lines << entry.second;
+    for (const auto& entry : timedLog())
+        lines << entry.second;
     return lines;
 }
 

@@ -29,6 +29,11 @@ QString sourceDir();
 // A file shipped in the sources, e.g. "resources/data/standard.abc".
 QString sourcePath(const QString& relative);
 
+// Stands in for another program holding a serial port: a test program run as
+// `<test> --hold-port DEVICE` calls this from its main(); it opens the device, says "held" and
+// keeps it until its standard input closes.
+int holdPort(int argc, char** argv);
+
 // Everything a main window needs, made fresh for one test: a temporary working folder that is
 // the current directory while the harness lives, a temporary configuration folder holding
 // CalNst.ini, the scripted modem (answering "0\r" to every line), scripted dialogs, a recording
