@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     QtDialogs dialogs;
     QtKeyTyper keys;
     QtScreenInfo screen;
-    HelpWindow help;
+    LazyHelpViewer help;
     LocalInstanceGuard instance(LocalInstanceGuard::serverNameFor(AppTitle));
     const Platform platform{&comm, &dialogs, &ini, &keys, &screen, &help, &instance};
 

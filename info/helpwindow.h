@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <memory>
+
 class QDir;
 class QTextBrowser;
 class QAction;
@@ -40,4 +42,18 @@ private:
     QAction* m_back = nullptr;
     QAction* m_forward = nullptr;
     QUrl m_home;
+};
+
+// The help window is made when help is first asked for: most runs never open it, and the
+// program starts faster without it.
+class LazyHelpViewer : public HelpViewer {
+public:
+    void showHelp(const QString& helpFile, int context) override {
+        if (!m_window) m_window = std::make_unique<HelpWindow>();
+        m_window->showHelp(helpFile, context);
+    }
+    HelpWindow* window() const { return m_window.get(); }
+
+private:
+    std::unique_ptr<HelpWindow> m_window;
 };
