@@ -46,6 +46,14 @@ void ImageControl::mouseReleaseEvent(QMouseEvent* e) {
     if (wasPressed && rect().contains(e->position().toPoint())) emit clicked();
 }
 
+// The second press of a double-click shows the pressed look but clicks nothing: the first
+// click has done its work, and the control may by now show something else.
+void ImageControl::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (!isEnabled()) return;
+    m_pressed = false;
+    emit mouseDown(e->button(), posInTwips(e));
+}
+
 static bool isActivationKey(int key) {
     return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
 }

@@ -14,7 +14,6 @@
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,9 +22,12 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 
 // The pictures live in the library's resources, which the linker keeps only when asked for.
-static void initResources() { Q_INIT_RESOURCE(resources); }
+static void initResources() {
+    Q_INIT_RESOURCE(resources);
+}
 
 namespace {
 // Control positions in twips, as the toolbar was designed.
@@ -35,7 +37,9 @@ constexpr int FileNewLeft = 120, FileOpenLeft = 480, HookLeft = 960, SpeakerLeft
 constexpr int VolumeLeft = 2280, VolumeWidth = 1455, VolumeLabelLeft = 3840;
 constexpr int WindowWidth = 6975, WindowHeight = 7140;
 
-QPixmap picture(const char* name) { return QPixmap(QStringLiteral(":/pictures/%1.png").arg(QLatin1String(name))); }
+QPixmap picture(const char* name) {
+    return QPixmap(QStringLiteral(":/pictures/%1.png").arg(QLatin1String(name)));
+}
 } // namespace
 
 fmCalNst::fmCalNst(const Platform& platform, const QString& commandLine, QWidget* parent)
@@ -187,7 +191,8 @@ bool fmCalNst::Form_Load() {
     baudRate = ReadIniInt(QStringLiteral("Modem"), QStringLiteral("Baud"), 2400);
     parity = ReadIniString(QStringLiteral("Modem"), QStringLiteral("Parity"), QStringLiteral("N"));
     dataBits = ReadIniInt(QStringLiteral("Modem"), QStringLiteral("DataBits"), 8);
-    stopBits = ReadIniString(QStringLiteral("Modem"), QStringLiteral("StopBits"), QStringLiteral("1"));
+    stopBits =
+        ReadIniString(QStringLiteral("Modem"), QStringLiteral("StopBits"), QStringLiteral("1"));
     dialPrefix = ReadIniString(QStringLiteral("Modem"), QStringLiteral("Prefix"), QString());
     modemTimeoutSeconds = ReadIniInt(QStringLiteral("Modem"), QStringLiteral("Timeout"), 0);
     // 5, 6.
@@ -196,11 +201,21 @@ bool fmCalNst::Form_Load() {
     // 7, 8, 9.
     placeWindow();
     switch (m_platform.screen ? m_platform.screen->screenHeight() : 0) {
-    case 480: rowsPerColumn = 17; break;
-    case 600: rowsPerColumn = 22; break;
-    case 768: rowsPerColumn = 25; break;
-    case 1024: rowsPerColumn = 42; break;
-    default: rowsPerColumn = 0; break;
+    case 480:
+        rowsPerColumn = 17;
+        break;
+    case 600:
+        rowsPerColumn = 22;
+        break;
+    case 768:
+        rowsPerColumn = 25;
+        break;
+    case 1024:
+        rowsPerColumn = 42;
+        break;
+    default:
+        rowsPerColumn = 0;
+        break;
     }
     layoutToolbar();
     // 10. The dialer pool and its first window, which reads fileToOpen as it loads.
@@ -265,8 +280,10 @@ void fmCalNst::NewDialerWindow() {
 
 fmPhone* fmCalNst::LoadDialerWindow(int k) {
     if (k < 0) return nullptr;
-    while (dialerWindows.size() <= k) dialerWindows.append(nullptr);
-    while (dialerStates.size() <= k) dialerStates.append(DialerState{});
+    while (dialerWindows.size() <= k)
+        dialerWindows.append(nullptr);
+    while (dialerStates.size() <= k)
+        dialerStates.append(DialerState{});
     QPointer<fmPhone> dialer = new fmPhone(this, k);
     dialerWindows[k] = dialer;
     addChild(dialer);
@@ -311,7 +328,9 @@ ChildForm* fmCalNst::activeChild() const {
     return qobject_cast<ChildForm*>(mdiArea->activeSubWindow());
 }
 
-fmPhone* fmCalNst::activeDialer() const { return qobject_cast<fmPhone*>(mdiArea->activeSubWindow()); }
+fmPhone* fmCalNst::activeDialer() const {
+    return qobject_cast<fmPhone*>(mdiArea->activeSubWindow());
+}
 
 void fmCalNst::onSubWindowActivated(QMdiSubWindow* window) {
     if (closingDown) return;
@@ -326,7 +345,8 @@ int fmCalNst::ReadIniInt(const QString& section, const QString& key, int def) co
     return static_cast<qint16>(m_platform.ini->readInt(section, key, def));
 }
 
-QString fmCalNst::ReadIniString(const QString& section, const QString& key, const QString& def) const {
+QString fmCalNst::ReadIniString(const QString& section, const QString& key,
+                                const QString& def) const {
     return m_platform.ini ? m_platform.ini->readString(section, key, def, 254) : def;
 }
 
@@ -391,8 +411,9 @@ void fmCalNst::closeEvent(QCloseEvent* e) {
         Form_QueryUnload();
         // The editor may ask to save and cancel the whole close; ask it before the dialers go.
         QList<QMdiSubWindow*> children = mdiArea->subWindowList();
-        std::stable_partition(children.begin(), children.end(),
-                              [](QMdiSubWindow* w) { return qobject_cast<fmPhone*>(w) == nullptr; });
+        std::stable_partition(children.begin(), children.end(), [](QMdiSubWindow* w) {
+            return qobject_cast<fmPhone*>(w) == nullptr;
+        });
         for (QMdiSubWindow* child : children) {
             if (!child->close()) {
                 // The port was closed above; clear the flag so the next activation reopens it.
@@ -413,10 +434,13 @@ void fmCalNst::Form_Unload() {
     portOpen = false;
     if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
         const QRect frame = frameGeometry();
-        WriteIniString(QStringLiteral("General"), QStringLiteral("Top"), QString::number(toTwips(frame.top())));
-        WriteIniString(QStringLiteral("General"), QStringLiteral("Left"), QString::number(toTwips(frame.left())));
+        WriteIniString(QStringLiteral("General"), QStringLiteral("Top"),
+                       QString::number(toTwips(frame.top())));
+        WriteIniString(QStringLiteral("General"), QStringLiteral("Left"),
+                       QString::number(toTwips(frame.left())));
     }
-    for (QMdiSubWindow* child : mdiArea->subWindowList()) child->close();
+    for (QMdiSubWindow* child : mdiArea->subWindowList())
+        child->close();
     emit ended();
 }
 
@@ -436,9 +460,16 @@ void fmCalNst::EndProgram() {
 }
 
 // The hang-up delay of an entry that ends the call. It only ever hangs up: a line already put
-// on hook during that second stays on hook.
+// on hook during that second stays on hook. The call ends even when no dialer is the active
+// window by then (the editor is, or the dialer was closed); every dialer then shows it.
 void fmCalNst::Timer_Timer() {
     Timer->stop();
-    if (hookState == OffHook) ToggleHook(*this);
+    if (hookState != OffHook) return;
+    if (activeDialer()) {
+        ToggleHook(*this);
+        return;
+    }
+    if (!HangUp(*this)) return;
+    for (const QPointer<fmPhone>& dialer : std::as_const(dialerWindows))
+        if (dialer) dialer->mnuReceiver->setText(QStringLiteral("&Pick Up"));
 }
-

@@ -340,7 +340,7 @@ void fmPhone::Form_Activate() {
 void fmPhone::closeEvent(QCloseEvent* e) {
     if (tag >= 0 && tag < main()->dialerStates.size()) main()->dialerStates[tag].Free = true;
     if (!main()->AnyDialersLeft()) main()->ShowDialerToolbar(false);
-    e->accept();
+    ChildForm::closeEvent(e);
 }
 
 // ---- choosing a service ----
@@ -509,15 +509,17 @@ void fmPhone::ActivateEntry(int k) {
     const quint64 service = m_serviceGeneration;
     const QString command = entry.UsePrefix ? main()->dialPrefix + entry.Command : entry.Command;
     txNumber->setText(command);
-    if (lastMouseButton == Qt::LeftButton && !entry.Command.isEmpty()) {
-        QPointer<fmPhone> self(this);
-        SendModemCommand(*main(), ConvertCommand(command, conversion));
-        if (!self || service != m_serviceGeneration) return;
+    fmCalNst* m = main();
+    QPointer<fmPhone> self(this);
+    if (lastMouseButton == Qt::LeftButton && !entry.Command.isEmpty())
+        SendModemCommand(*m, ConvertCommand(command, conversion));
+    // The call ends as the entry asks even if this window closed or changed its service while
+    // the modem answered; only the menu steps below need the window as it was.
+    if (entry.HangUp && m->hookState == OffHook) {
+        m->Timer->setInterval(HangUpDelayMs);
+        m->Timer->start();
     }
-    if (entry.HangUp && main()->hookState == OffHook) {
-        main()->Timer->setInterval(HangUpDelayMs);
-        main()->Timer->start();
-    }
+    if (!self || service != m_serviceGeneration) return;
     const int subItems = CountMenuItems(entries, e, NextLevel);
     if (subItems != 0) {
         SetButtonCount(subItems);
@@ -598,7 +600,7 @@ void fmPhone::SaveAs() {
     if (name.isEmpty()) return;
     DialerSaver saver(this);
     if (WritePhoneFile(name, headers, entries, entryCount, saver, main()->platform().dialogs))
-        setWindowTitle(QFileInfo(name).fileName());
+        setWindowTitle(name);
 }
 
 void fmPhone::EditCurrent() {
@@ -652,15 +654,19 @@ bool fmPhone::eventFilter(QObject* watched, QEvent* e) {
 // A description passes its presses and clicks on to its picture.
 bool fmPhone::descriptionEvent(int k, QEvent* e) {
     if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
+        // The second press of a double-click is no new click (the entry shown may have
+        // changed since the first).
+        m_pressedDescription = e->type() == QEvent::MouseButtonPress ? k : -1;
         picButton_MouseDown(k, static_cast<QMouseEvent*>(e)->button());
         return true;
     }
     if (e->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(e);
-        const bool over = k >= 0 && k < lblDescription.size() &&
-                          lblDescription[k]->rect().contains(mouse->position().toPoint());
+        const bool click = m_pressedDescription == k && k < lblDescription.size() &&
+                           lblDescription[k]->rect().contains(mouse->position().toPoint());
+        m_pressedDescription = -1;
         picButton_MouseUp(k);
-        if (over) ActivateEntry(k); // may close this window: nothing may follow
+        if (click) ActivateEntry(k); // may close this window: nothing may follow
         return true;
     }
     return false;

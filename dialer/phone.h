@@ -131,4 +131,6 @@ private:
     // Width and height the placed entry buttons need, in twips.
     int m_pairsRight = 0;
     int m_pairsBottom = 0;
+    // The description pressed last (a release over it clicks), -1 after a double-click.
+    int m_pressedDescription = -1;
 };

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -433,7 +434,6 @@ void fmService::Form_Load() {
         resize(twipsSize(FormWidth, FormHeight));
     lsPrimary->setTabStop(OutlineTabStop);
     contentChanged = false;
-    entryCount = 0;
     if (main()->fileToOpen == NewFileName)
         loadNewFile();
     else
@@ -449,6 +449,8 @@ void fmService::Form_Load() {
 void fmService::loadNewFile() {
     headers = {newFileHeader()};
     entries = QVector<CommandEntry>(1);
+    entryCount = 0;
+    m_filePath.clear();
     {
         const QSignalBlocker blocker(lsPrimary);
         lsPrimary->clear();
@@ -458,8 +460,9 @@ void fmService::loadNewFile() {
     buttonCells = 100;
 }
 
-// A file that cannot be listed or read leaves the window as it was; a fresh window then
-// edits a new file, so that Save asks for a name instead of writing over the unreadable one.
+// A file that cannot be listed or read leaves the window as it was (its entries, their count
+// and its name); a fresh window then edits a new file, so that Save asks for a name instead
+// of writing over the unreadable one. The strip checked is the file's own.
 void fmService::loadFile() {
     Dialogs* messages = main()->platform().dialogs;
     QVector<ServiceHeader> listed;
@@ -468,7 +471,7 @@ void fmService::loadFile() {
     headers = listed;
     LineEditTarget target(txService);
     ReadServiceHeaders(target, headers, 0, messages);
-    loadButtonStrip(true);
+    loadButtonStrip(true, headers[0].ButtonFile);
     bool failed = false;
     QVector<CommandEntry> read;
     const int count = ReadCommandEntries(headers[0].FileName, read, messages, &failed);
@@ -478,14 +481,19 @@ void fmService::loadFile() {
     }
     entryCount = count;
     entries = read;
+    m_filePath = QFileInfo(headers[0].FileName).absoluteFilePath();
     LoadIntoEditor();
 }
 
-void fmService::loadButtonStrip(bool report) {
-    const QString path = QDir::toNativeSeparators(QDir::currentPath() + u'/' + txButton->text());
+void fmService::loadButtonStrip(bool report, const QString& buttonFile) {
+    const QString name = buttonFile.isEmpty() ? txButton->text() : buttonFile;
+    const QString path = QDir::toNativeSeparators(QDir::currentPath() + u'/' + name);
     const QString problem = clipButtons.loadPicture(path);
     if (!report) return;
     if (problem.isEmpty()) {
+        // A good strip is cut ten by ten again after a file whose strip was missing.
+        clipButtons.setRows(10);
+        clipButtons.setCols(10);
         buttonCells = 100;
         return;
     }
@@ -533,8 +541,9 @@ void fmService::afterWrite() {
 
 fmService::SaveResult fmService::Save() {
     if (headers[0].FileName == NewFileName) return SaveAs();
-    if (!WritePhoneFile(headers[0].FileName, headers, entries, entryCount, *this,
-                        main()->platform().dialogs))
+    const QString target =
+        m_filePath.isEmpty() ? headers[0].FileName : QDir::current().relativeFilePath(m_filePath);
+    if (!WritePhoneFile(target, headers, entries, entryCount, *this, main()->platform().dialogs))
         return SaveResult::Failed;
     contentChanged = false;
     return SaveResult::Saved;

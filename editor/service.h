@@ -129,7 +129,9 @@ private:
     void setTabOrder();
     void loadFile();
     void loadNewFile();
-    void loadButtonStrip(bool report);
+    // Loads the strip named buttonFile (the text of txButton when empty) from the current
+    // folder; with report, a failure is shown and leaves a single cell.
+    void loadButtonStrip(bool report, const QString& buttonFile = QString());
 
     void lsPrimary_Click();
     void txDescription_Change();
@@ -140,4 +142,7 @@ private:
     int lineItemData(int row) const;
 
     bool m_closed = false;
+    // Where the file being edited was read from: Save writes there even after a file dialog
+    // has made another folder the current one.
+    QString m_filePath;
 };

@@ -6,6 +6,7 @@
 #include "platform/serialcontrol.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +28,23 @@ int chosenEntry(const QComboBox* box) {
     return index >= 0 && box->currentText() == box->itemText(index) ? index : -1;
 }
 
+// Enter in a list's text part would count as choosing the entry typed there; typing chooses
+// nothing, so the key goes on to the dialog (its default button) instead.
+class TypedEnterFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                e->ignore();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, e);
+    }
+};
+
 QComboBox* makeList(QWidget* parent, const char* name, int top) {
     auto* box = new QComboBox(parent);
     box->setObjectName(QLatin1String(name));
@@ -34,6 +52,9 @@ QComboBox* makeList(QWidget* parent, const char* name, int top) {
     box->setInsertPolicy(QComboBox::NoInsert);
     // A typed value must stay as typed; completing it to a list entry would change it.
     box->setCompleter(nullptr);
+    auto* enter = new TypedEnterFilter(box);
+    box->installEventFilter(enter);
+    box->lineEdit()->installEventFilter(enter);
     box->setGeometry(twipsRect(ListLeft, top, ListWidth, ListHeight));
     return box;
 }

@@ -18,17 +18,28 @@
 
 QString ModemResultText(int code) {
     switch (code) {
-    case 0: return QStringLiteral("ok");
-    case 1: return QStringLiteral("Connect");
-    case 2: return QStringLiteral("Ring");
-    case 3: return QStringLiteral("No Carrier");
-    case 4: return QStringLiteral("Error");
-    case 5: return QStringLiteral("Connect 1200");
-    case 6: return QStringLiteral("No Dialtone");
-    case 7: return QStringLiteral("Busy");
-    case 8: return QStringLiteral("No Answer");
-    case 99: return QStringLiteral("Modem is not responding");
-    default: return QStringLiteral("Who Knows");
+    case 0:
+        return QStringLiteral("ok");
+    case 1:
+        return QStringLiteral("Connect");
+    case 2:
+        return QStringLiteral("Ring");
+    case 3:
+        return QStringLiteral("No Carrier");
+    case 4:
+        return QStringLiteral("Error");
+    case 5:
+        return QStringLiteral("Connect 1200");
+    case 6:
+        return QStringLiteral("No Dialtone");
+    case 7:
+        return QStringLiteral("Busy");
+    case 8:
+        return QStringLiteral("No Answer");
+    case 99:
+        return QStringLiteral("Modem is not responding");
+    default:
+        return QStringLiteral("Who Knows");
     }
 }
 
@@ -36,7 +47,8 @@ int ModemResultCode(const QByteArray& answer, bool* fits) {
     auto skippable = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
     qsizetype i = 0;
     const qsizetype n = answer.size();
-    while (i < n && skippable(answer[i])) ++i;
+    while (i < n && skippable(answer[i]))
+        ++i;
     bool negative = false;
     if (i < n && (answer[i] == '-' || answer[i] == '+')) {
         negative = answer[i] == '-';
@@ -50,8 +62,10 @@ int ModemResultCode(const QByteArray& answer, bool* fits) {
         const char c = answer[i];
         if (skippable(c)) continue;
         if (c < '0' || c > '9') break;
-        if (value <= 1'000'000) value = value * 10 + (c - '0');
-        else inRange = false;
+        if (value <= 1'000'000)
+            value = value * 10 + (c - '0');
+        else
+            inRange = false;
     }
     if (negative) value = -value;
     if (value < std::numeric_limits<qint16>::min() || value > std::numeric_limits<qint16>::max())
@@ -91,9 +105,12 @@ int ModemTimeoutMs(const QString& command) {
     if (dial < 0) return ms;
     for (qsizetype i = dial + 1; i < command.size(); ++i) {
         const QChar c = command[i].toUpper();
-        if (c == QLatin1Char(',')) ms += 2500;
-        else if (c == QLatin1Char('W')) ms += 10000;
-        else ms += 250;
+        if (c == QLatin1Char(','))
+            ms += 2500;
+        else if (c == QLatin1Char('W'))
+            ms += 10000;
+        else
+            ms += 250;
     }
     return ms;
 }
@@ -109,9 +126,11 @@ struct ModemChannel::Request {
     int error = CommError::None;
 };
 
-ModemChannel::ModemChannel(fmCalNst* main) : QObject(main), m_main(main), m_timer(new QTimer(this)) {
+ModemChannel::ModemChannel(fmCalNst* main)
+    : QObject(main), m_main(main), m_timer(new QTimer(this)) {
     m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, [this] { finishHead(Outcome::TimedOut, CommError::None); });
+    connect(m_timer, &QTimer::timeout, this,
+            [this] { finishHead(Outcome::TimedOut, CommError::None); });
     if (SerialControl* comm = m_main->Comm) {
         connect(comm, &SerialControl::dataArrived, this, &ModemChannel::checkAnswer);
         connect(comm, &SerialControl::portLost, this, &ModemChannel::onPortLost);
@@ -120,7 +139,8 @@ ModemChannel::ModemChannel(fmCalNst* main) : QObject(main), m_main(main), m_time
 
 ModemChannel::~ModemChannel() {
     // Wake every waiting caller; they see a failed port.
-    for (Request* r : std::as_const(m_queue)) r->done = true;
+    for (Request* r : std::as_const(m_queue))
+        r->done = true;
 }
 
 ModemChannel::Outcome ModemChannel::transact(const QByteArray& line, int timeoutMs,
@@ -133,7 +153,8 @@ ModemChannel::Outcome ModemChannel::transact(const QByteArray& line, int timeout
     if (m_queue.size() == 1) startHead();
     // Wait in place: each pass blocks until an event arrives (received characters, the
     // time-out, any window event) and handles it. Ending the wait needs no wake-up of its own.
-    while (!request.done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (!request.done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (alive) m_queue.removeOne(&request); // only still there if the channel was torn down
     if (answer) *answer = request.answer;
     if (error) *error = request.error;
@@ -184,9 +205,12 @@ void ModemChannel::onPortLost(int error) {
 
 bool SendModemCommand(fmCalNst& main, const QString& command) {
     main.txResult->clear();
-    if (main.hookState == OnHook && command.contains(QLatin1String("DT"))) return false;
+    // The checks look at what goes out: a control character removed from the line must not
+    // hide a "DT" or an "M0" from them.
     const QByteArray line = ModemCommandLine(command);
-    if (command.contains(QLatin1String("M0"))) {
+    const QByteArrayView sent(line.constData() + 2, line.size() - 5); // between "AT" and ";\r\n"
+    if (main.hookState == OnHook && sent.contains("DT")) return false;
+    if (sent.contains("M0")) {
         main.speakerOn = false;
         main.imgSpeaker->setPicture(main.imgSpeakerDn);
     }
@@ -195,7 +219,8 @@ bool SendModemCommand(fmCalNst& main, const QString& command) {
     QPointer<fmCalNst> alive(&main);
     QByteArray answer;
     int error = CommError::None;
-    const ModemChannel::Outcome outcome = main.modemChannel->transact(line, timeout, &answer, &error);
+    const ModemChannel::Outcome outcome =
+        main.modemChannel->transact(line, timeout, &answer, &error);
     if (!alive) return false;
     switch (outcome) {
     case ModemChannel::Outcome::TimedOut:
@@ -204,7 +229,8 @@ bool SendModemCommand(fmCalNst& main, const QString& command) {
     case ModemChannel::Outcome::PortFailed:
         ReportPortError(main, error);
         return false;
-    case ModemChannel::Outcome::Answered: break;
+    case ModemChannel::Outcome::Answered:
+        break;
     }
     bool fits = true;
     const int code = ModemResultCode(answer, &fits);
@@ -213,18 +239,24 @@ bool SendModemCommand(fmCalNst& main, const QString& command) {
     return true;
 }
 
-void ShowModemResult(fmCalNst& main, int code) { main.txResult->setText(ModemResultText(code)); }
+void ShowModemResult(fmCalNst& main, int code) {
+    main.txResult->setText(ModemResultText(code));
+}
+
+bool HangUp(fmCalNst& main) {
+    if (!SendModemCommand(main, QStringLiteral("H0"))) return false;
+    main.hookState = OnHook;
+    main.setWindowIcon(main.imgOnHook);
+    main.imgHook->setPicture(main.imgHookDn);
+    main.hscVolume->setValue(2);
+    return true;
+}
 
 void ToggleHook(fmCalNst& main) {
     QPointer<fmPhone> dialer = main.activeDialer();
     if (!dialer) return;
     if (dialer->mnuReceiver->text() == QLatin1String("&Hang Up")) {
-        if (!SendModemCommand(main, QStringLiteral("H0"))) return;
-        main.hookState = OnHook;
-        if (dialer) dialer->mnuReceiver->setText(QStringLiteral("&Pick Up"));
-        main.setWindowIcon(main.imgOnHook);
-        main.imgHook->setPicture(main.imgHookDn);
-        main.hscVolume->setValue(2);
+        if (HangUp(main) && dialer) dialer->mnuReceiver->setText(QStringLiteral("&Pick Up"));
         return;
     }
     main.imgSpeaker->setEnabled(false);
@@ -262,7 +294,8 @@ void ToggleSpeaker(fmCalNst& main) {
 
 void ReportPortError(fmCalNst& main, int error) {
     if (error != CommError::DeviceUnavailable) return;
-    main.MsgBox(QStringLiteral("Com %1 is not available. Please select another port using Modem Setup")
-                    .arg(main.commPort),
-                MsgButtons::Ok, MsgIcon::Stop, AppTitle);
+    main.MsgBox(
+        QStringLiteral("Com %1 is not available. Please select another port using Modem Setup")
+            .arg(main.commPort),
+        MsgButtons::Ok, MsgIcon::Stop, AppTitle);
 }

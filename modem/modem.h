@@ -30,6 +30,9 @@ int ModemTimeoutMs(const QString& command);
 bool SendModemCommand(fmCalNst& main, const QString& command);
 void ShowModemResult(fmCalNst& main, int code);
 void ToggleHook(fmCalNst& main);
+// The hang-up half of ToggleHook without a dialer: "H0", and once the modem has answered the
+// line state, the icon, the hook picture and the volume. Returns whether the modem answered.
+bool HangUp(fmCalNst& main);
 void ToggleSpeaker(fmCalNst& main);
 void ReportPortError(fmCalNst& main, int error);
 

@@ -287,10 +287,16 @@ void TestCommDlg::typedBaudIsStoredAsTyped() {
     // Typing over the port entry leaves no port chosen: nothing is stored for it.
     dlg->cbCommPort->lineEdit()->selectAll();
     QTest::keyClicks(dlg->cbCommPort->lineEdit(), QStringLiteral("Com7:"));
+    // Enter after typing a list's own entry chooses nothing either.
+    dlg->cbDataBits->lineEdit()->selectAll();
+    QTest::keyClicks(dlg->cbDataBits->lineEdit(), QStringLiteral("7"));
+    QTest::keyClick(dlg->cbDataBits->lineEdit(), Qt::Key_Return);
+    QCOMPARE(main->dataBits, 8);
 
-    dlg->close();
+    if (dlg) dlg->close();
     QTRY_VERIFY(!dlg);
     QCOMPARE(stored(h, QStringLiteral("Baud")), QStringLiteral("38400"));
+    QCOMPARE(stored(h, QStringLiteral("DataBits")), QStringLiteral("7"));
     QCOMPARE(stored(h, QStringLiteral("CommPort")), QStringLiteral("<none>"));
     QCOMPARE(main->commPort, 1);
 }

@@ -139,6 +139,9 @@ private slots:
     void shortcutsActOnTheActiveDialer();
     void descriptionAndKeyboardActivate();
     void rightButtonNavigatesWithoutTone();
+    void doubleClickActivatesOnce_data();
+    void doubleClickActivatesOnce();
+    void hangUpWhenNoDialerIsActive();
 
     void entryCommands_data();
     void entryCommands();
@@ -560,6 +563,49 @@ void TestDialer::entryCommands() {
     QTEST(f.lines(), "sent");
 }
 
+void TestDialer::doubleClickActivatesOnce_data() {
+    QTest::addColumn<bool>("onDescription");
+    QTest::newRow("picture") << false;
+    QTest::newRow("description") << true;
+}
+
+// The second press of a double-click is no second click: B opens its sub-menu once, and the
+// entry that took B's place there (B2) is not activated.
+void TestDialer::doubleClickActivatesOnce() {
+    QFETCH(bool, onDescription);
+    Fixture f;
+    f.h.writeFile(QStringLiteral("abc.svm"), phoneFile(QStringLiteral("Abc"), "1", abcOutline()));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    f.pickUp(dialer);
+    QWidget* target = onDescription ? static_cast<QWidget*>(dialer->lblDescription[1])
+                                    : static_cast<QWidget*>(dialer->picButton[1]);
+    QTest::mousePress(target, Qt::LeftButton);
+    QTest::mouseRelease(target, Qt::LeftButton);
+    QTest::mouseDClick(target, Qt::LeftButton);
+    QTest::mouseRelease(target, Qt::LeftButton);
+    QCOMPARE(shown(dialer), (QStringList{"B1", "B2", "B3"}));
+    QCOMPARE(f.lines(), QStringList{"ATDT2;"});
+}
+
+// The editor opened within the hang-up second: the call ends all the same, and the dialer
+// shows the line on hook.
+void TestDialer::hangUpWhenNoDialerIsActive() {
+    Fixture f;
+    f.h.writeFile(QStringLiteral("bye.svm"),
+                  phoneFile(QStringLiteral("Bye"), "1", {{0, "Goodbye", "9#", 0, 1}}));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    f.pickUp(dialer);
+    QVERIFY(clickEntry(dialer, QStringLiteral("Goodbye")));
+    QVERIFY(f.main()->Timer->isActive());
+    dialer->mnuCurrent->trigger();
+    QVERIFY(f.main()->activeChild() != dialer);
+    QTRY_COMPARE(f.main()->hookState, OnHook);
+    QCOMPARE(f.lines(), (QStringList{"ATDT9#;", "ATH0;", "ATL2;"}));
+    QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
+}
+
 void TestDialer::hangUpMark_data() {
     QTest::addColumn<bool>("offHook");
     QTest::newRow("off hook: hangs up a second later") << true;
@@ -808,7 +854,7 @@ void TestDialer::saveAs() {
 
     f.h.dialogs().queueFile(f.h.path(QStringLiteral("copy.svm")));
     dialer->mnuSaveAs->trigger();
-    QCOMPARE(dialer->windowTitle(), QStringLiteral("copy.svm"));
+    QCOMPARE(dialer->windowTitle(), f.h.path(QStringLiteral("copy.svm")));
     QFile copy(f.h.path(QStringLiteral("copy.svm")));
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), original);

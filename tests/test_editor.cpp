@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -107,6 +108,9 @@ private slots:
     void cancelledPromptCancelsMainWindowClose();
     void failedSaveAsKeepsChanges();
     void failedSaveIntoReadOnlyFolder();
+    void failedOpenKeepsTheOutlineWhole();
+    void saveAfterSaveAsInAnotherFolderWritesTheOldFile();
+    void stripIsTheFilesOwn();
     void activationHidesDialerToolbar();
     void shortcutsActOnlyInTheEditor();
     void helpContexts();
@@ -517,6 +521,73 @@ void TestEditor::helpContexts() {
     editor->btInsert->setFocus();
     QTest::keyClick(editor->btInsert, Qt::Key_F1);
     QCOMPARE(f.harness().help().requests().last().context, 421);
+}
+
+// An Open whose file cannot be read leaves the outline as it was, its count included: a later
+// Insert must not take the slot of an entry that still has its line.
+void TestEditor::failedOpenKeepsTheOutlineWhole() {
+    EditorFixture f;
+    fmService* editor = f.open(QStringLiteral("bank.svm"));
+    QVERIFY(editor);
+    f.dialogs().queueAnswer(MsgAnswer::No); // not asked: nothing changed yet
+    f.dialogs().queueFile(f.harness().path(QStringLiteral("typo.svm")));
+    editor->mnuOpen->trigger();
+    QCOMPARE(editor->entryCount, 3);
+    QCOMPARE(editor->lsPrimary->count(), 3);
+    editor->mnuInsert->trigger();
+    QSet<int> used;
+    for (int row = 0; row < editor->lsPrimary->count(); ++row)
+        used.insert(editor->lsPrimary->item(row)->data(Qt::UserRole).toInt());
+    QCOMPARE(used.size(), 4);
+    editor->mnuSave->trigger();
+    const QByteArray saved = readFile(f.harness().path(QStringLiteral("bank.svm")));
+    for (const char* description : {"Balance", "Transfers", "Between accounts", "New Command"})
+        QVERIFY2(saved.contains(description), description);
+}
+
+// Save As makes its folder the current one; Save still writes the file the editor holds.
+void TestEditor::saveAfterSaveAsInAnotherFolderWritesTheOldFile() {
+    EditorFixture f;
+    fmService* editor = f.open(QStringLiteral("bank.svm"));
+    QVERIFY(editor);
+    QVERIFY(QDir(f.harness().dir()).mkdir(QStringLiteral("other")));
+    const QString copy = f.harness().path(QStringLiteral("other/copy.svm"));
+    f.dialogs().queueFile(copy);
+    editor->mnuSaveAs->trigger();
+    QVERIFY(QFile::exists(copy));
+    editor->txService->setText(QStringLiteral("Renamed bank"));
+    editor->mnuSave->trigger();
+    QVERIFY(readFile(f.harness().path(QStringLiteral("bank.svm"))).startsWith("\"Renamed bank\""));
+    QVERIFY(!QFile::exists(f.harness().path(QStringLiteral("other/bank.svm"))));
+}
+
+// The strip checked when a file loads is the one that file names; a good strip after a
+// missing one is cut ten by ten again.
+void TestEditor::stripIsTheFilesOwn() {
+    EditorFixture f;
+    QFile::copy(testsupport::sourcePath(QStringLiteral("resources/data/buttons.bmp")),
+                f.harness().path(QStringLiteral("own.bmp")));
+    QByteArray ownStrip = BankFile;
+    ownStrip.replace("buttons.bmp", "own.bmp");
+    fmService* editor = f.open(QStringLiteral("own.svm"), ownStrip);
+    QVERIFY(editor);
+    QVERIFY(f.messages().isEmpty()); // no buttons.bmp here, and none is needed
+    QCOMPARE(editor->buttonCells, 100);
+
+    QByteArray missingStrip = BankFile;
+    missingStrip.replace("buttons.bmp", "gone.bmp");
+    f.harness().writeFile(QStringLiteral("gone.svm"), missingStrip);
+    f.dialogs().queueFile(f.harness().path(QStringLiteral("gone.svm")));
+    editor->mnuOpen->trigger();
+    QCOMPARE(editor->buttonCells, 1);
+    QCOMPARE(f.messages().size(), 1);
+    QCOMPARE(editor->clipButtons.rows(), 1);
+
+    f.dialogs().queueFile(f.harness().path(QStringLiteral("own.svm")));
+    editor->mnuOpen->trigger();
+    QCOMPARE(editor->buttonCells, 100);
+    QCOMPARE(editor->clipButtons.rows(), 10);
+    QCOMPARE(editor->clipButtons.cols(), 10);
 }
 
 QTEST_MAIN(TestEditor)

@@ -300,6 +300,7 @@ void TestModem::dialOnHookIsRefused() {
     h.modem().clearWritten();
     QVERIFY(!SendModemCommand(*m, "DT5"));
     QVERIFY(!SendModemCommand(*m, "S7=60DT5"));
+    QVERIFY(!SendModemCommand(*m, "D\tT5")); // goes out as DT5 once the tab is removed
     QCOMPARE(m->txResult->text(), QString());
     QVERIFY(h.modem().written().isEmpty());
 }
@@ -470,6 +471,10 @@ void TestModem::speakerToggleAndM0() {
     // Any command containing M0 turns the speaker off, whatever its answer.
     h.modem().setDefaultAnswer(ScriptedModem::Answer::text("4\r"));
     QVERIFY(SendModemCommand(*m, "X3M0"));
+    QVERIFY(!m->speakerOn);
+    m->speakerOn = true;
+    QVERIFY(SendModemCommand(*m, "M\r0")); // goes out as M0
+    QCOMPARE(h.modem().writtenLines().last(), QStringLiteral("ATM0;"));
     QVERIFY(!m->speakerOn);
 }
 
