@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -161,6 +162,10 @@ private slots:
     void saveAs();
     void editDialerOpensEditor();
     void alwaysOnTop();
+    void noMatchOffersOpenOnce_data();
+    void noMatchOffersOpenOnce();
+    void braceCommandOnHook();
+    void newDialerTakesSharedState();
 };
 
 void TestDialer::numberBoxAfterLoading_data() {
@@ -886,6 +891,66 @@ void TestDialer::alwaysOnTop() {
     QVERIFY(!f.main()->alwaysOnTop);
     QVERIFY(!dialer->mnuAlwaysTop->isChecked());
     QVERIFY(!f.main()->mnuAlwaysTop->isChecked());
+}
+
+void TestDialer::noMatchOffersOpenOnce_data() {
+    QTest::addColumn<bool>("chooses");
+    QTest::newRow("a file is chosen") << true;
+    QTest::newRow("the dialog is cancelled") << false;
+}
+
+// Nothing matches at start-up: the message, then the Open dialog once; Edit > Dialer follows
+// whether it gave a file.
+void TestDialer::noMatchOffersOpenOnce() {
+    QFETCH(bool, chooses);
+    Fixture f;
+    QVERIFY(QDir(f.h.dir()).mkdir(QStringLiteral("elsewhere")));
+    const QString file = f.h.path(QStringLiteral("elsewhere/abc.svm"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(phoneFile(QStringLiteral("Abc"), "1", abcOutline()));
+    out.close();
+    f.h.dialogs().queueFile(chooses ? file : QString());
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    QCOMPARE(f.h.dialogs().messages().first().text,
+             QStringLiteral("No Callnest files exist in the current directory"));
+    QCOMPARE(f.h.dialogs().fileRequests().size(), 1);
+    QCOMPARE(dialer->mnuCurrent->isEnabled(), chooses);
+    QCOMPARE(dialer->cbService->count(), chooses ? 1 : 0);
+    QCOMPARE(shown(dialer), chooses ? (QStringList{"A", "B", "C"}) : QStringList());
+}
+
+// On hook a brace command goes out unless it dials.
+void TestDialer::braceCommandOnHook() {
+    Fixture f;
+    f.h.writeFile(QStringLiteral("brace.svm"),
+                  phoneFile(QStringLiteral("Brace"), "1",
+                            {{0, "Reset", "{Z}"}, {0, "Dial", "{DT5}"}}));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    QVERIFY(clickEntry(dialer, QStringLiteral("Reset")));
+    QVERIFY(clickEntry(dialer, QStringLiteral("Dial")));
+    QCOMPARE(f.lines(), QStringList{"ATZ;"});
+}
+
+// A dialer that opens while the line is off hook, the speaker off and the window on top shows
+// all three.
+void TestDialer::newDialerTakesSharedState() {
+    Fixture f;
+    f.h.writeFile(QStringLiteral("abc.svm"), phoneFile(QStringLiteral("Abc"), "1", abcOutline()));
+    fmPhone* first = f.start();
+    QVERIFY(first);
+    f.pickUp(first);
+    first->mnuSpeaker->trigger();
+    first->mnuAlwaysTop->trigger();
+    f.h.dialogs().queueFile(f.h.path(QStringLiteral("abc.svm")));
+    f.main()->NewDialerWindow();
+    fmPhone* second = f.main()->activeDialer();
+    QVERIFY(second && second != first);
+    QCOMPARE(second->mnuReceiver->text(), QStringLiteral("&Hang Up"));
+    QVERIFY(!second->mnuSpeaker->isChecked());
+    QVERIFY(second->mnuAlwaysTop->isChecked());
 }
 
 QTEST_MAIN(TestDialer)

@@ -2,6 +2,7 @@
 // window with the scripted modem, plus one run over the simulated modem on a pseudo-terminal.
 #include "app/imagecontrol.h"
 #include "app/mainwindow.h"
+#include "app/twips.h"
 #include "dialer/phone.h"
 #include "modem/modem.h"
 #include "platform/localinstanceguard.h"
@@ -12,6 +13,8 @@
 #include "tests/testsupport.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -42,6 +45,9 @@ private slots:
     void secondInstanceEndsBeforeTouchingAnything();
     void startupReadsSettingsAndPlacesWindow();
     void startupPlacementFromGeneral();
+    void commandLineNamesTheFirstDialersFiles_data();
+    void commandLineNamesTheFirstDialersFiles();
+    void toolbarLayout();
     void rowsPerColumn_data();
     void rowsPerColumn();
     void refusedSettingsKeepPortClosed();
@@ -203,6 +209,51 @@ void TestModem::startupPlacementFromGeneral() {
     QCOMPARE(m->pos(), QPoint(-20, 100));
     QCOMPARE(h.modem().commPort(), 2);
     QCOMPARE(h.modem().settings(), QStringLiteral(" 9600,E, 7,1"));
+}
+
+void TestModem::commandLineNamesTheFirstDialersFiles_data() {
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QStringList>("services");
+    QTest::newRow("no argument: every phone file") << QString() << QStringList{"Alpha", "Beta"};
+    QTest::newRow("one file") << "b.svm" << QStringList{"Beta"};
+    QTest::newRow("a pattern") << "a*" << QStringList{"Alpha"};
+}
+
+void TestModem::commandLineNamesTheFirstDialersFiles() {
+    QFETCH(QString, commandLine);
+    QFETCH(QStringList, services);
+    Harness h;
+    h.writeFile("a.svm", "\"Alpha\",\"1\",\"standard.abc\",\"buttons.bmp\"\r\n");
+    h.writeFile("b.svm", "\"Beta\",\"2\",\"standard.abc\",\"buttons.bmp\"\r\n");
+    fmCalNst* m = h.start(commandLine);
+    QVERIFY(m);
+    fmPhone* d = m->dialerWindows.value(0);
+    QVERIFY(d);
+    QStringList listed;
+    for (int i = 0; i < d->cbService->count(); ++i) listed << d->cbService->itemText(i);
+    QCOMPARE(listed, services);
+}
+
+// The toolbar's height follows the buttons, which sit centred in it.
+void TestModem::toolbarLayout() {
+    Harness h;
+    fmCalNst* m = h.start();
+    QVERIFY(m);
+    QCOMPARE(m->picToolbar->height(), twips(330 + 100));
+    const int top = twips(430 / 2 - 330 / 2);
+    const QList<QPair<ImageControl*, int>> lefts{{m->imgFileNew, 120},  {m->imgFileOpen, 480},
+                                                 {m->imgHook, 960},     {m->imgSpeaker, 1320},
+                                                 {m->imgMenu, 1800}};
+    for (const auto& [button, left] : lefts) {
+        QCOMPARE(button->pos(), QPoint(twips(left), top));
+        QCOMPARE(button->size(), twipsSize(360, 330));
+    }
+    QCOMPARE(m->hscVolume->x(), twips(2280));
+    QCOMPARE(m->hscVolume->width(), twips(1455));
+    QCOMPARE(m->lblVolume->x(), twips(3840));
+    QCOMPARE(m->lblVolume->text(), QStringLiteral("Volume"));
+    QVERIFY(!m->imgMenu->isEnabled());
+    QCOMPARE(m->helpFile, QStringLiteral("CalNst.Hlp"));
 }
 
 void TestModem::rowsPerColumn_data() {
