@@ -201,10 +201,14 @@ int QtSerialControl::output(const QByteArray& data) {
     qsizetype done = 0;
 #ifdef Q_OS_UNIX
     while (done < data.size() && m_port.bytesToWrite() == 0) {
-        const ssize_t n = ::write(m_port.handle(), data.constData() + done, size_t(data.size() - done));
-        if (n > 0) done += n;
-        else if (n < 0 && errno == EINTR) continue;
-        else break;
+        const ssize_t n =
+            ::write(m_port.handle(), data.constData() + done, size_t(data.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break;
     }
 #endif
     if (done < data.size()) {
@@ -254,29 +258,43 @@ void QtSerialControl::pollPins() {
         m_port.clearError();
         return;
     }
-    const QSerialPort::PinoutSignals changed = pins ^ m_pins;
+    const QList<int> events = LineChangeEvents(m_pins, pins);
     m_pins = pins;
-    const std::pair<QSerialPort::PinoutSignal, int> lines[] = {
-        {QSerialPort::ClearToSendSignal, CommEventCode::CtsChanged},
-        {QSerialPort::DataSetReadySignal, CommEventCode::DsrChanged},
-        {QSerialPort::DataCarrierDetectSignal, CommEventCode::CdChanged},
-        {QSerialPort::RingIndicatorSignal, CommEventCode::RingChanged}};
-    for (const auto& [line, code] : lines)
-        if (changed.testFlag(line) && m_port.isOpen()) raise(code);
+    for (int code : events)
+        if (m_port.isOpen()) raise(code);
 }
 
 void QtSerialControl::pollCounters() {
 #ifdef Q_OS_LINUX
     serial_icounter_struct now{};
     if (::ioctl(static_cast<int>(m_port.handle()), TIOCGICOUNT, &now) != 0) return;
-    const std::array<int, 5> counts = {now.frame, now.overrun, now.parity, now.brk,
-                                       now.buf_overrun};
-    const std::array<int, 5> codes = {CommEventCode::Frame, CommEventCode::Overrun,
-                                      CommEventCode::RxParity, CommEventCode::Break,
-                                      CommEventCode::RxOverflow};
-    const std::array<int, 5> before = m_counts;
+    const LineErrorCounts counts = {now.frame, now.overrun, now.parity, now.brk, now.buf_overrun};
+    const QList<int> events = LineErrorEvents(m_counts, counts);
     m_counts = counts;
-    for (size_t k = 0; k < counts.size(); ++k)
-        if (counts[k] != before[k] && m_port.isOpen()) raise(codes[k]);
+    for (int code : events)
+        if (m_port.isOpen()) raise(code);
 #endif
+}
+
+QList<int> LineChangeEvents(QSerialPort::PinoutSignals before, QSerialPort::PinoutSignals now) {
+    const QSerialPort::PinoutSignals changed = before ^ now;
+    const std::pair<QSerialPort::PinoutSignal, int> lines[] = {
+        {QSerialPort::ClearToSendSignal, CommEventCode::CtsChanged},
+        {QSerialPort::DataSetReadySignal, CommEventCode::DsrChanged},
+        {QSerialPort::DataCarrierDetectSignal, CommEventCode::CdChanged},
+        {QSerialPort::RingIndicatorSignal, CommEventCode::RingChanged}};
+    QList<int> events;
+    for (const auto& [line, code] : lines)
+        if (changed.testFlag(line)) events << code;
+    return events;
+}
+
+QList<int> LineErrorEvents(const LineErrorCounts& before, const LineErrorCounts& now) {
+    const LineErrorCounts codes = {CommEventCode::Frame, CommEventCode::Overrun,
+                                   CommEventCode::RxParity, CommEventCode::Break,
+                                   CommEventCode::RxOverflow};
+    QList<int> events;
+    for (size_t k = 0; k < now.size(); ++k)
+        if (now[k] != before[k]) events << codes[k];
+    return events;
 }

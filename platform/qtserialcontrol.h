@@ -5,6 +5,7 @@
 #include "platform/linesettings.h"
 #include "platform/serialcontrol.h"
 
+#include <QList>
 #include <QSerialPort>
 #include <QTimer>
 
@@ -12,6 +13,14 @@
 #include <functional>
 
 class ProfileFile;
+
+// The driver's error counters the control watches: framing, overrun, parity, break and
+// receive buffer overrun.
+using LineErrorCounts = std::array<int, 5>;
+// The line events for a change of the modem lines: CTS, DSR, CD and RI, in that order.
+QList<int> LineChangeEvents(QSerialPort::PinoutSignals before, QSerialPort::PinoutSignals now);
+// The error events for counters that moved: 1004, 1006, 1009, 1001, 1008, in that order.
+QList<int> LineErrorEvents(const LineErrorCounts& before, const LineErrorCounts& now);
 
 class QtSerialControl : public SerialControl {
     Q_OBJECT
@@ -75,5 +84,5 @@ private:
     bool m_watchCounters = false;
     QSerialPort::PinoutSignals m_pins;
     // frame, overrun, parity, break, buffer overrun, as the driver counts them
-    std::array<int, 5> m_counts{};
+    LineErrorCounts m_counts{};
 };

@@ -161,6 +161,9 @@ class TestSerial : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void lineChangeEvents_data();
+    void lineChangeEvents();
+    void lineErrorEvents();
 
     // Both backends
     void opensAndCloses_data() { addBackends(); }
@@ -600,6 +603,44 @@ void TestSerial::scriptedClosingDropsAnswersOnTheirWay() {
     QTest::qWait(80);
     QCOMPARE(modem.inBufferCount(), 0);
     QCOMPARE(modem.openCount(), 2);
+}
+
+void TestSerial::lineChangeEvents_data() {
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("now");
+    QTest::addColumn<QList<int>>("events");
+    using P = QSerialPort;
+    QTest::newRow("nothing changed") << int(P::ClearToSendSignal) << int(P::ClearToSendSignal)
+                                     << QList<int>{};
+    QTest::newRow("carrier detect rises") << 0 << int(P::DataCarrierDetectSignal)
+                                          << QList<int>{CommEventCode::CdChanged};
+    QTest::newRow("carrier detect falls") << int(P::DataCarrierDetectSignal) << 0
+                                          << QList<int>{CommEventCode::CdChanged};
+    QTest::newRow("all four at once")
+        << 0
+        << int(P::ClearToSendSignal | P::DataSetReadySignal | P::DataCarrierDetectSignal |
+               P::RingIndicatorSignal)
+        << QList<int>{CommEventCode::CtsChanged, CommEventCode::DsrChanged, CommEventCode::CdChanged,
+                      CommEventCode::RingChanged};
+    QTest::newRow("other lines are not events")
+        << 0 << int(P::RequestToSendSignal | P::DataTerminalReadySignal) << QList<int>{};
+}
+
+void TestSerial::lineChangeEvents() {
+    QFETCH(int, before);
+    QFETCH(int, now);
+    QFETCH(QList<int>, events);
+    QCOMPARE(LineChangeEvents(QSerialPort::PinoutSignals(before), QSerialPort::PinoutSignals(now)),
+             events);
+}
+
+void TestSerial::lineErrorEvents() {
+    const LineErrorCounts start{0, 0, 0, 0, 0};
+    QCOMPARE(LineErrorEvents(start, start), QList<int>{});
+    QCOMPARE(LineErrorEvents(start, {1, 0, 0, 0, 0}), QList<int>{CommEventCode::Frame});
+    QCOMPARE(LineErrorEvents({3, 1, 0, 7, 0}, {3, 2, 1, 8, 4}),
+             (QList<int>{CommEventCode::Overrun, CommEventCode::RxParity, CommEventCode::Break,
+                         CommEventCode::RxOverflow}));
 }
 
 int main(int argc, char** argv) {
