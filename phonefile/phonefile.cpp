@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -154,9 +155,11 @@ QString cannotOpenText(const QString& fileName) {
 }
 
 // A line end inside a field would split the record when it is read back and shift every field
-// after it; it is written as a blank instead.
+// after it; it is written as a blank instead. The format has no escape for a double quote
+// either: the reader ends the field at it, and a comma after it would shift the rest of the
+// file (every entry would be lost), so it is written as an apostrophe.
 void appendQuoted(QByteArray& out, QString text, bool cutTrailingSpaces) {
-    text.replace(u'\r', u' ').replace(u'\n', u' ');
+    text.replace(u'\r', u' ').replace(u'\n', u' ').replace(u'"', u'\'');
     if (cutTrailingSpaces) {
         qsizetype end = text.size();
         while (end > 0 && text[end - 1] == u' ')
@@ -248,16 +251,23 @@ void readHeaders(const QVector<ServiceHeader>& headers, qsizetype from, qsizetyp
     };
     constexpr qsizetype PerThread = 64;
     const qsizetype count = to - from;
-    const int threads = int(qBound<qsizetype>(1, count / PerThread,
-                                              qMax(1u, std::thread::hardware_concurrency())));
+    const int threads =
+        int(qBound<qsizetype>(1, count / PerThread, qMax(1u, std::thread::hardware_concurrency())));
     if (threads == 1) {
         readRange(from, to);
         return;
     }
     std::vector<std::thread> pool;
     const qsizetype step = (count + threads - 1) / threads;
-    for (qsizetype first = from; first < to; first += step)
-        pool.emplace_back(readRange, first, qMin(to, first + step));
+    for (qsizetype first = from; first < to; first += step) {
+        try {
+            pool.emplace_back(readRange, first, qMin(to, first + step));
+        } catch (const std::system_error&) {
+            // No thread to be had (a process or thread limit): this thread reads the rest.
+            readRange(first, to);
+            break;
+        }
+    }
     for (std::thread& t : pool)
         t.join();
 }

@@ -150,9 +150,22 @@ void QtDialogs::configure(QFileDialog& dialog, const FileDialogRequest& request)
 QString QtDialogs::fileDialog(QWidget* parent, const FileDialogRequest& request) {
     QFileDialog dialog(parent);
     configure(dialog, request);
-    if (dialog.exec() != QDialog::Accepted) return QString();
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty()) return QString();
-    const QString path = request.action == 2 ? chosen.first() : existingSpelling(chosen.first());
-    return QDir::toNativeSeparators(path);
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted) return QString();
+        const QStringList chosen = dialog.selectedFiles();
+        if (chosen.isEmpty()) return QString();
+        const QString existing = existingSpelling(chosen.first());
+        // The dialog has asked about an exact name already. A name that differs from an
+        // existing phone file only in case is that file too (the folder lists both as one
+        // service), so Save As replaces it, asking first like any overwrite.
+        if (request.action != 2 || existing == chosen.first() ||
+            !(request.flags & FileDialogFlags::OverwritePrompt))
+            return QDir::toNativeSeparators(existing);
+        const QString question = QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                     .arg(QFileInfo(existing).fileName());
+        if (QMessageBox::warning(&dialog, dialog.windowTitle(), question,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes)
+            return QDir::toNativeSeparators(existing);
+    }
 }

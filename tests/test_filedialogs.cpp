@@ -108,6 +108,7 @@ private slots:
 
     void realDialogAppendsDefaultExtension();
     void realDialogAsksBeforeOverwriting();
+    void saveAsReplacesAFileNamedInOtherCase();
 
 private:
     QTemporaryDir* m_dir = nullptr;
@@ -247,6 +248,23 @@ void TestFileDialogs::realDialogAsksBeforeOverwriting() {
     ModalDriver open({typeAndAccept(QStringLiteral("bank.svm"))});
     QCOMPARE(m_main->AskFileName(1), existing);
     QVERIFY(open.finished());
+}
+
+// "bank" typed where "bank.svm" exists becomes "bank.SVM": the same phone file, so Save As asks
+// and then replaces bank.svm instead of writing a second file beside it.
+void TestFileDialogs::saveAsReplacesAFileNamedInOtherCase() {
+    touch(QStringLiteral("bank.svm"));
+    makeMain(&m_real);
+    QString asked;
+    ModalDriver refuse(
+        {typeAndAccept(QStringLiteral("bank")), answerBox(QMessageBox::No, &asked), reject()});
+    QCOMPARE(m_main->AskFileName(2), QString());
+    QVERIFY(refuse.finished());
+    QVERIFY2(asked.contains(QStringLiteral("bank.svm")), qPrintable(asked));
+
+    ModalDriver accept({typeAndAccept(QStringLiteral("bank")), answerBox(QMessageBox::Yes, &asked)});
+    QCOMPARE(m_main->AskFileName(2), QDir::current().filePath(QStringLiteral("bank.svm")));
+    QVERIFY(accept.finished());
 }
 
 QTEST_MAIN(TestFileDialogs)

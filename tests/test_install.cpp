@@ -142,6 +142,20 @@ void TestInstall::debianPackage() {
          {"./usr/bin/callnest", "./usr/share/callnest/standard.abc",
           "./usr/share/callnest/help/index.html", "./usr/share/applications/callnest.desktop"})
         QVERIFY2(contents.out.contains(QLatin1String(path)), path);
+
+    // The program unpacked from the package answers and finds its files inside the package.
+    QTemporaryDir root;
+    const Result unpack = run(QStringLiteral("dpkg-deb"), {"-x", deb, root.path()});
+    QVERIFY2(unpack.exitCode == 0, qPrintable(describe(unpack)));
+    const QString program = root.filePath(QStringLiteral("usr/bin/callnest"));
+    const Result version = run(program, {"--version"});
+    QVERIFY2(version.finished && version.exitCode == 0, qPrintable(describe(version)));
+    QVERIFY2(version.out.contains(QLatin1String(CALLNEST_VERSION)), qPrintable(version.out));
+    const Result files = run(program, {"--print-data-files"});
+    QVERIFY2(files.exitCode == 0, qPrintable(describe(files)));
+    const QString data = root.filePath(QStringLiteral("usr/share/callnest"));
+    QVERIFY2(files.out.contains(data + QStringLiteral("/standard.abc")), qPrintable(files.out));
+    QVERIFY2(files.out.contains(data + QStringLiteral("/help/index.html")), qPrintable(files.out));
 }
 
 QTEST_GUILESS_MAIN(TestInstall)

@@ -436,9 +436,14 @@ void TestPhoneFile::roundTrip_data() {
     QTest::newRow("line end in a text")
         << QVector<CommandEntry>{entry(0, "two\r\nlines", "1"), entry(1, "next", "2")}
         << QVector<CommandEntry>{entry(0, "two  lines", "1"), entry(1, "next", "2")};
+    // A double quote cannot be stored; it comes back as an apostrophe, and a comma after it
+    // no longer shifts the fields of the rest of the file.
     QTest::newRow("double quote not read back")
         << QVector<CommandEntry>{entry(0, "say \"hi\"", "1"), entry(1, "next", "2")}
-        << QVector<CommandEntry>{entry(0, "say ", "1"), entry(1, "next", "2")};
+        << QVector<CommandEntry>{entry(0, "say 'hi'", "1"), entry(1, "next", "2")};
+    QTest::newRow("double quote before a comma")
+        << QVector<CommandEntry>{entry(0, "Say \"yes, please\"", "1"), entry(1, "next", "2")}
+        << QVector<CommandEntry>{entry(0, "Say 'yes, please'", "1"), entry(1, "next", "2")};
     QTest::newRow("no entries") << QVector<CommandEntry>{} << QVector<CommandEntry>{};
 }
 
