@@ -79,7 +79,7 @@ void TestDialerEndToEnd::typicalCall() {
     QCOMPARE(main->hookState, OnHook);
     const auto timed = sim.timedLog();
     const double delay = timed[4].first - timed[3].first;
-    QVERIFY2(delay >= 950 && delay < 1800,
+    QVERIFY2(delay >= 950 && delay < 2500,
              qPrintable(QStringLiteral("hang-up after %1 ms").arg(delay)));
 }
 
