@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 
+using testsupport::clickEntry;
 using testsupport::Harness;
 
 namespace {
@@ -80,19 +81,6 @@ QStringList shown(const fmPhone* dialer) {
         if (picture) texts << dialer->lblDescription[k]->text();
     }
     return texts;
-}
-
-// Clicks the entry button showing the description.
-bool clickEntry(fmPhone* dialer, const QString& description,
-                Qt::MouseButton button = Qt::LeftButton) {
-    for (int k = 0; k < dialer->lblDescription.size(); ++k) {
-        if (dialer->lblDescription[k]->isHidden() ||
-            dialer->lblDescription[k]->text() != description)
-            continue;
-        QTest::mouseClick(dialer->picButton[k], button);
-        return true;
-    }
-    return false;
 }
 
 // A started main window whose dialer 0 shows the services of the working folder.
@@ -924,9 +912,9 @@ void TestDialer::noMatchOffersOpenOnce() {
 // On hook a brace command goes out unless it dials.
 void TestDialer::braceCommandOnHook() {
     Fixture f;
-    f.h.writeFile(QStringLiteral("brace.svm"),
-                  phoneFile(QStringLiteral("Brace"), "1",
-                            {{0, "Reset", "{Z}"}, {0, "Dial", "{DT5}"}}));
+    f.h.writeFile(
+        QStringLiteral("brace.svm"),
+        phoneFile(QStringLiteral("Brace"), "1", {{0, "Reset", "{Z}"}, {0, "Dial", "{DT5}"}}));
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
     QVERIFY(clickEntry(dialer, QStringLiteral("Reset")));

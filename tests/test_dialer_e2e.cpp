@@ -15,20 +15,8 @@
 
 #include "app/imagecontrol.h"
 
+using testsupport::clickEntry;
 using testsupport::Harness;
-
-namespace {
-bool clickEntry(fmPhone* dialer, const QString& description) {
-    for (int k = 0; k < dialer->lblDescription.size(); ++k) {
-        if (dialer->lblDescription[k]->isHidden() ||
-            dialer->lblDescription[k]->text() != description)
-            continue;
-        QTest::mouseClick(dialer->picButton[k], Qt::LeftButton);
-        return true;
-    }
-    return false;
-}
-} // namespace
 
 class TestDialerEndToEnd : public QObject {
     Q_OBJECT

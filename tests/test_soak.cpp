@@ -43,6 +43,7 @@ extern "C" const char* __asan_default_options() {
 }
 #endif
 
+using testsupport::clickEntry;
 using testsupport::Harness;
 using testsupport::ModemSim;
 
@@ -66,17 +67,6 @@ long residentKiB() {
     if (!statm.open(QIODevice::ReadOnly)) return -1;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : -1;
-}
-
-bool clickEntry(fmPhone* dialer, const QString& description) {
-    for (int k = 0; k < dialer->lblDescription.size(); ++k) {
-        if (dialer->lblDescription[k]->isHidden() ||
-            dialer->lblDescription[k]->text() != description)
-            continue;
-        QTest::mouseClick(dialer->picButton[k], Qt::LeftButton);
-        return true;
-    }
-    return false;
 }
 
 int soakCommands() {

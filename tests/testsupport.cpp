@@ -1,6 +1,8 @@
 #include "tests/testsupport.h"
 
+#include "app/imagecontrol.h"
 #include "app/mainwindow.h"
+#include "dialer/phone.h"
 #include "platform/localinstanceguard.h"
 #include "platform/profilefile.h"
 #include "platform/qtkeytyper.h"
@@ -11,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QSerialPort>
 #include <QTest>
 #include <QUuid>
@@ -82,6 +85,17 @@ void Harness::stop() {
     if (!m_main) return;
     m_main->closingDown = true;
     m_main.reset();
+}
+
+bool clickEntry(fmPhone* dialer, const QString& description, Qt::MouseButton button) {
+    for (int k = 0; k < dialer->lblDescription.size(); ++k) {
+        if (dialer->lblDescription[k]->isHidden() ||
+            dialer->lblDescription[k]->text() != description)
+            continue;
+        QTest::mouseClick(dialer->picButton[k], button);
+        return true;
+    }
+    return false;
 }
 
 int holdPort(int argc, char** argv) {

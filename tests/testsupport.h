@@ -12,6 +12,7 @@
 #include <memory>
 
 class fmCalNst;
+class fmPhone;
 class ScriptedModem;
 class ScriptedDialogs;
 class ProfileFile;
@@ -28,6 +29,11 @@ QString modemsimPath();
 QString sourceDir();
 // A file shipped in the sources, e.g. "resources/data/standard.abc".
 QString sourcePath(const QString& relative);
+
+// Clicks the shown entry button of a dialer whose description is the text; false when no
+// shown button has it.
+bool clickEntry(fmPhone* dialer, const QString& description,
+                Qt::MouseButton button = Qt::LeftButton);
 
 // Stands in for another program holding a serial port: a test program run as
 // `<test> --hold-port DEVICE` calls this from its main(); it opens the device, says "held" and
