@@ -44,3 +44,8 @@ QString fmCalNst::AskFileName(int kind) {
     QDir::setCurrent(QFileInfo(chosen).absolutePath());
     return chosen;
 }
+
+QString fmCalNst::AskFileName(FileDialogKind kind, const QString& preset) {
+    if (!preset.isEmpty()) dlgGetFile.FileName = preset;
+    return AskFileName(static_cast<int>(kind));
+}

@@ -1,7 +1,7 @@
 #include "app/firstpaintreport.h"
 #include "app/mainwindow.h"
 #include "dialer/phone.h"
-#include "info/commandline.h"
+#include "app/commandline.h"
 #include "info/helpwindow.h"
 #include "platform/localinstanceguard.h"
 #include "platform/profilefile.h"
@@ -38,9 +38,9 @@ int main(int argc, char** argv) {
     QObject::connect(&mainWindow, &fmCalNst::ended, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     if (!mainWindow.Form_Load()) return 0;
-    if (qEnvironmentVariableIsSet("CALLNEST_REPORT_SHOWN") && !mainWindow.dialerWindows.isEmpty() &&
-        mainWindow.dialerWindows[0])
-        mainWindow.dialerWindows[0]->installEventFilter(new FirstPaintReport(&mainWindow));
+    if (qEnvironmentVariableIsSet("CALLNEST_REPORT_SHOWN") && !mainWindow.dialerWindows().isEmpty() &&
+        mainWindow.dialerWindows()[0])
+        mainWindow.dialerWindows()[0]->installEventFilter(new FirstPaintReport(&mainWindow));
     mainWindow.show();
     mainWindow.activateWindow();
     app.setQuitOnLastWindowClosed(false);

@@ -1,33 +1,31 @@
 #include "app/mainwindow.h"
 
-#include "app/childform.h"
-#include "app/imagecontrol.h"
-#include "app/twips.h"
 #include "dialer/phone.h"
-#include "modem/modem.h"
+#include "editor/service.h"
+#include "modem/commdlg.h"
+#include "modem/modemline.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/instanceguard.h"
 #include "platform/profilefile.h"
 #include "platform/screeninfo.h"
 #include "platform/serialcontrol.h"
+#include "shell/childform.h"
+#include "shell/imagecontrol.h"
+#include "shell/twips.h"
 
 #include <QCloseEvent>
-#include <QVBoxLayout>
-
 #include <QFrame>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QScrollBar>
-#include <QTimer>
-#include <algorithm>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
 
-// The pictures live in the library's resources, which the linker keeps only when asked for.
-static void initResources() {
-    Q_INIT_RESOURCE(resources);
-}
+#include <algorithm>
+#include <chrono>
 
 namespace {
 // Control positions in twips, as the toolbar was designed.
@@ -36,49 +34,40 @@ constexpr int FileNewLeft = 120, FileOpenLeft = 480, HookLeft = 960, SpeakerLeft
               MenuLeft = 1800;
 constexpr int VolumeLeft = 2280, VolumeWidth = 1455, VolumeLabelLeft = 3840;
 constexpr int WindowWidth = 6975, WindowHeight = 7140;
-
-QPixmap picture(const char* name) {
-    return QPixmap(QStringLiteral(":/pictures/%1.png").arg(QLatin1String(name)));
-}
+constexpr std::chrono::milliseconds HangUpDelay{1000};
 } // namespace
 
 fmCalNst::fmCalNst(const Platform& platform, const QString& commandLine, QWidget* parent)
     : QMainWindow(parent), m_platform(platform), m_commandLine(commandLine) {
-    initResources();
+    if (!m_platform.clock) m_platform.clock = &SystemClock();
     setWindowTitle(MainCaption);
-    Comm = m_platform.comm;
-    modemChannel = new ModemChannel(this);
-    loadPictures();
+    m_pictures = Pictures::load();
+    m_modem = std::make_unique<ModemLine>(m_platform.comm, *m_platform.clock);
+    m_hangUpTimer = m_platform.clock->createTimer();
+    Timer = m_hangUpTimer.get();
+    Timer->setObjectName(QStringLiteral("Timer"));
+    connect(Timer, &ClockTimer::timeout, this, &fmCalNst::Timer_Timer);
     createControls();
     createMenus();
     connectToolbar();
+    connectLine();
 }
 
 fmCalNst::~fmCalNst() {
+    m_closingDown = true;
     // Destroying the document area reports a last activation change into this half-destroyed
     // window; cut that connection first.
     if (mdiArea) disconnect(mdiArea, nullptr, this, nullptr);
-    closingDown = true;
+    m_closingDown = true;
+    if (m_modem) disconnect(m_modem.get(), nullptr, this, nullptr);
 }
 
-void fmCalNst::loadPictures() {
-    imgFileNewUp = picture("imgFileNewUp");
-    imgFileNewDn = picture("imgFileNewDn");
-    imgFileOpenUp = picture("imgFileOpenUp");
-    imgFileOpenDn = picture("imgFileOpenDn");
-    imgHookUp = picture("imgHookUp");
-    imgHookDn = picture("imgHookDn");
-    imgSpeakerUp = picture("imgSpeakerUp");
-    imgSpeakerDn = picture("imgSpeakerDn");
-    imgMenuUp = picture("imgMenuUp");
-    imgMenuDn = picture("imgMenuDn");
-    imgMenuDs = picture("imgMenuDs");
-    imgOnHook = picture("imgOnHook");
-    imgOffHook = picture("imgOffHook");
-    imgAccept = picture("imgAccept");
-    imgCancel = picture("imgCancel");
-    imgButtonBlank = picture("imgButtonBlank");
-    imgButtonDn = picture("imgButtonDn");
+Line& fmCalNst::line() {
+    return *m_modem;
+}
+
+QString fmCalNst::dialPrefix() const {
+    return m_modem->settings().dialPrefix;
 }
 
 void fmCalNst::createControls() {
@@ -99,11 +88,12 @@ void fmCalNst::createControls() {
         b->setAccessibleName(tip);
         return b;
     };
-    imgFileNew = makeButton("imgFileNew", FileNewLeft, imgFileNewUp, tr("New phone file"));
-    imgFileOpen = makeButton("imgFileOpen", FileOpenLeft, imgFileOpenUp, tr("Open phone file"));
-    imgHook = makeButton("imgHook", HookLeft, imgHookDn, tr("Pick up / hang up"));
-    imgSpeaker = makeButton("imgSpeaker", SpeakerLeft, imgSpeakerUp, tr("Speaker on / off"));
-    imgMenu = makeButton("imgMenu", MenuLeft, imgMenuDs, tr("Back to the previous menu"));
+    const Pictures& p = m_pictures;
+    imgFileNew = makeButton("imgFileNew", FileNewLeft, p.imgFileNewUp, tr("New phone file"));
+    imgFileOpen = makeButton("imgFileOpen", FileOpenLeft, p.imgFileOpenUp, tr("Open phone file"));
+    imgHook = makeButton("imgHook", HookLeft, p.imgHookDn, tr("Pick up / hang up"));
+    imgSpeaker = makeButton("imgSpeaker", SpeakerLeft, p.imgSpeakerUp, tr("Speaker on / off"));
+    imgMenu = makeButton("imgMenu", MenuLeft, p.imgMenuDs, tr("Back to the previous menu"));
     imgMenu->setEnabled(false);
 
     hscVolume = new QScrollBar(Qt::Horizontal, picToolbar);
@@ -135,21 +125,44 @@ void fmCalNst::createControls() {
     column->addWidget(mdiArea, 1);
     setCentralWidget(central);
 
-    Timer = new QTimer(this);
-    Timer->setObjectName(QStringLiteral("Timer"));
-    connect(Timer, &QTimer::timeout, this, &fmCalNst::Timer_Timer);
-    if (Comm) {
-        connect(Comm, &SerialControl::onComm, this, &fmCalNst::Comm_OnComm);
-        // A device that vanished (a modem unplugged) has closed the port: say so once, and let
-        // the next activation open it again.
-        connect(Comm, &SerialControl::portLost, this, [this](int) {
-            portOpen = false;
-            if (!closingDown) ReportPortError(*this, CommError::DeviceUnavailable);
-        });
-    }
-
-    setWindowIcon(imgOnHook);
+    setWindowIcon(p.imgOnHook);
     layoutToolbar();
+}
+
+// The window shows the line's state; it never keeps a copy of its own.
+void fmCalNst::connectLine() {
+    Line* l = m_modem.get();
+    connect(l, &Line::resultChanged, this,
+            [this](int, const QString& text) { txResult->setText(text); });
+    connect(l, &Line::problem, this, &fmCalNst::showLineProblem);
+    connect(l, &Line::hookStateChanged, this, [this](HookState state) {
+        const bool off = state == HookState::OffHook;
+        setWindowIcon(off ? m_pictures.imgOffHook : m_pictures.imgOnHook);
+        imgHook->setPicture(off ? m_pictures.imgHookUp : m_pictures.imgHookDn);
+    });
+    connect(l, &Line::callStateChanged, this, [this, l](CallState state, const QString&) {
+        // A dial waiting for its answer: the hook button shows pressed and the speaker waits.
+        const bool dialing = state == CallState::Dialing;
+        if (dialing)
+            imgHook->setPicture(m_pictures.imgButtonDn);
+        else
+            imgHook->setPicture(l->isOffHook() ? m_pictures.imgHookUp : m_pictures.imgHookDn);
+        imgSpeaker->setEnabled(!dialing);
+    });
+    connect(l, &Line::speakerChanged, this, [this](bool on) {
+        imgSpeaker->setPicture(on ? m_pictures.imgSpeakerUp : m_pictures.imgSpeakerDn);
+    });
+    // The bar reports the move back to the line, which already holds that volume.
+    connect(l, &Line::volumeChanged, hscVolume, &QScrollBar::setValue);
+}
+
+void fmCalNst::showBackupPicture(bool available) {
+    imgMenu->setPicture(available ? m_pictures.imgMenuUp : m_pictures.imgMenuDs);
+}
+
+void fmCalNst::showLineProblem(const QString& text) {
+    if (m_closingDown) return;
+    MsgBox(text, MsgButtons::Ok, MsgIcon::Stop, AppTitle);
 }
 
 // The toolbar's height follows the button pictures; the buttons sit centred in it.
@@ -182,64 +195,38 @@ bool fmCalNst::Form_Load() {
         });
     }
     // 2, 3.
-    fileToOpen = m_commandLine.isEmpty() ? QStringLiteral("*.svm") : m_commandLine;
-    helpFile = QStringLiteral("CalNst.Hlp");
-    // 4. The modem settings.
-    commPort = ReadIniInt(QStringLiteral("Modem"), QStringLiteral("CommPort"), 1);
-    initString = ReadIniString(QStringLiteral("Modem"), QStringLiteral("InitStr"),
-                               QStringLiteral("X3EVM1S6=0"));
-    baudRate = ReadIniInt(QStringLiteral("Modem"), QStringLiteral("Baud"), 2400);
-    parity = ReadIniString(QStringLiteral("Modem"), QStringLiteral("Parity"), QStringLiteral("N"));
-    dataBits = ReadIniInt(QStringLiteral("Modem"), QStringLiteral("DataBits"), 8);
-    stopBits =
-        ReadIniString(QStringLiteral("Modem"), QStringLiteral("StopBits"), QStringLiteral("1"));
-    dialPrefix = ReadIniString(QStringLiteral("Modem"), QStringLiteral("Prefix"), QString());
-    modemTimeoutSeconds = ReadIniInt(QStringLiteral("Modem"), QStringLiteral("Timeout"), 0);
-    // 5, 6.
-    speakerOn = true;
-    configureComm();
+    m_fileToOpen = m_commandLine.isEmpty() ? QStringLiteral("*.svm") : m_commandLine;
+    m_helpFile = QStringLiteral("CalNst.Hlp");
+    // 4, 5, 6. The modem settings; the serial control takes them now, the port opens on the
+    // first activation.
+    if (m_platform.ini) m_modem->setSettings(ReadModemSettings(*m_platform.ini));
+    m_modem->configure();
     // 7, 8, 9.
     placeWindow();
     switch (m_platform.screen ? m_platform.screen->screenHeight() : 0) {
     case 480:
-        rowsPerColumn = 17;
+        m_rowsPerColumn = 17;
         break;
     case 600:
-        rowsPerColumn = 22;
+        m_rowsPerColumn = 22;
         break;
     case 768:
-        rowsPerColumn = 25;
+        m_rowsPerColumn = 25;
         break;
     case 1024:
-        rowsPerColumn = 42;
+        m_rowsPerColumn = 42;
         break;
     default:
-        rowsPerColumn = 0;
+        m_rowsPerColumn = 0;
         break;
     }
     layoutToolbar();
     // 10. The dialer pool and its first window, which reads fileToOpen as it loads.
-    dialerWindows = {nullptr};
-    dialerStates = {DialerState{}};
+    m_dialerWindows = {nullptr};
+    m_dialerStates = {DialerState{}};
     m_loaded = true;
     LoadDialerWindow(0);
     return true;
-}
-
-// The serial control takes the stored settings now; the port opens on the first activation.
-// A port number or line settings it refuses are reported like a port that is not there, and
-// the port stays closed until the setup dialog chooses one.
-void fmCalNst::configureComm() {
-    if (!Comm) return;
-    int error = Comm->setCommPort(commPort);
-    Comm->setHandshaking(2);
-    if (error == CommError::None)
-        error = Comm->setSettings(LineSettingsText(baudRate, parity, dataBits, stopBits));
-    Comm->setInputLen(0);
-    if (error != CommError::None) {
-        commConfigFailed = true;
-        ReportPortError(*this, CommError::DeviceUnavailable);
-    }
 }
 
 void fmCalNst::placeWindow() {
@@ -253,42 +240,63 @@ void fmCalNst::placeWindow() {
 // ---- the dialer pool ----
 
 int fmCalNst::FindFreeDialerSlot() {
-    for (int i = 0; i < dialerStates.size(); ++i) {
-        if (dialerStates[i].Free) {
-            dialerStates[i].Free = false;
+    for (int i = 0; i < m_dialerStates.size(); ++i) {
+        if (m_dialerStates[i].Free) {
+            m_dialerStates[i].Free = false;
             return i;
         }
     }
-    dialerStates.append(DialerState{});
-    dialerWindows.append(nullptr);
-    return static_cast<int>(dialerStates.size()) - 1;
+    m_dialerStates.append(DialerState{});
+    m_dialerWindows.append(nullptr);
+    return static_cast<int>(m_dialerStates.size()) - 1;
 }
 
 bool fmCalNst::AnyDialersLeft() const {
-    for (const DialerState& state : dialerStates)
+    for (const DialerState& state : m_dialerStates)
         if (!state.Free) return true;
     return false;
 }
 
 void fmCalNst::NewDialerWindow() {
-    fileToOpen.clear();
+    m_fileToOpen.clear();
     const int k = FindFreeDialerSlot();
     // Loading waits for the modem; the window may be gone by the time it returns.
     QPointer<fmPhone> dialer = LoadDialerWindow(k);
-    if (dialerLoadFailed && dialer) dialer->close();
+    if (m_dialerLoadFailed && dialer) dialer->close();
 }
 
 fmPhone* fmCalNst::LoadDialerWindow(int k) {
     if (k < 0) return nullptr;
-    while (dialerWindows.size() <= k)
-        dialerWindows.append(nullptr);
-    while (dialerStates.size() <= k)
-        dialerStates.append(DialerState{});
+    while (m_dialerWindows.size() <= k)
+        m_dialerWindows.append(nullptr);
+    while (m_dialerStates.size() <= k)
+        m_dialerStates.append(DialerState{});
     QPointer<fmPhone> dialer = new fmPhone(this, k);
-    dialerWindows[k] = dialer;
+    m_dialerWindows[k] = dialer;
     addChild(dialer);
     dialer->Form_Load();
     return dialer; // null when the window closed while it loaded
+}
+
+void fmCalNst::dialerLoaded(int tag) {
+    if (tag >= 0 && tag < m_dialerStates.size()) m_dialerStates[tag] = DialerState{false, false};
+}
+
+void fmCalNst::dialerClosed(int tag) {
+    if (tag >= 0 && tag < m_dialerStates.size()) m_dialerStates[tag].Free = true;
+    if (!AnyDialersLeft()) ShowDialerToolbar(false);
+}
+
+void fmCalNst::serviceEditorClosed(ChildForm* editor) {
+    if (m_serviceEditor == editor) m_serviceEditor = nullptr;
+}
+
+fmService* fmCalNst::serviceEditor() const {
+    return qobject_cast<fmService*>(m_serviceEditor.data());
+}
+
+fmCommSettings* fmCalNst::commSettings() const {
+    return m_commSettings.data();
 }
 
 void fmCalNst::addChild(ChildForm* child) {
@@ -296,11 +304,26 @@ void fmCalNst::addChild(ChildForm* child) {
     child->show();
 }
 
-void fmCalNst::ArrangeChildren(int arrangement) {
+void fmCalNst::ShowServiceEditor(Qt::WindowStates state) {
+    if (!m_serviceEditor) {
+        auto* editor = new fmService(this);
+        m_serviceEditor = editor;
+        editor->setWindowState(state);
+        addChild(editor);
+        editor->Form_Load();
+    } else {
+        m_serviceEditor->setWindowState(state);
+    }
+    if (!m_serviceEditor) return;
+    m_serviceEditor->show();
+    mdiArea->setActiveSubWindow(m_serviceEditor);
+}
+
+void fmCalNst::ArrangeChildren(Arrangement arrangement) {
     const QList<QMdiSubWindow*> children = mdiArea->subWindowList();
-    if (arrangement == ArrangeCascade) {
+    if (arrangement == Arrangement::Cascade) {
         mdiArea->cascadeSubWindows();
-    } else if (arrangement == ArrangeIcons) {
+    } else if (arrangement == Arrangement::Icons) {
         // Minimised children line up along the bottom of the document area, left to right.
         const int bottom = mdiArea->viewport()->height();
         int left = 0;
@@ -309,7 +332,7 @@ void fmCalNst::ArrangeChildren(int arrangement) {
             child->move(left, bottom - child->height());
             left += child->width();
         }
-    } else if (arrangement == ArrangeTileVertical) {
+    } else if (arrangement == Arrangement::TileVertical) {
         // Side by side, each child the full height of the document area.
         QList<QMdiSubWindow*> shown;
         for (QMdiSubWindow* child : children)
@@ -333,7 +356,7 @@ fmPhone* fmCalNst::activeDialer() const {
 }
 
 void fmCalNst::onSubWindowActivated(QMdiSubWindow* window) {
-    if (closingDown) return;
+    if (m_closingDown) return;
     updateMenuBar();
     if (auto* child = qobject_cast<ChildForm*>(window)) child->Form_Activate();
 }
@@ -362,17 +385,8 @@ int fmCalNst::MsgBox(const QString& text, int buttons, int icon, const QString& 
 // ---- lifecycle ----
 
 void fmCalNst::OpenPortIfNeeded() {
-    if (!Comm || portOpen || commConfigFailed || isMinimized() || closingDown || !m_loaded) return;
-    // The setup dialog may have opened it meanwhile.
-    if (Comm->portOpen()) {
-        portOpen = true;
-        return;
-    }
-    const int error = Comm->setPortOpen(true);
-    if (error == CommError::None)
-        portOpen = true;
-    else
-        ReportPortError(*this, error);
+    if (m_modem->isOpen() || isMinimized() || m_closingDown || !m_loaded) return;
+    m_modem->open();
 }
 
 void fmCalNst::changeEvent(QEvent* e) {
@@ -382,23 +396,17 @@ void fmCalNst::changeEvent(QEvent* e) {
 }
 
 void fmCalNst::Form_Resize() {
-    if (!m_loaded || closingDown) return;
+    if (!m_loaded || m_closingDown) return;
     if (isMinimized()) {
         // A call in progress keeps the port; otherwise another program may have it meanwhile.
-        if (portOpen && hookState == OnHook) {
-            if (Comm) Comm->setPortOpen(false);
-            portOpen = false;
-        }
+        if (m_modem->isOpen() && !m_modem->isOffHook()) m_modem->close();
     } else {
         OpenPortIfNeeded();
     }
 }
 
 bool fmCalNst::Form_QueryUnload() {
-    if (Comm && Comm->portOpen()) {
-        if (hookState == OffHook) SendModemCommand(*this, initString + QStringLiteral("H0"));
-        if (Comm) Comm->setPortOpen(false);
-    }
+    m_modem->shutDown();
     return true;
 }
 
@@ -407,7 +415,7 @@ void fmCalNst::closeEvent(QCloseEvent* e) {
         e->accept();
         return;
     }
-    if (!closingDown) {
+    if (!m_closingDown) {
         Form_QueryUnload();
         // The editor may ask to save and cancel the whole close; ask it before the dialers go.
         QList<QMdiSubWindow*> children = mdiArea->subWindowList();
@@ -416,8 +424,6 @@ void fmCalNst::closeEvent(QCloseEvent* e) {
         });
         for (QMdiSubWindow* child : children) {
             if (!child->close()) {
-                // The port was closed above; clear the flag so the next activation reopens it.
-                portOpen = false;
                 e->ignore();
                 return;
             }
@@ -429,9 +435,8 @@ void fmCalNst::closeEvent(QCloseEvent* e) {
 
 void fmCalNst::Form_Unload() {
     m_unloaded = true;
-    closingDown = true;
-    if (Comm && Comm->portOpen()) Comm->setPortOpen(false);
-    portOpen = false;
+    m_closingDown = true;
+    m_modem->close();
     if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
         const QRect frame = frameGeometry();
         WriteIniString(QStringLiteral("General"), QStringLiteral("Top"),
@@ -445,11 +450,10 @@ void fmCalNst::Form_Unload() {
 }
 
 void fmCalNst::EndProgram() {
-    closingDown = true;
+    m_closingDown = true;
     m_unloaded = true;
     Timer->stop();
-    if (Comm && Comm->portOpen()) Comm->setPortOpen(false);
-    portOpen = false;
+    m_modem->close();
     for (QMdiSubWindow* child : mdiArea->subWindowList()) {
         child->setAttribute(Qt::WA_DeleteOnClose);
         child->deleteLater();
@@ -459,17 +463,15 @@ void fmCalNst::EndProgram() {
     emit ended();
 }
 
+void fmCalNst::armHangUp() {
+    Timer->start(HangUpDelay);
+}
+
 // The hang-up delay of an entry that ends the call. It only ever hangs up: a line already put
 // on hook during that second stays on hook. The call ends even when no dialer is the active
-// window by then (the editor is, or the dialer was closed); every dialer then shows it.
+// window by then (the editor is, or the dialer was closed); every dialer shows it.
 void fmCalNst::Timer_Timer() {
     Timer->stop();
-    if (hookState != OffHook) return;
-    if (activeDialer()) {
-        ToggleHook(*this);
-        return;
-    }
-    if (!HangUp(*this)) return;
-    for (const QPointer<fmPhone>& dialer : std::as_const(dialerWindows))
-        if (dialer) dialer->mnuReceiver->setText(QStringLiteral("&Pick Up"));
+    if (!m_modem->isOffHook()) return;
+    m_modem->hangUp();
 }

@@ -1,44 +1,36 @@
 #pragma once
-// fmCalNst: the multiple-document main window. It owns the serial control, the hidden result
-// box, the file dialog settings, the hang-up timer, the toolbar with its picture stores, the
-// dialer window pool, and the program-wide values every window reads by name.
-#include "app/resultbox.h"
-#include "platform/platform.h"
+// fmCalNst: the multiple-document main window. It holds the line, the hidden result box, the
+// file dialog settings, the hang-up timer, the toolbar and the shared pictures, the dialer
+// window pool, and the program-wide values. Child windows reach it only as a MainFrame.
+#include "line/line.h"
+#include "modem/modemline.h"
+#include "platform/clock.h"
+#include "shell/mainframe.h"
+#include "shell/pictures.h"
+#include "shell/resultbox.h"
 
 #include <QMainWindow>
-#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QVector>
+
+#include <memory>
 
 class QMdiArea;
 class QMdiSubWindow;
 class QFrame;
 class QLabel;
-class QLineEdit;
 class QScrollBar;
-class QTimer;
 class QMenu;
 class QAction;
 class ImageControl;
+class ClockTimer;
 
 class ChildForm;
 class fmPhone;
 class fmService;
 class fmCommSettings;
-class fmButtons;
-class ModemChannel;
-
-constexpr int OnHook = 0;
-constexpr int OffHook = -1;
-
-inline const QString AppTitle = QStringLiteral("Call Nest");
-inline const QString MainCaption = QStringLiteral("Callnest");
-
-// How ArrangeChildren lays out the child windows.
-constexpr int ArrangeCascade = 0;
-constexpr int ArrangeTileVertical = 2;
-constexpr int ArrangeIcons = 3;
+class ModemLine;
 
 struct DialerState {
     bool Free = false;
@@ -56,7 +48,7 @@ struct FileDialogControl {
     int FilterIndex = 1;
 };
 
-class fmCalNst : public QMainWindow {
+class fmCalNst : public QMainWindow, public MainFrame {
     Q_OBJECT
 public:
     // commandLine: the one optional argument (a phone file name or pattern).
@@ -67,28 +59,76 @@ public:
     // Start-up. Returns false when another copy of the program runs; this window must then
     // not be shown and the program ends.
     bool Form_Load();
-    const Platform& platform() const { return m_platform; }
 
-    // ---- program-wide values ----
-    int commPort = 1;
-    int baudRate = 2400;
-    QString parity = QStringLiteral("N");
-    int dataBits = 8;
-    QString stopBits = QStringLiteral("1");
-    QString initString = QStringLiteral("X3EVM1S6=0");
-    QString dialPrefix;
-    int hookState = OnHook;
-    bool speakerOn = true;
-    bool portOpen = false;
-    bool alwaysOnTop = false;
-    QString fileToOpen;
-    int rowsPerColumn = 0;
-    QString helpFile;
-    QVector<QPointer<fmPhone>> dialerWindows;
-    QVector<DialerState> dialerStates;
-    bool dialerLoadFailed = false;
-    QPointer<fmService> serviceEditor;
-    QPointer<fmCommSettings> commSettings;
+    // ---- MainFrame ----
+    QWidget* frameWidget() override { return this; }
+    const Platform& platform() const override { return m_platform; }
+    const Pictures& pictures() const override { return m_pictures; }
+    Line& line() override;
+    ModemLine* modemLine() override { return m_modem.get(); }
+    QString dialPrefix() const override;
+    int ReadIniInt(const QString& section, const QString& key, int def) const override;
+    QString ReadIniString(const QString& section, const QString& key,
+                          const QString& def) const override;
+    bool WriteIniString(const QString& section, const QString& key, const QString& value) override;
+    int MsgBox(const QString& text, int buttons = MsgButtons::Ok, int icon = MsgIcon::None,
+               const QString& title = AppTitle) override;
+    QString AskFileName(FileDialogKind kind, const QString& preset = QString()) override;
+    QString fileToOpen() const override { return m_fileToOpen; }
+    void setFileToOpen(const QString& name) override { m_fileToOpen = name; }
+    int rowsPerColumn() const override { return m_rowsPerColumn; }
+    bool alwaysOnTop() const override { return m_alwaysOnTop; }
+    bool setAlwaysOnTop(bool on) override;
+    bool SetTopmost(QWidget* window, bool on) override;
+    void NewServiceFile() override;
+    void NewDialerWindow() override;
+    void OpenDialerWindow() override { LoadDialerWindow(FindFreeDialerSlot()); }
+    void ShowServiceEditor(Qt::WindowStates state) override;
+    void ShowSetupDialog(bool modal) override;
+    void ShowAbout() override;
+    void ShowSupport() override;
+    void ShowHelp(int context) override;
+    void ToggleToolbar(QWidget* window) override;
+    void ArrangeChildren(Arrangement arrangement) override;
+    void closeProgram() override { close(); }
+    void EndProgram() override;
+    ChildForm* activeChild() const override;
+    void ShowDialerToolbar(bool visible) override;
+    void setBackupAvailable(bool available) override;
+    void showBackupPicture(bool available) override;
+    void dialerLoaded(int tag) override;
+    void dialerClosed(int tag) override;
+    void setDialerLoadFailed(bool failed) override { m_dialerLoadFailed = failed; }
+    void serviceEditorClosed(ChildForm* editor) override;
+
+    // kind 1 Open, 2 Save As (other kinds ask nothing). Returns the chosen full name, or ""
+    // when cancelled.
+    QString AskFileName(int kind);
+
+    // ---- the dialer pool ----
+    int FindFreeDialerSlot();
+    bool AnyDialersLeft() const;
+    // Creates and loads the dialer window of pool entry k (it reads fileToOpen as it loads).
+    fmPhone* LoadDialerWindow(int k);
+    const QVector<QPointer<fmPhone>>& dialerWindows() const { return m_dialerWindows; }
+    const QVector<DialerState>& dialerStates() const { return m_dialerStates; }
+    bool dialerLoadFailed() const { return m_dialerLoadFailed; }
+    fmPhone* activeDialer() const;
+    fmService* serviceEditor() const;
+    // Shows the editor (loading it on fileToOpen if it is not open) and returns it.
+    fmService* openServiceEditor(Qt::WindowStates state = Qt::WindowNoState) {
+        ShowServiceEditor(state);
+        return serviceEditor();
+    }
+    fmCommSettings* commSettings() const;
+    // Adds a child window to the document area and shows it.
+    void addChild(ChildForm* child);
+
+    // Opens the port if it is not open; reports a failure. Used by activation and restore.
+    void OpenPortIfNeeded();
+    // True once the program has ended or is ending without prompts.
+    bool closingDown() const { return m_closingDown; }
+    const QString& helpFile() const { return m_helpFile; }
 
     // ---- controls ----
     QMdiArea* mdiArea = nullptr;
@@ -101,16 +141,11 @@ public:
     ImageControl* imgMenu = nullptr;
     QScrollBar* hscVolume = nullptr;
     QLabel* lblVolume = nullptr;
+    // The text of the last modem result or serial event; never shown.
     ResultBox* txResult = nullptr;
-    SerialControl* Comm = nullptr;
     FileDialogControl dlgGetFile;
-    QTimer* Timer = nullptr;
-
-    // Picture stores (the released and pressed looks, icons and borrowed pictures).
-    QPixmap imgFileNewUp, imgFileNewDn, imgFileOpenUp, imgFileOpenDn, imgHookUp, imgHookDn,
-        imgSpeakerUp, imgSpeakerDn, imgMenuUp, imgMenuDn, imgMenuDs;
-    QPixmap imgOnHook, imgOffHook;
-    QPixmap imgAccept, imgCancel, imgButtonBlank, imgButtonDn;
+    // Hangs up one second after an entry that ends the call.
+    ClockTimer* Timer = nullptr;
 
     // ---- menus ----
     QMenu* mnuFile = nullptr;
@@ -127,61 +162,13 @@ public:
     QAction* mnuSupport = nullptr;
     QAction* mnuAbout = nullptr;
 
-    // ---- dialer pool ----
-    int FindFreeDialerSlot();
-    bool AnyDialersLeft() const;
-    void NewDialerWindow();
-    // Creates and loads the dialer window of pool entry k (it reads fileToOpen as it loads).
-    fmPhone* LoadDialerWindow(int k);
-
-    // The active child window, and the active child if it is a dialer.
-    ChildForm* activeChild() const;
-    fmPhone* activeDialer() const;
-    // Adds a child window to the document area and shows it.
-    void addChild(ChildForm* child);
-    // Cascades the children, tiles them side by side, or lines up the minimised ones.
-    void ArrangeChildren(int arrangement);
-    // Loads the service editor if it is not loaded (it opens fileToOpen) and shows it with
-    // the given window state.
-    fmService* ShowServiceEditor(Qt::WindowStates state = Qt::WindowNoState);
-
-    // ---- settings file ----
-    int ReadIniInt(const QString& section, const QString& key, int def) const;
-    QString ReadIniString(const QString& section, const QString& key, const QString& def) const;
-    bool WriteIniString(const QString& section, const QString& key, const QString& value);
-
-    // ---- messages ----
-    int MsgBox(const QString& text, int buttons = 0, int icon = 0,
-               const QString& title = AppTitle);
-
-    // ---- menus and toolbar (menus.cpp) ----
-    void NewServiceFile();
-    void ToggleToolbar(QWidget* window);
-    bool SetTopmost(QWidget* window, bool on);
-    void ShowSetupDialog(bool modal);
-    void ShowAbout();
-    void ShowSupport();
-    // Opens the help file at a context number; 0 opens its contents.
-    void ShowHelp(int context);
-    // Shows or hides the dialer's part of the toolbar (hook, speaker, menu, volume).
-    void ShowDialerToolbar(bool visible);
     // Rebuilds the menu bar from the active child's menus, or the main window's own.
     void updateMenuBar();
+    void armHangUp() override;
 
-    // ---- serial event reporting (commevents.cpp) ----
-    void Comm_OnComm();
-
-    // ---- file-name dialogs (filedialogs.cpp) ----
-    // kind 1 Open, 2 Save As. Returns the chosen full name, or "" when cancelled.
-    QString AskFileName(int kind);
-
-    // Opens the port if it is not open; reports a failure. Used by activation and restore.
-    void OpenPortIfNeeded();
-
-    // Ends the program at once: no window is asked anything (the editor's File > Exit).
-    void EndProgram();
-    // True once the program has ended or is ending without prompts.
-    bool closingDown = false;
+signals:
+    // The program has ended (main() quits the event loop on it).
+    void ended();
 
 protected:
     void changeEvent(QEvent* e) override;
@@ -189,34 +176,33 @@ protected:
 
 private:
     void createControls();
-    void loadPictures();
     void createMenus(); // menus.cpp
     void connectToolbar(); // menus.cpp
+    void connectLine();
     void layoutToolbar();
-    void configureComm();
     void placeWindow();
     void onSubWindowActivated(QMdiSubWindow* window);
     void Form_Resize();
     bool Form_QueryUnload();
     void Form_Unload();
     void Timer_Timer();
+    void showLineProblem(const QString& text);
 
     Platform m_platform;
+    Pictures m_pictures;
+    std::unique_ptr<ModemLine> m_modem;
+    std::unique_ptr<ClockTimer> m_hangUpTimer;
     QString m_commandLine;
+    QString m_fileToOpen;
+    QString m_helpFile;
+    int m_rowsPerColumn = 0;
+    bool m_alwaysOnTop = false;
+    QVector<QPointer<fmPhone>> m_dialerWindows;
+    QVector<DialerState> m_dialerStates;
+    bool m_dialerLoadFailed = false;
+    QPointer<ChildForm> m_serviceEditor;
+    QPointer<fmCommSettings> m_commSettings;
     bool m_loaded = false;
     bool m_unloaded = false;
-
-public:
-    // Puts modem commands on the wire one at a time (modem.cpp).
-    ModemChannel* modemChannel = nullptr;
-    // Seconds a command may wait for its answer before "Modem is not responding"; 0 derives
-    // it from the command. [Modem] Timeout sets it.
-    int modemTimeoutSeconds = 0;
-    // Set when the serial control refused the stored port number or line settings at start-up:
-    // the port then stays closed until the setup dialog chooses a port.
-    bool commConfigFailed = false;
-
-signals:
-    // The program has ended (main() quits the event loop on it).
-    void ended();
+    bool m_closingDown = false;
 };

@@ -1,15 +1,20 @@
 // The main window's menus, its toolbar buttons and volume bar, and the always-on-top switch.
-#include "app/childform.h"
-#include "app/imagecontrol.h"
+#include "shell/childform.h"
+#include "shell/imagecontrol.h"
 #include "app/mainwindow.h"
-#include "app/menuitem.h"
-#include "app/twips.h"
+#include "dialer/phone.h"
+#include "line/line.h"
+#include "shell/menuitem.h"
+#include "shell/twips.h"
 #include "editor/service.h"
 #include "info/about.h"
 #include "modem/commdlg.h"
-#include "modem/modem.h"
 #include "platform/helpviewer.h"
 #include "platform/keytyper.h"
+#include "shell/childform.h"
+#include "shell/imagecontrol.h"
+#include "shell/menuitem.h"
+#include "shell/twips.h"
 
 #include <QAction>
 #include <QApplication>
@@ -119,16 +124,7 @@ void fmCalNst::createMenus() {
     onMenuClick(mnuOpen, this, [this] { NewDialerWindow(); });
     onMenuClick(mnuExit, this, [this] { close(); });
     onMenuClick(mnuToolbar, this, [this] { ToggleToolbar(this); });
-    onMenuClick(mnuAlwaysTop, this, [this] {
-        if (!mnuAlwaysTop->isChecked()) {
-            mnuAlwaysTop->setChecked(SetTopmost(this, true));
-            alwaysOnTop = true;
-        } else {
-            SetTopmost(this, false);
-            mnuAlwaysTop->setChecked(false);
-            alwaysOnTop = false;
-        }
-    });
+    onMenuClick(mnuAlwaysTop, this, [this] { setAlwaysOnTop(!mnuAlwaysTop->isChecked()); });
     onMenuClick(mnuSetup, this, [this] { ShowSetupDialog(false); });
     onMenuClick(mnuContents, this, [this] {
         if (m_platform.keys) m_platform.keys->typeKeys(QStringLiteral("{F1}"), false);
@@ -191,15 +187,16 @@ static void onLeftClick(ImageControl* button, std::function<void()> action) {
 
 void fmCalNst::connectToolbar() {
     auto always = [] { return true; };
+    const Pictures& p = m_pictures;
     auto backupEnabled = [this] {
         ChildForm* child = activeChild();
         return child && child->backupItem() && child->backupItem()->isEnabled();
     };
-    wireButton(imgFileNew, &imgFileNewDn, &imgFileNewUp, always);
-    wireButton(imgFileOpen, &imgFileOpenDn, &imgFileOpenUp, always);
-    wireButton(imgHook, &imgHookUp, &imgHookDn, always);
-    wireButton(imgSpeaker, &imgSpeakerDn, &imgSpeakerUp, always);
-    wireButton(imgMenu, &imgMenuDn, &imgMenuUp, backupEnabled);
+    wireButton(imgFileNew, &p.imgFileNewDn, &p.imgFileNewUp, always);
+    wireButton(imgFileOpen, &p.imgFileOpenDn, &p.imgFileOpenUp, always);
+    wireButton(imgHook, &p.imgHookUp, &p.imgHookDn, always);
+    wireButton(imgSpeaker, &p.imgSpeakerDn, &p.imgSpeakerUp, always);
+    wireButton(imgMenu, &p.imgMenuDn, &p.imgMenuUp, backupEnabled);
 
     onLeftClick(imgFileNew, [this] {
         if (m_platform.keys) m_platform.keys->typeKeys(QStringLiteral("%FN"), false);
@@ -207,19 +204,20 @@ void fmCalNst::connectToolbar() {
     onLeftClick(imgFileOpen, [this] {
         if (m_platform.keys) m_platform.keys->typeKeys(QStringLiteral("%FO"), false);
     });
-    onLeftClick(imgHook, [this] { ToggleHook(*this); });
-    onLeftClick(imgSpeaker, [this] { ToggleSpeaker(*this); });
+    onLeftClick(imgHook, [this] {
+        if (fmPhone* dialer = activeDialer()) dialer->ToggleHook();
+    });
+    onLeftClick(imgSpeaker, [this] {
+        if (activeDialer()) line().toggleSpeaker();
+    });
     // The back button acts on every release, dragged off or not.
     connect(imgMenu, &ImageControl::mouseUp, this, [this, backupEnabled](Qt::MouseButton, QPoint) {
         if (backupEnabled() && m_platform.keys)
             m_platform.keys->typeKeys(QStringLiteral("^B"), true);
     });
 
-    connect(hscVolume, &QScrollBar::valueChanged, this, [this](int position) {
-        static const char* const commands[] = {"L", "L1", "L2", "L3"};
-        if (position >= 0 && position <= 3)
-            SendModemCommand(*this, QLatin1String(commands[position]));
-    });
+    connect(hscVolume, &QScrollBar::valueChanged, this,
+            [this](int position) { line().setVolume(position); });
 }
 
 void fmCalNst::ShowDialerToolbar(bool visible) {
@@ -262,36 +260,55 @@ bool fmCalNst::SetTopmost(QWidget* window, bool on) {
 // brought to the front, its content untouched.
 void fmCalNst::NewServiceFile() {
     Qt::WindowStates state = Qt::WindowNoState;
-    if (serviceEditor) {
-        if (serviceEditor->close())
-            serviceEditor = nullptr; // it is deleted later; a fresh one opens "New"
+    if (m_serviceEditor) {
+        if (m_serviceEditor->close())
+            m_serviceEditor = nullptr; // it is deleted later; a fresh one opens "New"
         else
-            state = serviceEditor->windowState() & ~Qt::WindowMinimized;
+            state = m_serviceEditor->windowState() & ~Qt::WindowMinimized;
     }
-    fileToOpen = QStringLiteral("New");
+    m_fileToOpen = QStringLiteral("New");
     ShowServiceEditor(state);
 }
 
+bool fmCalNst::setAlwaysOnTop(bool on) {
+    const bool done = SetTopmost(this, on);
+    m_alwaysOnTop = on;
+    mnuAlwaysTop->setChecked(on && done);
+    return on && done;
+}
+
+void fmCalNst::setBackupAvailable(bool available) {
+    imgMenu->setEnabled(true);
+    showBackupPicture(available);
+}
+
 void fmCalNst::ShowHelp(int context) {
-    if (m_platform.help) m_platform.help->showHelp(helpFile, context);
+    if (m_platform.help) m_platform.help->showHelp(m_helpFile, context);
 }
 
 // One setup dialog at a time: asking again brings the open one forward, modal or not.
 void fmCalNst::ShowSetupDialog(bool modal) {
-    if (commSettings) {
-        commSettings->show();
-        commSettings->raise();
-        commSettings->activateWindow();
+    if (m_commSettings) {
+        m_commSettings->show();
+        m_commSettings->raise();
+        m_commSettings->activateWindow();
         return;
     }
-    commSettings = new fmCommSettings(this);
-    commSettings->Form_Load();
+    auto* dialog = new fmCommSettings(this);
+    m_commSettings = dialog;
+    // Ending the program closes the dialog like any other way, so its settings are kept.
+    connect(this, &fmCalNst::ended, dialog, [dialog] { dialog->close(); });
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        // Asking for the dialog again from now on opens a fresh one, not this closing one.
+        if (m_commSettings == dialog) m_commSettings = nullptr;
+    });
+    dialog->Form_Load();
     if (modal) {
-        commSettings->exec();
+        dialog->exec();
     } else {
-        commSettings->show();
-        commSettings->raise();
-        commSettings->activateWindow();
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
     }
 }
 

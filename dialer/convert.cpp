@@ -1,6 +1,6 @@
 #include "dialer/convert.h"
 
-#include "app/programdirs.h"
+#include "platform/programdirs.h"
 #include "phonefile/fieldreader.h"
 #include "platform/dialogs.h"
 

@@ -1,13 +1,14 @@
 #include "dialer/phone.h"
 
-#include "app/imagecontrol.h"
-#include "app/listtargets.h"
-#include "app/mainwindow.h"
-#include "app/menuitem.h"
-#include "app/programdirs.h"
-#include "app/twips.h"
+#include "shell/imagecontrol.h"
+#include "shell/listtargets.h"
+#include "shell/menuitem.h"
+#include "platform/programdirs.h"
+#include "shell/twips.h"
 #include "dialer/menunav.h"
-#include "modem/modem.h"
+#include "line/line.h"
+#include "shell/mainframe.h"
+#include "shell/pictures.h"
 #include "platform/keytyper.h"
 #include "platform/screeninfo.h"
 
@@ -37,7 +38,6 @@ constexpr int DescriptionWidth = 2775, DescriptionHeight = 315;
 // The lowest and rightmost edges of the fixed controls (the number box's pictures, the list).
 constexpr int FixedControlsRight = 3015, FixedControlsBottom = 3390;
 constexpr int ClientMargin = 60;
-constexpr int HangUpDelayMs = 1000;
 
 const char* const PairProperty = "pairIndex";
 const char* const KeyProperty = "keyIndex";
@@ -85,10 +85,11 @@ private:
 };
 } // namespace
 
-fmPhone::fmPhone(fmCalNst* main, int tag) : ChildForm(main), tag(tag) {
+fmPhone::fmPhone(MainFrame* main, int tag) : ChildForm(main), tag(tag) {
     setWindowTitle(QStringLiteral("Dialer"));
     createControls();
     createMenus();
+    connectLine();
 }
 
 // ---- controls ----
@@ -151,14 +152,16 @@ void fmPhone::createNumberBox() {
         picture->setKeyboardActivation(true);
         picture->hide();
         connect(picture, &ImageControl::mouseDown, this, [this, picture](Qt::MouseButton, QPoint) {
-            picture->setPicture(main()->imgButtonDn);
+            picture->setPicture(main()->pictures().imgButtonDn);
         });
         connect(picture, &ImageControl::mouseUp, this,
                 [picture, look](Qt::MouseButton, QPoint) { picture->setPicture(*look); });
         return picture;
     };
-    picDelete = makePicture("picDelete", 120, &main()->imgCancel, QStringLiteral("Cancel"));
-    picAccept = makePicture("picAccept", 480, &main()->imgAccept, QStringLiteral("Accept"));
+    picDelete =
+        makePicture("picDelete", 120, &main()->pictures().imgCancel, QStringLiteral("Cancel"));
+    picAccept =
+        makePicture("picAccept", 480, &main()->pictures().imgAccept, QStringLiteral("Accept"));
     connect(picDelete, &ImageControl::clicked, this, [this] { picDelete_Click(); });
     connect(picAccept, &ImageControl::clicked, this, [this] { picAccept_Click(); });
 }
@@ -229,21 +232,11 @@ void fmPhone::createMenus() {
 }
 
 void fmPhone::createFileMenu() {
-    mnuFile = newMenu(this, QStringLiteral("&File"), 210);
-    mnuNew = mnuFile->addAction(QStringLiteral("&New"));
-    mnuOpen = mnuFile->addAction(QStringLiteral("&Open"));
-    mnuSave = mnuFile->addAction(QStringLiteral("&Save"));
+    ChildForm::createFileMenu(210);
     mnuSave->setEnabled(false);
-    mnuSaveAs = mnuFile->addAction(QStringLiteral("Save &As"));
-    mnuFile->addSeparator();
-    mnuClose = mnuFile->addAction(QStringLiteral("&Close"));
-    mnuFile->addSeparator();
-    mnuExit = mnuFile->addAction(QStringLiteral("E&xit"));
-    onMenuClick(mnuNew, this, [this] { main()->NewServiceFile(); });
     onMenuClick(mnuOpen, this, [this] { main()->NewDialerWindow(); });
     onMenuClick(mnuSaveAs, this, [this] { SaveAs(); });
-    onMenuClick(mnuClose, this, [this] { close(); });
-    onMenuClick(mnuExit, this, [this] { main()->close(); });
+    onMenuClick(mnuExit, this, [this] { main()->closeProgram(); });
 
     mnuEdit = newMenu(this, QStringLiteral("&Edit"), 220);
     mnuCurrent = mnuEdit->addAction(QStringLiteral("&Dialer"));
@@ -273,10 +266,10 @@ void fmPhone::createOptionsMenus() {
     mnuSpeaker = mnuModem->addAction(QStringLiteral("&Speaker"));
     mnuSpeaker->setCheckable(true);
     mnuSpeaker->setChecked(true);
-    onMenuClick(mnuReceiver, this, [this] { ToggleHook(*main()); });
+    onMenuClick(mnuReceiver, this, [this] { ToggleHook(); });
     onMenuClick(mnuReset, this, [this] { mnuReset_Click(); });
     onMenuClick(mnuSetup, this, [this] { main()->ShowSetupDialog(true); });
-    onMenuClick(mnuSpeaker, this, [this] { ToggleSpeaker(*main()); });
+    onMenuClick(mnuSpeaker, this, [this] { main()->line().toggleSpeaker(); });
 
     // The shortcuts belong to this window: with several dialers open, each one's Ctrl+B and
     // Ctrl+P act only while the focus is inside it, that is while it is the active child.
@@ -284,6 +277,20 @@ void fmPhone::createOptionsMenus() {
         item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(item);
     }
+}
+
+// The menus show the line's state, whichever window changed it.
+void fmPhone::connectLine() {
+    Line& line = main()->line();
+    auto showHook = [this, &line] {
+        const bool busy = line.isOffHook() || line.callState() == CallState::Dialing;
+        mnuReceiver->setText(busy ? QStringLiteral("&Hang Up") : QStringLiteral("&Pick Up"));
+        mnuSpeaker->setEnabled(line.callState() != CallState::Dialing);
+    };
+    connect(&line, &Line::hookStateChanged, this, showHook);
+    connect(&line, &Line::callStateChanged, this, showHook);
+    connect(&line, &Line::speakerChanged, this, [this](bool on) { mnuSpeaker->setChecked(on); });
+    showHook();
 }
 
 QList<QMenu*> fmPhone::formMenus() const {
@@ -296,50 +303,45 @@ void fmPhone::Form_Load() {
     resize(twipsSize(WindowWidth, WindowHeight));
     loadedButtons = static_cast<int>(picButton.size());
     visibleButtons = 0;
-    main()->dialerLoadFailed = false;
-    mnuAlwaysTop->setChecked(main()->alwaysOnTop);
-    mnuSpeaker->setChecked(main()->speakerOn);
+    main()->setDialerLoadFailed(false);
+    mnuAlwaysTop->setChecked(main()->alwaysOnTop());
+    mnuSpeaker->setChecked(main()->line().speakerOn());
     main()->ShowDialerToolbar(true);
 
     Dialogs* dialogs = main()->platform().dialogs;
     auto takeFiles = [this, dialogs] {
         ComboBoxTarget target(cbService);
         ReadServiceHeaders(target, headers, 0, dialogs);
-        if (tag >= 0 && tag < main()->dialerStates.size())
-            main()->dialerStates[tag] = DialerState{false, false};
+        main()->dialerLoaded(tag);
     };
-    if (main()->fileToOpen.isEmpty()) {
+    if (main()->fileToOpen().isEmpty()) {
         show();
-        const QString answer = main()->AskFileName(1);
+        const QString answer = main()->AskFileName(FileDialogKind::Open);
         if (ListPhoneFiles(answer, headers, dialogs) > 0)
             takeFiles();
         else
-            main()->dialerLoadFailed = true;
-    } else if (ListPhoneFiles(main()->fileToOpen, headers, dialogs) > 0) {
+            main()->setDialerLoadFailed(true);
+    } else if (ListPhoneFiles(main()->fileToOpen(), headers, dialogs) > 0) {
         takeFiles();
     } else {
         show();
-        main()->fileToOpen = main()->AskFileName(1);
-        const bool listed = ListPhoneFiles(main()->fileToOpen, headers, dialogs) > 0;
+        main()->setFileToOpen(main()->AskFileName(FileDialogKind::Open));
+        const bool listed = ListPhoneFiles(main()->fileToOpen(), headers, dialogs) > 0;
         if (listed) takeFiles();
         mnuCurrent->setEnabled(listed);
     }
-    SendModemCommand(*main(), main()->initString);
+    main()->line().initialise();
 }
 
 void fmPhone::Form_Activate() {
-    mnuAlwaysTop->setChecked(main()->alwaysOnTop);
-    mnuSpeaker->setChecked(main()->speakerOn);
+    mnuAlwaysTop->setChecked(main()->alwaysOnTop());
+    mnuSpeaker->setChecked(main()->line().speakerOn());
     main()->ShowDialerToolbar(true);
-    main()->imgMenu->setPicture(mnuBackup->isEnabled() ? main()->imgMenuUp : main()->imgMenuDs);
-    // The caption refresh: the hook state may have changed while another window was active.
-    mnuReceiver->setText(main()->hookState == OffHook ? QStringLiteral("&Hang Up")
-                                                      : QStringLiteral("&Pick Up"));
+    main()->showBackupPicture(mnuBackup->isEnabled());
 }
 
 void fmPhone::closeEvent(QCloseEvent* e) {
-    if (tag >= 0 && tag < main()->dialerStates.size()) main()->dialerStates[tag].Free = true;
-    if (!main()->AnyDialersLeft()) main()->ShowDialerToolbar(false);
+    main()->dialerClosed(tag);
     ChildForm::closeEvent(e);
 }
 
@@ -360,7 +362,7 @@ void fmPhone::cbService_Click() {
     if (entryCount != entries.size()) entryCount = static_cast<int>(entries.size());
     LoadConversionTable(header.AlphaFile, conversion, dialogs);
     loadButtonStrip(header.ButtonFile);
-    txNumber->setText(header.Number.isEmpty() ? QString() : main()->dialPrefix + header.Number);
+    txNumber->setText(header.Number.isEmpty() ? QString() : main()->dialPrefix() + header.Number);
 
     lastShownEntry = 0;
     if (entryCount != 0) {
@@ -372,7 +374,7 @@ void fmPhone::cbService_Click() {
         updateContentSize();
         // Nothing to go back to: the back command must not stay available from the last file.
         mnuBackup->setEnabled(false);
-        main()->imgMenu->setPicture(main()->imgMenuDs);
+        main()->showBackupPicture(false);
     }
 }
 
@@ -401,7 +403,7 @@ void fmPhone::loadButtonStrip(const QString& buttonFile) {
 // clicked.
 QPixmap fmPhone::cellPicture(int index) const {
     if (index >= 0 && index < m_cells.size() && !m_cells[index].isNull()) return m_cells[index];
-    return main()->imgButtonBlank;
+    return main()->pictures().imgButtonBlank;
 }
 
 // ---- entry buttons ----
@@ -437,7 +439,7 @@ void fmPhone::PlaceEntry(int e, int k) {
     picture->setAccessibleName(entry.Description);
     description->setText(entry.Description);
 
-    int rows = main()->rowsPerColumn;
+    int rows = main()->rowsPerColumn();
     if (rows <= 0) {
         const ScreenInfo* screen = main()->platform().screen;
         rows = RowsForScreenHeight(screen ? screen->screenHeight() : 768);
@@ -459,16 +461,8 @@ void fmPhone::PlaceEntry(int e, int k) {
 void fmPhone::ShowMenu(int p, int d) {
     if (p < 0 || p >= entries.size()) return;
     const int level = FindMenuStart(entries, p, d).level;
-    if (level > 0) {
-        mnuBackup->setEnabled(true);
-        main()->imgMenu->setEnabled(true);
-        main()->imgMenu->setPicture(main()->imgMenuUp);
-    } else {
-        mnuBackup->setEnabled(false);
-        main()->imgMenu->setEnabled(true);
-        main()->imgMenu->setPicture(main()->imgMenuDs);
-        main()->imgMenu->update();
-    }
+    mnuBackup->setEnabled(level > 0);
+    main()->setBackupAvailable(level > 0);
     m_pairsRight = m_pairsBottom = 0;
     ForEachMenuItem(entries, p, d, [this](int k, int i) { PlaceEntry(i, k); });
     updateContentSize();
@@ -490,13 +484,13 @@ int fmPhone::entryOfPair(int k) const {
 
 void fmPhone::picButton_MouseDown(int k, Qt::MouseButton button) {
     if (k < 0 || k >= picButton.size()) return;
-    picButton[k]->setPicture(main()->imgButtonDn);
+    picButton[k]->setPicture(main()->pictures().imgButtonDn);
     lastMouseButton = static_cast<int>(button);
 }
 
 void fmPhone::picButton_MouseUp(int k) {
     if (k < 0 || k >= picButton.size()) return;
-    picButton[k]->setPicture(main()->imgButtonBlank);
+    picButton[k]->setPicture(main()->pictures().imgButtonBlank);
     const int e = entryOfPair(k);
     if (e >= 0) picButton[k]->setPicture(cellPicture(entries[e].ButtonIndex));
 }
@@ -507,18 +501,15 @@ void fmPhone::ActivateEntry(int k) {
     // A copy: the wait for the modem runs other handlers, which may load another service.
     const CommandEntry entry = entries[e];
     const quint64 service = m_serviceGeneration;
-    const QString command = entry.UsePrefix ? main()->dialPrefix + entry.Command : entry.Command;
+    const QString command = entry.UsePrefix ? main()->dialPrefix() + entry.Command : entry.Command;
     txNumber->setText(command);
-    fmCalNst* m = main();
+    MainFrame* m = main();
     QPointer<fmPhone> self(this);
     if (lastMouseButton == Qt::LeftButton && !entry.Command.isEmpty())
-        SendModemCommand(*m, ConvertCommand(command, conversion));
+        m->line().sendCommand(ConvertCommand(command, conversion));
     // The call ends as the entry asks even if this window closed or changed its service while
     // the modem answered; only the menu steps below need the window as it was.
-    if (entry.HangUp && m->hookState == OffHook) {
-        m->Timer->setInterval(HangUpDelayMs);
-        m->Timer->start();
-    }
+    if (entry.HangUp && m->line().isOffHook()) m->armHangUp();
     if (!self || service != m_serviceGeneration) return;
     const int subItems = CountMenuItems(entries, e, NextLevel);
     if (subItems != 0) {
@@ -531,7 +522,7 @@ void fmPhone::ActivateEntry(int k) {
     } else if (entry.HangUp && entry.Level == 0 && currentHeader < headers.size()) {
         // Ready for the next call, written as choosing the service writes it.
         const QString number = headers[currentHeader].Number;
-        txNumber->setText(number.isEmpty() ? QString() : main()->dialPrefix + number);
+        txNumber->setText(number.isEmpty() ? QString() : main()->dialPrefix() + number);
     }
 }
 
@@ -541,7 +532,7 @@ void fmPhone::pbKeyPad_Click(int x) {
     if (x < 0 || x > 11) return;
     const QString key = QLatin1String(KeyPad[x].caption);
     QPointer<fmPhone> self(this);
-    SendModemCommand(*main(), QStringLiteral("DT") + key);
+    main()->line().sendCommand(QStringLiteral("DT") + key);
     if (!self) return;
     txNumber->setText(txNumber->text() + key);
     cbService->setFocus();
@@ -568,7 +559,7 @@ void fmPhone::txNumber_GotFocus() {
 
 void fmPhone::picAccept_Click() {
     QPointer<fmPhone> self(this);
-    SendModemCommand(*main(), ConvertCommand(txNumber->text(), conversion));
+    main()->line().sendCommand(ConvertCommand(txNumber->text(), conversion));
     if (!self) return;
     txNumber->setSelection(0, static_cast<int>(txNumber->text().size()));
     picAccept->hide();
@@ -581,22 +572,20 @@ void fmPhone::picDelete_Click() {
     picDelete->hide();
 }
 
-// The modem starts over; the window, the toolbar and the line state show the line on hook.
+// The modem starts over; the windows and the toolbar follow the line on hook.
 void fmPhone::mnuReset_Click() {
-    fmPhone* dialer = main()->activeDialer();
-    (dialer ? dialer : this)->mnuReceiver->setText(QStringLiteral("&Pick Up"));
-    main()->setWindowIcon(main()->imgOnHook);
-    main()->imgHook->setPicture(main()->imgHookDn);
-    main()->hookState = OnHook;
-    SendModemCommand(*main(), main()->initString);
+    main()->line().reset();
+}
+
+void fmPhone::ToggleHook() {
+    main()->line().toggleHook(txNumber->text());
 }
 
 // ---- other menu commands ----
 
 void fmPhone::SaveAs() {
-    main()->dlgGetFile.FileName = windowTitle();
-    const QString name = main()->AskFileName(2);
-    main()->fileToOpen = name;
+    const QString name = main()->AskFileName(FileDialogKind::SaveAs, windowTitle());
+    main()->setFileToOpen(name);
     if (name.isEmpty()) return;
     DialerSaver saver(this);
     if (WritePhoneFile(name, headers, entries, entryCount, saver, main()->platform().dialogs))
@@ -605,22 +594,13 @@ void fmPhone::SaveAs() {
 
 void fmPhone::EditCurrent() {
     if (currentHeader < 0 || currentHeader >= headers.size()) return;
-    main()->fileToOpen = headers[currentHeader].FileName;
+    main()->setFileToOpen(headers[currentHeader].FileName);
     ChildForm* active = main()->activeChild();
     main()->ShowServiceEditor(active ? active->windowState() : windowState());
 }
 
 void fmPhone::AlwaysOnTop() {
-    if (!mnuAlwaysTop->isChecked()) {
-        mnuAlwaysTop->setChecked(main()->SetTopmost(main(), true));
-        main()->alwaysOnTop = true;
-        main()->mnuAlwaysTop->setChecked(true);
-    } else {
-        main()->SetTopmost(main(), false);
-        main()->alwaysOnTop = false;
-        mnuAlwaysTop->setChecked(false);
-        main()->mnuAlwaysTop->setChecked(false);
-    }
+    mnuAlwaysTop->setChecked(main()->setAlwaysOnTop(!mnuAlwaysTop->isChecked()));
 }
 
 // ---- events of the controls ----

@@ -2,7 +2,7 @@
 // fmPhone: a dialer window. It lists the services of the phone files it was opened on, shows
 // the chosen service's number with a telephone keypad, and shows one menu of the service at a
 // time as picture buttons; clicking them sends the entries' touch tones.
-#include "app/childform.h"
+#include "shell/childform.h"
 #include "dialer/convert.h"
 #include "phonefile/phonefile.h"
 #include "platform/picturestrip.h"
@@ -22,7 +22,7 @@ class ImageControl;
 class fmPhone : public ChildForm {
     Q_OBJECT
 public:
-    fmPhone(fmCalNst* main, int tag);
+    fmPhone(MainFrame* main, int tag);
     // Loading: runs once the window has been added to the main window.
     void Form_Load();
     QList<QMenu*> formMenus() const override;
@@ -49,6 +49,8 @@ public:
     void picAccept_Click();
     void picDelete_Click();
     void mnuReset_Click();
+    // Pick Up / Hang Up: dials the number box, or ends the call.
+    void ToggleHook();
     void SaveAs();
     void EditCurrent();
     void AlwaysOnTop();
@@ -81,13 +83,6 @@ public:
     QWidget* content = nullptr;
 
     // ---- menus ----
-    QMenu* mnuFile = nullptr;
-    QAction* mnuNew = nullptr;
-    QAction* mnuOpen = nullptr;
-    QAction* mnuSave = nullptr;
-    QAction* mnuSaveAs = nullptr;
-    QAction* mnuClose = nullptr;
-    QAction* mnuExit = nullptr;
     QMenu* mnuEdit = nullptr;
     QAction* mnuCurrent = nullptr;
     QMenu* mnuOptions = nullptr;
@@ -111,6 +106,7 @@ private:
     void createMenus();
     void createFileMenu();
     void createOptionsMenus();
+    void connectLine();
     void createPair(int k);
     void loadButtonStrip(const QString& buttonFile);
     void updateContentSize();

@@ -1,8 +1,8 @@
 #include "editor/buttons.h"
 
-#include "app/imagecontrol.h"
-#include "app/mainwindow.h"
-#include "app/twips.h"
+#include "shell/imagecontrol.h"
+#include "shell/mainframe.h"
+#include "shell/twips.h"
 #include "editor/service.h"
 
 #include <QDir>

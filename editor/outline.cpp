@@ -1,7 +1,7 @@
 #include "editor/outline.h"
 
-#include "app/imagecontrol.h"
-#include "app/mainwindow.h"
+#include "shell/imagecontrol.h"
+#include "shell/mainframe.h"
 #include "editor/outlinelist.h"
 #include "editor/service.h"
 

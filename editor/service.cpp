@@ -1,10 +1,11 @@
 #include "editor/service.h"
 
-#include "app/imagecontrol.h"
-#include "app/listtargets.h"
-#include "app/mainwindow.h"
-#include "app/menuitem.h"
-#include "app/twips.h"
+#include "shell/imagecontrol.h"
+#include "shell/listtargets.h"
+#include "shell/mainframe.h"
+#include "shell/pictures.h"
+#include "shell/menuitem.h"
+#include "shell/twips.h"
 #include "editor/buttons.h"
 #include "editor/outline.h"
 #include "editor/outlinelist.h"
@@ -93,7 +94,7 @@ Button* makeButton(QWidget* form, const char* name, const QString& caption, QRec
 }
 } // namespace
 
-fmService::fmService(fmCalNst* main) : ChildForm(main) {
+fmService::fmService(MainFrame* main) : ChildForm(main) {
     setObjectName(QStringLiteral("fmService"));
     setWindowTitle(DesignCaption);
     setFont(QFont(QStringLiteral("Arial")));
@@ -434,7 +435,7 @@ void fmService::Form_Load() {
         resize(twipsSize(FormWidth, FormHeight));
     lsPrimary->setTabStop(OutlineTabStop);
     contentChanged = false;
-    if (main()->fileToOpen == NewFileName)
+    if (main()->fileToOpen() == NewFileName)
         loadNewFile();
     else
         loadFile();
@@ -466,7 +467,7 @@ void fmService::loadNewFile() {
 void fmService::loadFile() {
     Dialogs* messages = main()->platform().dialogs;
     QVector<ServiceHeader> listed;
-    if (ListPhoneFiles(main()->fileToOpen, listed, messages) == 0) return;
+    if (ListPhoneFiles(main()->fileToOpen(), listed, messages) == 0) return;
     const QVector<ServiceHeader> previous = headers;
     headers = listed;
     LineEditTarget target(txService);
@@ -552,13 +553,13 @@ fmService::SaveResult fmService::Save() {
 // The editor keeps its own name; the new file opens in a dialer window of its own.
 fmService::SaveResult fmService::SaveAs() {
     if (!ValidateOutline()) return SaveResult::Cancelled;
-    fmCalNst* m = main();
-    m->fileToOpen = m->AskFileName(2);
-    if (m->fileToOpen.isEmpty()) return SaveResult::Cancelled;
-    if (!WritePhoneFile(m->fileToOpen, headers, entries, entryCount, *this, m->platform().dialogs))
+    MainFrame* m = main();
+    m->setFileToOpen(m->AskFileName(FileDialogKind::SaveAs));
+    if (m->fileToOpen().isEmpty()) return SaveResult::Cancelled;
+    if (!WritePhoneFile(m->fileToOpen(), headers, entries, entryCount, *this, m->platform().dialogs))
         return SaveResult::Failed;
     contentChanged = false;
-    m->LoadDialerWindow(m->FindFreeDialerSlot());
+    m->OpenDialerWindow();
     return SaveResult::Saved;
 }
 
@@ -566,8 +567,8 @@ void fmService::Open() {
     const int answer = AskSaveChanges();
     if (answer == MsgAnswer::Cancel) return;
     if (answer == MsgAnswer::Yes && (!ValidateOutline() || Save() == SaveResult::Failed)) return;
-    main()->fileToOpen = main()->AskFileName(1);
-    if (!main()->fileToOpen.isEmpty()) Form_Load();
+    main()->setFileToOpen(main()->AskFileName(FileDialogKind::Open));
+    if (!main()->fileToOpen().isEmpty()) Form_Load();
     contentChanged = false;
 }
 
@@ -608,20 +609,5 @@ void fmService::closeEvent(QCloseEvent* e) {
     ChildForm::closeEvent(e);
     if (!e->isAccepted()) return;
     m_closed = true;
-    if (main()->serviceEditor == this) main()->serviceEditor = nullptr;
-}
-
-fmService* fmCalNst::ShowServiceEditor(Qt::WindowStates state) {
-    if (!serviceEditor) {
-        auto* editor = new fmService(this);
-        serviceEditor = editor;
-        editor->setWindowState(state);
-        addChild(editor);
-        editor->Form_Load();
-    } else {
-        serviceEditor->setWindowState(state);
-    }
-    serviceEditor->show();
-    mdiArea->setActiveSubWindow(serviceEditor);
-    return serviceEditor;
+    main()->serviceEditorClosed(this);
 }

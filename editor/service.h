@@ -2,7 +2,7 @@
 // fmService: the service editor, the one window in which a phone file is created and changed.
 // It shows the file's service name and number, the fields of the selected entry, a bar of
 // four arrows that reshape the outline, and the outline itself, one line per entry.
-#include "app/childform.h"
+#include "shell/childform.h"
 #include "phonefile/phonefile.h"
 #include "platform/picturestrip.h"
 
@@ -22,7 +22,7 @@ class fmButtons;
 class fmService : public ChildForm, public PhoneFileSaver {
     Q_OBJECT
 public:
-    explicit fmService(fmCalNst* main);
+    explicit fmService(MainFrame* main);
     ~fmService() override;
 
     // Loading: opens main()->fileToOpen ("New" starts an empty file). Runs again on Open.

@@ -1,7 +1,7 @@
 #include "info/about.h"
 
-#include "app/mainwindow.h"
-#include "app/twips.h"
+#include "shell/mainframe.h"
+#include "shell/twips.h"
 
 #include <QDialogButtonBox>
 #include <QFont>
@@ -103,8 +103,8 @@ fmSupport::fmSupport(QWidget* parent) : QDialog(parent) {
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void ShowAboutBox(fmCalNst* main) {
-    auto* box = new fmAbout(main);
+void ShowAboutBox(MainFrame* main) {
+    auto* box = new fmAbout(main ? main->frameWidget() : nullptr);
     const QPoint stored(
         twips(main ? main->ReadIniInt(QStringLiteral("General"), QStringLiteral("Left"), 10) : 10),
         twips(main ? main->ReadIniInt(QStringLiteral("General"), QStringLiteral("Top"), 10) : 10));
@@ -113,11 +113,11 @@ void ShowAboutBox(fmCalNst* main) {
     runModal(box);
 }
 
-void ShowSupportBox(fmCalNst* main) {
-    auto* box = new fmSupport(main);
+void ShowSupportBox(MainFrame* main) {
+    auto* box = new fmSupport(main ? main->frameWidget() : nullptr);
     if (main) {
         box->adjustSize();
-        box->move(main->frameGeometry().center() - box->rect().center());
+        box->move(main->frameWidget()->frameGeometry().center() - box->rect().center());
     }
     runModal(box);
 }

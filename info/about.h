@@ -3,7 +3,7 @@
 // (its OK button, Escape or its close box) and is gone once the call returns.
 #include <QDialog>
 
-class fmCalNst;
+class MainFrame;
 class QLabel;
 class QPushButton;
 
@@ -36,6 +36,6 @@ inline constexpr const char* CallnestLicence = "GPL-3.0-or-later";
 
 // Shows the About box modally, at the screen position [General] Top and Left (twips) of the
 // settings file, the main window's own remembered position.
-void ShowAboutBox(fmCalNst* main);
+void ShowAboutBox(MainFrame* main);
 // Shows the Support box modally, centred on the main window.
-void ShowSupportBox(fmCalNst* main);
+void ShowSupportBox(MainFrame* main);

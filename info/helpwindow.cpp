@@ -1,6 +1,6 @@
 #include "info/helpwindow.h"
 
-#include "app/programdirs.h"
+#include "platform/programdirs.h"
 
 #include <QAction>
 #include <QDir>

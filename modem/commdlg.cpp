@@ -1,7 +1,8 @@
 #include "modem/commdlg.h"
 
-#include "app/mainwindow.h"
-#include "app/twips.h"
+#include "modem/modemline.h"
+#include "shell/mainframe.h"
+#include "shell/twips.h"
 #include "platform/dialogs.h"
 #include "platform/serialcontrol.h"
 
@@ -82,7 +83,8 @@ template <typename Handler> void choose(QComboBox* box, int index, Handler handl
 }
 } // namespace
 
-fmCommSettings::fmCommSettings(fmCalNst* main) : QDialog(main), m_main(main) {
+fmCommSettings::fmCommSettings(MainFrame* main)
+    : QDialog(main->frameWidget()), m_main(main), m_line(main->modemLine()) {
     setObjectName(QStringLiteral("fmCommSettings"));
     setWindowTitle(QStringLiteral("Communications"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -93,8 +95,6 @@ fmCommSettings::fmCommSettings(fmCalNst* main) : QDialog(main), m_main(main) {
     // The size is that of the client area, so every control keeps its place inside it.
     setFixedSize(twipsSize(DialogWidth, DialogHeight));
     createControls();
-    // Ending the program closes the dialog like any other way, so its settings are kept.
-    connect(main, &fmCalNst::ended, this, [this] { close(); });
 }
 
 void fmCommSettings::createControls() {
@@ -132,9 +132,9 @@ void fmCommSettings::createControls() {
     connect(cbParity, &QComboBox::activated, this, [this] { cbParity_Click(); });
     connect(cbStopBits, &QComboBox::activated, this, [this] { cbStopBits_Click(); });
     connect(txtInitStr, &QLineEdit::textChanged, this,
-            [this](const QString& text) { m_main->initString = text; });
+            [this](const QString& text) { m_line->setInitString(text); });
     connect(txtDialPrefix, &QLineEdit::textChanged, this,
-            [this](const QString& text) { m_main->dialPrefix = text; });
+            [this](const QString& text) { m_line->setDialPrefix(text); });
 }
 
 void fmCommSettings::Form_Load() {
@@ -142,23 +142,23 @@ void fmCommSettings::Form_Load() {
     cbBaud->addItems({QStringLiteral("300"), QStringLiteral("600"), QStringLiteral("1200"),
                       QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"),
                       QStringLiteral("19200")});
-    choose(cbBaud, cbBaud->findText(QString::number(m_main->baudRate)), [this] { cbBaud_Click(); });
+    choose(cbBaud, cbBaud->findText(QString::number(m_line->settings().baudRate)), [this] { cbBaud_Click(); });
 
     cbDataBits->clear();
     cbDataBits->addItems(
         {QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")});
-    choose(cbDataBits, cbDataBits->findText(QString::number(m_main->dataBits)),
+    choose(cbDataBits, cbDataBits->findText(QString::number(m_line->settings().dataBits)),
            [this] { cbDataBits_Click(); });
 
     cbStopBits->clear();
     cbStopBits->addItems({QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")});
-    choose(cbStopBits, cbStopBits->findText(m_main->stopBits), [this] { cbStopBits_Click(); });
+    choose(cbStopBits, cbStopBits->findText(m_line->settings().stopBits), [this] { cbStopBits_Click(); });
 
     cbParity->clear();
     cbParity->addItems({QStringLiteral("None"), QStringLiteral("Odd"), QStringLiteral("Even"),
                         QStringLiteral("Mark"), QStringLiteral("Space")});
     int parityEntry = -1;
-    const QString letter = m_main->parity.toUpper();
+    const QString letter = m_line->settings().parity.toUpper();
     for (int i = 0; i < cbParity->count() && letter.size() == 1; ++i)
         if (cbParity->itemText(i).startsWith(letter)) parityEntry = i;
     choose(cbParity, parityEntry, [this] { cbParity_Click(); });
@@ -166,55 +166,50 @@ void fmCommSettings::Form_Load() {
     cbCommPort->clear();
     for (int port = 1; port <= 4; ++port)
         cbCommPort->addItem(QStringLiteral("Com%1:").arg(port), port);
-    choose(cbCommPort, cbCommPort->findData(m_main->commPort), [this] { cbCommPort_Click(); });
+    choose(cbCommPort, cbCommPort->findData(m_line->settings().commPort), [this] { cbCommPort_Click(); });
 
-    txtInitStr->setText(m_main->initString);
-    txtDialPrefix->setText(m_main->dialPrefix);
+    txtInitStr->setText(m_line->settings().initString);
+    txtDialPrefix->setText(m_line->settings().dialPrefix);
 }
 
 // A new port is used at once: the old one is let go first, since the control takes a new
 // number only while closed. A call in progress is not hung up here; the line state stays.
 void fmCommSettings::cbCommPort_Click() {
-    SerialControl* comm = m_main->Comm;
     const int entry = chosenEntry(cbCommPort);
-    if (!comm || entry < 0) return;
-    int error = comm->portOpen() ? comm->setPortOpen(false) : CommError::None;
-    if (error == CommError::None) {
-        m_main->commPort = cbCommPort->itemData(entry).toInt();
-        error = comm->setCommPort(m_main->commPort);
-    }
-    if (error == CommError::None) error = comm->setPortOpen(true);
-    if (error == CommError::None) {
-        // The port the user chose works: start-up's refusal of the stored one no longer holds.
-        m_main->commConfigFailed = false;
-        return;
-    }
+    if (!m_line || !m_line->comm() || entry < 0) return;
+    const int error = m_line->choosePort(cbCommPort->itemData(entry).toInt());
     if (error == CommError::DeviceUnavailable)
         m_main->MsgBox(QStringLiteral("Com %1 is not available. Please select another port")
-                           .arg(m_main->commPort),
+                           .arg(m_line->settings().commPort),
                        MsgButtons::Ok, MsgIcon::Stop, AppTitle);
 }
 
 void fmCommSettings::cbBaud_Click() {
-    m_main->baudRate = cbBaud->currentText().trimmed().toInt();
+    ModemSettings s = m_line->settings();
+    s.baudRate = cbBaud->currentText().trimmed().toInt();
+    m_line->setSettings(s);
 }
 
 void fmCommSettings::cbDataBits_Click() {
-    m_main->dataBits = cbDataBits->currentText().trimmed().toInt();
+    ModemSettings s = m_line->settings();
+    s.dataBits = cbDataBits->currentText().trimmed().toInt();
+    m_line->setSettings(s);
 }
 
 void fmCommSettings::cbParity_Click() {
-    m_main->parity = cbParity->currentText().left(1);
+    ModemSettings s = m_line->settings();
+    s.parity = cbParity->currentText().left(1);
+    m_line->setSettings(s);
 }
 
 void fmCommSettings::cbStopBits_Click() {
-    m_main->stopBits = cbStopBits->currentText();
+    ModemSettings s = m_line->settings();
+    s.stopBits = cbStopBits->currentText();
+    m_line->setSettings(s);
 }
 
 void fmCommSettings::done(int result) {
     Form_Unload();
-    // Asking for the dialog again from now on opens a fresh one, not this closing one.
-    if (m_main->commSettings == this) m_main->commSettings = nullptr;
     QDialog::done(result);
     deleteLater();
 }
@@ -235,6 +230,6 @@ void fmCommSettings::Form_Unload() {
     m_main->WriteIniString(Section, QStringLiteral("Parity"), cbParity->currentText().left(1));
     m_main->WriteIniString(Section, QStringLiteral("StopBits"),
                            cbStopBits->currentText().trimmed());
-    m_main->WriteIniString(Section, QStringLiteral("InitStr"), m_main->initString);
-    m_main->WriteIniString(Section, QStringLiteral("Prefix"), m_main->dialPrefix);
+    m_main->WriteIniString(Section, QStringLiteral("InitStr"), m_line->settings().initString);
+    m_main->WriteIniString(Section, QStringLiteral("Prefix"), m_line->settings().dialPrefix);
 }

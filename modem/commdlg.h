@@ -1,10 +1,11 @@
 #pragma once
-// fmCommSettings: the modem setup dialog. It works on the main window's modem values directly:
+// fmCommSettings: the modem setup dialog. It works on the line's modem values directly:
 // every choice takes effect in memory at once, a chosen port is opened at once, and the
 // [Modem] section of the settings file is written when the dialog closes, however it closes.
 #include <QDialog>
 
-class fmCalNst;
+class MainFrame;
+class ModemLine;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -13,7 +14,7 @@ class QPushButton;
 class fmCommSettings : public QDialog {
     Q_OBJECT
 public:
-    explicit fmCommSettings(fmCalNst* main);
+    explicit fmCommSettings(MainFrame* main);
 
     // Fills the lists afresh and chooses the stored values; each choice runs its handler as
     // if the user had made it (so the port is closed and reopened on its current number).
@@ -48,6 +49,7 @@ public slots:
 private:
     void createControls();
     void Form_Unload();
-    fmCalNst* m_main;
+    MainFrame* m_main;
+    ModemLine* m_line;
     bool m_unloaded = false;
 };

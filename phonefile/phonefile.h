@@ -26,7 +26,7 @@ struct CommandEntry {
 };
 
 // Where ReadServiceHeaders puts the services: a combo box, a list box, or a text box that
-// ignores both calls (app/listtargets.h).
+// ignores both calls (shell/listtargets.h).
 class ServiceListTarget {
 public:
     virtual ~ServiceListTarget() = default;

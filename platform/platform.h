@@ -8,6 +8,7 @@ class KeyTyper;
 class ScreenInfo;
 class HelpViewer;
 class InstanceGuard;
+class Clock;
 
 struct Platform {
     SerialControl* comm = nullptr;
@@ -17,4 +18,6 @@ struct Platform {
     ScreenInfo* screen = nullptr;
     HelpViewer* help = nullptr;
     InstanceGuard* instance = nullptr;
+    // Time for every wait and delay; the system clock when not given.
+    Clock* clock = nullptr;
 };

@@ -1,12 +1,13 @@
 // The button picture picker and the editor's button picture: which cell a press chooses, what
 // reaches the selected entry, the cell shown for out-of-range numbers, a missing strip.
-#include "app/imagecontrol.h"
+#include "shell/imagecontrol.h"
 #include "app/mainwindow.h"
 #include "editor/buttons.h"
 #include "editor/outlinelist.h"
 #include "editor/service.h"
-#include "platform/scripteddialogs.h"
-#include "testsupport.h"
+#include "support/scripteddialogs.h"
+#include "support/manualclock.h"
+#include "support/testsupport.h"
 
 #include <QAction>
 #include <QDir>
@@ -48,8 +49,8 @@ public:
             QVERIFY(strip(stripSize.width(), stripSize.height())
                         .save(m_harness.path(QStringLiteral("buttons.bmp")), "BMP"));
         m_harness.writeFile(QStringLiteral("bank.svm"), BankFile);
-        m_main->fileToOpen = QStringLiteral("bank.svm");
-        editor = m_main->ShowServiceEditor();
+        m_main->setFileToOpen(QStringLiteral("bank.svm"));
+        editor = m_main->openServiceEditor();
         m_harness.dialogs().clearRecords();
     }
     fmButtons* openPicker() {

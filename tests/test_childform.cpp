@@ -1,8 +1,9 @@
 // What every child window shares: the Window menu's arrangements and window list.
 #include "app/mainwindow.h"
 #include "dialer/phone.h"
-#include "platform/scripteddialogs.h"
-#include "tests/testsupport.h"
+#include "support/scripteddialogs.h"
+#include "support/manualclock.h"
+#include "support/testsupport.h"
 
 #include <QMdiArea>
 #include <QMenu>
@@ -30,7 +31,7 @@ void TestChildForm::tileSetsChildrenSideBySide() {
     testsupport::Harness h;
     fmPhone* second = startTwoDialers(h);
     QVERIFY(second);
-    fmPhone* first = h.main()->dialerWindows[0];
+    fmPhone* first = h.main()->dialerWindows()[0];
     QVERIFY(first && first != second);
     second->mnuTile->trigger();
     const QSize area = h.main()->mdiArea->viewport()->size();
@@ -43,12 +44,12 @@ void TestChildForm::tileSetsChildrenSideBySide() {
 void TestChildForm::arrangeLinesUpMinimisedChildren() {
     testsupport::Harness h;
     fmPhone* second = startTwoDialers(h);
-    fmPhone* first = h.main()->dialerWindows[0];
+    fmPhone* first = h.main()->dialerWindows()[0];
     first->showMinimized();
     second->showMinimized();
     first->move(100, 10);
     second->move(200, 40);
-    h.main()->ArrangeChildren(ArrangeIcons);
+    h.main()->ArrangeChildren(Arrangement::Icons);
     const int bottom = h.main()->mdiArea->viewport()->height();
     QCOMPARE(first->geometry().bottom() + 1, bottom);
     QCOMPARE(second->geometry().bottom() + 1, bottom);
@@ -59,7 +60,7 @@ void TestChildForm::arrangeLinesUpMinimisedChildren() {
 void TestChildForm::windowListActivatesChild() {
     testsupport::Harness h;
     fmPhone* second = startTwoDialers(h);
-    fmPhone* first = h.main()->dialerWindows[0];
+    fmPhone* first = h.main()->dialerWindows()[0];
     emit second->mnuWindow->aboutToShow();
     QList<QAction*> listed;
     for (QAction* item : second->mnuWindow->actions())

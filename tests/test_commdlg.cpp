@@ -2,13 +2,14 @@
 // port (and a port in use), the values it stores whichever way it closes, and one dialog at a
 // time.
 #include "app/mainwindow.h"
-#include "app/twips.h"
+#include "shell/twips.h"
 #include "dialer/phone.h"
 #include "modem/commdlg.h"
 #include "platform/profilefile.h"
-#include "platform/scripteddialogs.h"
-#include "platform/scriptedmodem.h"
-#include "tests/testsupport.h"
+#include "support/scripteddialogs.h"
+#include "support/scriptedmodem.h"
+#include "support/manualclock.h"
+#include "support/testsupport.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -119,7 +120,7 @@ void TestCommDlg::layout() {
     fmCalNst* main = start(h);
     QVERIFY(main);
     main->ShowSetupDialog(false);
-    fmCommSettings* dlg = main->commSettings;
+    fmCommSettings* dlg = main->commSettings();
     QVERIFY(dlg);
     QCOMPARE(dlg->windowTitle(), QStringLiteral("Communications"));
     QCOMPARE(dlg->size(), twipsSize(4875, 3015));
@@ -141,7 +142,7 @@ void TestCommDlg::tabOrder() {
     fmCalNst* main = start(h);
     QVERIFY(main);
     main->ShowSetupDialog(false);
-    fmCommSettings* dlg = main->commSettings;
+    fmCommSettings* dlg = main->commSettings();
     QTest::qWait(50);
     dlg->activateWindow();
     QTRY_VERIFY(dlg->isActiveWindow());
@@ -188,24 +189,24 @@ void TestCommDlg::loadingCountsAsTheUsersChoice() {
     fmCalNst* main = start(h);
     QVERIFY(main);
     const int opened = h.modem().openCount();
-    const bool portOpenFlag = main->portOpen;
+    const bool portOpenFlag = main->line().isOpen();
 
     main->ShowSetupDialog(false);
-    fmCommSettings* dlg = main->commSettings;
+    fmCommSettings* dlg = main->commSettings();
     QVERIFY(dlg);
     QCOMPARE(QStringList({dlg->cbCommPort->currentText(), dlg->cbBaud->currentText(),
                           dlg->cbDataBits->currentText(), dlg->cbParity->currentText(),
                           dlg->cbStopBits->currentText()}),
              shown);
-    QCOMPARE(main->parity, parityAfterLoad);
+    QCOMPARE(main->modemLine()->settings().parity, parityAfterLoad);
     QCOMPARE(h.modem().openCount(), opened + (portReopened ? 1 : 0));
     if (portReopened) {
         QVERIFY(h.modem().portOpen());
-        QCOMPARE(h.modem().commPort(), main->commPort);
+        QCOMPARE(h.modem().commPort(), main->modemLine()->settings().commPort);
     }
     // The dialog's reopening is not the main window's: its record stays as it was.
-    QCOMPARE(main->portOpen, portOpenFlag);
-    QCOMPARE(dlg->txtInitStr->text(), main->initString);
+    QCOMPARE(main->line().isOpen(), portOpenFlag);
+    QCOMPARE(dlg->txtInitStr->text(), main->modemLine()->settings().initString);
     QVERIFY(h.dialogs().messages().isEmpty());
 }
 
@@ -223,7 +224,7 @@ void TestCommDlg::closingStoresTheSettings() {
     fmCalNst* main = start(h);
     QVERIFY(main);
     main->ShowSetupDialog(false);
-    QPointer<fmCommSettings> dlg = main->commSettings;
+    QPointer<fmCommSettings> dlg = main->commSettings();
     QVERIFY(dlg);
     QVERIFY(pick(dlg->cbParity, QStringLiteral("Odd")));
     QVERIFY(pick(dlg->cbStopBits, QStringLiteral("1.5")));
@@ -240,7 +241,7 @@ void TestCommDlg::closingStoresTheSettings() {
         main->close();
 
     QTRY_VERIFY(!dlg);
-    QVERIFY(!main->commSettings);
+    QVERIFY(!main->commSettings());
     QCOMPARE(modemLines(h.ini().path()),
              QStringList({"CommPort=1", "Baud=2400", "DataBits=8", "Parity=O", "StopBits=1.5",
                           "InitStr=X3EVM1S6=0", "Prefix=9,"}));
@@ -252,18 +253,18 @@ void TestCommDlg::choosingALineSettingKeepsTheOpenPort() {
     fmCalNst* main = start(h);
     QVERIFY(main);
     main->ShowSetupDialog(false);
-    fmCommSettings* dlg = main->commSettings;
+    fmCommSettings* dlg = main->commSettings();
     const QString lineSettings = h.modem().settings();
     const int opened = h.modem().openCount();
 
     QVERIFY(pick(dlg->cbBaud, QStringLiteral("19200")));
-    QCOMPARE(main->baudRate, 19200);
+    QCOMPARE(main->modemLine()->settings().baudRate, 19200);
     QVERIFY(pick(dlg->cbDataBits, QStringLiteral("7")));
-    QCOMPARE(main->dataBits, 7);
+    QCOMPARE(main->modemLine()->settings().dataBits, 7);
     QVERIFY(pick(dlg->cbParity, QStringLiteral("Space")));
-    QCOMPARE(main->parity, QStringLiteral("S"));
+    QCOMPARE(main->modemLine()->settings().parity, QStringLiteral("S"));
     QVERIFY(pick(dlg->cbStopBits, QStringLiteral("2")));
-    QCOMPARE(main->stopBits, QStringLiteral("2"));
+    QCOMPARE(main->modemLine()->settings().stopBits, QStringLiteral("2"));
 
     QCOMPARE(h.modem().settings(), lineSettings);
     QCOMPARE(h.modem().openCount(), opened);
@@ -272,7 +273,7 @@ void TestCommDlg::choosingALineSettingKeepsTheOpenPort() {
     // The keyboard chooses as well: Up on the closed list moves to the entry before.
     dlg->cbBaud->setFocus();
     QTest::keyClick(dlg->cbBaud, Qt::Key_Up);
-    QCOMPARE(main->baudRate, 9600);
+    QCOMPARE(main->modemLine()->settings().baudRate, 9600);
 }
 
 void TestCommDlg::typedBaudIsStoredAsTyped() {
@@ -280,10 +281,10 @@ void TestCommDlg::typedBaudIsStoredAsTyped() {
     fmCalNst* main = start(h);
     QVERIFY(main);
     main->ShowSetupDialog(false);
-    QPointer<fmCommSettings> dlg = main->commSettings;
+    QPointer<fmCommSettings> dlg = main->commSettings();
     dlg->cbBaud->lineEdit()->selectAll();
     QTest::keyClicks(dlg->cbBaud->lineEdit(), QStringLiteral(" 38400 "));
-    QCOMPARE(main->baudRate, 2400);
+    QCOMPARE(main->modemLine()->settings().baudRate, 2400);
     // Typing over the port entry leaves no port chosen: nothing is stored for it.
     dlg->cbCommPort->lineEdit()->selectAll();
     QTest::keyClicks(dlg->cbCommPort->lineEdit(), QStringLiteral("Com7:"));
@@ -291,14 +292,14 @@ void TestCommDlg::typedBaudIsStoredAsTyped() {
     dlg->cbDataBits->lineEdit()->selectAll();
     QTest::keyClicks(dlg->cbDataBits->lineEdit(), QStringLiteral("7"));
     QTest::keyClick(dlg->cbDataBits->lineEdit(), Qt::Key_Return);
-    QCOMPARE(main->dataBits, 8);
+    QCOMPARE(main->modemLine()->settings().dataBits, 8);
 
     if (dlg) dlg->close();
     QTRY_VERIFY(!dlg);
     QCOMPARE(stored(h, QStringLiteral("Baud")), QStringLiteral("38400"));
     QCOMPARE(stored(h, QStringLiteral("DataBits")), QStringLiteral("7"));
     QCOMPARE(stored(h, QStringLiteral("CommPort")), QStringLiteral("<none>"));
-    QCOMPARE(main->commPort, 1);
+    QCOMPARE(main->modemLine()->settings().commPort, 1);
 }
 
 void TestCommDlg::textEditsFollowEveryChange() {
@@ -307,19 +308,19 @@ void TestCommDlg::textEditsFollowEveryChange() {
     fmCalNst* main = start(h);
     QVERIFY(main);
     main->ShowSetupDialog(false);
-    fmCommSettings* dlg = main->commSettings;
+    fmCommSettings* dlg = main->commSettings();
     // Loading the init string must not disturb the prefix, nor the other way round.
-    QCOMPARE(main->dialPrefix, QStringLiteral("9"));
+    QCOMPARE(main->modemLine()->settings().dialPrefix, QStringLiteral("9"));
     QCOMPARE(dlg->txtDialPrefix->text(), QStringLiteral("9"));
 
     dlg->txtInitStr->selectAll();
     QTest::keyClicks(dlg->txtInitStr, QStringLiteral("Z"));
-    QCOMPARE(main->initString, QStringLiteral("Z"));
+    QCOMPARE(main->modemLine()->settings().initString, QStringLiteral("Z"));
     QTest::keyClicks(dlg->txtInitStr, QStringLiteral("1"));
-    QCOMPARE(main->initString, QStringLiteral("Z1"));
+    QCOMPARE(main->modemLine()->settings().initString, QStringLiteral("Z1"));
     QTest::keyClick(dlg->txtDialPrefix, Qt::Key_Backspace);
-    QCOMPARE(main->dialPrefix, QString());
-    QCOMPARE(main->initString, QStringLiteral("Z1"));
+    QCOMPARE(main->modemLine()->settings().dialPrefix, QString());
+    QCOMPARE(main->modemLine()->settings().initString, QStringLiteral("Z1"));
 }
 
 void TestCommDlg::portInUse() {
@@ -328,7 +329,7 @@ void TestCommDlg::portInUse() {
     fmCalNst* main = start(h);
     QVERIFY(main);
     main->ShowSetupDialog(false);
-    QPointer<fmCommSettings> dlg = main->commSettings;
+    QPointer<fmCommSettings> dlg = main->commSettings();
 
     QVERIFY(pick(dlg->cbCommPort, QStringLiteral("Com3:")));
     QCOMPARE(h.dialogs().messages().size(), 1);
@@ -337,7 +338,7 @@ void TestCommDlg::portInUse() {
     QCOMPARE(box.title, QStringLiteral("Call Nest"));
     QCOMPARE(box.icon, MsgIcon::Stop);
     QCOMPARE(box.buttons, MsgButtons::Ok);
-    QCOMPARE(main->commPort, 3);
+    QCOMPARE(main->modemLine()->settings().commPort, 3);
     QVERIFY(!h.modem().portOpen());
     QVERIFY(dlg && dlg->isVisible());
 
@@ -353,18 +354,18 @@ void TestCommDlg::portChoiceEndsAStartUpRefusal() {
     h.ini().writeString(Modem, QStringLiteral("CommPort"), QStringLiteral("0"));
     fmCalNst* main = start(h);
     QVERIFY(main);
-    QVERIFY(main->commConfigFailed);
+    QVERIFY(main->modemLine()->configFailed());
     QVERIFY(!h.modem().portOpen());
 
     main->ShowSetupDialog(false);
-    QPointer<fmCommSettings> dlg = main->commSettings;
+    QPointer<fmCommSettings> dlg = main->commSettings();
     QCOMPARE(dlg->cbCommPort->currentText(), QString());
     QVERIFY(!h.modem().portOpen());
 
     QVERIFY(pick(dlg->cbCommPort, QStringLiteral("Com2:")));
     QVERIFY(h.modem().portOpen());
     QCOMPARE(h.modem().commPort(), 2);
-    QVERIFY(!main->commConfigFailed);
+    QVERIFY(!main->modemLine()->configFailed());
     QVERIFY(h.dialogs().messages().isEmpty());
     dlg->close();
     QTRY_VERIFY(!dlg);
@@ -378,17 +379,17 @@ void TestCommDlg::portChangeDuringACallKeepsTheLine() {
     fmPhone* dialer = main->activeDialer();
     QVERIFY(dialer);
     dialer->mnuReceiver->trigger();
-    QTRY_COMPARE(main->hookState, OffHook);
+    QTRY_COMPARE(main->line().hookState(), HookState::OffHook);
     const int opened = h.modem().openCount();
 
     main->ShowSetupDialog(false);
-    fmCommSettings* dlg = main->commSettings;
+    fmCommSettings* dlg = main->commSettings();
     QVERIFY(pick(dlg->cbCommPort, QStringLiteral("Com2:")));
 
     QCOMPARE(h.modem().openCount(), opened + 2); // loading, then the choice
     QCOMPARE(h.modem().commPort(), 2);
     QVERIFY(h.modem().portOpen());
-    QCOMPARE(main->hookState, OffHook);
+    QCOMPARE(main->line().hookState(), HookState::OffHook);
     QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Hang Up"));
     QVERIFY(!h.modem().writtenLines().contains(QStringLiteral("ATH0;")));
 }
@@ -398,21 +399,21 @@ void TestCommDlg::oneDialogAtATime() {
     fmCalNst* main = start(h);
     QVERIFY(main);
     main->ShowSetupDialog(false);
-    QPointer<fmCommSettings> first = main->commSettings;
+    QPointer<fmCommSettings> first = main->commSettings();
     QVERIFY(first && first->isVisible() && !first->isModal());
     const int opened = h.modem().openCount();
 
     main->mnuSetup->trigger();
     main->ShowSetupDialog(true); // from a dialer: returns at once, the open one comes forward
-    QCOMPARE(main->commSettings, first);
+    QCOMPARE(main->commSettings(), first);
     QCOMPARE(main->findChildren<fmCommSettings*>().size(), 1);
     QCOMPARE(h.modem().openCount(), opened); // not loaded again
 
     first->close();
     QTRY_VERIFY(!first);
     main->mnuSetup->trigger();
-    QVERIFY(main->commSettings);
-    QVERIFY(main->commSettings != first);
+    QVERIFY(main->commSettings());
+    QVERIFY(main->commSettings() != first);
 }
 
 void TestCommDlg::modalFromADialer() {
@@ -421,7 +422,7 @@ void TestCommDlg::modalFromADialer() {
     QVERIFY(main);
     bool wasModal = false;
     QTimer::singleShot(0, main, [&] {
-        fmCommSettings* dlg = main->commSettings;
+        fmCommSettings* dlg = main->commSettings();
         wasModal = dlg && QApplication::activeModalWidget() == dlg;
         if (dlg) dlg->close();
     });

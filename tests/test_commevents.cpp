@@ -1,8 +1,11 @@
 // The main window's report of serial line events and errors in the hidden result box.
 #include "app/mainwindow.h"
-#include "modem/modem.h"
-#include "platform/scriptedmodem.h"
-#include "tests/testsupport.h"
+#include "line/line.h"
+#include "modem/hayes.h"
+#include "modem/modemline.h"
+#include "support/scriptedmodem.h"
+#include "support/manualclock.h"
+#include "support/testsupport.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -94,7 +97,7 @@ void TestCommEvents::framingErrorReplacesTheLastAnswer() {
     fmCalNst* main = h.start();
     QVERIFY(main);
     h.modem().setAnswer(QStringLiteral("ATH0;"), ScriptedModem::Answer::text("7\r"));
-    QVERIFY(SendModemCommand(*main, QStringLiteral("H0")));
+    QVERIFY(main->line().sendCommand(QStringLiteral("H0")));
     QCOMPARE(main->txResult->text(), QStringLiteral("Busy"));
 
     h.modem().raiseEvent(1004);
@@ -115,7 +118,7 @@ void TestCommEvents::eventsOnAClosedPortChangeNothing() {
     fmCalNst* main = h.start();
     QVERIFY(main);
     main->txResult->setText(QStringLiteral("No Answer"));
-    QCOMPARE(main->Comm->setPortOpen(false), CommError::None);
+    QCOMPARE(main->modemLine()->comm()->setPortOpen(false), CommError::None);
 
     h.modem().raiseEvent(code);
     QCOMPARE(main->txResult->text(), QStringLiteral("No Answer"));

@@ -1,6 +1,6 @@
 // The conversion of entry commands into dial commands, and the reading of conversion tables.
 #include "dialer/convert.h"
-#include "platform/scripteddialogs.h"
+#include "support/scripteddialogs.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,15 +1,16 @@
 // The dialer window on the real main window with the scripted modem: loading and choosing a
 // service, the entry buttons and their columns, menu navigation, dialing and the keypad.
-#include "app/imagecontrol.h"
+#include "shell/imagecontrol.h"
 #include "app/mainwindow.h"
-#include "app/twips.h"
+#include "shell/twips.h"
 #include "dialer/menunav.h"
 #include "dialer/phone.h"
 #include "editor/service.h"
 #include "platform/profilefile.h"
-#include "platform/scripteddialogs.h"
-#include "platform/scriptedmodem.h"
-#include "tests/testsupport.h"
+#include "support/scripteddialogs.h"
+#include "support/scriptedmodem.h"
+#include "support/manualclock.h"
+#include "support/testsupport.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -92,9 +93,9 @@ struct Fixture {
     }
     fmPhone* start(const QString& commandLine = QString()) {
         fmCalNst* main = h.start(commandLine);
-        if (!main || main->dialerWindows.isEmpty()) return nullptr;
+        if (!main || main->dialerWindows().isEmpty()) return nullptr;
         h.modem().clearWritten();
-        return main->dialerWindows[0];
+        return main->dialerWindows()[0];
     }
     fmCalNst* main() const { return h.main(); }
     QStringList lines() { return h.modem().writtenLines(); }
@@ -266,7 +267,7 @@ void TestDialer::columnsOf17() {
                   phoneFile(QStringLiteral("Twenty"), "1", flatMenu(20)));
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
-    QCOMPARE(f.main()->rowsPerColumn, 17);
+    QCOMPARE(f.main()->rowsPerColumn(), 17);
     QCOMPARE(shown(dialer).size(), 20);
     QCOMPARE(dialer->picButton[0]->pos(), twipsPoint(3206, 360));
     QCOMPARE(dialer->lblDescription[0]->pos(), twipsPoint(3720, 360));
@@ -330,7 +331,7 @@ void TestDialer::rowsFromOtherScreenHeights() {
                   phoneFile(QStringLiteral("Forty"), "1", flatMenu(40)));
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
-    QCOMPARE(f.main()->rowsPerColumn, 0);
+    QCOMPARE(f.main()->rowsPerColumn(), 0);
     QCOMPARE(dialer->picButton[26]->pos(), twipsPoint(3206, 360 + 26 * 360));
     QCOMPARE(dialer->picButton[27]->pos(), twipsPoint(6532, 360));
 }
@@ -349,7 +350,7 @@ void TestDialer::stripReturnsToTenByTen() {
     QCOMPARE(dialer->clipButtons.rows(), 1);
     QCOMPARE(dialer->clipButtons.cols(), 1);
     // The strip has no cell 5 now: the entry shows the blank button rather than nothing.
-    QCOMPARE(dialer->picButton[0]->picture().cacheKey(), f.main()->imgButtonBlank.cacheKey());
+    QCOMPARE(dialer->picButton[0]->picture().cacheKey(), f.main()->pictures().imgButtonBlank.cacheKey());
     QVERIFY(f.h.dialogs().messages().isEmpty());
 
     dialer->cbService->setCurrentIndex(1);
@@ -387,7 +388,7 @@ void TestDialer::outlineWalk() {
     QCOMPARE(shown(dialer), top);
     QVERIFY(!dialer->mnuBackup->isEnabled());
     QVERIFY(main->imgMenu->isEnabled());
-    QCOMPARE(main->imgMenu->picture().cacheKey(), main->imgMenuDs.cacheKey());
+    QCOMPARE(main->imgMenu->picture().cacheKey(), main->pictures().imgMenuDs.cacheKey());
 
     QVERIFY(clickEntry(dialer, QStringLiteral("A")));
     QCOMPARE(shown(dialer), top);
@@ -395,7 +396,7 @@ void TestDialer::outlineWalk() {
     QVERIFY(clickEntry(dialer, QStringLiteral("B")));
     QCOMPARE(shown(dialer), QStringList({"B1", "B2", "B3"}));
     QVERIFY(dialer->mnuBackup->isEnabled());
-    QCOMPARE(main->imgMenu->picture().cacheKey(), main->imgMenuUp.cacheKey());
+    QCOMPARE(main->imgMenu->picture().cacheKey(), main->pictures().imgMenuUp.cacheKey());
 
     QVERIFY(clickEntry(dialer, QStringLiteral("B2")));
     QCOMPARE(shown(dialer), QStringList({"B2a", "B2b"}));
@@ -406,7 +407,7 @@ void TestDialer::outlineWalk() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::ControlModifier);
     QCOMPARE(shown(dialer), top);
     QVERIFY(!dialer->mnuBackup->isEnabled());
-    QCOMPARE(main->imgMenu->picture().cacheKey(), main->imgMenuDs.cacheKey());
+    QCOMPARE(main->imgMenu->picture().cacheKey(), main->pictures().imgMenuDs.cacheKey());
     // Backup at the top menu does nothing.
     dialer->Backup();
     QCOMPARE(shown(dialer), top);
@@ -486,10 +487,10 @@ void TestDialer::descriptionAndKeyboardActivate() {
     f.pickUp(dialer);
     QTest::mouseClick(dialer->lblDescription[1], Qt::LeftButton);
     QCOMPARE(shown(dialer), QStringList({"B1", "B2", "B3"}));
-    QVERIFY(dialer->picButton[1]->picture().cacheKey() != f.main()->imgButtonDn.cacheKey());
+    QVERIFY(dialer->picButton[1]->picture().cacheKey() != f.main()->pictures().imgButtonDn.cacheKey());
     // A press on the description shows the pressed look on the picture.
     QTest::mousePress(dialer->lblDescription[2], Qt::LeftButton);
-    QCOMPARE(dialer->picButton[2]->picture().cacheKey(), f.main()->imgButtonDn.cacheKey());
+    QCOMPARE(dialer->picButton[2]->picture().cacheKey(), f.main()->pictures().imgButtonDn.cacheKey());
     QTest::mouseRelease(dialer->lblDescription[2], Qt::LeftButton, {}, QPoint(-5, -5));
     QCOMPARE(shown(dialer), QStringList({"B1", "B2", "B3"})); // released off it: no click
 
@@ -594,7 +595,8 @@ void TestDialer::hangUpWhenNoDialerIsActive() {
     QVERIFY(f.main()->Timer->isActive());
     dialer->mnuCurrent->trigger();
     QVERIFY(f.main()->activeChild() != dialer);
-    QTRY_COMPARE(f.main()->hookState, OnHook);
+    f.h.clock().advance(1000);
+    QCOMPARE(f.main()->line().hookState(), HookState::OnHook);
     QCOMPARE(f.lines(), (QStringList{"ATDT9#;", "ATH0;", "ATL2;"}));
     QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
 }
@@ -623,13 +625,13 @@ void TestDialer::hangUpMark() {
         QVERIFY(f.lines().isEmpty());
         return;
     }
-    QCOMPARE(f.main()->Timer->interval(), 1000);
     QCOMPARE(f.lines(), QStringList({"ATDT9#;"}));
-    QTest::qWait(700);
+    f.h.clock().advance(999);
     QCOMPARE(f.lines(), QStringList({"ATDT9#;"}));
-    QTRY_COMPARE_WITH_TIMEOUT(f.lines(), QStringList({"ATDT9#;", "ATH0;", "ATL2;"}), 2000);
+    f.h.clock().advance(1);
+    QCOMPARE(f.lines(), QStringList({"ATDT9#;", "ATH0;", "ATL2;"}));
     QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
-    QCOMPARE(f.main()->hookState, OnHook);
+    QCOMPARE(f.main()->line().hookState(), HookState::OnHook);
 }
 
 void TestDialer::acceptNumber_data() {
@@ -658,7 +660,7 @@ void TestDialer::acceptNumber() {
     QCOMPARE(f.lines(), QStringList({"ATDT1800222;"}));
     QVERIFY(dialer->picAccept->isHidden() && dialer->picDelete->isHidden());
     QCOMPARE(dialer->txNumber->selectedText(), QStringLiteral("1-800-ABC"));
-    QCOMPARE(dialer->picAccept->picture().cacheKey(), f.main()->imgAccept.cacheKey());
+    QCOMPARE(dialer->picAccept->picture().cacheKey(), f.main()->pictures().imgAccept.cacheKey());
 }
 
 void TestDialer::cancelRestoresNumber() {
@@ -671,11 +673,11 @@ void TestDialer::cancelRestoresNumber() {
     QTest::keyClicks(dialer->txNumber, "99");
     QCOMPARE(dialer->txNumber->text(), QStringLiteral("555010099"));
     QTest::mousePress(dialer->picDelete, Qt::LeftButton);
-    QCOMPARE(dialer->picDelete->picture().cacheKey(), f.main()->imgButtonDn.cacheKey());
+    QCOMPARE(dialer->picDelete->picture().cacheKey(), f.main()->pictures().imgButtonDn.cacheKey());
     QTest::mouseRelease(dialer->picDelete, Qt::LeftButton);
     QCOMPARE(dialer->txNumber->text(), QStringLiteral("5550100"));
     QVERIFY(dialer->picAccept->isHidden() && dialer->picDelete->isHidden());
-    QCOMPARE(dialer->picDelete->picture().cacheKey(), f.main()->imgCancel.cacheKey());
+    QCOMPARE(dialer->picDelete->picture().cacheKey(), f.main()->pictures().imgCancel.cacheKey());
     QVERIFY(f.lines().isEmpty());
 }
 
@@ -729,7 +731,7 @@ void TestDialer::pickUpByShortcut() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
     QCOMPARE(f.lines(), QStringList({"ATDT5550100;"}));
     QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Hang Up"));
-    QCOMPARE(f.main()->hookState, OffHook);
+    QCOMPARE(f.main()->line().hookState(), HookState::OffHook);
 }
 
 // Reset shows the line on hook, and the line state follows what is shown.
@@ -743,8 +745,8 @@ void TestDialer::reset() {
     dialer->mnuReset->trigger();
     QCOMPARE(f.lines(), QStringList({"ATX3EVM1S6=0;"}));
     QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
-    QCOMPARE(f.main()->imgHook->picture().cacheKey(), f.main()->imgHookDn.cacheKey());
-    QCOMPARE(f.main()->hookState, OnHook);
+    QCOMPARE(f.main()->imgHook->picture().cacheKey(), f.main()->pictures().imgHookDn.cacheKey());
+    QCOMPARE(f.main()->line().hookState(), HookState::OnHook);
     dialer->Form_Activate();
     QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
 }
@@ -791,24 +793,24 @@ void TestDialer::pool() {
         qobject_cast<fmPhone*>(main->mdiArea->currentSubWindow())->mnuOpen->trigger();
     }
     QCOMPARE(main->mdiArea->subWindowList().size(), 3);
-    QCOMPARE(main->dialerWindows.size(), 3);
-    QCOMPARE(main->dialerWindows[2]->tag, 2);
-    QCOMPARE(main->dialerWindows[2]->cbService->currentText(), QStringLiteral("Abc"));
+    QCOMPARE(main->dialerWindows().size(), 3);
+    QCOMPARE(main->dialerWindows()[2]->tag, 2);
+    QCOMPARE(main->dialerWindows()[2]->cbService->currentText(), QStringLiteral("Abc"));
 
     first->mnuClose->trigger();
-    QTRY_VERIFY(main->dialerWindows[0].isNull());
-    QVERIFY(main->dialerStates[0].Free);
+    QTRY_VERIFY(main->dialerWindows()[0].isNull());
+    QVERIFY(main->dialerStates()[0].Free);
 
     main->activeDialer()->mnuOpen->trigger(); // the dialog is cancelled
     QTRY_COMPARE(main->mdiArea->subWindowList().size(), 2);
-    QVERIFY(main->dialerStates[0].Free);
+    QVERIFY(main->dialerStates()[0].Free);
 
     f.h.dialogs().queueFile(f.h.path(QStringLiteral("abc.svm")));
     main->activeDialer()->mnuOpen->trigger();
-    QCOMPARE(main->dialerStates.size(), 3);
-    QVERIFY(main->dialerWindows[0]);
-    QCOMPARE(main->dialerWindows[0]->tag, 0);
-    QVERIFY(!main->dialerStates[0].Free);
+    QCOMPARE(main->dialerStates().size(), 3);
+    QVERIFY(main->dialerWindows()[0]);
+    QCOMPARE(main->dialerWindows()[0]->tag, 0);
+    QVERIFY(!main->dialerStates()[0].Free);
     QCOMPARE(main->mdiArea->subWindowList().size(), 3);
 }
 
@@ -843,7 +845,7 @@ void TestDialer::saveAs() {
     dialer->mnuSaveAs->trigger(); // cancelled
     QCOMPARE(dialer->windowTitle(), QStringLiteral("abc.svm"));
     QCOMPARE(f.h.dialogs().fileRequests().last().fileName, QStringLiteral("abc.svm"));
-    QVERIFY(f.main()->fileToOpen.isEmpty());
+    QVERIFY(f.main()->fileToOpen().isEmpty());
 
     f.h.dialogs().queueFile(f.h.path(QStringLiteral("copy.svm")));
     dialer->mnuSaveAs->trigger();
@@ -861,8 +863,8 @@ void TestDialer::editDialerOpensEditor() {
     QVERIFY(dialer);
     dialer->cbService->setCurrentIndex(1);
     dialer->mnuCurrent->trigger();
-    QCOMPARE(f.main()->fileToOpen, QStringLiteral("def.svm"));
-    QVERIFY(f.main()->serviceEditor);
+    QCOMPARE(f.main()->fileToOpen(), QStringLiteral("def.svm"));
+    QVERIFY(f.main()->serviceEditor());
 }
 
 void TestDialer::alwaysOnTop() {
@@ -871,12 +873,12 @@ void TestDialer::alwaysOnTop() {
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
     dialer->mnuAlwaysTop->trigger();
-    QVERIFY(f.main()->alwaysOnTop);
+    QVERIFY(f.main()->alwaysOnTop());
     QVERIFY(dialer->mnuAlwaysTop->isChecked());
     QVERIFY(f.main()->mnuAlwaysTop->isChecked());
     QVERIFY(f.main()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     dialer->mnuAlwaysTop->trigger();
-    QVERIFY(!f.main()->alwaysOnTop);
+    QVERIFY(!f.main()->alwaysOnTop());
     QVERIFY(!dialer->mnuAlwaysTop->isChecked());
     QVERIFY(!f.main()->mnuAlwaysTop->isChecked());
 }

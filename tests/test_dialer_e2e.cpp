@@ -5,7 +5,8 @@
 #include "dialer/phone.h"
 #include "platform/profilefile.h"
 #include "platform/qtserialcontrol.h"
-#include "tests/testsupport.h"
+#include "support/manualclock.h"
+#include "support/testsupport.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -13,7 +14,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/imagecontrol.h"
+#include "shell/imagecontrol.h"
 
 using testsupport::clickEntry;
 using testsupport::Harness;
@@ -64,7 +65,7 @@ void TestDialerEndToEnd::typicalCall() {
     const QStringList expected{"ATDT9,555-0123;", "ATDT1;", "ATDT2;", "ATDT3#;", "ATH0;", "ATL2;"};
     QTRY_COMPARE_WITH_TIMEOUT(sim.logLines(), expected, 5000);
     QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
-    QCOMPARE(main->hookState, OnHook);
+    QCOMPARE(main->line().hookState(), HookState::OnHook);
     const auto timed = sim.timedLog();
     const double delay = timed[4].first - timed[3].first;
     QVERIFY2(delay >= 950 && delay < 2500,

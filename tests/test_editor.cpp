@@ -1,15 +1,16 @@
 // The service editor window: loading new and existing files, the save prompt and its answers,
 // Save, Save As, Open, Exit, File > New, failed saves, shortcuts and help contexts.
-#include "app/imagecontrol.h"
+#include "shell/imagecontrol.h"
 #include "app/mainwindow.h"
 #include "dialer/phone.h"
 #include "editor/buttons.h"
 #include "editor/outlinelist.h"
 #include "editor/service.h"
 #include "platform/dialogs.h"
-#include "platform/recordinghelpviewer.h"
-#include "platform/scripteddialogs.h"
-#include "testsupport.h"
+#include "support/recordinghelpviewer.h"
+#include "support/scripteddialogs.h"
+#include "support/manualclock.h"
+#include "support/testsupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,7 +48,7 @@ QStringList lines(const fmService* editor) {
 
 int liveDialers(const fmCalNst* main) {
     int n = 0;
-    for (const QPointer<fmPhone>& dialer : main->dialerWindows)
+    for (const QPointer<fmPhone>& dialer : main->dialerWindows())
         n += dialer ? 1 : 0;
     return n;
 }
@@ -61,8 +62,8 @@ public:
         return openName(name);
     }
     fmService* openName(const QString& name) {
-        m_main->fileToOpen = name;
-        fmService* editor = m_main->ShowServiceEditor();
+        m_main->setFileToOpen(name);
+        fmService* editor = m_main->openServiceEditor();
         m_harness.dialogs().clearRecords();
         return editor;
     }
@@ -119,7 +120,7 @@ private slots:
 void TestEditor::newFileStartsEmpty() {
     EditorFixture f;
     fmService* editor = f.openName(QStringLiteral("New"));
-    QCOMPARE(f.main()->serviceEditor.data(), editor);
+    QCOMPARE(f.main()->serviceEditor(), editor);
     QCOMPARE(editor->windowTitle(), QStringLiteral("Services"));
     QCOMPARE(editor->lsPrimary->count(), 0);
     QVERIFY(editor->txDescription->isHidden() && editor->imgButton->isHidden());
@@ -178,8 +179,8 @@ void TestEditor::fileWithoutEntriesHidesEntryArea() {
 void TestEditor::missingFileOpensEmpty() {
     EditorFixture f;
     f.dialogs().clearRecords();
-    f.main()->fileToOpen = QStringLiteral("absent.svm");
-    fmService* editor = f.main()->ShowServiceEditor();
+    f.main()->setFileToOpen(QStringLiteral("absent.svm"));
+    fmService* editor = f.main()->openServiceEditor();
     QCOMPARE(f.messages(), QStringList{"No Callnest files exist in the current directory"});
     QCOMPARE(editor->lsPrimary->count(), 0);
     QVERIFY(editor->txDescription->isHidden());
@@ -263,7 +264,7 @@ void TestEditor::closePromptAnswers() {
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(editor.isNull(), closed);
-    QCOMPARE(f.main()->serviceEditor.isNull(), closed);
+    QCOMPARE(f.main()->serviceEditor() == nullptr, closed);
     const QByteArray onDisk = readFile(f.harness().path(QStringLiteral("bank.svm")));
     QCOMPARE(onDisk != BankFile, saved);
     if (saved) QVERIFY(!onDisk.contains("Balance"));
@@ -303,7 +304,7 @@ void TestEditor::saveAsKeepsOldNameAndOpensDialer() {
     QCOMPARE(editor->txFileName->text(), QStringLiteral("bank.svm"));
     QCOMPARE(editor->headers[0].FileName, QStringLiteral("bank.svm"));
     QCOMPARE(liveDialers(f.main()), dialersBefore + 1);
-    QCOMPARE(f.main()->fileToOpen, copy);
+    QCOMPARE(f.main()->fileToOpen(), copy);
     // A later Save goes to the old name again.
     QCOMPARE(readFile(f.harness().path(QStringLiteral("bank.svm"))), BankFile);
     editor->txNumber->setText(QStringLiteral("5550000"));
@@ -327,7 +328,7 @@ void TestEditor::fileSaveWritesBadOutlineOkRefuses() {
     QTest::mouseClick(editor->btUpdate, Qt::LeftButton);
     QCOMPARE(f.messages(), QStringList{"Between accounts - Command is indented too far"});
     QCOMPARE(editor->lsPrimary->currentRow(), 2);
-    QVERIFY(f.main()->serviceEditor);
+    QVERIFY(f.main()->serviceEditor());
     QVERIFY(!readFile(f.harness().path(QStringLiteral("bank.svm"))).contains("\"9\""));
 }
 
@@ -385,23 +386,23 @@ void TestEditor::fileNewAsksAndCancelKeepsEditor() {
     editor->Delete();
     const QStringList edited = lines(editor);
     // The dialer is in front; File > New brings the kept editor back to it.
-    f.main()->mdiArea->setActiveSubWindow(f.main()->dialerWindows[0]);
+    f.main()->mdiArea->setActiveSubWindow(f.main()->dialerWindows()[0]);
     f.dialogs().queueAnswer(MsgAnswer::Cancel);
     editor->mnuNew->trigger();
     QCOMPARE(f.messages(), QStringList{savePrompt(QStringLiteral("bank.svm"))});
-    QCOMPARE(f.main()->serviceEditor.data(), editor.data());
+    QCOMPARE(f.main()->serviceEditor(), editor.data());
     QCOMPARE(f.main()->mdiArea->activeSubWindow(), editor.data());
     QCOMPARE(lines(editor), edited);
     QVERIFY(editor->contentChanged);
-    QCOMPARE(f.main()->fileToOpen, QStringLiteral("New"));
+    QCOMPARE(f.main()->fileToOpen(), QStringLiteral("New"));
     // Answering No replaces it with an editor on a new file.
     f.dialogs().queueAnswer(MsgAnswer::No);
     editor->mnuNew->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(editor.isNull());
-    QVERIFY(f.main()->serviceEditor);
-    QCOMPARE(f.main()->serviceEditor->windowTitle(), QStringLiteral("Services"));
-    QCOMPARE(f.main()->serviceEditor->lsPrimary->count(), 0);
+    QVERIFY(f.main()->serviceEditor());
+    QCOMPARE(f.main()->serviceEditor()->windowTitle(), QStringLiteral("Services"));
+    QCOMPARE(f.main()->serviceEditor()->lsPrimary->count(), 0);
     QCOMPARE(readFile(f.harness().path(QStringLiteral("bank.svm"))), BankFile);
 }
 
@@ -412,7 +413,7 @@ void TestEditor::cancelledPromptCancelsMainWindowClose() {
     f.dialogs().queueAnswer(MsgAnswer::Cancel);
     QVERIFY(!f.main()->close());
     QVERIFY(f.main()->isVisible());
-    QVERIFY(f.main()->serviceEditor);
+    QVERIFY(f.main()->serviceEditor());
     QVERIFY(liveDialers(f.main()) > 0);
     f.dialogs().queueAnswer(MsgAnswer::No);
     QVERIFY(f.main()->close());
@@ -493,7 +494,7 @@ void TestEditor::shortcutsActOnlyInTheEditor() {
     editor->buttonPicker->close();
 
     // With a dialer in front the editor's keys leave the outline alone.
-    fmPhone* dialer = f.main()->dialerWindows[0];
+    fmPhone* dialer = f.main()->dialerWindows()[0];
     f.main()->mdiArea->setActiveSubWindow(dialer);
     const QStringList before = lines(editor);
     QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : dialer;

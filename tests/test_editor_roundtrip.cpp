@@ -1,15 +1,16 @@
 // A phone file made in the editor and dialled in a dialer: a three-level menu built by hand
 // with Insert, the arrows and the button picker, saved with Save As, then walked entry by entry
 // with the modem's lines and the shown buttons checked at every step.
-#include "app/imagecontrol.h"
+#include "shell/imagecontrol.h"
 #include "app/mainwindow.h"
 #include "dialer/phone.h"
 #include "editor/buttons.h"
 #include "editor/outlinelist.h"
 #include "editor/service.h"
-#include "platform/scripteddialogs.h"
-#include "platform/scriptedmodem.h"
-#include "testsupport.h"
+#include "support/scripteddialogs.h"
+#include "support/scriptedmodem.h"
+#include "support/manualclock.h"
+#include "support/testsupport.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -77,7 +78,7 @@ void TestEditorRoundTrip::buildSaveAndDial() {
     QVERIFY(main);
 
     main->NewServiceFile();
-    fmService* editor = main->serviceEditor;
+    fmService* editor = main->serviceEditor();
     QVERIFY(editor);
     QTest::keyClicks(editor->txService, "Bank");
     QTest::keyClicks(editor->txNumber, "5551234");
@@ -109,7 +110,7 @@ void TestEditorRoundTrip::buildSaveAndDial() {
     // Save As opened a dialer of its own on the new file.
     fmPhone* dialer = main->activeDialer();
     QVERIFY(dialer);
-    QVERIFY(dialer != main->dialerWindows[0]);
+    QVERIFY(dialer != main->dialerWindows()[0]);
     QCOMPARE(dialer->cbService->currentText(), QStringLiteral("Bank"));
     QCOMPARE(shownMenu(dialer), (QStringList{"Accounts", "Opening hours"}));
     QCOMPARE(dialer->entries[0].ButtonIndex, qint16(12));
@@ -129,7 +130,10 @@ void TestEditorRoundTrip::buildSaveAndDial() {
     // The hang-up mark puts the line on hook a second later.
     QCOMPARE(choose(dialer, modem, "Balance"), QStringList{"ATDT3;"});
     const int called = int(modem.writtenLines().size());
-    QTRY_VERIFY_WITH_TIMEOUT(main->hookState == OnHook, 3000);
+    harness.clock().advance(999);
+    QVERIFY(main->line().isOffHook());
+    harness.clock().advance(1);
+    QVERIFY(!main->line().isOffHook());
     QCOMPARE(modem.writtenLines().mid(called).value(0), QStringLiteral("ATH0;"));
 }
 

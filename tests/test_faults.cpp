@@ -5,12 +5,15 @@
 #include "app/mainwindow.h"
 #include "dialer/phone.h"
 #include "editor/service.h"
-#include "modem/modem.h"
+#include "line/line.h"
+#include "modem/hayes.h"
+#include "modem/modemline.h"
 #include "platform/dialogs.h"
 #include "platform/profilefile.h"
 #include "platform/qtserialcontrol.h"
-#include "platform/scripteddialogs.h"
-#include "tests/testsupport.h"
+#include "support/scripteddialogs.h"
+#include "support/manualclock.h"
+#include "support/testsupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -204,7 +207,7 @@ void TestFaults::modemVanishesInACall() {
     QTest::mouseClick(d->pbKeyPad[5], Qt::LeftButton);
     QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
     QTRY_VERIFY(!rig.comm->portOpen());
-    QVERIFY(!m->portOpen);
+    QVERIFY(!m->line().isOpen());
     QCOMPARE(countMessages(rig.h.dialogs(), PortMessage), 1);
 
     const IdleFigures idle = idleFor(1000);
@@ -224,9 +227,9 @@ void TestFaults::modemVanishesInACall() {
     QVERIFY(again.start(rig.simArgs({})));
     reactivate(m);
     QTRY_VERIFY(rig.comm->portOpen());
-    QVERIFY(m->portOpen);
+    QVERIFY(m->line().isOpen());
     d->mnuReceiver->trigger();
-    QCOMPARE(m->hookState, OnHook);
+    QCOMPARE(m->line().hookState(), HookState::OnHook);
     QCOMPARE(d->mnuReceiver->text(), QStringLiteral("&Pick Up"));
     QTRY_VERIFY(again.logLines().contains(QStringLiteral("ATH0;")));
 }
@@ -247,7 +250,7 @@ void TestFaults::silentModem() {
     fmCalNst* m = rig.start();
     QVERIFY(m);
     QTRY_VERIFY(rig.comm->portOpen());
-    m->modemTimeoutSeconds = 1;
+    m->modemLine()->setTimeoutSeconds(1);
     fmPhone* d = rig.dialer();
     for (int i = 0; i < answered; ++i) {
         d->mnuReset->trigger();
@@ -289,7 +292,7 @@ void TestFaults::noisyAnswers() {
     fmCalNst* m = rig.start();
     QVERIFY(m);
     QTRY_VERIFY(rig.comm->portOpen());
-    m->initString = QStringLiteral("X3"); // leaves echo and verbose answers as the modem has them
+    m->modemLine()->setInitString(QStringLiteral("X3")); // leaves echo and verbose answers as the modem has them
     fmPhone* d = rig.dialer();
     const QString expected = ModemResultText(ModemResultCode(sample));
     for (int i = 0; i < 5; ++i) {
@@ -300,7 +303,7 @@ void TestFaults::noisyAnswers() {
         QVERIFY(t.elapsed() < 3000);
     }
     d->mnuReceiver->trigger();
-    QCOMPARE(m->hookState, OffHook);
+    QCOMPARE(m->line().hookState(), HookState::OffHook);
     QTest::mouseClick(d->pbKeyPad[3], Qt::LeftButton);
     QCOMPARE(m->txResult->text(), expected);
     QVERIFY(rig.comm->portOpen());
@@ -325,7 +328,7 @@ void TestFaults::portHeldByAnotherProcess() {
     QCOMPARE(box.title, QStringLiteral("Call Nest"));
     QCOMPARE(box.icon, MsgIcon::Stop);
     QCOMPARE(box.buttons, MsgButtons::Ok);
-    QVERIFY(!m->portOpen);
+    QVERIFY(!m->line().isOpen());
     QVERIFY(!rig.comm->portOpen());
 
     // Once the other program lets go, the next activation takes the port.
@@ -361,7 +364,7 @@ void TestFaults::deviceReplacedByAPlainFile() {
     m->showNormal();
     QTRY_COMPARE(countMessages(rig.h.dialogs(), PortMessage), 1);
     QVERIFY(t.elapsed() < 2000);
-    QVERIFY(!m->portOpen);
+    QVERIFY(!m->line().isOpen());
     m->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m));
     t.restart();
@@ -385,8 +388,8 @@ void TestFaults::failedSaveKeepsTheOldFile() {
     h.copyFromSource(QStringLiteral("resources/data/buttons.bmp"));
     fmCalNst* m = h.start();
     QVERIFY(m);
-    m->fileToOpen = QStringLiteral("bank.svm");
-    fmService* editor = m->ShowServiceEditor();
+    m->setFileToOpen(QStringLiteral("bank.svm"));
+    fmService* editor = m->openServiceEditor();
     QVERIFY(editor);
     editor->txService->setText(QStringLiteral("Bank with a much longer name ") +
                                QString(200, u'x'));

@@ -2,7 +2,7 @@
 // current directory, and, with Qt's real dialog, the default extension and the overwrite prompt.
 #include "app/mainwindow.h"
 #include "platform/qtdialogs.h"
-#include "platform/scripteddialogs.h"
+#include "support/scripteddialogs.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

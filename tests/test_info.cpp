@@ -1,11 +1,11 @@
 // The About and Support boxes, the help window and its topics, the command line, and the
 // desktop metadata.
 #include "app/mainwindow.h"
-#include "app/programdirs.h"
+#include "platform/programdirs.h"
 #include "info/about.h"
-#include "info/commandline.h"
+#include "app/commandline.h"
 #include "info/helpwindow.h"
-#include "tests/testsupport.h"
+#include "support/testsupport.h"
 
 #include <QAction>
 #include <QApplication>

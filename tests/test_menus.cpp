@@ -1,14 +1,15 @@
 // The main window's menus, its toolbar picture buttons and volume bar, and the help on F1.
-#include "app/childform.h"
-#include "app/imagecontrol.h"
+#include "shell/childform.h"
+#include "shell/imagecontrol.h"
 #include "app/mainwindow.h"
 #include "editor/service.h"
 #include "info/about.h"
 #include "platform/qtkeytyper.h"
-#include "platform/recordinghelpviewer.h"
-#include "platform/scripteddialogs.h"
-#include "platform/scriptedmodem.h"
-#include "tests/testsupport.h"
+#include "support/recordinghelpviewer.h"
+#include "support/scripteddialogs.h"
+#include "support/scriptedmodem.h"
+#include "support/manualclock.h"
+#include "support/testsupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -192,11 +193,11 @@ void TestMenus::pictureFeedback() {
     TestChild* child = f.addTestChild();
     m->imgMenu->setEnabled(true); // as the dialer's first menu does
     const QHash<QString, std::tuple<ImageControl*, QPixmap, QPixmap>> buttons = {
-        {"imgFileNew", {m->imgFileNew, m->imgFileNewDn, m->imgFileNewUp}},
-        {"imgFileOpen", {m->imgFileOpen, m->imgFileOpenDn, m->imgFileOpenUp}},
-        {"imgHook", {m->imgHook, m->imgHookUp, m->imgHookDn}},
-        {"imgSpeaker", {m->imgSpeaker, m->imgSpeakerDn, m->imgSpeakerUp}},
-        {"imgMenu", {m->imgMenu, m->imgMenuDn, m->imgMenuUp}},
+        {"imgFileNew", {m->imgFileNew, m->pictures().imgFileNewDn, m->pictures().imgFileNewUp}},
+        {"imgFileOpen", {m->imgFileOpen, m->pictures().imgFileOpenDn, m->pictures().imgFileOpenUp}},
+        {"imgHook", {m->imgHook, m->pictures().imgHookUp, m->pictures().imgHookDn}},
+        {"imgSpeaker", {m->imgSpeaker, m->pictures().imgSpeakerDn, m->pictures().imgSpeakerUp}},
+        {"imgMenu", {m->imgMenu, m->pictures().imgMenuDn, m->pictures().imgMenuUp}},
     };
     const auto [img, pressed, released] = buttons.value(button);
     const int w = img->width(), h = img->height();
@@ -229,15 +230,15 @@ void TestMenus::rightButtonDoesNotDrag() {
     fmCalNst* m = f.main;
     ImageControl* img = m->imgFileNew;
     QTest::mousePress(img, Qt::RightButton, {}, inside());
-    QVERIFY(shows(img, m->imgFileNewDn)); // any button shows the pressed look
+    QVERIFY(shows(img, m->pictures().imgFileNewDn)); // any button shows the pressed look
     QTest::mouseMove(img, QPoint(-10, -10));
-    QVERIFY(shows(img, m->imgFileNewDn));
+    QVERIFY(shows(img, m->pictures().imgFileNewDn));
     QTest::mouseRelease(img, Qt::RightButton, {}, inside());
-    QVERIFY(shows(img, m->imgFileNewUp));
+    QVERIFY(shows(img, m->pictures().imgFileNewUp));
     QTest::qWait(20);
     // Only the left button clicks: the right one over the button does nothing.
     QVERIFY(f.keys.typed.isEmpty());
-    QVERIFY(!m->serviceEditor);
+    QVERIFY(!m->serviceEditor());
 }
 
 // The hook button on a dialer: a release outside is no click; a release over it picks up.
@@ -251,16 +252,16 @@ void TestMenus::clickCountsOnlyOverTheButton() {
     QTest::mouseMove(m->imgHook, QPoint(-5, -5));
     QTest::mouseRelease(m->imgHook, Qt::LeftButton, {}, QPoint(-5, -5));
     QTest::qWait(20);
-    QCOMPARE(m->hookState, OnHook);
+    QCOMPARE(m->line().hookState(), HookState::OnHook);
     QVERIFY(f.h.modem().writtenLines().isEmpty());
 
     QTest::mouseClick(m->imgHook, Qt::LeftButton, {}, inside());
-    QTRY_COMPARE(m->hookState, OffHook);
+    QTRY_COMPARE(m->line().hookState(), HookState::OffHook);
     QVERIFY(!f.h.modem().writtenLines().isEmpty());
     QVERIFY(f.h.modem().writtenLines().last().startsWith(QLatin1String("ATDT")) ||
             f.h.modem().writtenLines().last() == QLatin1String("ATH1;"));
     // The line state's look replaces the released one at once.
-    QVERIFY(shows(m->imgHook, m->imgHookUp));
+    QVERIFY(shows(m->imgHook, m->pictures().imgHookUp));
 }
 
 void TestMenus::menuButtonNeedsBackup() {
@@ -269,11 +270,11 @@ void TestMenus::menuButtonNeedsBackup() {
     fmCalNst* m = f.main;
     TestChild* child = f.addTestChild();
     m->imgMenu->setEnabled(true);
-    m->imgMenu->setPicture(m->imgMenuUp);
+    m->imgMenu->setPicture(m->pictures().imgMenuUp);
     child->mnuBackup->setEnabled(false);
 
     QTest::mousePress(m->imgMenu, Qt::LeftButton, {}, inside());
-    QVERIFY(shows(m->imgMenu, m->imgMenuUp));
+    QVERIFY(shows(m->imgMenu, m->pictures().imgMenuUp));
     QTest::mouseRelease(m->imgMenu, Qt::LeftButton, {}, inside());
     QVERIFY(f.keys.typed.isEmpty());
 
@@ -301,8 +302,8 @@ void TestMenus::newAndOpenActOnTheShowingMenuBar() {
     QCOMPARE(child->newCount + child->openCount, 0); // typed, not yet processed
     QTRY_COMPARE(open ? child->openCount : child->newCount, 1);
     QCOMPARE(open ? child->newCount : child->openCount, 0);
-    QVERIFY(!m->serviceEditor);
-    QCOMPARE(m->dialerWindows.size(), 1); // the main window's Open did not run
+    QVERIFY(!m->serviceEditor());
+    QCOMPARE(m->dialerWindows().size(), 1); // the main window's Open did not run
 }
 
 void TestMenus::newWithNoChildOpensAnEmptyEditor() {
@@ -310,8 +311,8 @@ void TestMenus::newWithNoChildOpensAnEmptyEditor() {
     QVERIFY(f.start());
     fmCalNst* m = f.main;
     QTest::mouseClick(m->imgFileNew, Qt::LeftButton, {}, inside());
-    QTRY_VERIFY(m->serviceEditor);
-    QCOMPARE(m->activeChild(), static_cast<ChildForm*>(m->serviceEditor.data()));
+    QTRY_VERIFY(m->serviceEditor());
+    QCOMPARE(m->activeChild(), static_cast<ChildForm*>(m->serviceEditor()));
     QVERIFY(f.h.dialogs().fileRequests().isEmpty()); // an empty file: nothing is asked
 }
 
@@ -322,12 +323,12 @@ void TestMenus::newServiceFileWithAnEditorOpen() {
     QVERIFY(f.start());
     fmCalNst* m = f.main;
     m->NewServiceFile();
-    QPointer<fmService> first = m->serviceEditor;
+    QPointer<fmService> first = m->serviceEditor();
     QVERIFY(first);
 
     m->NewServiceFile();
     QTRY_VERIFY(!first);
-    QPointer<fmService> second = m->serviceEditor;
+    QPointer<fmService> second = m->serviceEditor();
     QVERIFY(second && second->isVisible());
     QCOMPARE(m->activeChild(), static_cast<ChildForm*>(second.data()));
     QVERIFY(f.h.dialogs().messages().isEmpty());
@@ -340,10 +341,10 @@ void TestMenus::newServiceFileWithAnEditorOpen() {
     m->NewServiceFile();
     QCOMPARE(f.h.dialogs().messages().size(), 1); // the save question
     QTest::qWait(20);
-    QCOMPARE(m->serviceEditor, second);
+    QCOMPARE(m->serviceEditor(), second);
     QCOMPARE(second->txService->text(), QStringLiteral("Edited"));
     QCOMPARE(m->activeChild(), static_cast<ChildForm*>(second.data()));
-    QCOMPARE(m->fileToOpen, QStringLiteral("New"));
+    QCOMPARE(m->fileToOpen(), QStringLiteral("New"));
 }
 
 void TestMenus::volumeBar() {
@@ -370,7 +371,7 @@ void TestMenus::volumeBar() {
     QCOMPARE(f.h.modem().writtenLines(), QStringList({"ATL;", "ATL1;"}));
 
     // A closed port: the command fails quietly and the bar keeps its position.
-    m->Comm->setPortOpen(false);
+    m->modemLine()->comm()->setPortOpen(false);
     bar->setValue(2);
     QCOMPARE(bar->value(), 2);
     QVERIFY(f.h.dialogs().messages().isEmpty());
@@ -408,14 +409,14 @@ void TestMenus::alwaysOnTop() {
     fmCalNst* m = f.main;
     m->mnuAlwaysTop->trigger();
     QVERIFY(m->mnuAlwaysTop->isChecked());
-    QVERIFY(m->alwaysOnTop);
+    QVERIFY(m->alwaysOnTop());
     QVERIFY(m->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(m->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(m->isVisible());
 
     m->mnuAlwaysTop->trigger();
     QVERIFY(!m->mnuAlwaysTop->isChecked());
-    QVERIFY(!m->alwaysOnTop);
+    QVERIFY(!m->alwaysOnTop());
     QVERIFY(!m->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(!m->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(m->isVisible());

@@ -1,16 +1,19 @@
 // The modem command layer and the main window's start-up and lifecycle, through the real main
 // window with the scripted modem, plus one run over the simulated modem on a pseudo-terminal.
-#include "app/imagecontrol.h"
+#include "shell/imagecontrol.h"
 #include "app/mainwindow.h"
-#include "app/twips.h"
+#include "shell/twips.h"
 #include "dialer/phone.h"
-#include "modem/modem.h"
+#include "line/line.h"
+#include "modem/hayes.h"
+#include "modem/modemline.h"
 #include "platform/localinstanceguard.h"
 #include "platform/profilefile.h"
 #include "platform/qtserialcontrol.h"
-#include "platform/scripteddialogs.h"
-#include "platform/scriptedmodem.h"
-#include "tests/testsupport.h"
+#include "support/scripteddialogs.h"
+#include "support/scriptedmodem.h"
+#include "support/manualclock.h"
+#include "support/testsupport.h"
 
 #include <QAction>
 #include <QLabel>
@@ -167,7 +170,7 @@ void TestModem::secondInstanceEndsBeforeTouchingAnything() {
     QCOMPARE(secondDialogs.messages().first().text, QStringLiteral("Callnest is already running"));
     QCOMPARE(secondDialogs.messages().first().title, QStringLiteral("Call Nest"));
     QCOMPARE(secondModem.openCount(), 0);
-    QVERIFY(other.dialerWindows.isEmpty());
+    QVERIFY(other.dialerWindows().isEmpty());
     QVERIFY(raised.wait(2000));
     other.close();
     QVERIFY(ini.open(QIODevice::ReadOnly));
@@ -178,14 +181,14 @@ void TestModem::startupReadsSettingsAndPlacesWindow() {
     Harness h;
     fmCalNst* m = h.start();
     QVERIFY(m);
-    QCOMPARE(m->commPort, 1);
-    QCOMPARE(m->initString, QStringLiteral("X3EVM1S6=0"));
-    QCOMPARE(m->baudRate, 2400);
-    QCOMPARE(m->parity, QStringLiteral("N"));
-    QCOMPARE(m->dataBits, 8);
-    QCOMPARE(m->stopBits, QStringLiteral("1"));
-    QCOMPARE(m->dialPrefix, QString());
-    QVERIFY(m->speakerOn);
+    QCOMPARE(m->modemLine()->settings().commPort, 1);
+    QCOMPARE(m->modemLine()->settings().initString, QStringLiteral("X3EVM1S6=0"));
+    QCOMPARE(m->modemLine()->settings().baudRate, 2400);
+    QCOMPARE(m->modemLine()->settings().parity, QStringLiteral("N"));
+    QCOMPARE(m->modemLine()->settings().dataBits, 8);
+    QCOMPARE(m->modemLine()->settings().stopBits, QStringLiteral("1"));
+    QCOMPARE(m->modemLine()->settings().dialPrefix, QString());
+    QVERIFY(m->line().speakerOn());
     QCOMPARE(h.modem().settings(), QStringLiteral(" 2400,N, 8,1"));
     QCOMPARE(h.modem().handshaking(), 2);
     QCOMPARE(h.modem().inputLen(), 0);
@@ -193,7 +196,7 @@ void TestModem::startupReadsSettingsAndPlacesWindow() {
     QCOMPARE(m->size(), QSize(465, 476));
     QCOMPARE(m->windowTitle(), QStringLiteral("Callnest"));
     QVERIFY(h.modem().portOpen());
-    QVERIFY(m->portOpen);
+    QVERIFY(m->line().isOpen());
 }
 
 void TestModem::startupPlacementFromGeneral() {
@@ -227,7 +230,7 @@ void TestModem::commandLineNamesTheFirstDialersFiles() {
     h.writeFile("b.svm", "\"Beta\",\"2\",\"standard.abc\",\"buttons.bmp\"\r\n");
     fmCalNst* m = h.start(commandLine);
     QVERIFY(m);
-    fmPhone* d = m->dialerWindows.value(0);
+    fmPhone* d = m->dialerWindows().value(0);
     QVERIFY(d);
     QStringList listed;
     for (int i = 0; i < d->cbService->count(); ++i) listed << d->cbService->itemText(i);
@@ -253,7 +256,7 @@ void TestModem::toolbarLayout() {
     QCOMPARE(m->lblVolume->x(), twips(3840));
     QCOMPARE(m->lblVolume->text(), QStringLiteral("Volume"));
     QVERIFY(!m->imgMenu->isEnabled());
-    QCOMPARE(m->helpFile, QStringLiteral("CalNst.Hlp"));
+    QCOMPARE(m->helpFile(), QStringLiteral("CalNst.Hlp"));
 }
 
 void TestModem::rowsPerColumn_data() {
@@ -271,7 +274,7 @@ void TestModem::rowsPerColumn() {
     QFETCH(int, rows);
     Harness h(height);
     QVERIFY(h.start());
-    QCOMPARE(h.main()->rowsPerColumn, rows);
+    QCOMPARE(h.main()->rowsPerColumn(), rows);
 }
 
 void TestModem::refusedSettingsKeepPortClosed() {
@@ -283,7 +286,7 @@ void TestModem::refusedSettingsKeepPortClosed() {
     QCOMPARE(portMessages(h.dialogs()).first().text,
              QStringLiteral("Com 1 is not available. Please select another port using Modem Setup"));
     QVERIFY(!h.modem().portOpen());
-    QVERIFY(!m->portOpen);
+    QVERIFY(!m->line().isOpen());
 }
 
 void TestModem::minimiseReleasesPortOnlyOnHook() {
@@ -292,22 +295,22 @@ void TestModem::minimiseReleasesPortOnlyOnHook() {
     QVERIFY(h.modem().portOpen());
     m->showMinimized();
     QTRY_VERIFY(!h.modem().portOpen());
-    QVERIFY(!m->portOpen);
+    QVERIFY(!m->line().isOpen());
     m->showNormal();
     QTRY_VERIFY(h.modem().portOpen());
-    QVERIFY(m->portOpen);
+    QVERIFY(m->line().isOpen());
 
-    m->hookState = OffHook;
+    m->line().toggleHook(QString()) ; // off hook
     m->showMinimized();
     QTest::qWait(50);
     QVERIFY(h.modem().portOpen());
-    QVERIFY(m->portOpen);
+    QVERIFY(m->line().isOpen());
 }
 
 void TestModem::closeOffHookHangsUpFirst() {
     Harness h;
     fmCalNst* m = h.start();
-    m->hookState = OffHook;
+    m->line().toggleHook(QString()) ; // off hook
     h.modem().clearWritten();
     QVERIFY(m->close());
     QCOMPARE(h.modem().writtenLines(), QStringList{"ATX3EVM1S6=0H0;"});
@@ -339,7 +342,7 @@ void TestModem::hangUpOnHookIsSent() {
     Harness h;
     fmCalNst* m = h.start();
     h.modem().clearWritten();
-    QVERIFY(SendModemCommand(*m, "H0"));
+    QVERIFY(m->line().sendCommand("H0"));
     QCOMPARE(h.modem().writtenLines(), QStringList{"ATH0;"});
     QCOMPARE(m->txResult->text(), QStringLiteral("ok"));
 }
@@ -349,9 +352,9 @@ void TestModem::dialOnHookIsRefused() {
     fmCalNst* m = h.start();
     m->txResult->setText("old");
     h.modem().clearWritten();
-    QVERIFY(!SendModemCommand(*m, "DT5"));
-    QVERIFY(!SendModemCommand(*m, "S7=60DT5"));
-    QVERIFY(!SendModemCommand(*m, "D\tT5")); // goes out as DT5 once the tab is removed
+    QVERIFY(!m->line().sendCommand("DT5"));
+    QVERIFY(!m->line().sendCommand("S7=60DT5"));
+    QVERIFY(!m->line().sendCommand("D\tT5")); // goes out as DT5 once the tab is removed
     QCOMPARE(m->txResult->text(), QString());
     QVERIFY(h.modem().written().isEmpty());
 }
@@ -377,7 +380,7 @@ void TestModem::answers() {
         h.modem().setAnswer("ATM1;", ScriptedModem::Answer::split({{20, "6"}, {30, "\r"}}));
     else
         h.modem().setAnswer("ATM1;", ScriptedModem::Answer::text(answer, 10));
-    QCOMPARE(SendModemCommand(*m, "M1"), result);
+    QCOMPARE(m->line().sendCommand("M1"), result);
     QCOMPARE(m->txResult->text(), text);
 }
 
@@ -389,7 +392,7 @@ void TestModem::waitingCharactersEndWaitAtOnce() {
     QTRY_COMPARE(h.modem().inBufferCount(), 2);
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(SendModemCommand(*m, "M1"));
+    QVERIFY(m->line().sendCommand("M1"));
     QVERIFY(clock.elapsed() < 1000);
     QCOMPARE(m->txResult->text(), QStringLiteral("Ring"));
 }
@@ -397,20 +400,20 @@ void TestModem::waitingCharactersEndWaitAtOnce() {
 void TestModem::silentModemTimesOut() {
     Harness h;
     fmCalNst* m = h.start();
-    m->modemTimeoutSeconds = 1;
+    m->modemLine()->setTimeoutSeconds(1);
     h.modem().setDefaultAnswer(ScriptedModem::Answer::silence());
-    QVERIFY(!SendModemCommand(*m, "M1"));
+    QVERIFY(!m->line().sendCommand("M1"));
     QCOMPARE(m->txResult->text(), QStringLiteral("Modem is not responding"));
     // The channel is free again: the next command goes out and gets its own answer.
     h.modem().setDefaultAnswer(ScriptedModem::Answer::text("0\r"));
-    QVERIFY(SendModemCommand(*m, "M0"));
+    QVERIFY(m->line().sendCommand("M0"));
     QCOMPARE(m->txResult->text(), QStringLiteral("ok"));
 }
 
 void TestModem::commandsAskedDuringWaitGoOutInOrder() {
     Harness h;
     fmCalNst* m = h.start();
-    m->hookState = OffHook;
+    m->line().toggleHook(QString()) ; // off hook
     h.modem().setAnswer("ATDT1;", ScriptedModem::Answer::text("0\r", 150));
     h.modem().setAnswer("ATDT2;", ScriptedModem::Answer::text("7\r", 50));
     h.modem().setAnswer("ATDT3;", ScriptedModem::Answer::text("12\r", 50));
@@ -418,14 +421,14 @@ void TestModem::commandsAskedDuringWaitGoOutInOrder() {
     bool second = false, third = false;
     QString secondText, thirdText;
     QTimer::singleShot(20, m, [&] {
-        second = SendModemCommand(*m, "DT2");
+        second = m->line().sendCommand("DT2");
         secondText = m->txResult->text();
     });
     QTimer::singleShot(40, m, [&] {
-        third = SendModemCommand(*m, "DT3");
+        third = m->line().sendCommand("DT3");
         thirdText = m->txResult->text();
     });
-    QVERIFY(SendModemCommand(*m, "DT1"));
+    QVERIFY(m->line().sendCommand("DT1"));
     QCOMPARE(m->txResult->text(), QStringLiteral("ok"));
     QTRY_VERIFY(second && third);
     QCOMPARE(secondText, QStringLiteral("Busy"));
@@ -438,7 +441,7 @@ void TestModem::controlCharactersCannotSplitCommand() {
     Harness h;
     fmCalNst* m = h.start();
     h.modem().clearWritten();
-    QVERIFY(SendModemCommand(*m, "M1\r\nATZ"));
+    QVERIFY(m->line().sendCommand("M1\r\nATZ"));
     QCOMPARE(h.modem().writtenLines(), QStringList{"ATM1ATZ;"});
 }
 
@@ -451,9 +454,9 @@ void TestModem::pickUpWithEmptyNumberSendsH1() {
     QVERIFY(d);
     d->txNumber->clear();
     h.modem().clearWritten();
-    ToggleHook(*m);
+    m->activeDialer()->ToggleHook();
     QCOMPARE(h.modem().writtenLines(), QStringList{"ATH1;"});
-    QCOMPARE(m->hookState, OffHook);
+    QCOMPARE(m->line().hookState(), HookState::OffHook);
     QCOMPARE(d->mnuReceiver->text(), QStringLiteral("&Hang Up"));
 }
 
@@ -463,10 +466,11 @@ void TestModem::hookStateTable_data() {
     QTest::addColumn<int>("hook");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<bool>("speakerEnabled");
-    QTest::newRow("pick up answered") << false << true << OffHook << "&Hang Up" << true;
-    QTest::newRow("pick up failed") << false << false << OnHook << "&Pick Up" << false;
-    QTest::newRow("hang up answered") << true << true << OnHook << "&Pick Up" << true;
-    QTest::newRow("hang up failed") << true << false << OffHook << "&Hang Up" << true;
+    QTest::newRow("pick up answered") << false << true << int(HookState::OffHook) << "&Hang Up" << true;
+    // A failed dial leaves nothing half done: the speaker can be switched again.
+    QTest::newRow("pick up failed") << false << false << int(HookState::OnHook) << "&Pick Up" << true;
+    QTest::newRow("hang up answered") << true << true << int(HookState::OnHook) << "&Pick Up" << true;
+    QTest::newRow("hang up failed") << true << false << int(HookState::OffHook) << "&Hang Up" << true;
 }
 
 void TestModem::hookStateTable() {
@@ -477,19 +481,19 @@ void TestModem::hookStateTable() {
     QFETCH(bool, speakerEnabled);
     Harness h;
     fmCalNst* m = h.start();
-    m->modemTimeoutSeconds = 1;
+    m->modemLine()->setTimeoutSeconds(1);
     fmPhone* d = m->activeDialer();
     QVERIFY(d);
     d->txNumber->setText("5551234");
     if (startOffHook) {
-        m->hookState = OffHook;
+        m->line().toggleHook(QString()) ; // off hook
         d->mnuReceiver->setText("&Hang Up");
     }
     if (!answers) h.modem().setDefaultAnswer(ScriptedModem::Answer::silence());
     h.modem().clearWritten();
     QSignalSpy volume(m->hscVolume, &QScrollBar::valueChanged);
-    ToggleHook(*m);
-    QCOMPARE(m->hookState, hook);
+    m->activeDialer()->ToggleHook();
+    QCOMPARE(int(m->line().hookState()), hook);
     QCOMPARE(d->mnuReceiver->text(), caption);
     QCOMPARE(d->mnuSpeaker->isEnabled(), speakerEnabled);
     QCOMPARE(m->imgSpeaker->isEnabled(), speakerEnabled);
@@ -499,11 +503,12 @@ void TestModem::hookStateTable() {
         QCOMPARE(volume.count(), 1);
         QCOMPARE(m->hscVolume->value(), 2);
         QCOMPARE(h.modem().writtenLines().value(1), QStringLiteral("ATL2;"));
-        QCOMPARE(m->imgHook->picture().cacheKey(), m->imgHookDn.cacheKey());
+        QCOMPARE(m->imgHook->picture().cacheKey(), m->pictures().imgHookDn.cacheKey());
     }
-    if (!startOffHook && answers) QCOMPARE(m->imgHook->picture().cacheKey(), m->imgHookUp.cacheKey());
+    if (!startOffHook && answers) QCOMPARE(m->imgHook->picture().cacheKey(), m->pictures().imgHookUp.cacheKey());
+    // A dial that got no answer shows the line on hook again, not a button held down.
     if (!startOffHook && !answers)
-        QCOMPARE(m->imgHook->picture().cacheKey(), m->imgButtonDn.cacheKey());
+        QCOMPARE(m->imgHook->picture().cacheKey(), m->pictures().imgHookDn.cacheKey());
 }
 
 void TestModem::speakerToggleAndM0() {
@@ -512,21 +517,21 @@ void TestModem::speakerToggleAndM0() {
     fmPhone* d = m->activeDialer();
     QVERIFY(d && d->mnuSpeaker->isChecked());
     h.modem().clearWritten();
-    ToggleSpeaker(*m);
+    m->line().toggleSpeaker();
     QVERIFY(!d->mnuSpeaker->isChecked());
-    QVERIFY(!m->speakerOn);
-    QCOMPARE(m->imgSpeaker->picture().cacheKey(), m->imgSpeakerDn.cacheKey());
-    ToggleSpeaker(*m);
-    QVERIFY(m->speakerOn);
+    QVERIFY(!m->line().speakerOn());
+    QCOMPARE(m->imgSpeaker->picture().cacheKey(), m->pictures().imgSpeakerDn.cacheKey());
+    m->line().toggleSpeaker();
+    QVERIFY(m->line().speakerOn());
     QCOMPARE(h.modem().writtenLines(), (QStringList{"ATM0;", "ATM1;"}));
     // Any command containing M0 turns the speaker off, whatever its answer.
     h.modem().setDefaultAnswer(ScriptedModem::Answer::text("4\r"));
-    QVERIFY(SendModemCommand(*m, "X3M0"));
-    QVERIFY(!m->speakerOn);
-    m->speakerOn = true;
-    QVERIFY(SendModemCommand(*m, "M\r0")); // goes out as M0
+    QVERIFY(m->line().sendCommand("X3M0"));
+    QVERIFY(!m->line().speakerOn());
+    m->line().toggleSpeaker() ; // on again
+    QVERIFY(m->line().sendCommand("M\r0")); // goes out as M0
     QCOMPARE(h.modem().writtenLines().last(), QStringLiteral("ATM0;"));
-    QVERIFY(!m->speakerOn);
+    QVERIFY(!m->line().speakerOn());
 }
 
 void TestModem::busyPortOnActivation() {
@@ -540,69 +545,70 @@ void TestModem::busyPortOnActivation() {
     QCOMPARE(box.text, QStringLiteral("Com 3 is not available. Please select another port using Modem Setup"));
     QCOMPARE(box.title, QStringLiteral("Call Nest"));
     QCOMPARE(box.icon, MsgIcon::Stop);
-    QVERIFY(!m->portOpen);
-    QVERIFY(!SendModemCommand(*m, "H0"));
-    QVERIFY(!SendModemCommand(*m, "M1"));
+    QVERIFY(!m->line().isOpen());
+    QVERIFY(!m->line().sendCommand("H0"));
+    QVERIFY(!m->line().sendCommand("M1"));
 
     h.modem().makeUnavailable(3, false);
     m->showMinimized();
     m->showNormal();
-    QTRY_VERIFY(m->portOpen);
-    QVERIFY(SendModemCommand(*m, "H0"));
+    QTRY_VERIFY(m->line().isOpen());
+    QVERIFY(m->line().sendCommand("H0"));
 }
 
 void TestModem::timerOnlyHangsUp() {
     Harness h;
     fmCalNst* m = h.start();
     h.modem().clearWritten();
-    m->Timer->setInterval(10);
-    m->Timer->start();
-    QTest::qWait(100);
+    m->armHangUp();
+    h.clock().advance(1000);
     QVERIFY(!m->Timer->isActive());
     QVERIFY(h.modem().writtenLines().isEmpty());
-    QCOMPARE(m->hookState, OnHook);
+    QCOMPARE(m->line().hookState(), HookState::OnHook);
 
     fmPhone* d = m->activeDialer();
     d->txNumber->setText("1");
-    ToggleHook(*m);
-    QCOMPARE(m->hookState, OffHook);
-    m->Timer->start();
-    QTRY_COMPARE(m->hookState, OnHook);
+    m->activeDialer()->ToggleHook();
+    QCOMPARE(m->line().hookState(), HookState::OffHook);
+    m->armHangUp();
+    h.clock().advance(1000);
+    QCOMPARE(m->line().hookState(), HookState::OnHook);
     QVERIFY(h.modem().writtenLines().contains("ATH0;"));
 }
 
 void TestModem::vanishedDeviceIsReportedAndReopened() {
     Harness h;
     fmCalNst* m = h.start();
-    m->hookState = OffHook;
+    m->line().toggleHook(QString()) ; // off hook
     h.modem().setDefaultAnswer(ScriptedModem::Answer::vanishing());
-    QVERIFY(!SendModemCommand(*m, "DT1"));
+    QVERIFY(!m->line().sendCommand("DT1"));
     QTRY_COMPARE(portMessages(h.dialogs()).size(), 1);
-    QVERIFY(!m->portOpen);
+    QVERIFY(!m->line().isOpen());
     QVERIFY(!h.modem().portOpen());
-    QCOMPARE(m->hookState, OffHook);
+    QCOMPARE(m->line().hookState(), HookState::OffHook);
     h.modem().setDefaultAnswer(ScriptedModem::Answer::text("0\r"));
     m->showMinimized();
     m->showNormal();
-    QTRY_VERIFY(m->portOpen);
-    QVERIFY(SendModemCommand(*m, "DT2"));
+    QTRY_VERIFY(m->line().isOpen());
+    QVERIFY(m->line().sendCommand("DT2"));
 }
 
 void TestModem::dialerPool() {
     Harness h;
     fmCalNst* m = h.start();
-    QCOMPARE(m->dialerStates.size(), 1);
+    QCOMPARE(m->dialerStates().size(), 1);
     QVERIFY(m->AnyDialersLeft());
     QCOMPARE(m->FindFreeDialerSlot(), 1);
     QCOMPARE(m->FindFreeDialerSlot(), 2);
-    QCOMPARE(m->dialerWindows.size(), m->dialerStates.size());
-    m->dialerStates[1].Free = true;
-    m->dialerStates[2].Free = true;
+    QCOMPARE(m->dialerWindows().size(), m->dialerStates().size());
+    m->dialerClosed(1);
+    m->dialerClosed(2);
     QCOMPARE(m->FindFreeDialerSlot(), 1);
-    QVERIFY(!m->dialerStates[1].Free);
-    for (auto& state : m->dialerStates) state.Free = true;
+    QVERIFY(!m->dialerStates()[1].Free);
+    for (int k = 0; k < m->dialerStates().size(); ++k)
+        m->dialerClosed(k);
     QVERIFY(!m->AnyDialersLeft());
-    QCOMPARE(m->dialerStates.size(), 3);
+    QCOMPARE(m->dialerStates().size(), 3);
 }
 
 // ---- over the simulated modem ----
@@ -619,13 +625,13 @@ void TestModem::endToEndOverModemsim() {
     QTRY_VERIFY(comm.portOpen());
     fmPhone* d = m->activeDialer();
     d->txNumber->setText("5551234");
-    ToggleHook(*m);
-    QCOMPARE(m->hookState, OffHook);
+    m->activeDialer()->ToggleHook();
+    QCOMPARE(m->line().hookState(), HookState::OffHook);
     QCOMPARE(m->txResult->text(), QStringLiteral("ok"));
-    QVERIFY(SendModemCommand(*m, "DT1"));
-    QVERIFY(SendModemCommand(*m, "DT#"));
-    ToggleHook(*m);
-    QCOMPARE(m->hookState, OnHook);
+    QVERIFY(m->line().sendCommand("DT1"));
+    QVERIFY(m->line().sendCommand("DT#"));
+    m->activeDialer()->ToggleHook();
+    QCOMPARE(m->line().hookState(), HookState::OnHook);
     QTRY_VERIFY(sim.logLines().size() >= 5);
     QCOMPARE(sim.logLines(), (QStringList{"ATDT5551234;", "ATDT1;", "ATDT#;", "ATH0;", "ATL2;"}));
 }

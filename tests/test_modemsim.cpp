@@ -1,6 +1,6 @@
 // The simulated modem, driven over its pseudo-terminal with plain reads and writes, so that a
 // fault in it cannot hide behind the serial control the other tests use.
-#include "tests/testsupport.h"
+#include "support/testsupport.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -4,8 +4,9 @@
 #include "editor/outline.h"
 #include "editor/outlinelist.h"
 #include "editor/service.h"
-#include "platform/scripteddialogs.h"
-#include "testsupport.h"
+#include "support/scripteddialogs.h"
+#include "support/manualclock.h"
+#include "support/testsupport.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -13,7 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/imagecontrol.h"
+#include "shell/imagecontrol.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ public:
         return openFile(QStringLiteral("bank.svm"));
     }
     fmService* openFile(const QString& name) {
-        m_main->fileToOpen = name;
-        fmService* editor = m_main->ShowServiceEditor();
+        m_main->setFileToOpen(name);
+        fmService* editor = m_main->openServiceEditor();
         m_harness.dialogs().clearRecords();
         return editor;
     }

@@ -1,10 +1,10 @@
 // Phone files: the field reader, the Windows-1252 text, the four procedures, bad input and the
 // fuzz corpus.
-#include "app/listtargets.h"
+#include "shell/listtargets.h"
 #include "phonefile/fieldreader.h"
 #include "phonefile/phonefile.h"
 #include "platform/dialogs.h"
-#include "tests/testsupport.h"
+#include "support/testsupport.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "platform/localinstanceguard.h"
 #include "platform/qtdialogs.h"
 #include "platform/qtkeytyper.h"
-#include "platform/scripteddialogs.h"
+#include "support/scripteddialogs.h"
 
 #include <QAbstractButton>
 #include <QAction>

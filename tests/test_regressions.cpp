@@ -2,7 +2,7 @@
 // as its fuzz target: the settings-file reader and writer, the conversion-table reader and the
 // command conversion, the reading of modem answers. A file added there becomes a case here.
 #include "tests/fuzz2/fuzzchecks.h"
-#include "tests/testsupport.h"
+#include "support/testsupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,9 @@
 #include "platform/linesettings.h"
 #include "platform/profilefile.h"
 #include "platform/qtserialcontrol.h"
-#include "platform/scriptedmodem.h"
-#include "tests/testsupport.h"
+#include "support/scriptedmodem.h"
+#include "support/manualclock.h"
+#include "support/testsupport.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,10 +7,11 @@
 #include "dialer/phone.h"
 #include "platform/profilefile.h"
 #include "platform/qtserialcontrol.h"
-#include "platform/scripteddialogs.h"
-#include "tests/testsupport.h"
+#include "support/scripteddialogs.h"
+#include "support/manualclock.h"
+#include "support/testsupport.h"
 
-#include "app/imagecontrol.h"
+#include "shell/imagecontrol.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -121,7 +122,7 @@ void TestSoak::tenThousandCommands() {
     while (sent < wanted) {
         d->mnuReceiver->trigger();
         answered("pick up");
-        QCOMPARE(m->hookState, OffHook);
+        QCOMPARE(m->line().hookState(), HookState::OffHook);
         for (const char* entry : {"Accounts", "Balances", "Savings", "Transfers"}) {
             QVERIFY2(clickEntry(d, QString::fromLatin1(entry)), entry);
             answered(entry);
@@ -133,7 +134,7 @@ void TestSoak::tenThousandCommands() {
         }
         d->mnuReceiver->trigger();
         answered("hang up");
-        QCOMPARE(m->hookState, OnHook);
+        QCOMPARE(m->line().hookState(), HookState::OnHook);
         if (afterFirst500 < 0 && sent >= 500) afterFirst500 = residentKiB();
     }
     const qint64 ms = clock.elapsed();

@@ -8,8 +8,8 @@
 #include "app/mainwindow.h"
 #include "dialer/phone.h"
 #include "platform/screeninfo.h"
-#include "platform/scripteddialogs.h"
-#include "platform/scriptedmodem.h"
+#include "support/scripteddialogs.h"
+#include "support/scriptedmodem.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,7 +23,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/imagecontrol.h"
+#include "shell/imagecontrol.h"
 
 namespace {
 struct Screen768 : ScreenInfo {
@@ -83,7 +83,7 @@ struct Window {
         dialer = main->activeDialer();
         if (!dialer) return false;
         dialer->mnuReceiver->trigger(); // off hook, so every activation sends its tones
-        return main->hookState == OffHook;
+        return main->line().isOffHook();
     }
     int targetPair() const {
         for (int k = 0; k < dialer->visibleButtons; ++k)

@@ -5,10 +5,12 @@
 //
 //   build/bench_modem [rounds]
 #include "app/mainwindow.h"
-#include "modem/modem.h"
+#include "line/line.h"
+#include "modem/hayes.h"
+#include "modem/modemline.h"
 #include "platform/profilefile.h"
 #include "platform/qtserialcontrol.h"
-#include "platform/scripteddialogs.h"
+#include "support/scripteddialogs.h"
 #include "platform/screeninfo.h"
 
 #include <QApplication>
@@ -145,7 +147,7 @@ int main(int argc, char** argv) {
         floor.push_back(floorLine.roundTripMs(line));
         QElapsedTimer clock;
         clock.start();
-        SendModemCommand(main, QStringLiteral("M1"));
+        main.line().sendCommand(QStringLiteral("M1"));
         ours.push_back(clock.nsecsElapsed() / 1e6);
     }
     const double a = median(ours), b = median(floor);
@@ -165,13 +167,12 @@ int main(int argc, char** argv) {
     const double cpuBefore = processCpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    SendModemCommand(main, QStringLiteral("M1"));
+    main.line().sendCommand(QStringLiteral("M1"));
     const double waited = wall.nsecsElapsed() / 1e9;
     const double cpu = processCpuSeconds() - cpuBefore;
     std::printf("slow answer: waited %.2f s, processor time %.4f s, share %.3f %% (goal < 1 %%)\n",
                 waited, cpu, 100.0 * cpu / waited);
     comm.setPortOpen(false);
     slow.stop();
-    main.closingDown = true;
     return 0;
 }

@@ -8,7 +8,7 @@
 // - conversion table: the table file's bytes, then for each command a NUL and the command;
 // - modem answer: the bytes the modem sent.
 #include "dialer/convert.h"
-#include "modem/modem.h"
+#include "modem/hayes.h"
 #include "phonefile/fieldreader.h"
 #include "platform/profilefile.h"
 

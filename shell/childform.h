@@ -4,15 +4,16 @@
 #include <QList>
 #include <QMdiSubWindow>
 
-class fmCalNst;
+class MainFrame;
 class QMenu;
 class QAction;
 
 class ChildForm : public QMdiSubWindow {
     Q_OBJECT
 public:
-    explicit ChildForm(fmCalNst* main);
-    fmCalNst* main() const { return m_main; }
+    explicit ChildForm(MainFrame* main);
+    // The frame this child lives in.
+    MainFrame* main() const { return m_main; }
     // The menus shown in the main window's menu bar while this child is active.
     virtual QList<QMenu*> formMenus() const = 0;
     // Runs when the child becomes the active child.
@@ -24,6 +25,18 @@ public:
     virtual QAction* backupItem() const { return nullptr; }
     // The help context number of a menu of this child (0 when it has none).
     virtual int helpContextOf(const QMenu* menu) const;
+    // The help page of the window itself, for F1 anywhere inside it (0: the contents).
+    virtual int helpContext() const { return 0; }
+
+    // The File menu's items, the same in the dialer and the editor; each window connects the
+    // ones whose meaning is its own (Open, Save, Save As, Exit).
+    QMenu* mnuFile = nullptr;
+    QAction* mnuNew = nullptr;
+    QAction* mnuOpen = nullptr;
+    QAction* mnuSave = nullptr;
+    QAction* mnuSaveAs = nullptr;
+    QAction* mnuClose = nullptr;
+    QAction* mnuExit = nullptr;
 
     // The Window and Help menus, the same in every child window.
     QMenu* mnuWindow = nullptr;
@@ -36,6 +49,8 @@ public:
     QAction* mnuAbout = nullptr;
 
 protected:
+    // New starts a phone file in the editor and Close closes this window, in every child.
+    void createFileMenu(int helpContext);
     void createWindowMenu();
     void createHelpMenu();
 
@@ -43,6 +58,6 @@ private:
     // The list of open children below the Window menu's arrangement items.
     void fillWindowList();
 
-    fmCalNst* m_main;
+    MainFrame* m_main;
     QList<QAction*> m_windowListItems;
 };

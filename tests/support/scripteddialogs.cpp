@@ -1,4 +1,4 @@
-#include "platform/scripteddialogs.h"
+#include "support/scripteddialogs.h"
 
 int ScriptedDialogs::messageBox(QWidget*, const QString& text, const QString& title, int buttons,
                                 int icon) {

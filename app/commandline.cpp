@@ -1,6 +1,6 @@
-#include "info/commandline.h"
+#include "app/commandline.h"
 
-#include "app/programdirs.h"
+#include "platform/programdirs.h"
 #include "info/helpwindow.h"
 
 #include <QCoreApplication>

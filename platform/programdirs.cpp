@@ -1,4 +1,4 @@
-#include "app/programdirs.h"
+#include "platform/programdirs.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -20,6 +20,7 @@ class RecordingHelpViewer;
 class FixedScreenInfo;
 class QtKeyTyper;
 class LocalInstanceGuard;
+class ManualClock;
 
 namespace testsupport {
 
@@ -55,6 +56,10 @@ public:
     ScriptedDialogs& dialogs() { return *m_dialogs; }
     ProfileFile& ini() { return *m_ini; }
     RecordingHelpViewer& help() { return *m_help; }
+    // The clock the program and the scripted modem run on: time moves when the test moves it,
+    // and jumps ahead whenever nothing else is left to happen. A test that talks to a real
+    // process sets platform().clock to the system clock instead.
+    ManualClock& clock() { return *m_clock; }
     QString dir() const { return m_work.path(); }
     QString path(const QString& name) const { return m_work.filePath(name); }
 
@@ -79,6 +84,7 @@ private:
     QTemporaryDir m_config;
     QString m_oldCurrent;
     QByteArray m_oldXdg;
+    std::unique_ptr<ManualClock> m_clock;
     std::unique_ptr<ScriptedModem> m_modem;
     std::unique_ptr<ScriptedDialogs> m_dialogs;
     std::unique_ptr<ProfileFile> m_ini;

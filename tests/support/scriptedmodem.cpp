@@ -1,6 +1,8 @@
-#include "platform/scriptedmodem.h"
+#include "support/scriptedmodem.h"
 
 #include <QRandomGenerator>
+#include "platform/clock.h"
+
 #include <QTimer>
 
 ScriptedModem::Answer ScriptedModem::Answer::text(const QByteArray& bytes, int delayMs) {
@@ -73,8 +75,23 @@ void ScriptedModem::inject(const QByteArray& bytes) {
 
 void ScriptedModem::injectAfter(int delayMs, const QByteArray& bytes) {
     const quint64 generation = m_generation;
-    QTimer::singleShot(qMax(0, delayMs), this,
-                       [this, generation, bytes] { arrive(generation, bytes); });
+    later(delayMs, [this, generation, bytes] { arrive(generation, bytes); });
+}
+
+// Delays run on the clock the program runs on, so a test that moves time moves the modem too.
+// No delay needs no clock: it arrives on the next pass of the event loop.
+void ScriptedModem::later(int delayMs, std::function<void()> action) {
+    if (delayMs <= 0 || !m_clock) {
+        QTimer::singleShot(qMax(0, delayMs), this, std::move(action));
+        return;
+    }
+    std::shared_ptr<ClockTimer> timer = m_clock->createTimer();
+    m_delays.append(timer);
+    connect(timer.get(), &ClockTimer::timeout, this, [this, timer, action = std::move(action)] {
+        m_delays.removeOne(timer);
+        action();
+    });
+    timer->start(std::chrono::milliseconds(delayMs));
 }
 
 void ScriptedModem::raiseEvent(int code) {
@@ -193,7 +210,7 @@ void ScriptedModem::deliver(const Answer& answer) {
     for (const Chunk& chunk : answer.chunks) {
         at += qMax(0, chunk.delayMs);
         ++m_pendingChunks;
-        QTimer::singleShot(at, this, [this, generation, bytes = chunk.bytes] {
+        later(at, [this, generation, bytes = chunk.bytes] {
             if (generation != m_generation) return;
             --m_pendingChunks;
             arrive(generation, bytes);

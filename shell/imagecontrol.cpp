@@ -1,6 +1,6 @@
-#include "app/imagecontrol.h"
+#include "shell/imagecontrol.h"
 
-#include "app/twips.h"
+#include "shell/twips.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,15 +1,17 @@
-#include "tests/testsupport.h"
+#include "support/testsupport.h"
 
-#include "app/imagecontrol.h"
+#include "shell/imagecontrol.h"
 #include "app/mainwindow.h"
 #include "dialer/phone.h"
+#include "platform/clock.h"
 #include "platform/localinstanceguard.h"
 #include "platform/profilefile.h"
 #include "platform/qtkeytyper.h"
-#include "platform/recordinghelpviewer.h"
+#include "support/recordinghelpviewer.h"
 #include "platform/screeninfo.h"
-#include "platform/scripteddialogs.h"
-#include "platform/scriptedmodem.h"
+#include "support/scripteddialogs.h"
+#include "support/manualclock.h"
+#include "support/scriptedmodem.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +41,10 @@ Harness::Harness(int screenHeight) {
     m_oldXdg = qgetenv("XDG_CONFIG_HOME");
     QDir::setCurrent(m_work.path());
     qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+    m_clock = std::make_unique<ManualClock>();
+    m_clock->setAutoAdvance(true);
     m_modem = std::make_unique<ScriptedModem>();
+    m_modem->setClock(m_clock.get());
     m_dialogs = std::make_unique<ScriptedDialogs>();
     m_ini = std::make_unique<ProfileFile>(m_config.filePath(QStringLiteral("CalNst.ini")));
     m_help = std::make_unique<RecordingHelpViewer>();
@@ -47,8 +52,8 @@ Harness::Harness(int screenHeight) {
     m_keys = std::make_unique<QtKeyTyper>();
     m_instanceName = QStringLiteral("callnest-test-") + QUuid::createUuid().toString(QUuid::Id128);
     m_instance = std::make_unique<LocalInstanceGuard>(m_instanceName);
-    m_platform = Platform{m_modem.get(),  m_dialogs.get(), m_ini.get(),     m_keys.get(),
-                          m_screen.get(), m_help.get(),    m_instance.get()};
+    m_platform = Platform{m_modem.get(),  m_dialogs.get(),   m_ini.get(),  m_keys.get(),
+                          m_screen.get(), m_help.get(),      m_instance.get(), m_clock.get()};
 }
 
 Harness::~Harness() {
@@ -73,6 +78,9 @@ void Harness::copyFromSource(const QString& relative) {
 }
 
 fmCalNst* Harness::start(const QString& commandLine) {
+    // A real port has a real process on the other end, which answers in real time.
+    if (m_platform.comm != m_modem.get() && m_platform.clock == m_clock.get())
+        m_platform.clock = &SystemClock();
     m_main = std::make_unique<fmCalNst>(m_platform, commandLine);
     if (!m_main->Form_Load()) return nullptr;
     m_main->show();
@@ -82,8 +90,6 @@ fmCalNst* Harness::start(const QString& commandLine) {
 }
 
 void Harness::stop() {
-    if (!m_main) return;
-    m_main->closingDown = true;
     m_main.reset();
 }
 

@@ -1,14 +1,14 @@
-#include "app/childform.h"
+#include "shell/childform.h"
 
-#include "app/mainwindow.h"
-#include "app/menuitem.h"
 #include "platform/keytyper.h"
+#include "shell/mainframe.h"
+#include "shell/menuitem.h"
 
 #include <QMdiArea>
 #include <QMenu>
 #include <QPointer>
 
-ChildForm::ChildForm(fmCalNst* main) : QMdiSubWindow(nullptr), m_main(main) {
+ChildForm::ChildForm(MainFrame* main) : QMdiSubWindow(nullptr), m_main(main) {
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
@@ -16,14 +16,30 @@ int ChildForm::helpContextOf(const QMenu* menu) const {
     return menu ? menu->property("helpContext").toInt() : 0;
 }
 
+void ChildForm::createFileMenu(int helpContext) {
+    mnuFile = new QMenu(QStringLiteral("&File"), this);
+    mnuFile->setProperty("helpContext", helpContext);
+    mnuFile->menuAction()->setProperty("helpContext", helpContext);
+    mnuNew = mnuFile->addAction(QStringLiteral("&New"));
+    mnuOpen = mnuFile->addAction(QStringLiteral("&Open"));
+    mnuSave = mnuFile->addAction(QStringLiteral("&Save"));
+    mnuSaveAs = mnuFile->addAction(QStringLiteral("Save &As"));
+    mnuFile->addSeparator();
+    mnuClose = mnuFile->addAction(QStringLiteral("&Close"));
+    mnuFile->addSeparator();
+    mnuExit = mnuFile->addAction(QStringLiteral("E&xit"));
+    onMenuClick(mnuNew, this, [this] { main()->NewServiceFile(); });
+    onMenuClick(mnuClose, this, [this] { close(); });
+}
+
 void ChildForm::createWindowMenu() {
     mnuWindow = new QMenu(QStringLiteral("&Window"), this);
     mnuCascade = mnuWindow->addAction(QStringLiteral("&Cascade"));
     mnuArrange = mnuWindow->addAction(QStringLiteral("&Arrange"));
     mnuTile = mnuWindow->addAction(QStringLiteral("&Tile"));
-    onMenuClick(mnuCascade, this, [this] { main()->ArrangeChildren(ArrangeCascade); });
-    onMenuClick(mnuArrange, this, [this] { main()->ArrangeChildren(ArrangeIcons); });
-    onMenuClick(mnuTile, this, [this] { main()->ArrangeChildren(ArrangeTileVertical); });
+    onMenuClick(mnuCascade, this, [this] { main()->ArrangeChildren(Arrangement::Cascade); });
+    onMenuClick(mnuArrange, this, [this] { main()->ArrangeChildren(Arrangement::Icons); });
+    onMenuClick(mnuTile, this, [this] { main()->ArrangeChildren(Arrangement::TileVertical); });
     connect(mnuWindow, &QMenu::aboutToShow, this, &ChildForm::fillWindowList);
 }
 
@@ -33,7 +49,8 @@ void ChildForm::fillWindowList() {
         item->deleteLater();
     }
     m_windowListItems.clear();
-    QMdiArea* area = main()->mdiArea;
+    QMdiArea* area = mdiArea();
+    if (!area) return;
     const QList<QMdiSubWindow*> children = area->subWindowList();
     if (children.isEmpty()) return;
     m_windowListItems << mnuWindow->addSeparator();

@@ -12,7 +12,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class Clock;
+class ClockTimer;
 
 class ScriptedModem : public SerialControl {
     Q_OBJECT
@@ -38,6 +42,8 @@ public:
     using Rule = std::function<std::optional<Answer>(const QString& line)>;
 
     explicit ScriptedModem(QObject* parent = nullptr);
+    // The clock answers are delayed on; without one, delays take real time.
+    void setClock(Clock* clock) { m_clock = clock; }
 
     // The answer for exactly this line, e.g. setAnswer("ATDT5;", Answer::text("7\r")).
     void setAnswer(const QString& line, const Answer& answer);
@@ -87,11 +93,14 @@ public:
 
 private:
     void lineReceived(const QString& line);
+    void later(int delayMs, std::function<void()> action);
     Answer answerFor(const QString& line) const;
     void deliver(const Answer& answer);
     void arrive(quint64 generation, const QByteArray& bytes);
     void shut();
 
+    Clock* m_clock = nullptr;
+    QList<std::shared_ptr<ClockTimer>> m_delays;
     QHash<QString, Answer> m_exact;
     QList<Rule> m_rules;
     Answer m_default;

@@ -1,0 +1,41 @@
+#include "line/line.h"
+
+void Line::setPortState(PortState state) {
+    if (state == m_port) return;
+    m_port = state;
+    emit portStateChanged(state);
+}
+
+void Line::setHookState(HookState state) {
+    if (state == m_hook) return;
+    m_hook = state;
+    emit hookStateChanged(state);
+}
+
+void Line::setSpeakerState(bool on) {
+    if (on == m_speaker) return;
+    m_speaker = on;
+    emit speakerChanged(on);
+}
+
+void Line::setVolumeState(int position) {
+    if (position == m_volume) return;
+    m_volume = position;
+    emit volumeChanged(position);
+}
+
+void Line::setCallState(CallState state, const QString& detail, qint64 nowMs) {
+    if (state == m_call && detail == m_callDetail) return;
+    m_call = state;
+    m_callDetail = detail;
+    m_callSince = nowMs;
+    emit callStateChanged(state, detail);
+}
+
+// Every result is reported, a repeated one too: the hidden box is cleared before each command
+// and shows the answer again.
+void Line::setResult(int code, const QString& text) {
+    m_resultCode = code;
+    m_resultText = text;
+    emit resultChanged(code, text);
+}

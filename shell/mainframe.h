@@ -1,0 +1,105 @@
+#pragma once
+// What a child window may ask of the frame it lives in. The dialer, the editor and the dialogs
+// know the main window only through this: they read the shared values and ask for the shared
+// commands, and the frame keeps its own state to itself.
+#include "platform/dialogs.h"
+#include "platform/platform.h"
+
+#include <QString>
+#include <Qt>
+
+class ChildForm;
+class Line;
+class ModemLine;
+struct Pictures;
+class QWidget;
+
+inline const QString AppTitle = QStringLiteral("Call Nest");
+inline const QString MainCaption = QStringLiteral("Callnest");
+
+// How ArrangeChildren lays out the child windows (the numbers the program has always used).
+enum class Arrangement { Cascade = 0, TileVertical = 2, Icons = 3 };
+
+// The two kinds of file-name dialog.
+enum class FileDialogKind { Open = 1, SaveAs = 2 };
+
+class MainFrame {
+public:
+    virtual ~MainFrame() = default;
+
+    // The frame as a window: the parent of message boxes and dialogs.
+    virtual QWidget* frameWidget() = 0;
+    virtual const Platform& platform() const = 0;
+    virtual const Pictures& pictures() const = 0;
+
+    // ---- the line ----
+    virtual Line& line() = 0;
+    // The voice modem's line, for its setup dialog (null when the program runs without one).
+    virtual ModemLine* modemLine() = 0;
+    // Put in front of a service's number and of entries that ask for it.
+    virtual QString dialPrefix() const = 0;
+
+    // ---- settings file ----
+    virtual int ReadIniInt(const QString& section, const QString& key, int def) const = 0;
+    virtual QString ReadIniString(const QString& section, const QString& key,
+                                  const QString& def) const = 0;
+    virtual bool WriteIniString(const QString& section, const QString& key,
+                                const QString& value) = 0;
+
+    // ---- messages and file names ----
+    virtual int MsgBox(const QString& text, int buttons = MsgButtons::Ok, int icon = MsgIcon::None,
+                       const QString& title = AppTitle) = 0;
+    // The chosen full name, or "" when cancelled. preset is the name the dialog starts with.
+    virtual QString AskFileName(FileDialogKind kind, const QString& preset = QString()) = 0;
+
+    // ---- program-wide values ----
+    // The file name or pattern the next dialer or editor opens as it loads ("New": an empty
+    // editor; "": a dialer asks with the Open dialog).
+    virtual QString fileToOpen() const = 0;
+    virtual void setFileToOpen(const QString& name) = 0;
+    // Entry buttons per dialer column; 0 when the screen height is not one the program knows.
+    virtual int rowsPerColumn() const = 0;
+    virtual bool alwaysOnTop() const = 0;
+    // Keeps the frame above other windows or not; returns whether it now is.
+    virtual bool setAlwaysOnTop(bool on) = 0;
+    virtual bool SetTopmost(QWidget* window, bool on) = 0;
+
+    // ---- shared commands ----
+    virtual void NewServiceFile() = 0;
+    virtual void NewDialerWindow() = 0;
+    // A new dialer window on fileToOpen().
+    virtual void OpenDialerWindow() = 0;
+    virtual void ShowServiceEditor(Qt::WindowStates state) = 0;
+    virtual void ShowSetupDialog(bool modal) = 0;
+    virtual void ShowAbout() = 0;
+    virtual void ShowSupport() = 0;
+    // Opens the help at a context number; 0 opens its contents.
+    virtual void ShowHelp(int context) = 0;
+    virtual void ToggleToolbar(QWidget* window) = 0;
+    virtual void ArrangeChildren(Arrangement arrangement) = 0;
+    // The whole program closes as if its close box were clicked (windows may still object).
+    virtual void closeProgram() = 0;
+    // Ends the program at once: no window is asked anything (the editor's File > Exit).
+    virtual void EndProgram() = 0;
+    virtual ChildForm* activeChild() const = 0;
+
+    // Hangs up a second from now (an entry that ends the call).
+    virtual void armHangUp() = 0;
+
+    // ---- the toolbar's dialer part ----
+    virtual void ShowDialerToolbar(bool visible) = 0;
+    // The back button: available (its up look) when the shown menu has one above it.
+    virtual void setBackupAvailable(bool available) = 0;
+    // Only the back button's look, as a window shows its own state again.
+    virtual void showBackupPicture(bool available) = 0;
+
+    // ---- the dialer pool ----
+    // A dialer's files are listed (its pool entry is taken and clean).
+    virtual void dialerLoaded(int tag) = 0;
+    // A dialer closes: its pool entry is free again.
+    virtual void dialerClosed(int tag) = 0;
+    // Set by a dialer whose loading found no phone file to show.
+    virtual void setDialerLoadFailed(bool failed) = 0;
+    // The editor closes: asking for it again makes a new one.
+    virtual void serviceEditorClosed(ChildForm* editor) = 0;
+};

@@ -1,0 +1,14 @@
+#pragma once
+// The pictures the windows share: the toolbar's released and pressed looks, the hook icons and
+// the button faces the dialer and the editor borrow. Loaded once by the main window.
+#include <QPixmap>
+
+struct Pictures {
+    QPixmap imgFileNewUp, imgFileNewDn, imgFileOpenUp, imgFileOpenDn, imgHookUp, imgHookDn,
+        imgSpeakerUp, imgSpeakerDn, imgMenuUp, imgMenuDn, imgMenuDs;
+    QPixmap imgOnHook, imgOffHook;
+    QPixmap imgAccept, imgCancel, imgButtonBlank, imgButtonDn;
+
+    // From the program's resources.
+    static Pictures load();
+};
