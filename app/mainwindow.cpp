@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "app/linestatus.h"
 #include "dialer/phone.h"
 #include "editor/service.h"
 #include "modem/commdlg.h"
@@ -22,6 +23,7 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -125,6 +127,8 @@ void fmCalNst::createControls() {
     column->addWidget(mdiArea, 1);
     setCentralWidget(central);
 
+    m_lineStatus = new LineStatus(*m_modem, *m_platform.clock, statusBar());
+
     setWindowIcon(p.imgOnHook);
     layoutToolbar();
 }
@@ -202,6 +206,9 @@ bool fmCalNst::Form_Load() {
     if (m_platform.ini) m_modem->setSettings(ReadModemSettings(*m_platform.ini));
     m_modem->configure();
     // 7, 8, 9.
+    const bool status = ReadIniInt(QStringLiteral("General"), QStringLiteral("StatusBar"), 1) != 0;
+    mnuStatusBar->setChecked(status);
+    statusBar()->setVisible(status);
     placeWindow();
     switch (m_platform.screen ? m_platform.screen->screenHeight() : 0) {
     case 480:
@@ -284,7 +291,25 @@ void fmCalNst::dialerLoaded(int tag) {
 
 void fmCalNst::dialerClosed(int tag) {
     if (tag >= 0 && tag < m_dialerStates.size()) m_dialerStates[tag].Free = true;
-    if (!AnyDialersLeft()) ShowDialerToolbar(false);
+    if (AnyDialersLeft()) return;
+    ShowDialerToolbar(false);
+    // With the last dialer gone nothing could hang the line up any more.
+    if (!m_closingDown && (m_modem->isOffHook() || m_modem->callState() == CallState::Dialing)) {
+        m_modem->hangUp();
+        m_lineStatus->showNote(QStringLiteral("Hung up: the last dialer was closed"));
+    }
+}
+
+bool fmCalNst::statusBarShown() const {
+    return mnuStatusBar->isChecked();
+}
+
+void fmCalNst::ToggleStatusBar() {
+    const bool shown = !mnuStatusBar->isChecked();
+    mnuStatusBar->setChecked(shown);
+    statusBar()->setVisible(shown);
+    WriteIniString(QStringLiteral("General"), QStringLiteral("StatusBar"),
+                   shown ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void fmCalNst::serviceEditorClosed(ChildForm* editor) {

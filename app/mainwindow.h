@@ -31,6 +31,7 @@ class fmPhone;
 class fmService;
 class fmCommSettings;
 class ModemLine;
+class LineStatus;
 
 struct DialerState {
     bool Free = false;
@@ -155,6 +156,7 @@ public:
     QMenu* mnuOptions = nullptr;
     QAction* mnuToolbar = nullptr;
     QAction* mnuAlwaysTop = nullptr;
+    QAction* mnuStatusBar = nullptr;
     QMenu* Modem = nullptr;
     QAction* mnuSetup = nullptr;
     QMenu* mnuHelp = nullptr;
@@ -165,6 +167,10 @@ public:
     // Rebuilds the menu bar from the active child's menus, or the main window's own.
     void updateMenuBar();
     void armHangUp() override;
+    bool statusBarShown() const override;
+    void ToggleStatusBar() override;
+    // The status bar's account of the line.
+    LineStatus* lineStatus() const { return m_lineStatus; }
 
 signals:
     // The program has ended (main() quits the event loop on it).
@@ -192,6 +198,7 @@ private:
     Pictures m_pictures;
     std::unique_ptr<ModemLine> m_modem;
     std::unique_ptr<ClockTimer> m_hangUpTimer;
+    LineStatus* m_lineStatus = nullptr;
     QString m_commandLine;
     QString m_fileToOpen;
     QString m_helpFile;

@@ -110,6 +110,9 @@ void fmCalNst::createMenus() {
     mnuToolbar->setChecked(true);
     mnuAlwaysTop = mnuOptions->addAction(QStringLiteral("&Always on Top"));
     mnuAlwaysTop->setCheckable(true);
+    mnuStatusBar = mnuOptions->addAction(QStringLiteral("&Status Bar"));
+    mnuStatusBar->setCheckable(true);
+    mnuStatusBar->setChecked(true);
 
     Modem = addMenu(this, QStringLiteral("&Modem"), 240);
     mnuSetup = Modem->addAction(QStringLiteral("&Setup"));
@@ -125,6 +128,7 @@ void fmCalNst::createMenus() {
     onMenuClick(mnuExit, this, [this] { close(); });
     onMenuClick(mnuToolbar, this, [this] { ToggleToolbar(this); });
     onMenuClick(mnuAlwaysTop, this, [this] { setAlwaysOnTop(!mnuAlwaysTop->isChecked()); });
+    onMenuClick(mnuStatusBar, this, [this] { ToggleStatusBar(); });
     onMenuClick(mnuSetup, this, [this] { ShowSetupDialog(false); });
     onMenuClick(mnuContents, this, [this] {
         if (m_platform.keys) m_platform.keys->typeKeys(QStringLiteral("{F1}"), false);

@@ -254,7 +254,15 @@ void fmPhone::createOptionsMenus() {
     mnuAlwaysTop = mnuOptions->addAction(QStringLiteral("&Always on Top"));
     mnuAlwaysTop->setCheckable(true);
     mnuAlwaysTop->setChecked(true);
+    mnuStatusBar = mnuOptions->addAction(QStringLiteral("&Status Bar"));
+    mnuStatusBar->setCheckable(true);
     onMenuClick(mnuToolbar, this, [this] { main()->ToggleToolbar(this); });
+    onMenuClick(mnuStatusBar, this, [this] {
+        main()->ToggleStatusBar();
+        mnuStatusBar->setChecked(main()->statusBarShown());
+    });
+    connect(mnuOptions, &QMenu::aboutToShow, this,
+            [this] { mnuStatusBar->setChecked(main()->statusBarShown()); });
     onMenuClick(mnuBackup, this, [this] { Backup(); });
     onMenuClick(mnuAlwaysTop, this, [this] { AlwaysOnTop(); });
 

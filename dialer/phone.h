@@ -89,6 +89,7 @@ public:
     QAction* mnuToolbar = nullptr;
     QAction* mnuBackup = nullptr;
     QAction* mnuAlwaysTop = nullptr;
+    QAction* mnuStatusBar = nullptr;
     QMenu* mnuModem = nullptr;
     QAction* mnuReceiver = nullptr;
     QAction* mnuReset = nullptr;

@@ -92,6 +92,10 @@ void ModemChannel::interrupt(const QByteArray& bytes) {
     if (m_timer->isActive()) m_timer->start(std::chrono::milliseconds(AbortWaitMs));
 }
 
+QByteArray ModemChannel::lineOnWire() const {
+    return !m_queue.isEmpty() && m_timer->isActive() ? m_queue.first()->line : QByteArray();
+}
+
 void ModemChannel::startHead() {
     while (!m_queue.isEmpty() && !m_timer->isActive()) {
         const std::shared_ptr<Request> head = m_queue.first();
@@ -148,6 +152,12 @@ void ModemChannel::onPortLost(int error) {
 ModemLine::ModemLine(SerialControl* comm, Clock& clock, QObject* parent)
     : Line(parent), m_comm(comm), m_clock(clock), m_channel(new ModemChannel(comm, clock, this)) {
     m_channel->setGate([this](const QByteArray& line) { return mayWrite(line); });
+    // Unasked lines are never an answer; a ring report is passed on as what it is.
+    connect(m_channel, &ModemChannel::unsolicited, this, [this](const QByteArray& bytes) {
+        for (const QByteArray& piece : bytes.split('\n'))
+            for (const QByteArray& text : piece.split('\r'))
+                if (text.trimmed() == "2" || text.trimmed().toUpper() == "RING") emit ring();
+    });
     if (m_comm) {
         connect(m_comm, &SerialControl::onComm, this, &ModemLine::onCommEvent);
         connect(m_comm, &SerialControl::portLost, this, &ModemLine::onPortLost);
@@ -193,6 +203,7 @@ int ModemLine::choosePort(int port) {
         // The port the user chose works: start-up's refusal of the stored one no longer holds.
         m_configFailed = false;
         setPortState(PortState::Open);
+        postInit();
     }
     return error;
 }
@@ -213,6 +224,10 @@ void ModemLine::showResult(int code) {
 }
 
 bool ModemLine::sendCommand(const QString& command) {
+    return exchange(command, {});
+}
+
+bool ModemLine::exchange(const QString& command, ModemChannel::Finished finished) {
     setResult(0, QString());
     // The checks look at what goes out: a control character removed from the line must not
     // hide a "DT" or an "M0" from them.
@@ -220,7 +235,8 @@ bool ModemLine::sendCommand(const QString& command) {
     if (!mayWrite(line)) return false;
     if (commandPart(line).contains("M0")) setSpeakerState(false);
     QPointer<ModemLine> alive(this);
-    const ModemChannel::Result result = m_channel->transact(line, timeoutFor(command));
+    const ModemChannel::Result result =
+        m_channel->transact(line, timeoutFor(command), std::move(finished));
     if (!alive) return false;
     switch (result.outcome) {
     case ModemChannel::Outcome::TimedOut:
@@ -242,23 +258,86 @@ bool ModemLine::sendCommand(const QString& command) {
 }
 
 void ModemLine::toggleHook(const QString& number) {
+    // A second Pick Up while the dial waits cancels it; it never queues another dial.
+    if (callState() == CallState::Dialing) {
+        cancelDial();
+        return;
+    }
     if (isOffHook()) {
         hangUp();
         return;
     }
+    reopenIfLost();
+    m_dialCancelled = false;
     setHookState(HookState::OffHook);
     setCallState(CallState::Dialing, number, m_clock.nowMs());
     const QString command = number.isEmpty() ? QStringLiteral("H1") : QStringLiteral("DT") + number;
-    if (sendCommand(command)) {
-        setCallState(CallState::InCall, QString(), m_clock.nowMs());
-    } else {
-        setHookState(HookState::OnHook);
-        setCallState(CallState::Ended, lastResultText(), m_clock.nowMs());
+    exchange(command, [this](const ModemChannel::Result& result) { onDialFinished(result); });
+}
+
+// Decided the moment the dial's answer is in: a tone clicked during the wait is written after
+// this, and finds the line on hook if the dial failed.
+void ModemLine::onDialFinished(const ModemChannel::Result& result) {
+    if (m_dialCancelled) {
+        endDial(QStringLiteral("Cancelled"), true);
+        return;
     }
+    switch (result.outcome) {
+    case ModemChannel::Outcome::Answered: {
+        bool fits = true;
+        const int code = ModemResultCode(result.answer, &fits);
+        if (fits && isFailedDial(code))
+            endDial(ModemResultText(code), true);
+        else
+            setCallState(CallState::InCall, QString(), m_clock.nowMs());
+        return;
+    }
+    case ModemChannel::Outcome::TimedOut:
+        // The modem may still be dialling: a lone character makes it give up, then H0.
+        m_channel->post(ModemCommandLine(QStringLiteral("H0")), timeoutFor(QStringLiteral("H0")),
+                        true);
+        m_channel->post("\r", AbortWaitMs, true);
+        endDial(ModemResultText(CodeNotResponding), false);
+        return;
+    case ModemChannel::Outcome::PortFailed:
+        endDial(QStringLiteral("Port not available"), false);
+        return;
+    case ModemChannel::Outcome::Refused:
+        endDial(QString(), false);
+        return;
+    }
+}
+
+void ModemLine::endDial(const QString& reason, bool sendHangUp) {
+    if (sendHangUp)
+        m_channel->post(ModemCommandLine(QStringLiteral("H0")), timeoutFor(QStringLiteral("H0")),
+                        true);
+    setHookState(HookState::OnHook);
+    setCallState(CallState::Ended, reason, m_clock.nowMs());
+}
+
+// As on a Hayes modem, any character stops a dial in progress; the dial's own answer then
+// ends it, and H0 follows. A dial still waiting in the queue is simply never written.
+void ModemLine::cancelDial() {
+    m_dialCancelled = true;
+    if (commandPart(m_channel->lineOnWire()).contains("D")) {
+        m_channel->interrupt("\r");
+        return;
+    }
+    endDial(QStringLiteral("Cancelled"), false);
+}
+
+bool ModemLine::reopenIfLost() {
+    if (portState() != PortState::Lost) return isOpen();
+    return open();
 }
 
 // "H0", and once the modem has answered the line is on hook and the volume back at its middle.
 bool ModemLine::hangUp() {
+    if (callState() == CallState::Dialing) {
+        cancelDial();
+        return true;
+    }
     if (!sendCommand(QStringLiteral("H0"))) return false;
     setHookState(HookState::OnHook);
     setCallState(CallState::Ended, QStringLiteral("Hung up"), m_clock.nowMs());
@@ -287,7 +366,13 @@ void ModemLine::initialise() {
     sendCommand(m_settings.initString);
 }
 
+// A call in progress is hung up first: Reset must never leave the line off hook.
 void ModemLine::reset() {
+    reopenIfLost();
+    if (callState() == CallState::Dialing)
+        cancelDial();
+    else if (isOffHook())
+        sendCommand(QStringLiteral("H0"));
     setHookState(HookState::OnHook);
     if (callState() == CallState::Dialing || callState() == CallState::InCall)
         setCallState(CallState::Ended, QStringLiteral("Reset"), m_clock.nowMs());
@@ -307,7 +392,24 @@ bool ModemLine::open() {
         return false;
     }
     setPortState(PortState::Open);
+    postInit();
     return true;
+}
+
+// Every opening sets the modem up: it may have been switched on, reset or left in another
+// program's settings since the last one.
+void ModemLine::postInit() {
+    const QByteArray line = ModemCommandLine(m_settings.initString);
+    m_channel->post(line, timeoutFor(m_settings.initString), false,
+                    [this](const ModemChannel::Result& result) {
+                        // A command asked for meanwhile has its own result coming.
+                        if (result.outcome != ModemChannel::Outcome::Answered ||
+                            m_channel->pending() > 0)
+                            return;
+                        bool fits = true;
+                        const int code = ModemResultCode(result.answer, &fits);
+                        if (fits) showResult(code);
+                    });
 }
 
 void ModemLine::close() {
@@ -316,8 +418,14 @@ void ModemLine::close() {
 }
 
 void ModemLine::shutDown() {
-    if (m_comm && m_comm->portOpen() && isOffHook())
+    if (m_comm && m_comm->portOpen() && isOffHook()) {
+        if (callState() == CallState::Dialing) {
+            m_dialCancelled = true;
+            m_channel->interrupt("\r");
+        }
         sendCommand(m_settings.initString + QStringLiteral("H0"));
+        setHookState(HookState::OnHook);
+    }
     close();
 }
 
@@ -328,10 +436,13 @@ void ModemLine::reportPortError(int error) {
             .arg(m_settings.commPort));
 }
 
-// A device that vanished (a modem unplugged) has closed the port: say so once, and let the
-// next activation open it again.
+// A device that vanished (a modem unplugged) has closed the port and taken the call with it:
+// say so once, and let the next action open it again.
 void ModemLine::onPortLost(int) {
     setPortState(PortState::Lost);
+    setHookState(HookState::OnHook);
+    if (callState() == CallState::Dialing || callState() == CallState::InCall)
+        setCallState(CallState::Ended, QStringLiteral("Port not available"), m_clock.nowMs());
     reportPortError(CommError::DeviceUnavailable);
 }
 

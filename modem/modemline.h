@@ -47,6 +47,8 @@ public:
     void post(const QByteArray& line, int timeoutMs, bool first = false, Finished finished = {});
     // Writes bytes at once, past the queue: a character that makes a dialling modem give up.
     void interrupt(const QByteArray& bytes);
+    // The line on the wire now (empty when none).
+    QByteArray lineOnWire() const;
     // Number of commands written or waiting to be written.
     int pending() const { return static_cast<int>(m_queue.size()); }
     bool busy() const { return !m_queue.isEmpty(); }
@@ -118,6 +120,16 @@ public:
 private:
     void onPortLost(int error);
     bool mayWrite(const QByteArray& line) const;
+    // SendModemCommand with a step that runs the moment the answer is in, before any command
+    // queued behind it is written.
+    bool exchange(const QString& command, ModemChannel::Finished finished);
+    void onDialFinished(const ModemChannel::Result& result);
+    // A failed or cancelled dial: the line goes on hook (H0 where the modem may hold it).
+    void endDial(const QString& reason, bool sendHangUp);
+    void cancelDial();
+    // A lost port is opened again by the next action that needs it.
+    bool reopenIfLost();
+    void postInit();
     void showResult(int code);
     int timeoutFor(const QString& command) const;
 
@@ -126,4 +138,5 @@ private:
     ModemChannel* m_channel;
     ModemSettings m_settings;
     bool m_configFailed = false;
+    bool m_dialCancelled = false;
 };

@@ -86,6 +86,10 @@ public:
     // Hangs up a second from now (an entry that ends the call).
     virtual void armHangUp() = 0;
 
+    // The status bar with the line's state, shown or not (kept in CalNst.ini).
+    virtual bool statusBarShown() const = 0;
+    virtual void ToggleStatusBar() = 0;
+
     // ---- the toolbar's dialer part ----
     virtual void ShowDialerToolbar(bool visible) = 0;
     // The back button: available (its up look) when the shown menu has one above it.

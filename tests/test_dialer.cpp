@@ -734,7 +734,8 @@ void TestDialer::pickUpByShortcut() {
     QCOMPARE(f.main()->line().hookState(), HookState::OffHook);
 }
 
-// Reset shows the line on hook, and the line state follows what is shown.
+// Reset hangs up a call in progress first, then starts the modem over; the windows show the
+// line on hook.
 void TestDialer::reset() {
     Fixture f;
     f.h.writeFile(QStringLiteral("abc.svm"),
@@ -743,7 +744,7 @@ void TestDialer::reset() {
     QVERIFY(dialer);
     f.pickUp(dialer);
     dialer->mnuReset->trigger();
-    QCOMPARE(f.lines(), QStringList({"ATX3EVM1S6=0;"}));
+    QCOMPARE(f.lines(), QStringList({"ATH0;", "ATX3EVM1S6=0;"}));
     QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
     QCOMPARE(f.main()->imgHook->picture().cacheKey(), f.main()->pictures().imgHookDn.cacheKey());
     QCOMPARE(f.main()->line().hookState(), HookState::OnHook);

@@ -62,12 +62,14 @@ void TestDialerEndToEnd::typicalCall() {
     QVERIFY(clickEntry(dialer, QStringLiteral("Savings")));
     QVERIFY(main->Timer->isActive());
 
-    const QStringList expected{"ATDT9,555-0123;", "ATDT1;", "ATDT2;", "ATDT3#;", "ATH0;", "ATL2;"};
+    // The modem is set up as the port opens, then the call.
+    const QStringList expected{"ATX3EVM1S6=0;", "ATDT9,555-0123;", "ATDT1;", "ATDT2;",
+                               "ATDT3#;",       "ATH0;",           "ATL2;"};
     QTRY_COMPARE_WITH_TIMEOUT(sim.logLines(), expected, 5000);
     QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
     QCOMPARE(main->line().hookState(), HookState::OnHook);
     const auto timed = sim.timedLog();
-    const double delay = timed[4].first - timed[3].first;
+    const double delay = timed[5].first - timed[4].first;
     QVERIFY2(delay >= 950 && delay < 2500,
              qPrintable(QStringLiteral("hang-up after %1 ms").arg(delay)));
 }

@@ -192,7 +192,7 @@ private slots:
 void TestFaults::modemVanishesInACall() {
     ModemSim sim; // outlives the window
     SerialRig rig;
-    QVERIFY(sim.start(rig.simArgs({"--vanish-after", "2"})));
+    QVERIFY(sim.start(rig.simArgs({"--vanish-after", "3"})));
     fmCalNst* m = rig.start();
     QVERIFY(m);
     QTRY_VERIFY(rig.comm->portOpen());
@@ -209,6 +209,9 @@ void TestFaults::modemVanishesInACall() {
     QTRY_VERIFY(!rig.comm->portOpen());
     QVERIFY(!m->line().isOpen());
     QCOMPARE(countMessages(rig.h.dialogs(), PortMessage), 1);
+    // The call went with the device: the window says so and offers Pick Up again.
+    QCOMPARE(m->line().hookState(), HookState::OnHook);
+    QCOMPARE(d->mnuReceiver->text(), QStringLiteral("&Pick Up"));
 
     const IdleFigures idle = idleFor(1000);
     qInfo("after the modem vanished: %.0f ms CPU in 1 s, longest event-loop gap %lld ms",
@@ -222,12 +225,15 @@ void TestFaults::modemVanishesInACall() {
     QVERIFY(t.elapsed() < 1000);
     QCOMPARE(countMessages(rig.h.dialogs(), PortMessage), 1);
 
-    // The modem is back: the next activation opens the port, and the call can be ended.
+    // The modem is back: the next activation opens the port, and a new call can be made and
+    // ended.
     ModemSim again;
     QVERIFY(again.start(rig.simArgs({})));
     reactivate(m);
     QTRY_VERIFY(rig.comm->portOpen());
     QVERIFY(m->line().isOpen());
+    d->mnuReceiver->trigger();
+    QCOMPARE(m->line().hookState(), HookState::OffHook);
     d->mnuReceiver->trigger();
     QCOMPARE(m->line().hookState(), HookState::OnHook);
     QCOMPARE(d->mnuReceiver->text(), QStringLiteral("&Pick Up"));
@@ -238,7 +244,8 @@ void TestFaults::silentModem_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("answered");
     QTest::newRow("silent from the start") << QStringList{"--silent"} << 0;
-    QTest::newRow("falls silent") << QStringList{"--silent-after", "2"} << 2;
+    // The first answered line is the set-up as the port opens.
+    QTest::newRow("falls silent") << QStringList{"--silent-after", "3"} << 2;
 }
 
 void TestFaults::silentModem() {
@@ -247,10 +254,10 @@ void TestFaults::silentModem() {
     ModemSim sim; // outlives the window
     SerialRig rig;
     QVERIFY(sim.start(rig.simArgs(args)));
+    rig.h.ini().writeString(QStringLiteral("Modem"), QStringLiteral("Timeout"), QStringLiteral("1"));
     fmCalNst* m = rig.start();
     QVERIFY(m);
     QTRY_VERIFY(rig.comm->portOpen());
-    m->modemLine()->setTimeoutSeconds(1);
     fmPhone* d = rig.dialer();
     for (int i = 0; i < answered; ++i) {
         d->mnuReset->trigger();

@@ -149,7 +149,7 @@ void TestMenus::menuTree() {
     };
     const QList<Item> items = {
         {m->mnuFile, {"&New", "&Open", "-", "&Exit"}, 210},
-        {m->mnuOptions, {"&Toolbar", "&Always on Top"}, 230},
+        {m->mnuOptions, {"&Toolbar", "&Always on Top", "&Status Bar"}, 230},
         {m->Modem, {"&Setup"}, 240},
         {m->mnuHelp, {"&Contents", "&Support", "&About"}, 0},
     };

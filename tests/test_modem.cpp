@@ -1,6 +1,7 @@
 // The modem command layer and the main window's start-up and lifecycle, through the real main
 // window with the scripted modem, plus one run over the simulated modem on a pseudo-terminal.
 #include "shell/imagecontrol.h"
+#include "app/linestatus.h"
 #include "app/mainwindow.h"
 #include "shell/twips.h"
 #include "dialer/phone.h"
@@ -63,7 +64,7 @@ private slots:
     void dialOnHookIsRefused();
     void answers_data();
     void answers();
-    void waitingCharactersEndWaitAtOnce();
+    void waitingCharactersAreNoAnswer();
     void silentModemTimesOut();
     void commandsAskedDuringWaitGoOutInOrder();
     void controlCharactersCannotSplitCommand();
@@ -384,17 +385,19 @@ void TestModem::answers() {
     QCOMPARE(m->txResult->text(), text);
 }
 
-void TestModem::waitingCharactersEndWaitAtOnce() {
+// What the modem says while no command waits (a ring report) is taken at once, so it never
+// becomes the next command's answer.
+void TestModem::waitingCharactersAreNoAnswer() {
     Harness h;
     fmCalNst* m = h.start();
+    QSignalSpy rings(&m->line(), &Line::ring);
+    QTRY_VERIFY(!m->modemLine()->channel()->busy()); // the set-up at opening is answered
     h.modem().setAnswer("ATM1;", ScriptedModem::Answer::silence());
     h.modem().inject("2\r");
-    QTRY_COMPARE(h.modem().inBufferCount(), 2);
-    QElapsedTimer clock;
-    clock.start();
-    QVERIFY(m->line().sendCommand("M1"));
-    QVERIFY(clock.elapsed() < 1000);
-    QCOMPARE(m->txResult->text(), QStringLiteral("Ring"));
+    QTRY_COMPARE(rings.count(), 1);
+    QCOMPARE(h.modem().inBufferCount(), 0);
+    QVERIFY(!m->line().sendCommand("M1"));
+    QCOMPARE(m->txResult->text(), QStringLiteral("Modem is not responding"));
 }
 
 void TestModem::silentModemTimesOut() {
@@ -585,11 +588,15 @@ void TestModem::vanishedDeviceIsReportedAndReopened() {
     QTRY_COMPARE(portMessages(h.dialogs()).size(), 1);
     QVERIFY(!m->line().isOpen());
     QVERIFY(!h.modem().portOpen());
-    QCOMPARE(m->line().hookState(), HookState::OffHook);
+    // The call went with the device: the line is on hook and says why.
+    QCOMPARE(m->line().hookState(), HookState::OnHook);
+    QCOMPARE(m->line().callState(), CallState::Ended);
+    QCOMPARE(m->lineStatus()->stateText(), QStringLiteral("Ended: Port not available"));
     h.modem().setDefaultAnswer(ScriptedModem::Answer::text("0\r"));
     m->showMinimized();
     m->showNormal();
     QTRY_VERIFY(m->line().isOpen());
+    m->line().toggleHook(QString());
     QVERIFY(m->line().sendCommand("DT2"));
 }
 
@@ -633,7 +640,8 @@ void TestModem::endToEndOverModemsim() {
     m->activeDialer()->ToggleHook();
     QCOMPARE(m->line().hookState(), HookState::OnHook);
     QTRY_VERIFY(sim.logLines().size() >= 5);
-    QCOMPARE(sim.logLines(), (QStringList{"ATDT5551234;", "ATDT1;", "ATDT#;", "ATH0;", "ATL2;"}));
+    QCOMPARE(sim.logLines(),
+             (QStringList{"ATX3EVM1S6=0;", "ATDT5551234;", "ATDT1;", "ATDT#;", "ATH0;", "ATL2;"}));
 }
 
 QTEST_MAIN(TestModem)

@@ -68,7 +68,7 @@ void ScriptedModem::inject(const QByteArray& bytes) {
     if (!m_open || bytes.isEmpty()) return;
     m_input += bytes;
     const quint64 generation = m_generation;
-    QTimer::singleShot(0, this, [this, generation] {
+    later(0, [this, generation] {
         if (m_open && generation == m_generation) emit dataArrived();
     });
 }
@@ -78,10 +78,10 @@ void ScriptedModem::injectAfter(int delayMs, const QByteArray& bytes) {
     later(delayMs, [this, generation, bytes] { arrive(generation, bytes); });
 }
 
-// Delays run on the clock the program runs on, so a test that moves time moves the modem too.
-// No delay needs no clock: it arrives on the next pass of the event loop.
+// Delays run on the clock the program runs on, so a test that moves time moves the modem too,
+// and what is due now comes before anything due later.
 void ScriptedModem::later(int delayMs, std::function<void()> action) {
-    if (delayMs <= 0 || !m_clock) {
+    if (!m_clock) {
         QTimer::singleShot(qMax(0, delayMs), this, std::move(action));
         return;
     }
@@ -91,7 +91,7 @@ void ScriptedModem::later(int delayMs, std::function<void()> action) {
         m_delays.removeOne(timer);
         action();
     });
-    timer->start(std::chrono::milliseconds(delayMs));
+    timer->start(std::chrono::milliseconds(qMax(0, delayMs)));
 }
 
 void ScriptedModem::raiseEvent(int code) {
@@ -102,7 +102,7 @@ void ScriptedModem::raiseEvent(int code) {
 void ScriptedModem::vanish() {
     if (!m_open) return;
     shut();
-    QTimer::singleShot(0, this, [this] { emit portLost(CommError::DeviceLost); });
+    later(0, [this] { emit portLost(CommError::DeviceLost); });
 }
 
 QStringList ScriptedModem::writtenLines() const {
@@ -201,7 +201,7 @@ void ScriptedModem::deliver(const Answer& answer) {
     const quint64 generation = m_generation;
     if (answer.vanish) {
         // Not inside output(): the caller is still in the middle of writing.
-        QTimer::singleShot(0, this, [this, generation] {
+        later(0, [this, generation] {
             if (generation == m_generation) vanish();
         });
         return;

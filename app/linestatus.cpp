@@ -1,0 +1,87 @@
+#include "app/linestatus.h"
+
+#include "line/line.h"
+#include "platform/clock.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QStatusBar>
+
+#include <chrono>
+
+LineStatus::LineStatus(Line& line, Clock& clock, QStatusBar* bar)
+    : QObject(bar), m_line(line), m_clock(clock), m_state(new QLabel(bar)),
+      m_result(new QLabel(bar)), m_tick(clock.createTimer()) {
+    m_state->setObjectName(QStringLiteral("lblLineState"));
+    m_result->setObjectName(QStringLiteral("lblLastResult"));
+    bar->addWidget(m_state, 1);
+    bar->addPermanentWidget(m_result);
+    connect(&line, &Line::callStateChanged, this, [this] { refresh(true); });
+    connect(&line, &Line::portStateChanged, this, [this] { refresh(true); });
+    connect(&line, &Line::resultChanged, this, [this](int, const QString& text) {
+        // The box is cleared before each command; the status keeps the last real answer.
+        if (text.isEmpty()) return;
+        m_result->setText(text);
+        m_result->setAccessibleName(text);
+    });
+    // The call's length counts on by the second.
+    connect(m_tick.get(), &ClockTimer::timeout, this, [this] { refresh(false); });
+    refresh(false);
+}
+
+LineStatus::~LineStatus() = default;
+
+QString LineStatus::lengthText(qint64 ms) {
+    const qint64 seconds = std::max<qint64>(0, ms / 1000);
+    return QStringLiteral("%1:%2")
+        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString LineStatus::stateText() const {
+    switch (m_line.callState()) {
+    case CallState::Dialing:
+        return m_line.callDetail().isEmpty() ? QStringLiteral("Taking the line")
+                                             : QStringLiteral("Dialling ") + m_line.callDetail();
+    case CallState::InCall:
+        return QStringLiteral("In call ") + lengthText(m_clock.nowMs() - m_line.callStateSince());
+    case CallState::Ended:
+        if (!m_line.callDetail().isEmpty())
+            return QStringLiteral("Ended: ") + m_line.callDetail();
+        break;
+    case CallState::Idle:
+        break;
+    }
+    if (m_line.portState() == PortState::Lost) return QStringLiteral("Port not available");
+    return QStringLiteral("On hook");
+}
+
+QString LineStatus::resultText() const {
+    return m_result->text();
+}
+
+void LineStatus::showNote(const QString& text) {
+    m_result->setText(text);
+    m_result->setAccessibleName(text);
+    QAccessibleEvent event(m_result, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+void LineStatus::refresh(bool announce) {
+    const QString text = stateText();
+    if (text != m_state->text()) {
+        m_state->setText(text);
+        m_state->setAccessibleName(text);
+        QAccessibleEvent changed(m_state, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+        if (announce) {
+            QAccessibleEvent alert(m_state, QAccessible::Alert);
+            QAccessible::updateAccessibility(&alert);
+        }
+    }
+    if (m_line.callState() == CallState::InCall) {
+        if (!m_tick->isActive()) m_tick->start(std::chrono::seconds(1));
+    } else {
+        m_tick->stop();
+    }
+}

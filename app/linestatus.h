@@ -1,0 +1,38 @@
+#pragma once
+// The main window's status bar: what the line is doing (on hook, dialling a number, in a call
+// with its running length, or how the last call ended) and the text of the last result. Screen
+// readers can read both, and are told when the call state changes.
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class Clock;
+class ClockTimer;
+class Line;
+class QLabel;
+class QStatusBar;
+
+class LineStatus : public QObject {
+    Q_OBJECT
+public:
+    LineStatus(Line& line, Clock& clock, QStatusBar* bar);
+    ~LineStatus() override;
+
+    // The line state as the status shows it now.
+    QString stateText() const;
+    QString resultText() const;
+    // A remark of the program's own in place of the last result ("Hung up: the last dialer
+    // was closed").
+    void showNote(const QString& text);
+
+private:
+    void refresh(bool announce);
+    static QString lengthText(qint64 ms);
+
+    Line& m_line;
+    Clock& m_clock;
+    QLabel* m_state;
+    QLabel* m_result;
+    std::unique_ptr<ClockTimer> m_tick;
+};
