@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -18,6 +19,12 @@ public:
         m_deadline = m_clock->m_now + std::max<qint64>(0, interval.count());
         m_order = ++m_clock->m_sequence; // timers due together fire in the order started
         m_active = true;
+        // Due now: it fires on the next pass of the event loop, as a real timer would, without
+        // waiting for time to move.
+        if (interval.count() <= 0) {
+            ManualClock* clock = m_clock;
+            QTimer::singleShot(0, clock->m_context.get(), [clock] { clock->advance(0); });
+        }
     }
     void stop() override { m_active = false; }
     bool isActive() const override { return m_active; }
