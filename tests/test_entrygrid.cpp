@@ -308,7 +308,8 @@ void TestEntryGrid::doubleClickIsOneClick() {
     }
 }
 
-// A menu shown while the button is held (Ctrl+B, say) takes the press with it.
+// A menu shown while the button is held (Ctrl+B, say) takes the press with it: the release
+// clicks nothing.
 void TestEntryGrid::pressOnReplacedItemsDoesNotClick() {
     Fixture f(items({"A", "B", "C"}));
     QVERIFY(f.ready());
@@ -318,6 +319,14 @@ void TestEntryGrid::pressOnReplacedItemsDoesNotClick() {
     QCOMPARE(f.grid->pressedItem(), -1);
     QTest::mouseRelease(f.grid, Qt::LeftButton, {}, pos);
     QCOMPARE(f.signalLog, QStringList{"pressed 1 picture left"});
+
+    // Nor does a release whose receiver shows another menu click the pair that took its place.
+    f.signalLog.clear();
+    QObject::connect(f.grid, &EntryGrid::entryReleased, f.grid, [&f] {
+        f.grid->setItems(items({"C1", "C2", "C3"}));
+    });
+    QTest::mouseClick(f.grid, Qt::LeftButton, {}, pos);
+    QCOMPARE(f.signalLog, (QStringList{"pressed 1 picture left", "released 1 picture left"}));
 }
 
 void TestEntryGrid::arrowKeysMoveTheFocusMark_data() {
