@@ -203,13 +203,24 @@ EntryGrid::~EntryGrid() {
 }
 
 void EntryGrid::setRows(int rows) {
-    rows = std::max(rows, 1);
+    rows = std::clamp(rows, 1, MaxRows);
     if (rows == m_rows) return;
     m_rows = rows;
+    if (!layOutColumns()) return;
     // Columns differ in width, so every pair may elide differently now.
     forgetMeasures();
     updateGeometry();
     update();
+}
+
+// Columns beyond a widget's greatest width could neither be scrolled to nor placed in twips
+// without overflow; such a menu gets longer columns instead.
+bool EntryGrid::layOutColumns() {
+    const int needed = static_cast<int>((qint64(count()) + MaxColumns - 1) / MaxColumns);
+    const int rows = std::clamp(std::max(m_rows, needed), 1, MaxRows);
+    if (rows == m_columnRows) return false;
+    m_columnRows = rows;
+    return true;
 }
 
 void EntryGrid::setItems(QVector<EntryGridItem> items) {
@@ -224,6 +235,7 @@ void EntryGrid::setItems(QVector<EntryGridItem> items) {
         cells.append(std::move(cell));
     }
     m_items = std::move(cells);
+    layOutColumns();
     dropAccessibleItems(count());
     m_sizeWidth = -1;
     m_focus = count() > 0 ? 0 : -1;
@@ -253,19 +265,19 @@ void EntryGrid::setPressedPicture(const QPixmap& picture) {
 // ---- geometry ----
 
 int EntryGrid::columnCount() const {
-    return count() == 0 ? 0 : (count() - 1) / m_rows + 1;
+    return count() == 0 ? 0 : (count() - 1) / m_columnRows + 1;
 }
 
 // Column places come from the dialer's own placement, moved so that the first pair's picture
 // is at the origin: the grid replaces the buttons where they always were.
 int EntryGrid::columnLeft(int column) const {
-    return twips(EntryPairPlace(column * m_rows, m_rows).pictureLeft) -
-           twips(EntryPairPlace(0, m_rows).pictureLeft);
+    return twips(EntryPairPlace(column * m_columnRows, m_columnRows).pictureLeft) -
+           twips(EntryPairPlace(0, m_columnRows).pictureLeft);
 }
 
 int EntryGrid::descriptionLeft(int column) const {
-    return twips(EntryPairPlace(column * m_rows, m_rows).descriptionLeft) -
-           twips(EntryPairPlace(0, m_rows).pictureLeft);
+    return twips(EntryPairPlace(column * m_columnRows, m_columnRows).descriptionLeft) -
+           twips(EntryPairPlace(0, m_columnRows).pictureLeft);
 }
 
 // A description ends where the next column's picture starts (the design lets the second
@@ -277,21 +289,22 @@ int EntryGrid::descriptionWidth(int column) const {
 
 QRect EntryGrid::pictureRect(int k) const {
     if (k < 0 || k >= count()) return QRect();
-    return QRect(columnLeft(k / m_rows), (k % m_rows) * RowPixels, PicturePixels, PicturePixels);
+    return QRect(columnLeft(k / m_columnRows), (k % m_columnRows) * RowPixels, PicturePixels,
+                 PicturePixels);
 }
 
 QRect EntryGrid::descriptionRect(int k) const {
     if (k < 0 || k >= count()) return QRect();
-    const int column = k / m_rows;
-    return QRect(descriptionLeft(column), (k % m_rows) * RowPixels, descriptionWidth(column),
+    const int column = k / m_columnRows;
+    return QRect(descriptionLeft(column), (k % m_columnRows) * RowPixels, descriptionWidth(column),
                  DescriptionHeightPixels);
 }
 
 QRect EntryGrid::itemRect(int k) const {
     if (k < 0 || k >= count()) return QRect();
-    const int column = k / m_rows;
+    const int column = k / m_columnRows;
     const int left = columnLeft(column);
-    return QRect(left, (k % m_rows) * RowPixels, columnRight(column) - left,
+    return QRect(left, (k % m_columnRows) * RowPixels, columnRight(column) - left,
                  std::max(PicturePixels, DescriptionHeightPixels));
 }
 
@@ -311,10 +324,10 @@ int EntryGrid::firstColumnEndingAfter(int x) const {
 int EntryGrid::itemAt(QPoint pos, Part* part) const {
     if (pos.x() < 0 || pos.y() < 0 || count() == 0) return -1;
     const int row = pos.y() / RowPixels;
-    if (row >= std::min(m_rows, count())) return -1;
+    if (row >= std::min(m_columnRows, count())) return -1;
     const int column = firstColumnEndingAfter(pos.x());
     if (column >= columnCount()) return -1;
-    const qint64 k = qint64(column) * m_rows + row;
+    const qint64 k = qint64(column) * m_columnRows + row;
     if (k >= count()) return -1;
     const int pair = static_cast<int>(k);
     if (pictureRect(pair).contains(pos)) {
@@ -331,13 +344,13 @@ int EntryGrid::itemAt(QPoint pos, Part* part) const {
 template <typename Visit> void EntryGrid::forEachItemIn(const QRect& r, Visit&& visit) const {
     if (count() == 0 || r.isEmpty()) return;
     const int firstRow = std::max(r.top(), 0) / RowPixels;
-    const int lastRow = std::min(r.bottom() / RowPixels, std::min(m_rows, count()) - 1);
+    const int lastRow = std::min(r.bottom() / RowPixels, std::min(m_columnRows, count()) - 1);
     if (r.bottom() < 0 || firstRow > lastRow) return;
     const int columns = columnCount();
     for (int column = firstColumnEndingAfter(r.left());
          column < columns && columnLeft(column) <= r.right(); ++column) {
         for (int row = firstRow; row <= lastRow; ++row) {
-            const qint64 k = qint64(column) * m_rows + row;
+            const qint64 k = qint64(column) * m_columnRows + row;
             if (k >= count()) break;
             visit(static_cast<int>(k));
         }
@@ -354,13 +367,13 @@ QSize EntryGrid::sizeHint() const {
         const QFontMetrics metrics = fontMetrics();
         const int left = descriptionLeft(last);
         const int width = descriptionWidth(last);
-        for (int k = last * m_rows; k < count(); ++k) {
+        for (int k = last * m_columnRows; k < count(); ++k) {
             const int text = metrics.horizontalAdvance(m_items[k].text);
             right = std::max(right, left + std::min(text, width));
         }
         m_sizeWidth = std::min(right, QWIDGETSIZE_MAX);
     }
-    const qint64 height = qint64(std::min(m_rows, count())) * RowPixels;
+    const qint64 height = qint64(std::min(m_columnRows, count())) * RowPixels;
     return QSize(m_sizeWidth, static_cast<int>(std::min<qint64>(height, QWIDGETSIZE_MAX)));
 }
 
@@ -374,7 +387,7 @@ const EntryGrid::Cell& EntryGrid::measured(int k) const {
     const Cell& cell = m_items[k];
     if (!cell.measured) {
         cell.shown =
-            fontMetrics().elidedText(cell.text, Qt::ElideRight, descriptionWidth(k / m_rows));
+            fontMetrics().elidedText(cell.text, Qt::ElideRight, descriptionWidth(k / m_columnRows));
         cell.elided = cell.shown != cell.text;
         cell.measured = true;
     }
@@ -516,11 +529,12 @@ void EntryGrid::keyPressEvent(QKeyEvent* e) {
         target = std::min(m_focus + 1, last);
         break;
     case Qt::Key_Left:
-        if (m_focus >= m_rows) target = m_focus - m_rows;
+        if (m_focus >= m_columnRows) target = m_focus - m_columnRows;
         break;
     case Qt::Key_Right:
         // Into the next column, to its last pair when that column is shorter.
-        if (m_focus / m_rows < last / m_rows) target = std::min(m_focus + m_rows, last);
+        if (m_focus / m_columnRows < last / m_columnRows)
+            target = std::min(m_focus + m_columnRows, last);
         break;
     case Qt::Key_Home:
         target = 0;

@@ -38,7 +38,10 @@ public:
     explicit EntryGrid(QWidget* parent = nullptr);
     ~EntryGrid() override;
 
-    // Pairs per column; values below 1 count as 1.
+    // Pairs per column, from 1 to MaxRows. A menu of more than MaxColumns columns (wider than
+    // a widget can be) gets as many more pairs per column as it needs.
+    static constexpr int MaxRows = 100000;
+    static constexpr int MaxColumns = 50000;
     void setRows(int rows);
     int rows() const { return m_rows; }
     // Replaces the shown pairs. Any press in progress is dropped without a click; the focus mark
@@ -150,13 +153,16 @@ private:
     bool endPress(Qt::MouseButton released, bool click);
     // Moves the focus mark; scroll brings the pair into view in a scroll area around the grid.
     void moveFocus(int k, bool scroll);
+    // Works out the pairs per column; true when that changed.
+    bool layOutColumns();
     void ensureItemVisible(int k);
     void reportFocus();
     QAccessibleInterface* accessibleItem(int k) const;
     void dropAccessibleItems(int from);
 
     QVector<Cell> m_items;
-    int m_rows = 1;
+    int m_rows = 1;       // as set
+    int m_columnRows = 1; // as laid out
     QPixmap m_pressedPicture;
     Press m_press;
     int m_focus = -1;

@@ -133,6 +133,7 @@ class TestEntryGrid : public QObject {
 private slots:
     void placesAreTheDialersPlaces();
     void sizeHintReachesTheLastText();
+    void tooManyColumnsMakeLongerColumns();
     void mouseReachesPairAndPart_data();
     void mouseReachesPairAndPart();
     void pressThenReleaseOverIt_data();
@@ -194,6 +195,26 @@ void TestEntryGrid::sizeHintReachesTheLastText() {
                  f.grid->sizeHint().width() - f.area.viewport()->width());
     f.grid->setItems({});
     QCOMPARE(f.grid->sizeHint(), QSize(0, 0));
+}
+
+// A menu wider than a widget can be would leave pairs that no scroll bar reaches (and places
+// past what twips can count): it gets as many more pairs per column as it needs.
+void TestEntryGrid::tooManyColumnsMakeLongerColumns() {
+    const QPixmap picture = filled(Qt::red);
+    QVector<EntryGridItem> list(EntryGrid::MaxColumns + 1, EntryGridItem{picture, "Item", 0});
+    EntryGrid grid;
+    grid.setRows(1);
+    grid.setItems(list.mid(0, EntryGrid::MaxColumns));
+    QCOMPARE(grid.pictureRect(1).top(), 0);
+    grid.setItems(list);
+    QCOMPARE(grid.pictureRect(1).topLeft(), QPoint(0, twips(360)));
+    const int last = EntryGrid::MaxColumns;
+    QVERIFY(QRect(QPoint(0, 0), grid.sizeHint()).contains(grid.pictureRect(last)));
+    QVERIFY(grid.sizeHint().width() <= QWIDGETSIZE_MAX);
+    QCOMPARE(grid.itemAt(middle(grid.pictureRect(last))), last);
+    QCOMPARE(grid.rows(), 1);
+    grid.setRows(3);
+    QCOMPARE(grid.pictureRect(3).topLeft(), twipsPoint(6532, 360) - twipsPoint(3206, 360));
 }
 
 void TestEntryGrid::mouseReachesPairAndPart_data() {
