@@ -1,35 +1,40 @@
-// Prints what walking a large service costs in the dialer window: (a) the median time to
-// activate an entry that opens a 1,000-item sub-menu, in a service of 10,000 entries and in one
-// of 100,000, and their ratio (the activation scans only the sub-menu, so the ratio should stay
-// near 1; the goal is at most 12); (b) the first showing of a 1,000-item menu, which creates the
-// entry buttons, against showing it again, which reuses them.
+// Prints what showing and walking large menus costs with the dialer's entry grid
+// (dialer/entrygrid) and the menu navigation of dialer/menunav, driven directly: the dialer
+// window does not use the grid yet, so these are figures of the grid and the navigation, not of
+// fmPhone.
 //
-//   build/bench_dialer [rounds]
-#include "app/mainwindow.h"
-#include "dialer/phone.h"
-#include "platform/screeninfo.h"
-#include "support/scripteddialogs.h"
-#include "support/scriptedmodem.h"
+// Every figure runs the path a menu takes to the screen: the menu's entries are found by
+// menunav's scan, made into grid items (picture cell and description), handed to the grid in a
+// shown scroll area, and the event loop runs until the grid has painted. Each measurement checks
+// that the grid painted the pairs in view and that the first pair's picture is on the screen, so
+// a grid that skipped its work would fail the run instead of looking fast.
+//
+//   (a) a flat menu of 100, 1,000 and 10,000 entries until painted; the growth from 1,000 to
+//       10,000 must stay at most 15 (a linear path gives at most 10, a quadratic one 100), and
+//       10,000 entries must show within 150 ms;
+//   (b) every pair of a 1,000- and a 10,000-entry menu painted once, scrolling view by view;
+//   (c) activating an entry that opens a 1,000-item sub-menu, and Backup from there, in
+//       services of 10,000 and 100,000 entries with the path 1, 8 and 64 levels deep.
+//
+//   build-rel/bench_dialer [rounds]
+#include "dialer/entrygrid.h"
+#include "dialer/menunav.h"
+#include "phonefile/phonefile.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QLabel>
-#include <QTemporaryDir>
-#include <QThread>
+#include <QImage>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
-#include "shell/imagecontrol.h"
-
 namespace {
-struct Screen768 : ScreenInfo {
-    int screenHeight() const override { return 768; }
-};
-
+constexpr int Rows = 29; // a 768-pixel screen
 constexpr int SubMenuSize = 1000;
 constexpr int FillerGroups = 50;
 
@@ -38,86 +43,287 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// total entries: 50 level-0 groups sharing the filler, then the "Target" entry with its
-// 1,000-item sub-menu at the end of the file, so a scan of the whole file would show.
-bool writeService(const QString& name, int total) {
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    QByteArray text = "\"Big\",\"5550100\",\"standard.abc\",\"buttons.bmp\"\r\n";
-    const int filler = total - SubMenuSize - 1;
-    const int perGroup = filler / FillerGroups;
-    int written = 0;
-    for (int g = 0; g < FillerGroups; ++g) {
-        const int size = g == FillerGroups - 1 ? filler - written : perGroup;
-        for (int i = 0; i < size; ++i, ++written)
-            text += i == 0 ? QByteArray("0,\"Group\",\"1\",0,0,1,0\r\n")
-                           : QByteArray("1,\"Filler\",\"2\",0,0,2,0\r\n");
-    }
-    text += "0,\"Target\",\"9\",0,0,3,0\r\n";
-    for (int i = 0; i < SubMenuSize; ++i)
-        text += "1,\"Item " + QByteArray::number(i) + "\",\"1\",0,0," +
-                QByteArray::number(i % 100) + ",0\r\n";
-    return file.write(text) == text.size();
+QColor cellColour(int index) {
+    return QColor(QColor::fromHsv((index * 37) % 360, 200, 200).rgb());
 }
 
-struct Window {
-    ScriptedModem modem;
-    ScriptedDialogs dialogs;
-    Screen768 screen;
-    std::unique_ptr<fmCalNst> main;
-    fmPhone* dialer = nullptr;
+// The hundred cells of a button strip, each of its own colour.
+QVector<QPixmap> makeCells() {
+    QVector<QPixmap> cells;
+    for (int i = 0; i < 100; ++i) {
+        QPixmap cell(24, 24);
+        cell.fill(cellColour(i));
+        cells.append(cell);
+    }
+    return cells;
+}
 
-    bool open(const QString& fileName) {
-        Platform platform;
-        platform.comm = &modem;
-        platform.dialogs = &dialogs;
-        platform.screen = &screen;
-        main = std::make_unique<fmCalNst>(platform, fileName);
-        if (!main->Form_Load()) return false;
-        main->show();
-        main->activateWindow();
-        for (int i = 0; i < 200 && !main->isActiveWindow(); ++i) {
-            QCoreApplication::processEvents();
-            QThread::msleep(5);
-        }
-        dialer = main->activeDialer();
-        if (!dialer) return false;
-        dialer->mnuReceiver->trigger(); // off hook, so every activation sends its tones
-        return main->line().isOffHook();
-    }
-    int targetPair() const {
-        for (int k = 0; k < dialer->visibleButtons; ++k)
-            if (dialer->lblDescription[k]->text() == QLatin1String("Target")) return k;
-        return -1;
-    }
-    // Milliseconds for one activation of the target; goes back to the top menu afterwards.
-    double activateTarget() {
-        const int k = targetPair();
-        if (k < 0) return -1;
-        dialer->lastMouseButton = Qt::LeftButton;
-        QElapsedTimer clock;
-        clock.start();
-        dialer->ActivateEntry(k);
-        const double ms = clock.nsecsElapsed() / 1e6;
-        if (dialer->visibleButtons != SubMenuSize) return -1;
-        dialer->Backup();
-        return ms;
-    }
+CommandEntry entry(int level, const QString& description, int button) {
+    CommandEntry e;
+    e.Level = static_cast<qint16>(level);
+    e.Description = description;
+    e.Command = QStringLiteral("1");
+    e.ButtonIndex = static_cast<qint16>(button % 100);
+    return e;
+}
+
+// Every seventh description is too long for its cell, so elision is part of the cost.
+QString describe(const QString& stem, int i) {
+    return i % 7 == 3 ? QStringLiteral("%1 %2: for the balance of your account and the last "
+                                       "five payments, then the hash key")
+                            .arg(stem)
+                            .arg(i)
+                      : QStringLiteral("%1 %2").arg(stem).arg(i);
+}
+
+QVector<CommandEntry> flatMenu(int count, const QString& stem) {
+    QVector<CommandEntry> entries;
+    entries.reserve(count);
+    for (int i = 0; i < count; ++i)
+        entries.append(entry(0, describe(stem, i), i));
+    return entries;
+}
+
+// total entries: level-0 groups of filler first (so a scan of the whole file would show), then
+// the path T0 (level 0) .. T(depth-1), each after a sibling with a small sub-menu of its own, and
+// last the 1,000-item sub-menu of T(depth-1).
+struct Service {
+    QVector<CommandEntry> entries;
+    int target = -1; // T(depth-1)
 };
 
-// Times the activations of one service: the first one and the median of the rest.
-bool measure(int total, int rounds, double* first, double* typical) {
-    const QString name = QStringLiteral("big%1.svm").arg(total);
-    if (!writeService(name, total)) return false;
-    Window w;
-    if (!w.open(name)) return false;
-    *first = w.activateTarget();
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i)
-        times.push_back(w.activateTarget());
-    if (*first < 0 || std::any_of(times.begin(), times.end(), [](double t) { return t < 0; }))
-        return false;
-    *typical = median(times);
+Service deepService(int total, int depth) {
+    Service s;
+    const int path = 3 * depth;
+    const int filler = std::max(total - SubMenuSize - path, FillerGroups);
+    s.entries.reserve(filler + path + SubMenuSize);
+    for (int i = 0; i < filler; ++i)
+        s.entries.append(entry(i % (filler / FillerGroups) == 0 ? 0 : 1, describe("Filler", i), i));
+    for (int level = 0; level < depth; ++level) {
+        s.entries.append(entry(level, QStringLiteral("Sibling %1").arg(level), level));
+        s.entries.append(entry(level + 1, QStringLiteral("Sibling's item %1").arg(level), level));
+        s.entries.append(entry(level, QStringLiteral("Path %1").arg(level), level));
+    }
+    s.target = static_cast<int>(s.entries.size()) - 1;
+    for (int i = 0; i < SubMenuSize; ++i)
+        s.entries.append(entry(depth, describe("Item", i), i));
+    return s;
+}
+
+// The grid in a shown scroll area of a maximised dialer's size beside the keypad.
+class View {
+public:
+    View() : m_cells(makeCells()) {
+        m_grid = new EntryGrid;
+        m_grid->setRows(Rows);
+        m_area.setWidgetResizable(true);
+        m_area.setWidget(m_grid);
+        m_area.resize(810, Rows * 24 + 20);
+        m_area.show();
+        m_grid->installEventFilter(&m_paints);
+        settle();
+    }
+
+    // Shows the menu reached from entry p in direction d, as the dialer's ShowMenu will, and
+    // returns the milliseconds until it is painted, or -1 when the check fails.
+    double show(const QVector<CommandEntry>& entries, int p, int d, int* lastShown = nullptr) {
+        QElapsedTimer clock;
+        clock.start();
+        QVector<EntryGridItem> items;
+        items.reserve(CountMenuItems(entries, p, d));
+        int last = -1;
+        ForEachMenuItem(entries, p, d, [&](int, int i) {
+            const CommandEntry& e = entries[i];
+            items.append({m_cells[e.ButtonIndex], e.Description, i});
+            last = i;
+        });
+        m_grid->setItems(std::move(items));
+        if (!paintNow()) return -1;
+        const double ms = clock.nsecsElapsed() / 1e6;
+        m_lastPainted = m_grid->paintedItems();
+        if (lastShown) *lastShown = last;
+        return checkPainted(entries) ? ms : -1;
+    }
+
+    // Scrolls view by view over the whole menu; milliseconds until every pair has been
+    // painted once, or -1.
+    double paintEveryPair() {
+        QScrollBar* bar = m_area.horizontalScrollBar();
+        std::vector<char> seen(m_grid->count(), 0);
+        bar->setValue(0);
+        settle();
+        QElapsedTimer clock;
+        clock.start();
+        for (int value = 0;; value += m_area.viewport()->width()) {
+            if (value == 0)
+                m_grid->update();
+            else
+                bar->setValue(std::min(value, bar->maximum()));
+            if (!paintNow()) return -1;
+            for (int k : m_grid->paintedItems())
+                seen[k] = 1;
+            if (value >= bar->maximum()) break;
+        }
+        const double ms = clock.nsecsElapsed() / 1e6;
+        return std::all_of(seen.begin(), seen.end(), [](char c) { return c; }) ? ms : -1;
+    }
+
+    // The pairs the last showing painted.
+    int paintedPairs() const { return static_cast<int>(m_lastPainted.size()); }
+    int count() const { return m_grid->count(); }
+
+private:
+    struct PaintWatch : QObject {
+        bool painted = false;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) painted = true;
+            return false;
+        }
+    };
+
+    void settle() {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    // Runs the event loop until the grid has painted (the scroll area lays the grid out and
+    // the window paints what changed, as on the screen).
+    bool paintNow() {
+        m_paints.painted = false;
+        for (int i = 0; i < 100 && !m_paints.painted; ++i)
+            QCoreApplication::processEvents();
+        return m_paints.painted;
+    }
+    // The pairs in view were drawn, and the first pair's picture shows in the window.
+    bool checkPainted(const QVector<CommandEntry>& entries) {
+        const QVector<int>& painted = m_lastPainted;
+        if (m_grid->count() == 0) return painted.isEmpty();
+        if (painted.isEmpty() || !painted.contains(0)) return false;
+        const QPoint centre = m_grid->mapTo(&m_area, m_grid->pictureRect(0).center());
+        const QImage shot = m_area.grab(QRect(centre, QSize(1, 1))).toImage();
+        const int e = m_grid->entryOf(0);
+        return e >= 0 && shot.pixelColor(0, 0) == cellColour(entries[e].ButtonIndex);
+    }
+
+    QVector<QPixmap> m_cells;
+    QScrollArea m_area;
+    EntryGrid* m_grid = nullptr;
+    PaintWatch m_paints;
+    QVector<int> m_lastPainted;
+};
+
+const char* verdict(bool met) {
+    return met ? "MET" : "NOT MET";
+}
+
+bool failed(const char* what) {
+    std::fprintf(stderr, "bench_dialer: %s: the grid did not paint what it shows\n", what);
+    return false;
+}
+
+// (a) Flat menus: the median of rounds showings, alternating two menus of the same size so
+// that every showing replaces the pairs.
+bool measureFlat(View& view, int rounds, double* ms10k, double* ms1k) {
+    std::printf("(a) A menu of N entries until painted (scan, items, grid, event loop to the "
+                "painted window; median of %d, the first showing in brackets):\n",
+                rounds);
+    double last = 0;
+    for (const int n : {100, 1000, 10000}) {
+        const QVector<CommandEntry> a = flatMenu(n, QStringLiteral("Entry")),
+                                    b = flatMenu(n, QStringLiteral("Choice"));
+        const double first = view.show(a, 0, SameLevel);
+        std::vector<double> times;
+        for (int r = 0; r < rounds; ++r)
+            times.push_back(view.show(r % 2 ? a : b, 0, SameLevel));
+        if (first < 0 || std::any_of(times.begin(), times.end(), [](double t) { return t < 0; }) ||
+            view.count() != n)
+            return failed("flat menu");
+        last = median(times);
+        std::printf("  %6d entries: %8.2f ms  (first %7.2f ms)  pairs painted: %d", n, last, first,
+                    view.paintedPairs());
+        if (n == 1000) *ms1k = last;
+        if (n == 10000) std::printf("   goal <= 150 ms: %s", verdict(last <= 150));
+        std::printf("\n");
+    }
+    *ms10k = last;
+    const double growth = *ms10k / *ms1k;
+    std::printf("  growth 10,000 / 1,000 entries: %6.2f   goal <= 15 (linear <= 10, quadratic "
+                "~100): %s\n",
+                growth, verdict(growth <= 15));
+    return true;
+}
+
+// (b) Every pair painted once, view by view.
+bool measureEveryPair(View& view, int rounds) {
+    std::printf("(b) Every pair of the menu painted once, scrolling view by view (median of "
+                "%d):\n",
+                std::max(1, rounds / 4));
+    double ms[2] = {0, 0};
+    int i = 0;
+    for (const int n : {1000, 10000}) {
+        if (view.show(flatMenu(n, QStringLiteral("Entry")), 0, SameLevel) < 0)
+            return failed("every pair");
+        std::vector<double> times;
+        for (int r = 0; r < std::max(1, rounds / 4); ++r)
+            times.push_back(view.paintEveryPair());
+        if (std::any_of(times.begin(), times.end(), [](double t) { return t < 0; }))
+            return failed("every pair");
+        ms[i++] = median(times);
+        std::printf("  %6d entries: %8.2f ms  (%.4f ms a pair)\n", n, ms[i - 1], ms[i - 1] / n);
+    }
+    const double growth = ms[1] / ms[0];
+    std::printf("  growth 10,000 / 1,000 entries: %6.2f   goal <= 15: %s\n", growth,
+                verdict(growth <= 15));
+    return true;
+}
+
+// (c) Activation and Backup: from the menu holding the target, activate it (its 1,000-item
+// sub-menu shows), then Backup from the last item shown (the target's menu shows again).
+bool measureWalk(View& view, int rounds) {
+    std::printf("(c) Activating an entry that opens a %d-item sub-menu, then Backup (median of "
+                "%d; until painted):\n",
+                SubMenuSize, rounds);
+    std::printf("  %8s %6s %12s %12s\n", "entries", "depth", "activate ms", "backup ms");
+    const int sizes[] = {10000, 100000};
+    const int depths[] = {1, 8, 64};
+    double activate[2][3], backup[2][3];
+    for (int si = 0; si < 2; ++si) {
+        for (int di = 0; di < 3; ++di) {
+            const Service s = deepService(sizes[si], depths[di]);
+            // Reach the target's menu as a user would: down the path from the top.
+            int lastShown = -1;
+            if (depths[di] == 1) {
+                if (view.show(s.entries, 0, SameLevel, &lastShown) < 0) return failed("walk");
+            } else if (view.show(s.entries, s.target - 3, NextLevel, &lastShown) < 0) {
+                return failed("walk");
+            }
+            std::vector<double> down, up;
+            for (int r = 0; r < rounds; ++r) {
+                const int items = CountMenuItems(s.entries, s.target, NextLevel);
+                down.push_back(view.show(s.entries, s.target, NextLevel, &lastShown));
+                if (items != SubMenuSize || view.count() != SubMenuSize) return failed("walk");
+                // Backup goes up from the last entry shown.
+                up.push_back(view.show(s.entries, lastShown, PreviousLevel, &lastShown));
+                if (s.entries[lastShown].Level != depths[di] - 1) return failed("walk");
+            }
+            if (std::any_of(down.begin(), down.end(), [](double t) { return t < 0; }) ||
+                std::any_of(up.begin(), up.end(), [](double t) { return t < 0; }))
+                return failed("walk");
+            activate[si][di] = median(down);
+            backup[si][di] = median(up);
+            std::printf("  %8d %6d %12.2f %12.2f\n", sizes[si], depths[di], activate[si][di],
+                        backup[si][di]);
+        }
+    }
+    for (int di = 0; di < 3; ++di) {
+        const double a = activate[1][di] / activate[0][di], b = backup[1][di] / backup[0][di];
+        std::printf("  growth 100,000 / 10,000 entries at depth %2d: activate %5.2f, backup %5.2f"
+                    "   goal <= 15: %s\n",
+                    depths[di], a, b, verdict(a <= 15 && b <= 15));
+    }
+    const double a = activate[1][2] / activate[1][0], b = backup[1][2] / backup[1][0];
+    std::printf("  growth depth 64 / depth 1 at 100,000 entries: activate %5.2f, backup %5.2f"
+                "   goal <= 15: %s\n",
+                a, b, verdict(a <= 15 && b <= 15));
     return true;
 }
 } // namespace
@@ -126,23 +332,16 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 21;
-    QTemporaryDir work;
-    QDir::setCurrent(work.path());
-
-    double first10k = 0, median10k = 0, first100k = 0, median100k = 0;
-    if (!measure(10000, rounds, &first10k, &median10k) ||
-        !measure(100000, rounds, &first100k, &median100k)) {
-        std::fprintf(stderr, "bench_dialer: the service could not be set up\n");
-        return 1;
-    }
-    std::printf("Activating an entry that opens a %d-item sub-menu (median of %d, tones sent to "
-                "the scripted modem):\n",
-                SubMenuSize, rounds);
-    std::printf("  service of  10,000 entries: %8.2f ms\n", median10k);
-    std::printf("  service of 100,000 entries: %8.2f ms\n", median100k);
-    std::printf("  ratio 100,000 / 10,000:     %8.2f (goal: at most 12)\n", median100k / median10k);
-    std::printf("First showing of a %d-item menu (creates the buttons): %8.2f ms\n", SubMenuSize,
-                first10k);
-    std::printf("Showing it again (reuses them, median):             %8.2f ms\n", median10k);
+    std::printf("bench_dialer: the entry grid (dialer/entrygrid) and the menu navigation "
+                "(dialer/menunav) driven directly;\nthe dialer window (fmPhone) does not use the "
+                "grid yet, so these are not figures of fmPhone.\n");
+    std::printf("View: a %d x %d px scroll area, %d pairs a column (a 768-pixel screen), "
+                "platform %s.\n\n",
+                810, Rows * 24 + 20, Rows, qPrintable(QGuiApplication::platformName()));
+    View view;
+    double ms10k = 0, ms1k = 0;
+    if (!measureFlat(view, rounds, &ms10k, &ms1k)) return 1;
+    if (!measureEveryPair(view, rounds)) return 1;
+    if (!measureWalk(view, rounds)) return 1;
     return 0;
 }
