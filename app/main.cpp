@@ -4,6 +4,7 @@
 #include "app/commandline.h"
 #include "info/helpwindow.h"
 #include "platform/localinstanceguard.h"
+#include "platform/portlock.h"
 #include "platform/profilefile.h"
 #include "platform/qtdialogs.h"
 #include "platform/qtkeytyper.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     if (exitCode >= 0) return exitCode;
 
     ProfileFile ini(ProfileFile::defaultPath());
+    InstallPortLockCleanup();
     QtSerialControl comm(&ini);
     QtDialogs dialogs;
     QtKeyTyper keys;

@@ -40,8 +40,10 @@ struct ModemChannel::Request {
 
 ModemChannel::ModemChannel(SerialControl* comm, Clock& clock, QObject* parent)
     : QObject(parent), m_comm(comm), m_timer(clock.createTimer()) {
-    connect(m_timer.get(), &ClockTimer::timeout, this,
-            [this] { finishHead(Outcome::TimedOut, CommError::None); });
+    connect(m_timer.get(), &ClockTimer::timeout, this, [this] {
+        m_reader.abandon();
+        finishHead(Outcome::TimedOut, CommError::None);
+    });
     if (m_comm) {
         connect(m_comm, &SerialControl::dataArrived, this, &ModemChannel::checkAnswer);
         connect(m_comm, &SerialControl::portLost, this, &ModemChannel::onPortLost);
@@ -108,27 +110,39 @@ void ModemChannel::startHead() {
             finishHead(Outcome::PortFailed, error);
             return;
         }
+        m_reader.expect(head->line);
         m_timer->start(std::chrono::milliseconds(head->timeoutMs));
-        // Characters that were already waiting count: they may end the wait at once.
         checkAnswer();
         return;
     }
 }
 
+// Everything that arrives is read at once, waited for or not, so nothing piles up and nothing
+// unasked is left over to pass for the next command's answer.
 void ModemChannel::checkAnswer() {
-    if (!m_comm) return;
-    if (m_queue.isEmpty() || !m_timer->isActive()) {
-        // Nobody waits: what arrives now is no command's answer, and it must not pile up.
-        if (m_comm->inBufferCount() > 0) {
-            const QByteArray bytes = m_comm->input();
-            if (!bytes.isEmpty()) emit unsolicited(bytes);
+    if (!m_comm || m_comm->inBufferCount() <= 0) return;
+    int error = CommError::None;
+    const QByteArray bytes = m_comm->input(&error);
+    const bool waiting = !m_queue.isEmpty() && m_timer->isActive();
+    if (error != CommError::None) {
+        if (waiting) {
+            m_reader.abandon();
+            finishHead(Outcome::PortFailed, error);
         }
         return;
     }
-    if (m_comm->inBufferCount() < 2) return;
-    int error = CommError::None;
-    m_queue.first()->result.answer = m_comm->input(&error);
-    finishHead(error == CommError::None ? Outcome::Answered : Outcome::PortFailed, error);
+    QPointer<ModemChannel> alive(this);
+    for (const AnswerReader::Event& event : m_reader.feed(bytes)) {
+        if (event.kind == AnswerReader::Kind::Ring) {
+            emit ringReported();
+            if (!alive) return;
+        } else if (event.kind == AnswerReader::Kind::Result && waiting && !m_queue.isEmpty()) {
+            m_queue.first()->result.answer = event.text;
+            m_queue.first()->result.code = event.code;
+            finishHead(Outcome::Answered, CommError::None);
+            return; // what followed the answer stays with the reader for the next command
+        }
+    }
 }
 
 void ModemChannel::finishHead(Outcome outcome, int error) {
@@ -144,6 +158,7 @@ void ModemChannel::finishHead(Outcome outcome, int error) {
 }
 
 void ModemChannel::onPortLost(int error) {
+    m_reader.reset();
     if (!m_queue.isEmpty() && m_timer->isActive()) finishHead(Outcome::PortFailed, error);
 }
 
@@ -153,11 +168,7 @@ ModemLine::ModemLine(SerialControl* comm, Clock& clock, QObject* parent)
     : Line(parent), m_comm(comm), m_clock(clock), m_channel(new ModemChannel(comm, clock, this)) {
     m_channel->setGate([this](const QByteArray& line) { return mayWrite(line); });
     // Unasked lines are never an answer; a ring report is passed on as what it is.
-    connect(m_channel, &ModemChannel::unsolicited, this, [this](const QByteArray& bytes) {
-        for (const QByteArray& piece : bytes.split('\n'))
-            for (const QByteArray& text : piece.split('\r'))
-                if (text.trimmed() == "2" || text.trimmed().toUpper() == "RING") emit ring();
-    });
+    connect(m_channel, &ModemChannel::ringReported, this, &Line::ring);
     if (m_comm) {
         connect(m_comm, &SerialControl::onComm, this, &ModemLine::onCommEvent);
         connect(m_comm, &SerialControl::portLost, this, &ModemLine::onPortLost);
@@ -203,14 +214,14 @@ int ModemLine::choosePort(int port) {
         // The port the user chose works: start-up's refusal of the stored one no longer holds.
         m_configFailed = false;
         setPortState(PortState::Open);
+        m_channel->portOpened();
         postInit();
     }
     return error;
 }
 
 int ModemLine::timeoutFor(const QString& command) const {
-    return m_settings.timeoutSeconds > 0 ? m_settings.timeoutSeconds * 1000
-                                         : ModemTimeoutMs(command);
+    return int(ModemTimeout(command, m_settings.timeoutSeconds).count());
 }
 
 // Checked when a line goes on the wire, not when it was asked for: a dial that failed while a
@@ -250,10 +261,7 @@ bool ModemLine::exchange(const QString& command, ModemChannel::Finished finished
     case ModemChannel::Outcome::Answered:
         break;
     }
-    bool fits = true;
-    const int code = ModemResultCode(result.answer, &fits);
-    if (!fits) return false;
-    showResult(code);
+    showResult(result.code);
     return true;
 }
 
@@ -284,9 +292,8 @@ void ModemLine::onDialFinished(const ModemChannel::Result& result) {
     }
     switch (result.outcome) {
     case ModemChannel::Outcome::Answered: {
-        bool fits = true;
-        const int code = ModemResultCode(result.answer, &fits);
-        if (fits && isFailedDial(code))
+        const int code = result.code;
+        if (isFailedDial(code))
             endDial(ModemResultText(code), true);
         else
             setCallState(CallState::InCall, QString(), m_clock.nowMs());
@@ -392,6 +399,7 @@ bool ModemLine::open() {
         return false;
     }
     setPortState(PortState::Open);
+    m_channel->portOpened();
     postInit();
     return true;
 }
@@ -406,9 +414,7 @@ void ModemLine::postInit() {
                         if (result.outcome != ModemChannel::Outcome::Answered ||
                             m_channel->pending() > 0)
                             return;
-                        bool fits = true;
-                        const int code = ModemResultCode(result.answer, &fits);
-                        if (fits) showResult(code);
+                        showResult(result.code);
                     });
 }
 

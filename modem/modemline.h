@@ -3,6 +3,7 @@
 // modem: command lines go out one at a time through the channel, each waits for its answer, and
 // the answers decide the hook and call state.
 #include "line/line.h"
+#include "modem/answerreader.h"
 #include "modem/modemsettings.h"
 
 #include <QByteArray>
@@ -27,8 +28,9 @@ public:
     enum class Outcome { Answered, TimedOut, PortFailed, Refused };
     struct Result {
         Outcome outcome = Outcome::PortFailed;
-        QByteArray answer;
-        int error = 0; // a CommError code for PortFailed
+        QByteArray answer; // the result line as the modem sent it
+        int code = -1;     // its result code, for Answered
+        int error = 0;     // a CommError code for PortFailed
     };
     // Runs as a command finishes, before the next one is written: what it decides (the hook
     // state after a failed dial) holds for every command behind it.
@@ -52,10 +54,12 @@ public:
     // Number of commands written or waiting to be written.
     int pending() const { return static_cast<int>(m_queue.size()); }
     bool busy() const { return !m_queue.isEmpty(); }
+    // A fresh opening: nothing of what the old one half-read belongs to it.
+    void portOpened() { m_reader.reset(); }
 
 signals:
-    // Bytes that arrived while no command waited (a ring report, noise).
-    void unsolicited(const QByteArray& bytes);
+    // The modem reported a ring, asked or not; it is never a command's answer.
+    void ringReported();
 
 private:
     struct Request;
@@ -69,6 +73,8 @@ private:
     QList<std::shared_ptr<Request>> m_queue; // the head is on the wire
     std::unique_ptr<ClockTimer> m_timer;
     Gate m_gate;
+    // Reads the modem's output whole: echo dropped, results of every framing, rings apart.
+    AnswerReader m_reader;
 };
 
 class ModemLine : public Line {

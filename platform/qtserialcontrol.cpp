@@ -2,11 +2,17 @@
 
 #include "platform/profilefile.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #ifdef Q_OS_LINUX
 #include <linux/serial.h>
+#endif
+#ifdef Q_OS_UNIX
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -68,7 +74,7 @@ QtSerialControl::QtSerialControl(ProfileFile* ini, QObject* parent)
     : SerialControl(parent), m_ini(ini) {
     m_lineTimer.setInterval(kLinePollMs);
     connect(&m_lineTimer, &QTimer::timeout, this, &QtSerialControl::pollLines);
-    connect(&m_port, &QSerialPort::readyRead, this, &QtSerialControl::dataArrived);
+    connect(&m_port, &QSerialPort::readyRead, this, &QtSerialControl::onReadyRead);
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialControl::onError);
 }
 
@@ -132,16 +138,50 @@ int QtSerialControl::setPortOpen(bool open) {
     return this->open();
 }
 
+int QtSerialControl::refuse(const QString& reason) {
+    m_reason = reason;
+    return CommError::DeviceUnavailable;
+}
+
+QString QtSerialControl::reasonFor(QSerialPort::SerialPortError error,
+                                   const QString& device) const {
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return PortReason::missing();
+    case QSerialPort::PermissionError: {
+#ifdef Q_OS_UNIX
+        // The same error stands for a device we may not open and for one held exclusively.
+        if (::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0 && errno == EACCES)
+            return PortReason::notPermitted(device);
+#endif
+        const qint64 pid = FlockHolder(device);
+        return pid ? PortReason::inUseBy(pid) : PortReason::inUse();
+    }
+    default:
+        return {};
+    }
+}
+
 int QtSerialControl::open() {
     const QString device = deviceFor(m_commPort);
     m_problem.clear();
+    m_reason.clear();
 #ifndef Q_OS_WIN
-    // A file or folder named as the device is no port; QSerialPort would leave a lock file
-    // for it and fail later with a less telling error.
+    // A file, folder or pipe named as the device is no port; QSerialPort would leave a lock
+    // file for it and fail later with a less telling error.
     const QFileInfo info(device);
-    if (device.isEmpty() || !info.exists() || info.isFile() || info.isDir()) {
+    if (device.isEmpty() || !info.exists()) {
+        m_problem = QStringLiteral("%1 does not exist").arg(device);
+        return refuse(PortReason::missing());
+    }
+    struct stat st {};
+    if (::stat(QFile::encodeName(device).constData(), &st) != 0 || !S_ISCHR(st.st_mode)) {
         m_problem = QStringLiteral("%1 is not a serial device").arg(device);
-        return CommError::DeviceUnavailable;
+        return refuse(PortReason::notADevice());
+    }
+    if (const qint64 pid = m_lock.holder(device)) {
+        m_problem = QStringLiteral("%1 is locked by process %2").arg(device).arg(pid);
+        return refuse(PortReason::inUseBy(pid));
     }
 #endif
     // Open with values every device takes, then ask for the real ones: a pseudo-terminal
@@ -154,10 +194,30 @@ int QtSerialControl::open() {
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     if (!m_port.open(QIODevice::ReadWrite)) {
         m_problem = m_port.errorString();
+        const QSerialPort::SerialPortError error = m_port.error();
         m_port.clearError();
-        return CommError::DeviceUnavailable;
+        return refuse(reasonFor(error, device));
     }
+#ifdef Q_OS_UNIX
+    // QSerialPort's own lock file is not seen by every other program, and it overlooks theirs
+    // and their flock(): hold the device in all the ways others look for.
+    const int fd = static_cast<int>(m_port.handle());
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        const qint64 pid = FlockHolder(device);
+        close();
+        m_problem = QStringLiteral("%1 is locked by another program").arg(device);
+        return refuse(pid ? PortReason::inUseBy(pid) : PortReason::inUse());
+    }
+    m_exclusive = ::ioctl(fd, TIOCEXCL) == 0;
+    if (const qint64 pid = m_lock.acquire(device)) {
+        // Another program wrote its lock between the check and now.
+        close();
+        m_problem = QStringLiteral("%1 is locked by process %2").arg(device).arg(pid);
+        return refuse(PortReason::inUseBy(pid));
+    }
+#endif
     m_commEvent = 0;
+    m_dropped = 0;
     applyLineSettings();
     startLineWatch();
     return CommError::None;
@@ -179,8 +239,17 @@ void QtSerialControl::applyLineSettings() {
 void QtSerialControl::close() {
     m_lineTimer.stop();
     m_watchPins = m_watchCounters = false;
-    if (m_port.isOpen()) m_port.close();
+    if (m_port.isOpen()) {
+#ifdef Q_OS_UNIX
+        // The exclusive mode outlives this opening while the device stays open elsewhere (the
+        // other side of a pseudo-terminal): the next opening by a user would find it busy.
+        if (m_exclusive) ::ioctl(static_cast<int>(m_port.handle()), TIOCNXCL);
+#endif
+        m_port.close();
+    }
+    m_exclusive = false;
     m_port.clearError();
+    m_lock.release();
 }
 
 void QtSerialControl::onError(QSerialPort::SerialPortError error) {
@@ -217,6 +286,16 @@ int QtSerialControl::output(const QByteArray& data) {
         m_port.flush();
     }
     return m_port.isOpen() ? CommError::None : CommError::WriteFailed;
+}
+
+void QtSerialControl::onReadyRead() {
+    const qint64 excess = m_port.bytesAvailable() - kInputCap;
+    if (excess > 0) {
+        m_port.skip(excess);
+        m_dropped += excess;
+        raise(CommEventCode::RxOverflow);
+    }
+    if (m_port.isOpen()) emit dataArrived();
 }
 
 int QtSerialControl::inBufferCount() const {

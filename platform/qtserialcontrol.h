@@ -2,7 +2,13 @@
 // The serial control on a real port through QSerialPort. Port n is /dev/ttyS(n-1) on Linux and
 // COMn on Windows unless CalNst.ini names another device in [Ports] Com<n>=, read at each opening
 // so that a changed file takes effect without a restart.
+//
+// A port another program has is refused (DeviceUnavailable, with the holder named in
+// unavailableReason()): a live lock file in the lock folder, a flock() on the device, or a device
+// opened exclusively. While open the control holds all three itself: its own lock file (when
+// the folder takes one), flock(LOCK_EX) on its descriptor and the terminal's exclusive mode.
 #include "platform/linesettings.h"
+#include "platform/portlock.h"
 #include "platform/serialcontrol.h"
 
 #include <QList>
@@ -47,6 +53,7 @@ public:
     int commEvent() const override { return m_commEvent; }
 
     QString deviceName() const override { return deviceFor(m_commPort); }
+    QString unavailableReason() const override { return m_reason; }
 
     // The device a port number stands for: the [Ports] entry, else the built-in name.
     QString deviceFor(int port) const;
@@ -57,7 +64,22 @@ public:
     // refused (it opens anyway with its own values for those); empty when all went well.
     QString lastProblem() const { return m_problem; }
 
+    // The folder of the lock files (DefaultLockFolder() unless set); applies at the next opening.
+    void setLockFolder(const QString& folder) { m_lock.setFolder(folder); }
+    QString lockFolder() const { return m_lock.folder(); }
+    // The lock file held while the port is open; empty when none could be written.
+    QString lockPath() const { return m_lock.path(); }
+
+    // Unread input is kept to its newest kInputCap bytes: a device that talks while nobody
+    // reads costs no more memory. Each time older bytes go, the receive-buffer overflow event
+    // (1008) is raised; droppedInput() counts the bytes dropped since the port was opened.
+    static constexpr qint64 kInputCap = 64 * 1024;
+    qint64 droppedInput() const { return m_dropped; }
+
 private:
+    int refuse(const QString& reason);
+    QString reasonFor(QSerialPort::SerialPortError error, const QString& device) const;
+    void onReadyRead();
     int open();
     void close();
     void applyLineSettings();
@@ -78,6 +100,10 @@ private:
     int m_inputLen = 0;
     int m_commEvent = 0;
     QString m_problem;
+    QString m_reason;
+    PortLock m_lock;
+    qint64 m_dropped = 0;
+    bool m_exclusive = false;
 
     QTimer m_lineTimer;
     bool m_watchPins = false;

@@ -75,6 +75,11 @@ public:
 
     // The device the port number maps to (for messages and logs).
     virtual QString deviceName() const = 0;
+    // Why the last opening failed with DeviceUnavailable, in a few words for a message or a
+    // log: "missing", "not a serial device", "in use by PID 1234 (minicom)", "in use by another
+    // program", "not permitted (join the dialout group)". Empty when the last opening did not
+    // fail that way or the reason is unknown.
+    virtual QString unavailableReason() const { return {}; }
 
 signals:
     // A line event or error; read commEvent() in the handler.

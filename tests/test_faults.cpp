@@ -296,12 +296,15 @@ void TestFaults::noisyAnswers() {
     ModemSim sim; // outlives the window
     SerialRig rig;
     QVERIFY(sim.start(rig.simArgs(args)));
+    rig.h.ini().writeString(QStringLiteral("Modem"), QStringLiteral("Timeout"), QStringLiteral("1"));
     fmCalNst* m = rig.start();
     QVERIFY(m);
     QTRY_VERIFY(rig.comm->portOpen());
     m->modemLine()->setInitString(QStringLiteral("X3")); // leaves echo and verbose answers as the modem has them
     fmPhone* d = rig.dialer();
-    const QString expected = ModemResultText(ModemResultCode(sample));
+    // Noise is no result: the command waits its time and the program goes on as before.
+    const QString expected = sample.contains("OK") ? QStringLiteral("ok")
+                                                   : QStringLiteral("Modem is not responding");
     for (int i = 0; i < 5; ++i) {
         QElapsedTimer t;
         t.start();
@@ -309,10 +312,14 @@ void TestFaults::noisyAnswers() {
         QCOMPARE(m->txResult->text(), expected);
         QVERIFY(t.elapsed() < 3000);
     }
+    // A dial that gets only noise back is no call: the line goes back on hook.
+    const bool answered = sample.contains("OK");
     d->mnuReceiver->trigger();
-    QCOMPARE(m->line().hookState(), HookState::OffHook);
-    QTest::mouseClick(d->pbKeyPad[3], Qt::LeftButton);
-    QCOMPARE(m->txResult->text(), expected);
+    QCOMPARE(m->line().hookState(), answered ? HookState::OffHook : HookState::OnHook);
+    if (answered) {
+        QTest::mouseClick(d->pbKeyPad[3], Qt::LeftButton);
+        QCOMPARE(m->txResult->text(), expected);
+    }
     QVERIFY(rig.comm->portOpen());
     QVERIFY(rig.h.dialogs().messages().isEmpty());
 }

@@ -368,7 +368,8 @@ void TestModem::answers_data() {
     QTest::newRow("unknown code") << QByteArray("12\r") << true << "Who Knows";
     QTest::newRow("verbose") << QByteArray("\r\nOK\r\n") << true << "ok";
     QTest::newRow("split answer") << QByteArray("split") << true << "No Dialtone";
-    QTest::newRow("out of range") << QByteArray("99999\r") << false << "";
+    // No modem has such a code: it is noise, and the command gets no answer.
+    QTest::newRow("out of range") << QByteArray("99999\r") << false << "Modem is not responding";
 }
 
 void TestModem::answers() {

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -42,7 +43,12 @@ public:
 
     bool openDevice() {
         m_fd = ::open(m_path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        return m_fd >= 0;
+        if (m_fd < 0) return false;
+        // Raw, whatever the device was left in: every byte as the simulator sent it.
+        termios t{};
+        if (::tcgetattr(m_fd, &t) != 0) return false;
+        ::cfmakeraw(&t);
+        return ::tcsetattr(m_fd, TCSANOW, &t) == 0;
     }
 
     void closeDevice() {
@@ -113,6 +119,10 @@ private slots:
     void answers_data();
     void answers();
     void echoStopsAfterE0();
+    void framings_data();
+    void framings();
+    void piecesComeApart();
+    void ringsWhileIdleOnly();
     void dialTime_data();
     void dialTime();
     void characterAbortsDial();
@@ -195,6 +205,93 @@ void TestModemsim::echoStopsAfterE0() {
     // The line that turns echo off is still echoed: it arrived before the command ran.
     QCOMPARE(sim.ask("ATE0\r"), QByteArray("ATE0\r0\r"));
     QCOMPARE(sim.ask("AT\r"), QByteArray("0\r"));
+}
+
+void TestModemsim::framings_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<QList<QByteArray>>("answers"); // the exact bytes after each line
+    auto row = [](const char* name, const QStringList& args, const QList<QByteArray>& lines,
+                  const QList<QByteArray>& answers) {
+        QTest::newRow(name) << args << lines << answers;
+    };
+    const QByteArray h0 = "ATH0;\r\n", v1 = "ATV1;\r\n", busy = "ATDT5;\r\n";
+    const QByteArray init = "ATX3EVM1S6=0;\r\n";
+    const QStringList b5 = {"--busy", "5"};
+    row("as a modem frames them", b5, {h0, busy, v1, busy},
+        {"0\r", "7\r", "\r\nOK\r\n", "\r\nBUSY\r\n"});
+    row("cr", b5 + QStringList{"--frame", "cr"}, {h0, busy, v1, busy},
+        {"0\r", "7\r", "OK\r", "BUSY\r"});
+    row("lf", b5 + QStringList{"--frame", "lf"}, {h0, busy, v1, busy},
+        {"0\n", "7\n", "OK\n", "BUSY\n"});
+    row("crlf", b5 + QStringList{"--frame", "crlf"}, {h0, busy, v1, busy},
+        {"0\r\n", "7\r\n", "OK\r\n", "BUSY\r\n"});
+    row("crlf code crlf", b5 + QStringList{"--frame", "crlf-code-crlf"}, {h0, busy, v1, busy},
+        {"\r\n0\r\n", "\r\n7\r\n", "\r\nOK\r\n", "\r\nBUSY\r\n"});
+    row("blank lines first", {"--leading-blank", "2"}, {h0, v1},
+        {"\r\n\r\n0\r", "\r\n\r\n\r\nOK\r\n"});
+    // The LF after the CR comes in while the answer goes out: a modem echoes it after.
+    row("echo", {"--echo"}, {h0, "ATE0;\r\n", h0}, {"ATH0;\r0\r\n", "ATE0;\r0\r", "0\r"});
+    row("echo, verbose", {"--echo", "--verbose"}, {h0}, {"ATH0;\r\r\nOK\r\n\n"});
+    row("echo, crlf", {"--echo", "--frame", "crlf"}, {h0}, {"ATH0;\r0\r\n\n"});
+    row("ring during the wait", b5 + QStringList{"--ring-during"}, {h0, busy},
+        {"2\r0\r", "2\r7\r"});
+    row("ring during, verbose", {"--ring-during", "--verbose"}, {h0}, {"\r\nRING\r\n\r\nOK\r\n"});
+    row("init string refused", {"--init-error", "--verbose"},
+        {init, h0, "ATX3EVM1S6=0H0;\r\n", "ATE0;\r\n", "ATV0;\r\n"},
+        {"\r\nERROR\r\n", "\r\nOK\r\n", "\r\nERROR\r\n", "\r\nOK\r\n", "0\r"});
+    row("init string refused, numeric", {"--init-error", "--echo"}, {init, h0},
+        {"ATX3EVM1S6=0;\r4\r\n", "ATH0;\r0\r\n"});
+    row("in pieces", {"--pieces", "5", "--frame", "crlf-code-crlf"}, {h0, v1},
+        {"\r\n0\r\n", "\r\nOK\r\n"});
+    // Echo goes out at once; the answer follows in its pieces.
+    row("all at once",
+        {"--echo", "--verbose", "--frame", "crlf", "--leading-blank", "1", "--ring-during",
+         "--pieces", "5"},
+        {h0}, {"ATH0;\r\n\r\nRING\r\n\r\nOK\r\n"});
+}
+
+void TestModemsim::framings() {
+    QFETCH(QStringList, args);
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(QList<QByteArray>, answers);
+    Sim sim;
+    QVERIFY(sim.start(args + QStringList{"--speed", "1000"}));
+    for (qsizetype k = 0; k < lines.size(); ++k)
+        QCOMPARE(sim.ask(lines[k]), answers[k]);
+}
+
+void TestModemsim::piecesComeApart() {
+    Sim sim;
+    QVERIFY(sim.start({"--pieces", "40", "--frame", "crlf-code-crlf", "--speed", "1000"}));
+    sim.write("ATH0;\r\n");
+    QElapsedTimer t;
+    t.start();
+    QList<double> at;
+    QByteArray got;
+    while (got.size() < 5) {
+        const QByteArray piece = sim.read(1);
+        if (piece.isEmpty()) break;
+        got += piece;
+        at << msSince(t);
+    }
+    QCOMPARE(got, QByteArray("\r\n0\r\n"));
+    QCOMPARE(at.size(), 5);
+    for (qsizetype k = 1; k < at.size(); ++k)
+        QVERIFY2(at[k] - at[k - 1] > 30, qPrintable(QString::number(at[k] - at[k - 1])));
+}
+
+void TestModemsim::ringsWhileIdleOnly() {
+    // 950 ms of tones at full time: the rings due meanwhile are left out.
+    Sim sim;
+    QVERIFY(sim.start({"--ring-between", "250"}));
+    QElapsedTimer t;
+    t.start();
+    sim.write("ATDT1234567890;\r\n");
+    QCOMPARE(sim.read(2), QByteArray("0\r"));
+    QVERIFY2(t.elapsed() >= 900, qPrintable(QString::number(t.elapsed())));
+    // Idle again: they come back, every 250 ms.
+    QCOMPARE(sim.read(4, 1000), QByteArray("2\r2\r"));
 }
 
 void TestModemsim::dialTime_data() {

@@ -19,10 +19,16 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
+#include <grp.h>
 #include <memory>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using Answer = ScriptedModem::Answer;
 
@@ -39,6 +45,7 @@ struct Behaviour {
     QStringList busy = {};
     int vanishAfter = -1;
     int ringMs = -1;
+    int longAnswer = -1; // the simulated modem only
 };
 
 class Rig {
@@ -66,7 +73,10 @@ public:
     }
     SerialControl& comm() override { return m_modem; }
     QStringList receivedLines() override { return m_modem.writtenLines(); }
-    void makeMissing(int port) override { m_modem.makeUnavailable(port); }
+    void makeMissing(int port) override {
+        m_modem.makeUnavailable(port);
+        m_modem.setUnavailableReason("missing");
+    }
 
 private:
     ScriptedModem m_modem;
@@ -87,6 +97,7 @@ public:
         if (!b.busy.isEmpty()) args << "--busy" << b.busy.join(u',');
         if (b.vanishAfter > 0) args << "--vanish-after" << QString::number(b.vanishAfter);
         if (b.ringMs >= 0) args << "--ring" << QString::number(b.ringMs);
+        if (b.longAnswer >= 0) args << "--long-answer" << QString::number(b.longAnswer);
         m_sim.start(testsupport::modemsimPath(), args);
         if (!m_sim.waitForStarted(5000)) return false;
         while (!m_sim.canReadLine())
@@ -95,6 +106,9 @@ public:
         m_ini = std::make_unique<ProfileFile>(m_dir.filePath("CalNst.ini"));
         if (!m_ini->writeString("Ports", "Com1", m_device)) return false;
         m_comm = std::make_unique<QtSerialControl>(m_ini.get());
+        // Lock files go to a folder of the test's own, never the machine's.
+        if (!QDir().mkpath(lockDir())) return false;
+        m_comm->setLockFolder(lockDir());
         return true;
     }
     SerialControl& comm() override { return *m_comm; }
@@ -102,6 +116,9 @@ public:
     ProfileFile& ini() { return *m_ini; }
     const QString& device() const { return m_device; }
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
+    QString lockDir() const { return m_dir.filePath("lock"); }
+    // The lock file other programs use for the device: named after it below /dev.
+    QString lockFile() const { return lockDir() + "/LCK.." + m_device.mid(5).replace(u'/', u'_'); }
 
     QStringList receivedLines() override {
         QFile log(logPath());
@@ -156,6 +173,44 @@ QByteArray ask(SerialControl& comm, const QByteArray& line) {
 }
 
 
+// Starts this test program as another program holding a port (testsupport::holdPort) and
+// returns the first line it says.
+QByteArray startHolder(QProcess& holder, const QStringList& args) {
+    // Signals as a freshly started program has them, whatever this session ignores.
+    holder.setChildProcessModifier([] {
+        for (int sig : {SIGTERM, SIGINT, SIGHUP})
+            std::signal(sig, SIG_DFL);
+    });
+    holder.start(QCoreApplication::applicationFilePath(), QStringList{"--hold-port"} + args);
+    if (!holder.waitForStarted(5000)) return {};
+    while (!holder.canReadLine())
+        if (!holder.waitForReadyRead(5000)) return {};
+    return holder.readLine().trimmed();
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString commandName(qint64 pid) {
+    return QString::fromLatin1(fileBytes(QStringLiteral("/proc/%1/comm").arg(pid))).trimmed();
+}
+
+QByteArray textLock(qint64 pid) {
+    return QByteArray::number(pid).rightJustified(10, ' ') + '\n';
+}
+
+// The PID of a process that has ended (and been reaped).
+qint64 deadPid() {
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), {"--hold-port", "/nonexistent", "flock"});
+    if (!p.waitForStarted(5000)) return 0;
+    const qint64 pid = p.processId();
+    p.waitForFinished(5000);
+    return pid;
+}
+
 } // namespace
 
 class TestSerial : public QObject {
@@ -194,6 +249,15 @@ private slots:
     void notADeviceIsUnavailable_data();
     void notADeviceIsUnavailable();
     void refusedLineSettingsStillOpen();
+    void flockHolderIsNamed();
+    void lockFiles_data();
+    void lockFiles();
+    void lockIsNamedAfterLinkTarget();
+    void lockGoesWithItsHolder_data();
+    void lockGoesWithItsHolder();
+    void exclusiveWhileOpen();
+    void notPermittedNamesTheGroup();
+    void unreadInputStaysBounded();
 
     void parsesLineSettings_data();
     void parsesLineSettings();
@@ -321,11 +385,13 @@ void TestSerial::missingDeviceIsUnavailable() {
     SerialControl& comm = rig->comm();
     QCOMPARE(comm.setCommPort(3), CommError::None);
     QCOMPARE(comm.setPortOpen(true), CommError::DeviceUnavailable);
+    QCOMPARE(comm.unavailableReason(), QStringLiteral("missing"));
     QVERIFY(!comm.portOpen());
     QCOMPARE(comm.output("AT\r\n"), CommError::PortNotOpen);
     // The other ports are not affected.
     QCOMPARE(comm.setCommPort(1), CommError::None);
     QCOMPARE(comm.setPortOpen(true), CommError::None);
+    QCOMPARE(comm.unavailableReason(), QString());
 }
 
 void TestSerial::vanishingDeviceClosesOnce() {
@@ -423,6 +489,8 @@ void TestSerial::lockedDeviceIsUnavailable() {
     SerialControl& comm = rig.comm();
     QCOMPARE(comm.setPortOpen(true), CommError::DeviceUnavailable);
     QVERIFY(!comm.portOpen());
+    // Its lock file is in the machine's folder, not the one this control was given.
+    QCOMPARE(comm.unavailableReason(), QStringLiteral("in use by another program"));
 
     holder.closeWriteChannel();
     QVERIFY(holder.waitForFinished(5000));
@@ -458,6 +526,7 @@ void TestSerial::notADeviceIsUnavailable() {
     t.start();
     QCOMPARE(comm.setPortOpen(true), CommError::DeviceUnavailable);
     QVERIFY(t.elapsed() < 2000);
+    QCOMPARE(comm.unavailableReason(), QStringLiteral("not a serial device"));
     QVERIFY(!comm.portOpen());
     QCOMPARE(comm.output("AT\r\n"), CommError::PortNotOpen);
 }
@@ -472,6 +541,205 @@ void TestSerial::refusedLineSettingsStillOpen() {
     QCOMPARE(comm.setPortOpen(true), CommError::None);
     QVERIFY2(comm.lastProblem().contains(u"parity"), qPrintable(comm.lastProblem()));
     QCOMPARE(ask(comm, "AT\r\n"), QByteArray("0\r"));
+}
+
+void TestSerial::flockHolderIsNamed() {
+    PtyRig rig;
+    QVERIFY(rig.start({}));
+    QProcess holder;
+    QCOMPARE(startHolder(holder, {rig.device(), "flock"}), QByteArray("held"));
+    SerialControl& comm = rig.comm();
+    QCOMPARE(comm.setPortOpen(true), CommError::DeviceUnavailable);
+    QVERIFY(!comm.portOpen());
+    QCOMPARE(comm.unavailableReason(),
+             QStringLiteral("in use by PID %1 (test_serial)").arg(holder.processId()));
+    QVERIFY(!QFile::exists(rig.lockFile()));
+
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(5000));
+    QCOMPARE(comm.setPortOpen(true), CommError::None);
+    QCOMPARE(ask(comm, "AT\r\n"), QByteArray("0\r"));
+}
+
+void TestSerial::lockFiles_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("no lock file") << "none" << false;
+    QTest::newRow("live, text") << "live text" << true;
+    QTest::newRow("live, binary") << "live binary" << true;
+    QTest::newRow("live, with name lines") << "live lines" << true;
+    QTest::newRow("dead, text") << "dead text" << false;
+    QTest::newRow("dead, binary") << "dead binary" << false;
+    QTest::newRow("no PID in it") << "garbage" << false;
+    QTest::newRow("empty") << "empty" << false;
+    QTest::newRow("our own") << "own" << false;
+}
+
+void TestSerial::lockFiles() {
+    QFETCH(QString, kind);
+    QFETCH(bool, refused);
+    PtyRig rig;
+    QVERIFY(rig.start({}));
+    // A live process that is not this one: whoever started the test.
+    const qint64 live = ::getppid();
+    const qint64 dead = deadPid();
+    QVERIFY(dead > 0);
+    auto binary = [](qint64 pid) {
+        const qint32 v = qint32(pid);
+        return QByteArray(reinterpret_cast<const char*>(&v), sizeof v);
+    };
+    QByteArray content;
+    if (kind == u"live text") content = textLock(live);
+    if (kind == u"live binary") content = binary(live);
+    if (kind == u"live lines") content = QByteArray::number(live) + "\nminicom\nhost\n";
+    if (kind == u"dead text") content = textLock(dead);
+    if (kind == u"dead binary") content = binary(dead);
+    if (kind == u"garbage") content = "not a pid\n";
+    if (kind == u"own") content = textLock(QCoreApplication::applicationPid());
+    const QString lock = rig.lockFile();
+    if (kind != u"none") {
+        QFile file(lock);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
+
+    QtSerialControl& comm = rig.qtComm();
+    if (refused) {
+        QCOMPARE(comm.setPortOpen(true), CommError::DeviceUnavailable);
+        QCOMPARE(comm.unavailableReason(),
+                 QStringLiteral("in use by PID %1 (%2)").arg(live).arg(commandName(live)));
+        QCOMPARE(fileBytes(lock), content);
+        QVERIFY(rig.receivedLines().isEmpty());
+        return;
+    }
+    QCOMPARE(comm.setPortOpen(true), CommError::None);
+    QCOMPARE(comm.unavailableReason(), QString());
+    QCOMPARE(comm.lockPath(), lock);
+    QCOMPARE(fileBytes(lock), textLock(QCoreApplication::applicationPid()));
+    QVERIFY(QFile::permissions(lock) & QFile::ReadOther);
+    QCOMPARE(ask(comm, "AT\r\n"), QByteArray("0\r"));
+    QCOMPARE(comm.setPortOpen(false), CommError::None);
+    QVERIFY(!QFile::exists(lock));
+    QCOMPARE(comm.lockPath(), QString());
+    QCOMPARE(QDir(rig.lockDir()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestSerial::lockIsNamedAfterLinkTarget() {
+    PtyRig rig;
+    QVERIFY(rig.start({}));
+    const QString link = rig.filePath("ttyModem");
+    QVERIFY(QFile::link(rig.device(), link));
+    QVERIFY(rig.ini().writeString("Ports", "Com1", link));
+    const qint64 live = ::getppid();
+    {
+        QFile file(rig.lockFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(textLock(live));
+    }
+    QtSerialControl& comm = rig.qtComm();
+    QCOMPARE(comm.setPortOpen(true), CommError::DeviceUnavailable);
+    QVERIFY2(comm.unavailableReason().startsWith(QStringLiteral("in use by PID %1").arg(live)),
+             qPrintable(comm.unavailableReason()));
+
+    QVERIFY(QFile::remove(rig.lockFile()));
+    QCOMPARE(comm.setPortOpen(true), CommError::None);
+    QCOMPARE(comm.lockPath(), rig.lockFile());
+    QCOMPARE(QDir(rig.lockDir()).entryList(QDir::Files),
+             QStringList{QFileInfo(rig.lockFile()).fileName()});
+}
+
+void TestSerial::lockGoesWithItsHolder_data() {
+    QTest::addColumn<int>("signal"); // 0: its input closes and it calls exit()
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::newRow("exit") << 0;
+}
+
+void TestSerial::lockGoesWithItsHolder() {
+    QFETCH(int, signal);
+    PtyRig rig;
+    QVERIFY(rig.start({}));
+    QProcess holder;
+    const QByteArray said = startHolder(holder, {rig.device(), "control", rig.lockDir()});
+    QCOMPARE(said, "held " + QFile::encodeName(rig.lockFile()));
+    QCOMPARE(fileBytes(rig.lockFile()), textLock(holder.processId()));
+    // Held by a live program: this control is refused.
+    QCOMPARE(rig.comm().setPortOpen(true), CommError::DeviceUnavailable);
+
+    if (signal)
+        QCOMPARE(::kill(pid_t(holder.processId()), signal), 0);
+    else
+        holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(5000));
+    // A signal still ends the program as a signal does, after the clean-up.
+    QCOMPARE(holder.exitStatus(), signal ? QProcess::CrashExit : QProcess::NormalExit);
+    QVERIFY(!QFile::exists(rig.lockFile()));
+    QCOMPARE(rig.comm().setPortOpen(true), CommError::None);
+}
+
+void TestSerial::exclusiveWhileOpen() {
+    PtyRig rig;
+    QVERIFY(rig.start({}));
+    const QByteArray device = QFile::encodeName(rig.device());
+    auto exclusive = [&]() -> int {
+        const int fd = ::open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) return errno == EBUSY ? 1 : -1; // a user other than root is kept out
+        int flag = -1;
+        if (::ioctl(fd, TIOCGEXCL, &flag) != 0) flag = -1;
+        ::close(fd);
+        return flag;
+    };
+    QCOMPARE(exclusive(), 0);
+    QCOMPARE(rig.comm().setPortOpen(true), CommError::None);
+    QCOMPARE(exclusive(), 1);
+    // The simulator keeps its side open, so the mode would outlive the port if not cleared.
+    QCOMPARE(rig.comm().setPortOpen(false), CommError::None);
+    QCOMPARE(exclusive(), 0);
+}
+
+void TestSerial::notPermittedNamesTheGroup() {
+    PtyRig rig;
+    QVERIFY(rig.start({}));
+    const QByteArray device = QFile::encodeName(rig.device());
+    struct stat st {};
+    QCOMPARE(::stat(device.constData(), &st), 0);
+    const group* grp = ::getgrgid(st.st_gid);
+    QVERIFY(grp);
+    const QString groupName = QString::fromLocal8Bit(grp->gr_name);
+    // Run by root, the helper becomes nobody, whom owner-only access keeps out; anyone else is
+    // kept out of their own device by no access at all.
+    QCOMPARE(::chmod(device.constData(), ::geteuid() == 0 ? 0600 : 0), 0);
+    QProcess holder;
+    const QByteArray said = startHolder(holder, {rig.device(), "unprivileged", rig.lockDir()});
+    QVERIFY(holder.waitForFinished(5000));
+    ::chmod(device.constData(), st.st_mode & 07777);
+    QCOMPARE(QString::fromLocal8Bit(said),
+             QStringLiteral("refused not permitted (join the %1 group)").arg(groupName));
+}
+
+void TestSerial::unreadInputStaysBounded() {
+    const qint64 total = 10'000'000;
+    PtyRig rig;
+    QVERIFY(rig.start({.longAnswer = int(total)}));
+    QtSerialControl& comm = rig.qtComm();
+    QSignalSpy events(&comm, &SerialControl::onComm);
+    QCOMPARE(comm.setPortOpen(true), CommError::None);
+    int most = 0;
+    connect(&comm, &SerialControl::dataArrived, &comm,
+            [&] { most = qMax(most, comm.inBufferCount()); });
+    QCOMPARE(comm.output("AT\r"), CommError::None);
+    // Nobody reads: only the newest bytes are kept.
+    QTRY_VERIFY_WITH_TIMEOUT(comm.droppedInput() + comm.inBufferCount() == total, 60000);
+    QVERIFY2(most <= QtSerialControl::kInputCap, qPrintable(QString::number(most)));
+    QCOMPARE(comm.inBufferCount(), int(QtSerialControl::kInputCap));
+    QVERIFY(!events.isEmpty());
+    QCOMPARE(comm.commEvent(), CommEventCode::RxOverflow);
+    const QByteArray text = "LONG ANSWER TEXT FROM THE SIMULATED MODEM ";
+    QByteArray newest;
+    for (qint64 k = total - QtSerialControl::kInputCap; k < total; ++k)
+        newest += text[k % text.size()];
+    QCOMPARE(comm.input(), newest);
 }
 
 void TestSerial::parsesLineSettings_data() {
@@ -645,7 +913,7 @@ void TestSerial::lineErrorEvents() {
 }
 
 int main(int argc, char** argv) {
-    if (argc == 3 && qstrcmp(argv[1], "--hold-port") == 0) return testsupport::holdPort(argc, argv);
+    if (argc >= 3 && qstrcmp(argv[1], "--hold-port") == 0) return testsupport::holdPort(argc, argv);
     QCoreApplication app(argc, argv);
     TestSerial test;
     return QTest::qExec(&test, argc, argv);

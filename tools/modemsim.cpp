@@ -5,7 +5,7 @@
 //
 // Usage: modemsim [options]
 //   --link PATH          also make PATH a symbolic link to the device (removed on exit)
-//   --speed N            divide every delay by N (tests use 1000)
+//   --speed N            divide the modem's delays by N (tests use 1000; see below)
 //   --busy LIST          comma-separated numbers that answer 7 (busy) when dialed
 //   --no-dialtone        every dial answers 6 (no dial tone)
 //   --connect            a dial without ";" answers 1 (connect) instead of 3 (no carrier)
@@ -18,8 +18,22 @@
 //   --ring MS            send an unsolicited ring report MS ms after start
 //   --log FILE           append every received line, as "<ms since start> <line>"
 //   --echo, --verbose    start in E1 / V1 (the defaults are E0 V0)
+//   --frame F            how every result code is framed, numeric and verbose alike:
+//                        cr ("0" CR), lf ("0" LF), crlf ("0" CR LF) or crlf-code-crlf
+//                        (CR LF "0" CR LF). Without it: numeric cr, verbose crlf-code-crlf
+//   --leading-blank N    N blank lines (CR LF each) before every result code
+//   --pieces MS          send every answer one byte at a time, MS ms apart
+//   --ring-during        a RING before the result of every command line, while it waits
+//   --ring-between MS    a RING every MS ms while no answer is on its way (skipped while
+//                        earlier output waits to be read)
+//   --init-error         answer ERROR to every line that sets both echo and result form (an
+//                        E and a V command, as the initialisation string "X3EVM1S6=0" does);
+//                        such a line changes nothing
 //   --no-abort           do not abort a dial when a character arrives during it
 //   --exit-on-eof        exit when standard input reaches end of file
+// --speed divides the modem's own times (dialing, --delay, --ring) but not the MS of --pieces
+// and --ring-between: those say how the bytes reach the reader, in real milliseconds. Echo is
+// never cut into pieces; RING takes the framing, blank lines and pieces of any result.
 // SIGTERM and SIGINT end it cleanly.
 #include <pty.h>
 
@@ -45,6 +59,10 @@
 
 namespace {
 
+enum class Frame { Cr, Lf, CrLf, CrLfCodeCrLf };
+
+Frame parseFrame(const std::string& text);
+
 struct Options {
     std::string link;
     double speed = 1.0;
@@ -61,6 +79,12 @@ struct Options {
     std::string logPath;
     bool echo = false;
     bool verbose = false;
+    std::optional<Frame> frame;
+    long leadingBlank = 0;
+    double piecesMs = 0;
+    bool ringDuring = false;
+    double ringBetweenMs = 0;
+    bool initError = false;
     bool abortDial = true;
     bool exitOnEof = false;
 };
@@ -102,6 +126,14 @@ long toNumber(const char* text, const char* option) {
     return v;
 }
 
+Frame parseFrame(const std::string& text) {
+    if (text == "cr") return Frame::Cr;
+    if (text == "lf") return Frame::Lf;
+    if (text == "crlf") return Frame::CrLf;
+    if (text == "crlf-code-crlf") return Frame::CrLfCodeCrLf;
+    usage(("unknown framing " + text + " (cr, lf, crlf or crlf-code-crlf)").c_str());
+}
+
 Options parseOptions(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
@@ -140,6 +172,19 @@ Options parseOptions(int argc, char** argv) {
             o.echo = true;
         else if (a == "--verbose")
             o.verbose = true;
+        else if (a == "--frame")
+            o.frame = parseFrame(value());
+        else if (a == "--leading-blank") {
+            o.leadingBlank = toNumber(value(), "--leading-blank");
+            if (o.leadingBlank > 1000) usage("--leading-blank takes at most 1000");
+        } else if (a == "--pieces")
+            o.piecesMs = toNumber(value(), "--pieces");
+        else if (a == "--ring-during")
+            o.ringDuring = true;
+        else if (a == "--ring-between")
+            o.ringBetweenMs = toNumber(value(), "--ring-between");
+        else if (a == "--init-error")
+            o.initError = true;
         else if (a == "--no-abort")
             o.abortDial = false;
         else if (a == "--exit-on-eof")
@@ -238,6 +283,7 @@ public:
             if (!m_log) usage(("cannot open log file " + m_opt.logPath).c_str());
         }
         if (m_opt.ringMs >= 0) m_ringDue = m_start + scaled(m_opt.ringMs);
+        if (m_opt.ringBetweenMs > 0) m_ringBetweenDue = m_start + m_opt.ringBetweenMs;
     }
     ~Modem() {
         if (m_log) std::fclose(m_log);
@@ -256,6 +302,12 @@ private:
     bool sRegister(const std::string& up, size_t& i, Reply& r);
     void sendReply(const Reply& r);
     void sendCode(int code);
+    std::string framed(const std::string& code) const;
+    // Bytes of an answer: sent at once, or queued to go out one at a time (--pieces).
+    void answer(const std::string& bytes);
+    void sendPiece(double now);
+    void ringWhileIdle(double now);
+    bool idle() const { return !m_pending && m_pieces.empty(); }
     std::string garbage();
     std::string longAnswer() const;
     void send(const std::string& bytes) { m_out += bytes; }
@@ -280,6 +332,12 @@ private:
     std::optional<Reply> m_pending;
     double m_pendingDue = 0;
     double m_ringDue = -1;
+    double m_ringBetweenDue = -1;
+    std::string m_pieces;
+    double m_pieceDue = 0;
+    // E and V commands seen on the line being executed (--init-error).
+    bool m_sawEcho = false;
+    bool m_sawVerbose = false;
     long m_lines = 0;
     bool m_lastWasCr = false;
     double m_hangupUntil = 0;
@@ -332,6 +390,7 @@ void Modem::lineEnded() {
     if (m_opt.vanishAfter >= 0 && m_lines >= m_opt.vanishAfter) vanish();
     std::optional<Reply> reply = execute(line);
     if (!reply || !answering()) return;
+    if (m_opt.ringDuring) sendCode(2);
     reply->delayMs += scaled(m_opt.delayMs);
     m_pending = reply;
     m_pendingDue = nowMs() + reply->delayMs;
@@ -347,12 +406,18 @@ std::optional<Reply> Modem::execute(const std::string& line) {
     if (at == std::string::npos || up.compare(at, 2, "AT") != 0) return std::nullopt;
     Reply r;
     size_t i = at + 2;
+    const ModemState before = m_state;
+    m_sawEcho = m_sawVerbose = false;
     while (i < up.size()) {
         if (!command(up, i, r)) {
             r.code = 4;
             r.info.clear();
             return r;
         }
+    }
+    if (m_opt.initError && m_sawEcho && m_sawVerbose) {
+        m_state = before;
+        return Reply{.info = {}, .code = 4, .delayMs = 0, .dial = false};
     }
     return r;
 }
@@ -377,8 +442,10 @@ bool Modem::command(const std::string& up, size_t& i, Reply& r) {
     case ';':
         return true;
     case 'E':
+        m_sawEcho = true;
         return (v = param(1)) >= 0 && ((m_state.echo = v == 1), true);
     case 'V':
+        m_sawVerbose = true;
         return (v = param(1)) >= 0 && ((m_state.verbose = v == 1), true);
     case 'Q':
         return (v = param(1)) >= 0 && ((m_state.quiet = v == 1), true);
@@ -484,12 +551,48 @@ bool Modem::dial(const std::string& up, size_t& i, Reply& r) {
     return true;
 }
 
+std::string Modem::framed(const std::string& code) const {
+    const Frame frame = m_opt.frame.value_or(m_state.verbose ? Frame::CrLfCodeCrLf : Frame::Cr);
+    switch (frame) {
+    case Frame::Cr:
+        return code + "\r";
+    case Frame::Lf:
+        return code + "\n";
+    case Frame::CrLf:
+        return code + "\r\n";
+    case Frame::CrLfCodeCrLf:
+        break;
+    }
+    return "\r\n" + code + "\r\n";
+}
+
 void Modem::sendCode(int code) {
     if (m_state.quiet) return;
-    if (m_state.verbose)
-        send(std::string("\r\n") + verboseWord(code) + "\r\n");
-    else
-        send(std::to_string(code) + "\r");
+    std::string out;
+    for (long k = 0; k < m_opt.leadingBlank; ++k)
+        out += "\r\n";
+    out += framed(m_state.verbose ? std::string(verboseWord(code)) : std::to_string(code));
+    answer(out);
+}
+
+void Modem::answer(const std::string& bytes) {
+    if (m_opt.piecesMs <= 0) return send(bytes);
+    if (m_pieces.empty()) m_pieceDue = nowMs();
+    m_pieces += bytes;
+}
+
+void Modem::sendPiece(double now) {
+    if (m_pieces.empty() || now < m_pieceDue) return;
+    send(m_pieces.substr(0, 1));
+    m_pieces.erase(0, 1);
+    m_pieceDue = now + m_opt.piecesMs;
+}
+
+void Modem::ringWhileIdle(double now) {
+    if (m_ringBetweenDue < 0 || now < m_ringBetweenDue) return;
+    m_ringBetweenDue = now + m_opt.ringBetweenMs;
+    // Rings for a reader that is not there would pile up without end.
+    if (idle() && m_out.empty() && answering()) sendCode(2);
 }
 
 std::string Modem::garbage() {
@@ -516,9 +619,9 @@ std::string Modem::longAnswer() const {
 }
 
 void Modem::sendReply(const Reply& r) {
-    if (m_opt.garbage) return send(garbage());
-    if (m_opt.longAnswer >= 0) return send(longAnswer());
-    send(r.info);
+    if (m_opt.garbage) return answer(garbage());
+    if (m_opt.longAnswer >= 0) return answer(longAnswer());
+    answer(r.info);
     sendCode(r.code);
 }
 
@@ -571,7 +674,9 @@ int Modem::pollTimeout() const {
         if (t >= 0 && (due < 0 || t < due)) due = t;
     };
     if (m_pending) consider(m_pendingDue);
+    if (!m_pieces.empty()) consider(m_pieceDue);
     consider(m_ringDue);
+    consider(m_ringBetweenDue);
     if (m_hangupUntil > now) consider(m_hangupUntil);
     if (due < 0) return -1;
     return static_cast<int>(std::ceil(std::max(0.0, due - now)));
@@ -618,6 +723,8 @@ int Modem::run() {
             m_ringDue = -1;
             if (answering()) sendCode(2);
         }
+        sendPiece(now);
+        ringWhileIdle(now);
         flushOutput();
     }
     if (!m_opt.link.empty()) unlink(m_opt.link.c_str());

@@ -6,8 +6,11 @@
 // Input layouts (chosen so that a kept input can be read and edited by hand):
 // - settings file: the file's bytes, then for each write a NUL and "section NUL key NUL value";
 // - conversion table: the table file's bytes, then for each command a NUL and the command;
-// - modem answer: the bytes the modem sent.
+// - modem answer: the bytes the modem sent;
+// - modem output: parts cut at the byte 0x1E, alternately bytes from the modem and a command
+//   line the program writes ("\x1e" twice in a row: a command line that cannot be echoed).
 #include "dialer/convert.h"
+#include "modem/answerreader.h"
 #include "modem/hayes.h"
 #include "phonefile/fieldreader.h"
 #include "platform/profilefile.h"
@@ -19,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -251,6 +255,163 @@ inline QString checkModemAnswer(const QByteArray& answer) {
     if (!line.startsWith("AT") || !line.endsWith(";\r\n") || line.count('\r') != 1 ||
         line.count('\n') != 1)
         return QStringLiteral("command became %1").arg(QString::fromLatin1(line.toHex()));
+    return QString();
+}
+
+// ---- modem output ----
+
+inline QString shownEvent(const AnswerReader::Event& e) {
+    return QStringLiteral("%1/%2/%3")
+        .arg(int(e.kind))
+        .arg(e.code)
+        .arg(QString::fromLatin1(e.text.toHex()));
+}
+
+inline QString shownEvents(const QList<AnswerReader::Event>& events) {
+    QStringList out;
+    for (const AnswerReader::Event& e : events)
+        out << shownEvent(e);
+    return out.join(u' ');
+}
+
+// What the reader must make of modem output when no command can be echoed, worked out another
+// way: the stream cut at every CR and LF, blanks dropped at the start of a line; a line past
+// the cap is noise as soon as it passes it, a line without an end is nothing yet, and a result
+// answers a command written (at the offsets in `expects`) before the line's end arrived.
+inline QList<AnswerReader::Event> linesWithoutEcho(const QByteArray& bytes,
+                                                   const QList<qsizetype>& expects) {
+    using Kind = AnswerReader::Kind;
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\0'; };
+    QList<AnswerReader::Event> out;
+    bool pending = false;
+    qsizetype nextExpect = 0;
+    const auto catchUp = [&](qsizetype at) {
+        for (; nextExpect < expects.size() && expects[nextExpect] <= at; ++nextExpect)
+            pending = true;
+    };
+    for (qsizetype start = 0; start < bytes.size();) {
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        qsizetype b = start;
+        while (b < end && blank(bytes[b]))
+            ++b;
+        QByteArray text = bytes.mid(b, end - b);
+        start = end + 1;
+        if (text.size() > AnswerReader::kLineCap) {
+            out.append({Kind::Noise, -1, text.left(AnswerReader::kLineCap)});
+            continue;
+        }
+        if (end == bytes.size() || text.isEmpty()) continue;
+        while (!text.isEmpty() && blank(text.back()))
+            text.chop(1);
+        catchUp(end);
+        const std::optional<int> code = ModemLineCode(text);
+        if (!code)
+            out.append({Kind::Noise, -1, text});
+        else if (*code == 2)
+            out.append({Kind::Ring, 2, text});
+        else if (std::exchange(pending, false))
+            out.append({Kind::Result, *code, text});
+        else
+            out.append({Kind::Stray, *code, text});
+    }
+    return out;
+}
+
+inline bool echoOf(const QByteArray& text, const QByteArray& line) {
+    return !text.isEmpty() && text.size() <= line.size() &&
+           line.left(text.size()).toUpper() == text.toUpper();
+}
+
+// Three readers: each modem part fed whole, byte by byte, and in two pieces. They must report
+// the same events, each a line as the reader's rules say, never hold more than the cap, and
+// agree with the model above when no command can be echoed.
+inline QString checkModemOutput(const QByteArray& input) {
+    using Kind = AnswerReader::Kind;
+    const QList<QByteArray> parts = input.split('\x1e');
+    AnswerReader whole, bytewise, halves;
+    QList<AnswerReader::Event> all;
+    QByteArray stream;
+    QList<qsizetype> expects;
+    bool echoPossible = false;
+    bool pending = false;
+    bool echoed = false;
+    QByteArray sent;
+    for (qsizetype p = 0; p < parts.size(); ++p) {
+        const QByteArray& part = parts[p];
+        if (p % 2 == 1) {
+            const QByteArray line = part.isEmpty() ? QByteArray() : "AT" + part + ";\r\n";
+            for (AnswerReader* r : {&whole, &bytewise, &halves})
+                r->expect(line);
+            pending = true;
+            echoed = false;
+            sent = line.left(line.size() - 2);
+            echoPossible = echoPossible || !line.isEmpty();
+            expects << stream.size();
+            continue;
+        }
+        const QList<AnswerReader::Event> got = whole.feed(part);
+        QList<AnswerReader::Event> byByte, inTwo;
+        for (qsizetype k = 0; k < part.size(); ++k)
+            byByte += bytewise.feed(QByteArrayView(part).sliced(k, 1));
+        const qsizetype cut = part.isEmpty() ? 0 : qsizetype(uchar(part[0])) % part.size();
+        inTwo += halves.feed(QByteArrayView(part).first(cut));
+        inTwo += halves.feed(QByteArrayView(part).sliced(cut));
+        if (got != byByte || got != inTwo)
+            return QStringLiteral("events depend on the pieces: %1 / %2 / %3")
+                .arg(shownEvents(got), shownEvents(byByte), shownEvents(inTwo));
+        for (const AnswerReader* r : {&whole, &bytewise, &halves})
+            if (r->heldBytes() > AnswerReader::kLineCap)
+                return QStringLiteral("holds %1 bytes").arg(r->heldBytes());
+        for (const AnswerReader::Event& e : got) {
+            if (e.text.isEmpty() || e.text.size() > AnswerReader::kLineCap ||
+                e.text.contains('\r') || e.text.contains('\n'))
+                return QStringLiteral("event text %1").arg(shownEvent(e));
+            const std::optional<int> code = ModemLineCode(e.text);
+            switch (e.kind) {
+            case Kind::Result:
+                if (!pending) return QStringLiteral("a result with no command waiting");
+                pending = false;
+                [[fallthrough]];
+            case Kind::Stray:
+                if (code != e.code || e.code == 2) return QStringLiteral("bad code %1").arg(e.code);
+                break;
+            case Kind::Ring:
+                if (code != 2 || e.code != 2) return QStringLiteral("ring %1").arg(shownEvent(e));
+                break;
+            case Kind::Echo:
+                if (!pending || echoed || !echoOf(e.text, sent))
+                    return QStringLiteral("echo %1 of %2")
+                        .arg(shownEvent(e), QString::fromLatin1(sent.toHex()));
+                echoed = true;
+                break;
+            case Kind::Noise:
+                // An overlong line is noise whatever it begins with ("CONNECT ...").
+                if (code && e.text.size() < AnswerReader::kLineCap)
+                    return QStringLiteral("a result taken for noise: %1").arg(shownEvent(e));
+                break;
+            }
+        }
+        if (whole.pending() != pending) return QStringLiteral("pending state wrong");
+        all += got;
+        stream += part;
+    }
+    if (!echoPossible) {
+        const QList<AnswerReader::Event> model = linesWithoutEcho(stream, expects);
+        if (all != model)
+            return QStringLiteral("events %1, expected %2")
+                .arg(shownEvents(all), shownEvents(model));
+    }
+
+    // The time-out for the same bytes as a command stays within its bounds.
+    int seconds = 0;
+    if (input.size() >= 4) std::memcpy(&seconds, input.constData(), sizeof seconds);
+    const qint64 ms = ModemTimeout(QString::fromLatin1(input), seconds).count();
+    const qint64 ceiling = kModemTimeoutCeiling.count();
+    if (ms <= 0 || ms > ceiling || (seconds <= 0 && ms < 5000) ||
+        (seconds > 0 && ms != qMin(qint64(seconds) * 1000, ceiling)))
+        return QStringLiteral("time-out %1 ms for %2 s").arg(ms).arg(seconds);
     return QString();
 }
 

@@ -143,7 +143,11 @@ int ScriptedModem::setPortOpen(bool open) {
         return CommError::None;
     }
     if (m_open) return CommError::PortAlreadyOpen;
-    if (m_unavailable.contains(m_commPort)) return CommError::DeviceUnavailable;
+    m_lastReason.clear();
+    if (m_unavailable.contains(m_commPort)) {
+        m_lastReason = m_unavailableReason;
+        return CommError::DeviceUnavailable;
+    }
     m_open = true;
     ++m_openCount;
     return CommError::None;

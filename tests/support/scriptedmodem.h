@@ -55,6 +55,9 @@ public:
     void setDefaultAnswer(const Answer& answer);
     // Opening this port number fails with DeviceUnavailable.
     void makeUnavailable(int port, bool unavailable = true);
+    // What unavailableReason() says after such a failed opening ("in use by PID 1234
+    // (minicom)", "missing", ...); empty at first.
+    void setUnavailableReason(const QString& reason) { m_unavailableReason = reason; }
 
     // Unsolicited bytes (a ring report, noise): waiting at once in the input buffer, with
     // dataArrived on the next pass of the event loop. Dropped while the port is closed.
@@ -90,6 +93,7 @@ public:
     QByteArray input(int* error = nullptr) override;
     int commEvent() const override { return m_commEvent; }
     QString deviceName() const override { return QStringLiteral("COM%1").arg(m_commPort); }
+    QString unavailableReason() const override { return m_lastReason; }
 
 private:
     void lineReceived(const QString& line);
@@ -105,6 +109,8 @@ private:
     QList<Rule> m_rules;
     Answer m_default;
     QSet<int> m_unavailable;
+    QString m_unavailableReason;
+    QString m_lastReason;
 
     QByteArray m_written;
     QByteArray m_line;

@@ -5,8 +5,10 @@
 #include "dialer/phone.h"
 #include "platform/clock.h"
 #include "platform/localinstanceguard.h"
+#include "platform/portlock.h"
 #include "platform/profilefile.h"
 #include "platform/qtkeytyper.h"
+#include "platform/qtserialcontrol.h"
 #include "support/recordinghelpviewer.h"
 #include "platform/screeninfo.h"
 #include "support/scripteddialogs.h"
@@ -20,7 +22,14 @@
 #include <QTest>
 #include <QUuid>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -104,17 +113,66 @@ bool clickEntry(fmPhone* dialer, const QString& description, Qt::MouseButton but
     return false;
 }
 
+namespace {
+
+void waitForStdinToClose() {
+    while (std::getchar() != EOF) {
+    }
+}
+
+int holdWithControl(const QString& device, const QString& lockDir) {
+    InstallPortLockCleanup();
+    QtSerialControl comm(nullptr);
+    comm.setDeviceResolver([device](int) { return device; });
+    comm.setLockFolder(lockDir);
+    if (comm.setPortOpen(true) != CommError::None) {
+        std::printf("refused %s\n", qPrintable(comm.unavailableReason()));
+        return 1;
+    }
+    std::printf("held %s\n", qPrintable(comm.lockPath()));
+    std::fflush(stdout);
+    waitForStdinToClose();
+    // Ends with the port still open and no destructor run: only the exit handler of the
+    // clean-up can remove the lock now.
+    std::exit(0);
+}
+
+} // namespace
+
 int holdPort(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QSerialPort port(QString::fromLocal8Bit(argv[2]));
+    const QString device = QString::fromLocal8Bit(argv[2]);
+    const QByteArray mode = argc > 3 ? QByteArray(argv[3]) : QByteArray("qt");
+    const QString lockDir = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
+    if (mode == "control") return holdWithControl(device, lockDir);
+    if (mode == "unprivileged") {
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            std::printf("failed: cannot become nobody\n");
+            return 1;
+        }
+        return holdWithControl(device, lockDir);
+    }
+    if (mode == "flock") {
+        const int fd = ::open(argv[2], O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            std::printf("failed: %s\n", std::strerror(errno));
+            return 1;
+        }
+        std::printf("held\n");
+        std::fflush(stdout);
+        waitForStdinToClose();
+        ::close(fd);
+        return 0;
+    }
+    QSerialPort port(device);
     if (!port.open(QIODevice::ReadWrite)) {
         std::printf("failed: %s\n", qPrintable(port.errorString()));
         return 1;
     }
     std::printf("held\n");
     std::fflush(stdout);
-    while (std::getchar() != EOF) {
-    }
+    waitForStdinToClose();
     return 0;
 }
 

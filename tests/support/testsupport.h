@@ -37,8 +37,15 @@ bool clickEntry(fmPhone* dialer, const QString& description,
                 Qt::MouseButton button = Qt::LeftButton);
 
 // Stands in for another program holding a serial port: a test program run as
-// `<test> --hold-port DEVICE` calls this from its main(); it opens the device, says "held" and
-// keeps it until its standard input closes.
+// `<test> --hold-port DEVICE [MODE [LOCKDIR]]` calls this from its main(); it opens the device,
+// says "held" and keeps it until its standard input closes. MODE says how it holds it:
+// - "qt" (the default): QSerialPort, with its own lock file;
+// - "flock": a plain open() and flock(LOCK_EX), nothing else;
+// - "control": the program's serial control with its lock files in LOCKDIR and the signal
+//   clean-up installed; it says "held PATH" with the path of its lock file, and at the end of
+//   its input calls exit() with the port still open;
+// - "unprivileged": as "control", but first as user and group nobody when run by root; it
+//   says "refused REASON" when the control refuses the port.
 int holdPort(int argc, char** argv);
 
 // Everything a main window needs, made fresh for one test: a temporary working folder that is
