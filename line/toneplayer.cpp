@@ -113,7 +113,9 @@ void TonePlayer::Shared::run() {
             if (!ok) {
                 qWarning("Sound output: %s", qPrintable(reason));
                 dropQueue();
-                post([p = player, id = job.id] { p->onFailed(id, QString::fromLatin1(noOutputText)); });
+                post([p = player, id = job.id] {
+                    p->onFailed(id, QString::fromLatin1(noOutputText));
+                });
                 continue;
             }
             open = true;
@@ -150,7 +152,9 @@ bool TonePlayer::Shared::play(const Job& job) {
         if (!output->write(block.constData(), n, reason)) {
             if (cancelled(job.id)) return true; // an interrupted write
             qWarning("Sound output: %s", qPrintable(reason));
-            post([p = player, id = job.id] { p->onFailed(id, QString::fromLatin1(outputFailedText)); });
+            post([p = player, id = job.id] {
+                p->onFailed(id, QString::fromLatin1(outputFailedText));
+            });
             return false;
         }
     }
@@ -168,7 +172,9 @@ TonePlayer::TonePlayer(OutputFactory factory, QObject* parent)
     });
 }
 
-TonePlayer::~TonePlayer() { abandonWorker(); }
+TonePlayer::~TonePlayer() {
+    abandonWorker();
+}
 
 void TonePlayer::ensureWorker() {
     if (m_shared) return;
@@ -225,7 +231,9 @@ void TonePlayer::setVolume(double volume) {
     if (m_shared) m_shared->volume = m_volume;
 }
 
-double TonePlayer::volume() const { return m_volume; }
+double TonePlayer::volume() const {
+    return m_volume;
+}
 
 void TonePlayer::onStepStarted(quint64 job, const DialStep& step) {
     if (job < m_cancelBelow) return;

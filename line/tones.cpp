@@ -64,7 +64,8 @@ ToneRenderer::ToneRenderer(QList<DialStep> plan, int sampleRate, std::chrono::mi
 
 qsizetype ToneRenderer::render(int16_t* out, qsizetype maxFrames, double level) {
     // Empty steps (a zero-length pause) would stop a caller that takes 0 as the end.
-    while (!atEnd() && stepFrames(m_plan[m_step], m_rate) == 0) ++m_step;
+    while (!atEnd() && stepFrames(m_plan[m_step], m_rate) == 0)
+        ++m_step;
     if (atEnd() || maxFrames <= 0) return 0;
 
     const DialStep& step = m_plan[m_step];
@@ -90,12 +91,11 @@ qsizetype ToneRenderer::render(int16_t* out, qsizetype maxFrames, double level) 
         }
         double envelope = 1;
         const qsizetype fromEdge = std::min(i, toneFrames - 1 - i);
-        if (fromEdge < fade)
-            envelope = 0.5 * (1 - std::cos(std::numbers::pi * fromEdge / fade));
+        if (fromEdge < fade) envelope = 0.5 * (1 - std::cos(std::numbers::pi * fromEdge / fade));
         const double gain = k < ramp ? from + (target - from) * (k + 1) / ramp : target;
-        const double v = componentPeak * gain * envelope *
-                         (std::sin(w1 * static_cast<double>(i)) +
-                          std::sin(w2 * static_cast<double>(i)));
+        const double v =
+            componentPeak * gain * envelope *
+            (std::sin(w1 * static_cast<double>(i)) + std::sin(w2 * static_cast<double>(i)));
         out[k] = static_cast<int16_t>(std::lround(std::clamp(v, -32767.0, 32767.0)));
     }
     m_level = target;
@@ -111,10 +111,12 @@ QList<int16_t> renderPlan(const QList<DialStep>& plan, int sampleRate, double le
                           std::chrono::milliseconds fade) {
     ToneRenderer renderer(plan, sampleRate, fade);
     qsizetype total = 0;
-    for (const DialStep& step : plan) total += stepFrames(step, renderer.sampleRate());
+    for (const DialStep& step : plan)
+        total += stepFrames(step, renderer.sampleRate());
     QList<int16_t> samples(total);
     qsizetype at = 0;
-    while (qsizetype n = renderer.render(samples.data() + at, total - at, level)) at += n;
+    while (qsizetype n = renderer.render(samples.data() + at, total - at, level))
+        at += n;
     samples.resize(at);
     return samples;
 }

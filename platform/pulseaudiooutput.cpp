@@ -8,10 +8,14 @@ namespace {
 // a second, yet long enough not to run dry on a busy machine.
 constexpr pa_usec_t bufferUsec = 80 * 1000;
 
-QString reason(int code) { return QString::fromUtf8(pa_strerror(code)); }
+QString reason(int code) {
+    return QString::fromUtf8(pa_strerror(code));
+}
 } // namespace
 
-PulseAudioOutput::~PulseAudioOutput() { close(); }
+PulseAudioOutput::~PulseAudioOutput() {
+    close();
+}
 
 bool PulseAudioOutput::open(int sampleRate, QString& error) {
     close();
@@ -26,8 +30,8 @@ bool PulseAudioOutput::open(int sampleRate, QString& error) {
     attr.minreq = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);
     int code = 0;
-    m_stream = pa_simple_new(nullptr, "Callnest", PA_STREAM_PLAYBACK, nullptr, "Touch tones",
-                             &spec, nullptr, &attr, &code);
+    m_stream = pa_simple_new(nullptr, "Callnest", PA_STREAM_PLAYBACK, nullptr, "Touch tones", &spec,
+                             nullptr, &attr, &code);
     if (!m_stream) error = reason(code);
     return m_stream != nullptr;
 }
@@ -35,8 +39,8 @@ bool PulseAudioOutput::open(int sampleRate, QString& error) {
 bool PulseAudioOutput::write(const int16_t* samples, qsizetype frames, QString& error) {
     int code = 0;
     if (!m_stream) return false;
-    if (pa_simple_write(m_stream, samples, static_cast<size_t>(frames) * sizeof(int16_t),
-                        &code) < 0) {
+    if (pa_simple_write(m_stream, samples, static_cast<size_t>(frames) * sizeof(int16_t), &code) <
+        0) {
         error = reason(code);
         return false;
     }

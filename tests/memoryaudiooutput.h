@@ -18,8 +18,8 @@ struct MemorySink {
     int opens = 0;
     int closes = 0;
     int discards = 0;
-    bool gated = false;       // writes wait for allow()
-    qsizetype allowance = 0;  // frames a gated sink still takes
+    bool gated = false;      // writes wait for allow()
+    qsizetype allowance = 0; // frames a gated sink still takes
     bool interrupted = false;
     bool failOpen = false;
     qsizetype failAfter = -1; // a write past this many frames fails; -1 never

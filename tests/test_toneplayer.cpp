@@ -16,7 +16,8 @@ constexpr int rate = 8000;
 
 qsizetype planFrames(const QString& dial) {
     qsizetype n = 0;
-    for (const DialStep& step : planDialString(dial)) n += stepFrames(step, rate);
+    for (const DialStep& step : planDialString(dial))
+        n += stepFrames(step, rate);
     return n;
 }
 
@@ -174,8 +175,8 @@ void TestTonePlayer::deviceFailures_data() {
     QTest::addColumn<qsizetype>("failAfter");
     QTest::addColumn<QString>("text");
     QTest::newRow("no device") << true << qsizetype(-1) << "No sound output available";
-    QTest::newRow("device gone in a tone") << false << qsizetype(planFrames("1") + 100)
-                                           << "Sound output failed";
+    QTest::newRow("device gone in a tone")
+        << false << qsizetype(planFrames("1") + 100) << "Sound output failed";
 }
 
 void TestTonePlayer::deviceFailures() {

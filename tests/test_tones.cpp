@@ -36,7 +36,9 @@ bool silent(const QList<int16_t>& x, qsizetype from, qsizetype to) {
     return true;
 }
 
-qsizetype frames(std::chrono::milliseconds ms, int rate) { return ms.count() * rate / 1000; }
+qsizetype frames(std::chrono::milliseconds ms, int rate) {
+    return ms.count() * rate / 1000;
+}
 } // namespace
 
 class TestTones : public QObject {
@@ -162,8 +164,10 @@ void TestTones::timing() {
         const qsizetype slack = 2 + rate / 10000;
         const qsizetype at = k * step;
         qsizetype first = at, last = at + step - 1;
-        while (first < x.size() && x[first] == 0) ++first;
-        while (last > at && x[last] == 0) --last;
+        while (first < x.size() && x[first] == 0)
+            ++first;
+        while (last > at && x[last] == 0)
+            --last;
         QVERIFY2(first - at <= slack, qPrintable(QString::number(first - at)));
         QVERIFY2(std::abs(last - at - (tone - 1)) <= slack, qPrintable(QString::number(last - at)));
         QVERIFY(silent(x, at + tone + 1, at + step));
@@ -275,8 +279,10 @@ void TestTones::rendererKeepsStepsApartAndRampsLevel() {
         if (i >= half - 2 && i < half + frames(10ms, rate)) across = std::max(across, jump);
     }
     QVERIFY(across <= before);
-    const double a = amplitudeAt(x, half + frames(10ms, rate), x.size() - frames(6ms, rate), 1336, rate);
-    QVERIFY2(std::abs(a - 0.25 * componentPeak) < 0.05 * componentPeak, qPrintable(QString::number(a)));
+    const double a =
+        amplitudeAt(x, half + frames(10ms, rate), x.size() - frames(6ms, rate), 1336, rate);
+    QVERIFY2(std::abs(a - 0.25 * componentPeak) < 0.05 * componentPeak,
+             qPrintable(QString::number(a)));
     QVERIFY(renderer.render(block.data(), block.size(), 1.0) > 0);
     QVERIFY(renderer.atEnd());
     QCOMPARE(renderer.render(block.data(), block.size(), 1.0), 0);

@@ -24,7 +24,8 @@ namespace {
 class PrivatePulse {
 public:
     PrivatePulse() {
-        for (const char* sub : {"home", "run"}) QDir(m_dir.path()).mkdir(sub);
+        for (const char* sub : {"home", "run"})
+            QDir(m_dir.path()).mkdir(sub);
         QFile::setPermissions(m_dir.filePath("run"), QFileDevice::ReadOwner |
                                                          QFileDevice::WriteOwner |
                                                          QFileDevice::ExeOwner);
@@ -54,11 +55,11 @@ public:
         m_server.setProcessChannelMode(QProcess::MergedChannels);
         // norewinds: a null sink otherwise renders two seconds ahead and rewrites them when a
         // stream joins, and its monitor then loses the start of what is played.
-        m_server.start(program, {"-n", "--daemonize=no", "--exit-idle-time=-1",
-                                 "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr",
-                                 "-L", "module-null-sink sink_name=callnest_test norewinds=1",
-                                 "-L", "module-native-protocol-unix auth-anonymous=1 socket=" +
-                                           socket()});
+        m_server.start(program,
+                       {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                        "--disable-shm=yes", "--log-target=stderr", "-L",
+                        "module-null-sink sink_name=callnest_test norewinds=1", "-L",
+                        "module-native-protocol-unix auth-anonymous=1 socket=" + socket()});
         if (!m_server.waitForStarted(5000)) return "pulseaudio did not start";
         QElapsedTimer clock;
         clock.start();
@@ -76,9 +77,8 @@ public:
         const QString program = QStandardPaths::findExecutable("parecord");
         if (program.isEmpty()) return "parecord is not installed";
         m_recorder.setProcessEnvironment(m_env);
-        m_recorder.start(program, {"--device=callnest_test.monitor", "--rate=22050",
-                                   "--channels=1", "--format=s16le", "--raw",
-                                   "--latency-msec=20", recording()});
+        m_recorder.start(program, {"--device=callnest_test.monitor", "--rate=22050", "--channels=1",
+                                   "--format=s16le", "--raw", "--latency-msec=20", recording()});
         if (!m_recorder.waitForStarted(5000)) return "parecord did not start";
         // The monitor carries silence while nothing plays: once some has arrived, recording
         // has begun.
@@ -160,8 +160,7 @@ void TestTonesE2e::decodedFromTheSpeaker() {
     const qint64 allMs = clock.elapsed();
     QCOMPARE(error.count(), 0);
     QCOMPARE(announced, QStringLiteral("12#"));
-    qInfo("first tone announced %lld ms after play(); all heard after %lld ms", firstToneMs,
-          allMs);
+    qInfo("first tone announced %lld ms after play(); all heard after %lld ms", firstToneMs, allMs);
 
     // finished() comes once the server has played the last sample; the monitor delivers it
     // a little later, so the recording runs on for a fifth of a second of silence.
