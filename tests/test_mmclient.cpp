@@ -266,10 +266,14 @@ void TestMmClient::callWithTones() {
     timing.comma = 250ms;
     client.setTiming(timing);
     Record record(client);
+    // Tones asked for before the call exists and while it rings are sent only once it is
+    // connected (the mock refuses a tone before).
+    connect(&client, &MmClient::callStateChanged, this, [&](MmCallState state) {
+        if (state == MmCallState::RingingOut) client.sendTones("2#");
+    });
     client.dial(firstId, "+15551234");
     QVERIFY(client.inCall());
-    // Asked for at once; sent only once the call is connected (the mock refuses a tone before).
-    client.sendTones("1,2#");
+    client.sendTones("1,");
     QTRY_COMPARE_WITH_TIMEOUT(record.tonesFinished, 1, 10000);
     QCOMPARE(record.failures, QStringList());
     QCOMPARE(record.tones, QStringLiteral("1,2#"));
@@ -319,6 +323,7 @@ void TestMmClient::hangUpEarly() {
     client.dial(QString(), "123");
     client.sendTones("99");
     if (waitForRinging) QTRY_COMPARE_WITH_TIMEOUT(record.states.size(), 2, 10000);
+    client.sendTones("8");
     client.hangUp();
     QTRY_COMPARE_WITH_TIMEOUT(record.ended, 1, 10000);
     QVERIFY(!client.inCall());
