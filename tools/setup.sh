@@ -1,6 +1,7 @@
 # Shared set-up of ./run and ./check: the Debian packages and the build.
 CALLNEST_PACKAGES=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools
-    qt6-serialport-dev libgl-dev desktop-file-utils appstream)
+    qt6-serialport-dev libgl-dev desktop-file-utils appstream
+    pkgconf libpulse-dev pulseaudio pulseaudio-utils multimon-ng dbus-daemon python3-dbusmock)
 
 callnest_jobs() { nproc 2>/dev/null || echo 2; }
 

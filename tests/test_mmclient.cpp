@@ -1,0 +1,423 @@
+// The ModemManager client against a mock ModemManager (python-dbusmock with tests/mm_mock.py)
+// on a private system bus: listing, a call with tones, hanging up, and every way a call fails.
+#include "line/mmclient.h"
+#include "support/testsupport.h"
+
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+const QString mmService = QStringLiteral("org.freedesktop.ModemManager1");
+const QString mmPath = QStringLiteral("/org/freedesktop/ModemManager1");
+const QString controlIface = QStringLiteral("org.callnest.MockControl");
+const QString firstId = QStringLiteral("350000000000000"); // modem 0's equipment identifier
+
+struct Event {
+    double at;
+    QString method;
+    QString argument;
+};
+
+QString systemPython() {
+    // The distribution's interpreter: the one that has the D-Bus bindings and dbusmock.
+    const QString python = QStandardPaths::findExecutable("python3", {"/usr/bin"});
+    return python.isEmpty() ? QStandardPaths::findExecutable("python3") : python;
+}
+
+// What the client said, in order.
+struct Record {
+    QStringList states;
+    QStringList failures;
+    QString tones; // tones and pauses as sent
+    int ended = 0;
+    int tonesFinished = 0;
+
+    explicit Record(MmClient& client) {
+        QObject::connect(
+            &client, &MmClient::callStateChanged, &client,
+            [this](MmCallState, MmCallStateReason, const QString& text) { states << text; });
+        QObject::connect(&client, &MmClient::failed, &client,
+                         [this](const QString& text) { failures << text; });
+        QObject::connect(&client, &MmClient::callEnded, &client, [this] { ++ended; });
+        QObject::connect(&client, &MmClient::toneSent, &client,
+                         [this](const DialStep& s) { tones += s.symbol; });
+        QObject::connect(&client, &MmClient::pauseStarted, &client,
+                         [this](const DialStep& s) { tones += s.symbol; });
+        QObject::connect(&client, &MmClient::tonesFinished, &client, [this] { ++tonesFinished; });
+    }
+};
+} // namespace
+
+class TestMmClient : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void cleanupTestCase();
+
+    void listsVoiceModems();
+    void listingProblems_data();
+    void listingProblems();
+    void callWithTones();
+    void hangUpEarly_data();
+    void hangUpEarly();
+    void failures_data();
+    void failures();
+
+private:
+    bool startMock();
+    void stopMock();
+    QDBusMessage control(const QString& name, const QVariantList& args = {});
+    QString addModem(uint index, const QVariantMap& overrides = {}, bool voice = true);
+    QList<Event> events();
+    QStringList methods(); // the methods of events(), with SendDtmf as "SendDtmf x"
+    QStringList liveCalls();
+
+    QTemporaryDir m_dir;
+    QProcess m_bus;
+    QProcess m_mock;
+    QString m_python;
+};
+
+void TestMmClient::initTestCase() {
+    const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
+    if (daemon.isEmpty()) QSKIP("dbus-daemon is not installed");
+    m_python = systemPython();
+    if (m_python.isEmpty() ||
+        QProcess::execute(m_python, {"-c", "import dbusmock, dbus, gi.repository.GLib"}) != 0)
+        QSKIP("python3-dbusmock is not installed");
+
+    // A bus that behaves as the system bus does for a root program, on a socket of ours.
+    const QString config = m_dir.filePath("system.conf");
+    QFile file(config);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral(
+                   "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+                   "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                   "<busconfig>\n"
+                   "  <type>system</type>\n"
+                   "  <listen>unix:path=%1</listen>\n"
+                   "  <auth>EXTERNAL</auth>\n"
+                   "  <policy context=\"default\">\n"
+                   "    <allow user=\"*\"/>\n"
+                   "    <allow own=\"*\"/>\n"
+                   "    <allow send_destination=\"*\"/>\n"
+                   "    <allow receive_sender=\"*\"/>\n"
+                   "  </policy>\n"
+                   "</busconfig>\n")
+                   .arg(m_dir.filePath("system_bus_socket"))
+                   .toUtf8());
+    file.close();
+    m_bus.start(daemon, {"--config-file=" + config, "--nofork", "--print-address"});
+    if (!m_bus.waitForStarted(5000)) QSKIP("dbus-daemon did not start");
+    QByteArray address;
+    while (!address.contains('\n') && m_bus.waitForReadyRead(10000))
+        address += m_bus.readAllStandardOutput();
+    if (!address.contains('\n'))
+        QSKIP(qPrintable("dbus-daemon gave no address: " + m_bus.readAllStandardError()));
+    // Before the first use of the system bus: the client finds it through this.
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", address.trimmed());
+    QVERIFY(QDBusConnection::systemBus().isConnected());
+    if (!startMock()) QSKIP("the mock ModemManager did not start");
+    stopMock();
+}
+
+void TestMmClient::cleanup() {
+    stopMock();
+}
+
+void TestMmClient::cleanupTestCase() {
+    stopMock();
+    m_bus.terminate();
+    m_bus.waitForFinished(3000);
+}
+
+bool TestMmClient::startMock() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DBUS_SYSTEM_BUS_ADDRESS", qgetenv("DBUS_SYSTEM_BUS_ADDRESS"));
+    m_mock.setProcessEnvironment(env);
+    m_mock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_mock.setStandardOutputFile(m_dir.filePath("mock.log"));
+    m_mock.start(m_python, {"-m", "dbusmock", "--system", "--template",
+                            testsupport::sourcePath("tests/mm_mock.py")});
+    if (!m_mock.waitForStarted(5000)) return false;
+    QDBusConnectionInterface* bus = QDBusConnection::systemBus().interface();
+    for (int i = 0; i < 200 && !bus->isServiceRegistered(mmService); ++i)
+        QTest::qWait(50);
+    return bus->isServiceRegistered(mmService);
+}
+
+void TestMmClient::stopMock() {
+    if (m_mock.state() == QProcess::NotRunning) return;
+    m_mock.terminate();
+    if (!m_mock.waitForFinished(5000)) m_mock.kill();
+    m_mock.waitForFinished(1000);
+    QDBusConnectionInterface* bus = QDBusConnection::systemBus().interface();
+    for (int i = 0; i < 200 && bus->isServiceRegistered(mmService); ++i)
+        QTest::qWait(20);
+}
+
+QDBusMessage TestMmClient::control(const QString& name, const QVariantList& args) {
+    QDBusMessage call = QDBusMessage::createMethodCall(mmService, mmPath, controlIface, name);
+    call.setArguments(args);
+    QDBusMessage reply = QDBusConnection::systemBus().call(call);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        qWarning("mock %s: %s", qPrintable(name), qPrintable(reply.errorMessage()));
+    return reply;
+}
+
+QString TestMmClient::addModem(uint index, const QVariantMap& overrides, bool voice) {
+    const QDBusMessage reply = control("AddModem", {index, overrides, voice});
+    return reply.arguments().value(0).value<QDBusObjectPath>().path();
+}
+
+QList<Event> TestMmClient::events() {
+    QList<Event> list;
+    const QDBusMessage reply = control("GetEvents");
+    const QDBusArgument arg = reply.arguments().value(0).value<QDBusArgument>();
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        Event e;
+        arg.beginStructure();
+        arg >> e.at >> e.method >> e.argument;
+        arg.endStructure();
+        list << e;
+    }
+    arg.endArray();
+    return list;
+}
+
+QStringList TestMmClient::methods() {
+    QStringList names;
+    for (const Event& e : events())
+        names << (e.method == "SendDtmf" ? e.method + ' ' + e.argument : e.method);
+    return names;
+}
+
+QStringList TestMmClient::liveCalls() {
+    const QDBusMessage reply = control("ListCalls");
+    QStringList paths;
+    for (const QDBusObjectPath& p : qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().value(0)))
+        paths << p.path();
+    return paths;
+}
+
+void TestMmClient::listsVoiceModems() {
+    QVERIFY(startMock());
+    addModem(0);
+    addModem(1, {{"Manufacturer", "Other"}}, false);
+    addModem(2, {{"OwnNumbers", QStringList()}, {"Model", "Cell Two"}});
+    MmClient client;
+    QList<MmModem> modems;
+    QString problem = "none yet";
+    connect(&client, &MmClient::modemsListed, this, [&](const QList<MmModem>& m, const QString& p) {
+        modems = m;
+        problem = p;
+    });
+    client.listModems();
+    QTRY_VERIFY(problem != "none yet");
+    QCOMPARE(problem, QString());
+    const QList<MmModem> expected{
+        {mmPath + "/Modem/0", "Acme", "Cell 0", {"+15550000"}, firstId},
+        {mmPath + "/Modem/2", "Acme", "Cell Two", {}, "350000000000002"},
+    };
+    QCOMPARE(modems, expected);
+}
+
+void TestMmClient::listingProblems_data() {
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<bool>("modem");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("ModemManager not running") << false << false << "ModemManager is not running";
+    QTest::newRow("no modem") << true << false << "No modem found";
+    QTest::newRow("no modem with voice") << true << true << "No modem can make voice calls";
+}
+
+void TestMmClient::listingProblems() {
+    QFETCH(bool, running);
+    QFETCH(bool, modem);
+    QFETCH(QString, problem);
+    if (running) QVERIFY(startMock());
+    if (modem) addModem(0, {}, false);
+    MmClient client;
+    QSignalSpy listed(&client, &MmClient::modemsListed);
+    client.listModems();
+    QVERIFY(listed.wait(10000));
+    QCOMPARE(listed.at(0).at(1).toString(), problem);
+}
+
+void TestMmClient::callWithTones() {
+    QVERIFY(startMock());
+    addModem(0);
+    MmClient client;
+    ToneTiming timing;
+    timing.tone = 40ms;
+    timing.gap = 40ms;
+    timing.comma = 250ms;
+    client.setTiming(timing);
+    Record record(client);
+    // Tones asked for before the call exists and while it rings are sent only once it is
+    // connected (the mock refuses a tone before).
+    connect(&client, &MmClient::callStateChanged, this, [&](MmCallState state) {
+        if (state == MmCallState::RingingOut) client.sendTones("2#");
+    });
+    client.dial(firstId, "+15551234");
+    QVERIFY(client.inCall());
+    client.sendTones("1,");
+    QTRY_COMPARE_WITH_TIMEOUT(record.tonesFinished, 1, 10000);
+    QCOMPARE(record.failures, QStringList());
+    QCOMPARE(record.tones, QStringLiteral("1,2#"));
+    QCOMPARE(record.states, (QStringList{"Dialing: call started", "Ringing: call started",
+                                         "Connected: answered"}));
+    QCOMPARE(client.callState(), MmCallState::Active);
+
+    const QList<Event> sent = events();
+    QCOMPARE(sent.size(), 5);
+    QCOMPARE(sent[0].method, QStringLiteral("CreateCall"));
+    QCOMPARE(sent[0].argument, QStringLiteral("+15551234"));
+    QCOMPARE(sent[1].method, QStringLiteral("Start"));
+    const QString call = sent[1].argument;
+    // One character per request, paced: a tone and its gap, then the comma's pause.
+    QCOMPARE(sent[2].argument + sent[3].argument + sent[4].argument, QStringLiteral("12#"));
+    QVERIFY2(sent[3].at - sent[2].at >= 0.33 - 0.005,
+             qPrintable(QString::number(sent[3].at - sent[2].at)));
+    QVERIFY2(sent[4].at - sent[3].at >= 0.08 - 0.005,
+             qPrintable(QString::number(sent[4].at - sent[3].at)));
+
+    client.hangUp();
+    QTRY_COMPARE_WITH_TIMEOUT(record.ended, 1, 10000);
+    QVERIFY(!client.inCall());
+    QCOMPARE(methods().mid(5), (QStringList{"Hangup", "DeleteCall"}));
+    QCOMPARE(events().last().argument, call);
+    QCOMPARE(record.states.last(), QStringLiteral("Ended: hung up"));
+    QCOMPARE(liveCalls(), QStringList());
+    QCOMPARE(record.failures, QStringList());
+}
+
+void TestMmClient::hangUpEarly_data() {
+    QTest::addColumn<bool>("waitForRinging");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("while ringing")
+        << true << QStringList{"CreateCall", "Start", "Hangup", "DeleteCall"};
+    QTest::newRow("before the call exists") << false << QStringList{};
+}
+
+void TestMmClient::hangUpEarly() {
+    QFETCH(bool, waitForRinging);
+    QFETCH(QStringList, calls);
+    QVERIFY(startMock());
+    addModem(0);
+    control("SetBehaviour", {"ring", 30});
+    MmClient client;
+    Record record(client);
+    client.dial(QString(), "123");
+    client.sendTones("99");
+    if (waitForRinging) QTRY_COMPARE_WITH_TIMEOUT(record.states.size(), 2, 10000);
+    client.sendTones("8");
+    client.hangUp();
+    QTRY_COMPARE_WITH_TIMEOUT(record.ended, 1, 10000);
+    QVERIFY(!client.inCall());
+    QCOMPARE(record.failures, QStringList());
+    // No tone went to a call that never connected.
+    QCOMPARE(methods(), calls);
+    QCOMPARE(liveCalls(), QStringList());
+}
+
+void TestMmClient::failures_data() {
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("created"); // a call was created, and so must be deleted
+    QTest::newRow("ModemManager not running") << "stopped"
+                                              << "ModemManager is not running" << false;
+    QTest::newRow("no modem") << "none"
+                              << "No modem found" << false;
+    QTest::newRow("chosen modem without voice") << "novoice"
+                                                << "The modem cannot make voice calls" << false;
+    QTest::newRow("no modem with voice") << "novoiceany"
+                                         << "No modem can make voice calls" << false;
+    QTest::newRow("chosen modem not there") << "otherid"
+                                            << "The modem 42 is not connected" << false;
+    QTest::newRow("SIM locked") << "locked"
+                                << "The SIM card is locked (SIM PIN needed)" << false;
+    QTest::newRow("not registered") << "searching"
+                                    << "The modem is not registered on a network" << false;
+    QTest::newRow("registration denied") << "denied"
+                                         << "The network refused to register the modem" << false;
+    QTest::newRow("busy") << "busy"
+                          << "The number is busy or the call was refused" << true;
+    QTest::newRow("start refused") << "fail"
+                                   << "The number is busy or the call was refused" << true;
+    QTest::newRow("wrong number while ringing")
+        << "wrongnumber"
+        << "The call failed: wrong number or network error" << true;
+    QTest::newRow("ended by the network") << "remoteend"
+                                          << "The call was ended by the network" << true;
+    QTest::newRow("ModemManager goes away") << "mmgone"
+                                            << "ModemManager stopped during the call" << true;
+    QTest::newRow("modem unplugged") << "unplugged"
+                                     << "The modem was disconnected during the call" << true;
+}
+
+void TestMmClient::failures() {
+    QFETCH(QString, scenario);
+    QFETCH(QString, message);
+    QFETCH(bool, created);
+    if (scenario != "stopped") QVERIFY(startMock());
+    if (scenario == "novoice" || scenario == "novoiceany") addModem(0, {}, false);
+    if (scenario == "otherid" || scenario == "busy" || scenario == "fail" ||
+        scenario == "wrongnumber" || scenario == "remoteend" || scenario == "mmgone" ||
+        scenario == "unplugged")
+        addModem(0);
+    if (scenario == "locked") addModem(0, {{"State", 2}, {"UnlockRequired", 2u}});
+    if (scenario == "searching") addModem(0, {{"State", 7}, {"RegistrationState", 2u}});
+    if (scenario == "denied") addModem(0, {{"State", 6}, {"RegistrationState", 3u}});
+    if (scenario == "busy" || scenario == "fail") control("SetBehaviour", {scenario, 30});
+    if (scenario == "wrongnumber") control("SetBehaviour", {"ring", 30});
+
+    MmClient client;
+    Record record(client);
+    // Break the call off from outside once it reaches the state the scenario waits for.
+    QString callPath;
+    bool connected = false;
+    connect(&client, &MmClient::callStateChanged, this,
+            [&](MmCallState state, MmCallStateReason, const QString&) {
+                const QList<Event> sofar = events();
+                if (sofar.size() >= 2) callPath = sofar[1].argument;
+                if (scenario == "wrongnumber" && state == MmCallState::RingingOut)
+                    control("RemoteHangup", {QVariant::fromValue(QDBusObjectPath(callPath)), 6u});
+                if (state != MmCallState::Active) return;
+                connected = true;
+                if (scenario == "remoteend")
+                    control("RemoteHangup", {QVariant::fromValue(QDBusObjectPath(callPath)), 4u});
+                if (scenario == "unplugged") control("RemoveModem", {0u});
+                if (scenario == "mmgone") stopMock();
+            });
+    client.dial(scenario == "otherid"   ? "42"
+                : scenario == "novoice" ? firstId
+                                        : QString(),
+                "5550100");
+    client.sendTones("1");
+    QTRY_COMPARE_WITH_TIMEOUT(record.ended, 1, 10000);
+    QCOMPARE(record.failures, QStringList{message});
+    QVERIFY(!client.inCall());
+    if (scenario == "mmgone" || scenario == "stopped") return;
+    const QStringList calls = methods();
+    QCOMPARE(calls.contains("CreateCall"), created);
+    if (!connected) QVERIFY(!calls.contains("SendDtmf 1"));
+    // Left ended: nothing of the call remains on the modem.
+    if (created && scenario != "unplugged") QTRY_VERIFY(methods().contains("DeleteCall"));
+    QTRY_COMPARE(liveCalls(), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestMmClient)
+#include "test_mmclient.moc"
