@@ -3,8 +3,6 @@
 #include "dialer/entrypath.h"
 #include "platform/clock.h"
 
-#include <QStringList>
-
 #include <algorithm>
 #include <cmath>
 

@@ -6,6 +6,7 @@
 #include "manualclock.h"
 #include "platform/profilefile.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -99,6 +100,7 @@ private slots:
     void formatTiming_data();
     void formatTiming();
     void manualClockOrder();
+    void systemClockFiresOnce();
 };
 
 void TestGoStraight::parents_data() {
@@ -450,6 +452,20 @@ void TestGoStraight::manualClockOrder() {
     clock.advance(100);
     QCOMPARE(fired, (QStringList{"b@20", "a@20", "c@30", "b@75"}));
     QCOMPARE(clock.activeTimers(), 0);
+}
+
+// The real clock is the one thing here that needs real time: a short wait, once.
+void TestGoStraight::systemClockFiresOnce() {
+    Clock& clock = SystemClock();
+    auto timer = clock.createTimer();
+    QSignalSpy fired(timer.get(), &ClockTimer::timeout);
+    const qint64 start = clock.nowMs();
+    timer->start(20ms);
+    QVERIFY(timer->isActive());
+    QVERIFY(fired.wait(5000));
+    QCOMPARE(fired.count(), 1);
+    QVERIFY(!timer->isActive());
+    QVERIFY(clock.nowMs() - start >= 19); // the clocks may round apart by a millisecond
 }
 
 QTEST_GUILESS_MAIN(TestGoStraight)
