@@ -35,9 +35,10 @@ QVector<GoStraightStep> GoStraightPlan(const QVector<CommandEntry>& entries, int
 //     slow line.svm=12.5,5
 // The key is the phone file's bare name (see TimingKey for the characters that are encoded);
 // the value is "first,between" in seconds, each with an optional decimal fraction ("6",
-// "2.5"): first is the wait from the call's start to the first command, between the wait from
-// one command to the next. A missing key, a missing or unreadable part gives that part's
-// default; a value out of bounds is brought to the nearest bound.
+// "2.5"): first is the wait from the dial's success (dialed()) to the first command, between
+// the wait from one command having gone out to the next. A missing key, a missing or
+// unreadable part gives that part's default; a value out of bounds is brought to the nearest
+// bound.
 
 inline constexpr std::chrono::milliseconds DefaultFirstDelay{6000};
 inline constexpr std::chrono::milliseconds DefaultBetweenDelay{4000};

@@ -1,7 +1,7 @@
 #pragma once
 // Entries whose command must not be kept anywhere (a PIN, an account number): the call log
-// shows their digits as "•". The mark is written in the phone file so that readers that do not
-// know it read the file exactly as before:
+// shows each letter and digit of their command as "•". The mark is written in the phone file
+// so that readers that do not know it read the file exactly as before:
 //
 //     0,"PIN","1234",0,0,0,0 secret
 //
