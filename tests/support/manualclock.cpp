@@ -72,6 +72,13 @@ void ManualClock::advance(qint64 ms) {
     m_now = until;
 }
 
+std::optional<qint64> ManualClock::nextDeadline() const {
+    std::optional<qint64> earliest;
+    for (const Timer* t : std::as_const(m_timers))
+        if (t->m_active && (!earliest || t->m_deadline < *earliest)) earliest = t->m_deadline;
+    return earliest;
+}
+
 bool ManualClock::advanceToNext() {
     qint64 earliest = std::numeric_limits<qint64>::max();
     for (const Timer* t : std::as_const(m_timers))

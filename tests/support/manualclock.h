@@ -12,6 +12,8 @@
 #include <QList>
 #include <QObject>
 
+#include <optional>
+
 class ManualClock : public Clock {
 public:
     ManualClock();
@@ -22,11 +24,14 @@ public:
 
     // Moves time on by ms, firing every timer that falls due on the way.
     void advance(qint64 ms);
+    void advance(std::chrono::milliseconds time) { advance(qint64(time.count())); }
     // Jumps to the earliest deadline and fires what is due then; false when no timer runs.
     bool advanceToNext();
     void setAutoAdvance(bool on);
     // Timers running now.
     int activeTimers() const;
+    // The earliest deadline of a running timer.
+    std::optional<qint64> nextDeadline() const;
 
 private:
     class Timer;

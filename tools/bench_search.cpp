@@ -1,0 +1,198 @@
+// How the search over every service of a folder holds up with 10,000 phone files: the time to
+// read the folder into the index (wall and processor), the longest pause the reading causes on
+// the window's thread, and the time per keystroke while a query is typed letter by letter.
+// Prints the figures beside their goals; it is not a test.
+//
+//   bench_search [files]
+#include "dialer/search.h"
+#include "phonefile/fieldreader.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include <sys/resource.h>
+
+namespace {
+
+const char* const Words[] = {
+    "account",     "balance",  "transfer",    "payment",  "card",     "lost",      "stolen",
+    "opening",     "hours",    "branch",      "loan",     "mortgage", "savings",   "statement",
+    "order",       "delivery", "status",      "return",   "refund",   "complaint", "billing",
+    "technical",   "support",  "internet",    "mobile",   "contract", "tariff",    "roaming",
+    "weather",     "forecast", "marine",      "today",    "tomorrow", "weekend",   "timetable",
+    "departure",   "arrival",  "platform",    "ticket",   "booking",  "cancel",    "change",
+    "operator",    "menu",     "main",        "previous", "repeat",   "language",  "english",
+    "Réservation", "Café",     "Überweisung", "Année",    "Crédit",   "Numéro",    "Öffnungszeiten",
+    "Kontostand",  "Señal",    "Informação",  "PIN",      "new",      "existing",  "customer",
+};
+constexpr int WordCount = int(sizeof(Words) / sizeof(Words[0]));
+
+QString phrase(std::mt19937& rng) {
+    std::uniform_int_distribution<int> length(2, 5), word(0, WordCount - 1), number(0, 9);
+    QString text;
+    const int n = length(rng);
+    for (int i = 0; i < n; ++i) {
+        if (i) text += u' ';
+        text += QString::fromUtf8(Words[word(rng)]);
+    }
+    if (number(rng) == 0) text += QStringLiteral(" %1").arg(number(rng) + 1);
+    if (!text.isEmpty()) text[0] = text[0].toUpper();
+    return text;
+}
+
+// A service of 20 to 60 entries on three levels, keeping the outline rule.
+QByteArray phoneFile(std::mt19937& rng, int serial) {
+    std::uniform_int_distribution<int> count(20, 60), step(0, 2), digit(1, 9);
+    QByteArray out = "\"" +
+                     toWindows1252(QStringLiteral("Service %1 %2").arg(serial).arg(phrase(rng))) +
+                     "\",\"555 01" + QByteArray::number(serial % 100) +
+                     "\",\"standard.abc\",\"buttons.bmp\"\r\n";
+    const int n = count(rng);
+    int level = 0;
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) {
+            const int s = step(rng); // 0: deeper, 1: same, 2: back up
+            if (s == 0 && level < 2)
+                ++level;
+            else if (s == 2 && level > 0)
+                level = std::uniform_int_distribution<int>(0, level - 1)(rng);
+        }
+        out += QByteArray::number(level) + ",\"" + toWindows1252(phrase(rng)) + "\",\"" +
+               QByteArray::number(digit(rng)) + "\",0,0," + QByteArray::number(i % 100) + ",0\r\n";
+    }
+    return out;
+}
+
+double cpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+long peakRssKiB() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// Times every event delivered to one object: the batches the index takes in on the window's
+// thread arrive as such events.
+class TimingApp : public QCoreApplication {
+public:
+    using QCoreApplication::QCoreApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (receiver != watched) return QCoreApplication::notify(receiver, event);
+        QElapsedTimer t;
+        t.start();
+        const bool result = QCoreApplication::notify(receiver, event);
+        longestMs = std::max(longestMs, double(t.nsecsElapsed()) / 1e6);
+        return result;
+    }
+    QObject* watched = nullptr;
+    double longestMs = 0;
+};
+
+struct Figures {
+    double median = 0;
+    double max = 0;
+    int keystrokes = 0;
+};
+
+Figures summarize(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    Figures f;
+    f.keystrokes = int(times.size());
+    f.median = times[times.size() / 2];
+    f.max = times.back();
+    return f;
+}
+
+const char* verdict(double figure, double goal) {
+    return figure <= goal ? "MET" : "NOT MET";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    TimingApp app(argc, argv);
+    const int files = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
+
+    QTemporaryDir dir;
+    std::mt19937 rng(20240501);
+    for (int i = 0; i < files; ++i) {
+        QFile f(dir.filePath(QStringLiteral("service%1.svm").arg(i, 5, 10, QChar(u'0'))));
+        if (!f.open(QIODevice::WriteOnly) || f.write(phoneFile(rng, i)) < 0) {
+            std::fprintf(stderr, "cannot write the phone files in %s\n", qPrintable(dir.path()));
+            return 1;
+        }
+    }
+
+    SearchIndex index;
+    app.watched = &index;
+    QEventLoop loop;
+    QObject::connect(&index, &SearchIndex::ready, &loop, &QEventLoop::quit);
+    const double cpuBefore = cpuMs();
+    QElapsedTimer wall;
+    wall.start();
+    index.build(dir.path());
+    loop.exec();
+    const double buildWall = double(wall.nsecsElapsed()) / 1e6;
+    const double buildCpu = cpuMs() - cpuBefore;
+    const double longestPause = app.longestMs;
+
+    std::printf("%d phone files, %d entries (the files just written, so in the page cache)\n",
+                index.fileCount(), index.entryCount());
+    std::printf("index build: wall %.0f ms, processor %.0f ms (reading thread and window "
+                "thread together)\n",
+                buildWall, buildCpu);
+    std::printf("longest pause of the window's thread while reading: %.2f ms   goal <= 50 ms  "
+                "%s\n",
+                longestPause, verdict(longestPause, 50));
+    std::printf("peak resident memory: %.1f MiB\n", peakRssKiB() / 1024.0);
+
+    // Queries typed letter by letter, as a user types them; plain letters for accented words.
+    const QStringList typed = {"balance",    "reservation",  "transfer payment",
+                               "card lost",  "ueberweisung", "opening hours",
+                               "informacao", "zzz",          "marine forecast tomorrow"};
+    std::vector<double> typing, fresh;
+    int hits = 0;
+    for (const QString& query : typed) {
+        for (qsizetype n = 1; n <= query.size(); ++n) {
+            const QString prefix = query.left(n);
+            QElapsedTimer t;
+            t.start();
+            hits += int(index.find(prefix, 50).size());
+            typing.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        index.find(QString(), 50);
+    }
+    // Every query on its own, without the last one to narrow from: a deletion, a paste.
+    for (const QString& query : typed) {
+        for (qsizetype n = 1; n <= query.size(); ++n) {
+            index.find(QString(), 50);
+            QElapsedTimer t;
+            t.start();
+            hits += int(index.find(query.left(n), 50).size());
+            fresh.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+    }
+    const Figures a = summarize(typing);
+    const Figures b = summarize(fresh);
+    std::printf("per keystroke, typing on (%d keystrokes, at most 50 hits): median %.2f ms, max "
+                "%.2f ms   goal <= 50 ms  %s\n",
+                a.keystrokes, a.median, a.max, verdict(a.max, 50));
+    std::printf("per keystroke, each query afresh (%d queries): median %.2f ms, max %.2f ms   "
+                "goal <= 50 ms  %s\n",
+                b.keystrokes, b.median, b.max, verdict(b.max, 50));
+    std::printf("(hits shown in all: %d)\n", hits);
+    return 0;
+}
