@@ -437,9 +437,17 @@ void ModemLine::shutDown() {
 
 void ModemLine::reportPortError(int error) {
     if (error != CommError::DeviceUnavailable) return;
-    emit problem(
+    QString text =
         QStringLiteral("Com %1 is not available. Please select another port using Modem Setup")
-            .arg(m_settings.commPort));
+            .arg(m_settings.commPort);
+    // Why, where the control could tell: the user can then do something about it.
+    const QString reason = m_comm ? m_comm->unavailableReason() : QString();
+    if (!reason.isEmpty())
+        text += QStringLiteral("\n") + (m_comm->deviceName().isEmpty()
+                                            ? QString()
+                                            : m_comm->deviceName() + QStringLiteral(": ")) +
+                reason;
+    emit problem(text);
 }
 
 // A device that vanished (a modem unplugged) has closed the port and taken the call with it:

@@ -126,6 +126,10 @@ void TestModem::commandLine_data() {
     QTest::newRow("carriage return") << "DT1\rATH0" << QByteArray("ATDT1ATH0;\r\n");
     QTest::newRow("line feed and tab") << "H0\n\tZ" << QByteArray("ATH0Z;\r\n");
     QTest::newRow("delete") << QString("M1") + QChar(127) << QByteArray("ATM1;\r\n");
+    // 0x8D is a carriage return to a modem that drops the eighth bit; 0xFF is a delete.
+    QTest::newRow("eighth-bit CR") << QString("DT1") + QChar(0x8D) + "Z" << QByteArray("ATDT1Z;\r\n");
+    QTest::newRow("eighth-bit delete") << QString("M1") + QChar(0xFF) << QByteArray("ATM1;\r\n");
+    QTest::newRow("Latin-1 letter") << QString("DT") + QChar(0xE9) << QByteArray("ATDT\xE9;\r\n");
 }
 
 void TestModem::commandLine() {
