@@ -6,8 +6,11 @@
 #include "app/menuitem.h"
 #include "app/programdirs.h"
 #include "app/twips.h"
+#include "dialer/dialfilter.h"
 #include "dialer/menunav.h"
 #include "modem/modem.h"
+#include "phonefile/showntext.h"
+#include "platform/dialogs.h"
 #include "platform/keytyper.h"
 #include "platform/screeninfo.h"
 
@@ -434,8 +437,9 @@ void fmPhone::PlaceEntry(int e, int k) {
     QLabel* description = lblDescription[k];
     picture->setPicture(cellPicture(entry.ButtonIndex));
     picture->tag = QString::number(e);
-    picture->setAccessibleName(entry.Description);
-    description->setText(entry.Description);
+    const QString shown = ShownText(entry.Description);
+    picture->setAccessibleName(shown);
+    description->setText(shown);
 
     int rows = main()->rowsPerColumn;
     if (rows <= 0) {
@@ -449,7 +453,7 @@ void fmPhone::PlaceEntry(int e, int k) {
     description->show();
     // The area reaches as far as the text does (at most the label's fixed width), so a short
     // description does not bring up a scroll bar for the label's empty part.
-    const int textWidth = toTwips(description->fontMetrics().horizontalAdvance(entry.Description));
+    const int textWidth = toTwips(description->fontMetrics().horizontalAdvance(shown));
     m_pairsRight =
         std::max(m_pairsRight, place.descriptionLeft + std::min(textWidth, DescriptionWidth));
     m_pairsBottom = std::max(m_pairsBottom, place.top + PictureSize);
@@ -511,8 +515,17 @@ void fmPhone::ActivateEntry(int k) {
     txNumber->setText(command);
     fmCalNst* m = main();
     QPointer<fmPhone> self(this);
-    if (lastMouseButton == Qt::LeftButton && !entry.Command.isEmpty())
-        SendModemCommand(*m, ConvertCommand(command, conversion));
+    if (lastMouseButton == Qt::LeftButton && !entry.Command.isEmpty()) {
+        // A shared phone file must not reprogram the modem; a refused command goes on like a
+        // command the modem did not take.
+        const QString converted = ConvertCommand(command, conversion);
+        const CommandCheck check = CheckModemCommand(converted);
+        if (check.ok())
+            SendModemCommand(*m, converted);
+        else
+            m->MsgBox(RefusedCommandMessage(command, windowTitle(), check), MsgButtons::Ok,
+                      MsgIcon::Exclamation);
+    }
     // The call ends as the entry asks even if this window closed or changed its service while
     // the modem answered; only the menu steps below need the window as it was.
     if (entry.HangUp && m->hookState == OffHook) {

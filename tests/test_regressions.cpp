@@ -1,6 +1,7 @@
 // The inputs kept from fuzzing (tests/fuzz2/corpus/<target>/), each run through the same checks
 // as its fuzz target: the settings-file reader and writer, the conversion-table reader and the
-// command conversion, the reading of modem answers. A file added there becomes a case here.
+// command conversion, the reading of modem answers, the check of what a phone file sends. A file
+// added there becomes a case here.
 #include "tests/fuzz2/fuzzchecks.h"
 #include "tests/testsupport.h"
 
@@ -18,6 +19,10 @@ using Check = std::function<QString(const QByteArray&, const QString&)>;
 Check checkFor(const QString& target) {
     if (target == u"profile") return fuzzchecks::checkProfileInput;
     if (target == u"convert") return fuzzchecks::checkConversionInput;
+    if (target == u"dialfilter")
+        return [](const QByteArray& input, const QString&) {
+            return fuzzchecks::checkDialFilterInput(input);
+        };
     return
         [](const QByteArray& input, const QString&) { return fuzzchecks::checkModemAnswer(input); };
 }
@@ -37,7 +42,7 @@ void TestRegressions::keptInput_data() {
     const QDir corpus(testsupport::sourcePath(QStringLiteral("tests/fuzz2/corpus")));
     int rows = 0;
     const QStringList targets{QStringLiteral("profile"), QStringLiteral("convert"),
-                              QStringLiteral("modemanswer")};
+                              QStringLiteral("modemanswer"), QStringLiteral("dialfilter")};
     for (const QString& target : targets) {
         const QDir dir(corpus.filePath(target));
         for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
