@@ -5,6 +5,7 @@
 #include "info/helpwindow.h"
 #include "platform/localinstanceguard.h"
 #include "platform/profilefile.h"
+#include "platform/programsignals.h"
 #include "platform/qtdialogs.h"
 #include "platform/qtkeytyper.h"
 #include "platform/qtscreeninfo.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    InstallProgramSignals();
     // --help, --version and --print-data-files answer before any window system is touched.
     if (const int code = HandleInfoOptions(argc, argv); code >= 0) return code;
     QApplication app(argc, argv);
