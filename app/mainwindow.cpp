@@ -7,6 +7,7 @@
 #include "modem/modem.h"
 #include "platform/dialogs.h"
 #include "platform/instanceguard.h"
+#include "platform/linesettings.h"
 #include "platform/profilefile.h"
 #include "platform/screeninfo.h"
 #include "platform/serialcontrol.h"
@@ -188,9 +189,9 @@ bool fmCalNst::Form_Load() {
     commPort = ReadIniInt(QStringLiteral("Modem"), QStringLiteral("CommPort"), 1);
     initString = ReadIniString(QStringLiteral("Modem"), QStringLiteral("InitStr"),
                                QStringLiteral("X3EVM1S6=0"));
-    baudRate = ReadIniInt(QStringLiteral("Modem"), QStringLiteral("Baud"), 2400);
+    baudRate = ReadIniLong(QStringLiteral("Modem"), QStringLiteral("Baud"), 2400);
     parity = ReadIniString(QStringLiteral("Modem"), QStringLiteral("Parity"), QStringLiteral("N"));
-    dataBits = ReadIniInt(QStringLiteral("Modem"), QStringLiteral("DataBits"), 8);
+    dataBits = ReadIniLong(QStringLiteral("Modem"), QStringLiteral("DataBits"), 8);
     stopBits =
         ReadIniString(QStringLiteral("Modem"), QStringLiteral("StopBits"), QStringLiteral("1"));
     dialPrefix = ReadIniString(QStringLiteral("Modem"), QStringLiteral("Prefix"), QString());
@@ -233,10 +234,14 @@ void fmCalNst::configureComm() {
     if (!Comm) return;
     int error = Comm->setCommPort(commPort);
     Comm->setHandshaking(2);
-    if (error == CommError::None)
-        error = Comm->setSettings(LineSettingsText(baudRate, parity, dataBits, stopBits));
+    const QString settings = LineSettingsText(baudRate, parity, dataBits, stopBits);
+    if (error == CommError::None) error = Comm->setSettings(settings);
     Comm->setInputLen(0);
-    if (error != CommError::None) {
+    if (error == CommError::InvalidSettings) {
+        commConfigFailed = true;
+        MsgBox(RefusedLineSettingsMessage(settings, Comm->deviceName()), MsgButtons::Ok,
+               MsgIcon::Stop, AppTitle);
+    } else if (error != CommError::None) {
         commConfigFailed = true;
         ReportPortError(*this, CommError::DeviceUnavailable);
     }
@@ -343,6 +348,10 @@ void fmCalNst::onSubWindowActivated(QMdiSubWindow* window) {
 int fmCalNst::ReadIniInt(const QString& section, const QString& key, int def) const {
     if (!m_platform.ini) return def;
     return static_cast<qint16>(m_platform.ini->readInt(section, key, def));
+}
+
+int fmCalNst::ReadIniLong(const QString& section, const QString& key, int def) const {
+    return m_platform.ini ? m_platform.ini->readInt(section, key, def) : def;
 }
 
 QString fmCalNst::ReadIniString(const QString& section, const QString& key,

@@ -147,6 +147,8 @@ public:
 
     // ---- settings file ----
     int ReadIniInt(const QString& section, const QString& key, int def) const;
+    // The same as a 32-bit number: line speeds such as 38400 do not fit in 16 bits.
+    int ReadIniLong(const QString& section, const QString& key, int def) const;
     QString ReadIniString(const QString& section, const QString& key, const QString& def) const;
     bool WriteIniString(const QString& section, const QString& key, const QString& value);
 
