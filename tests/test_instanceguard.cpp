@@ -19,6 +19,7 @@
 #include <QUuid>
 
 #include <cstdio>
+#include <ctime>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -77,19 +78,36 @@ bool makeStaleSocket(const QString& path) {
     return true;
 }
 
+// What the program does at start: ask, and if no copy answered, answer later ones.
+bool startGuard(LocalInstanceGuard& guard, const QString& fileToOpen = QString()) {
+    if (guard.anotherIsRunning(fileToOpen)) return true;
+    guard.listen();
+    return false;
+}
+
 // ---- helper processes (this test program run with an option) ----
 
-// `--guard NAME`: says "ready", waits for "go", starts a guard and says "listening" or
-// "running". A listening copy then answers until its input closes, and says how many later
-// copies asked it to come to the front.
+qint64 monotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// `--guard NAME`: says "ready", waits for the moment it is given (a monotonic clock reading,
+// the same for every process, so that all copies start within microseconds of each other),
+// starts a guard and says "listening" or "running". A listening copy then answers until its
+// input closes, and says how many later copies asked it to come to the front.
 int runGuard(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    LocalInstanceGuard guard(QString::fromLocal8Bit(argv[2]));
     std::printf("ready\n");
     std::fflush(stdout);
-    char line[16];
+    char line[32];
     if (!std::fgets(line, sizeof line, stdin)) return 1;
-    LocalInstanceGuard guard(QString::fromLocal8Bit(argv[2]));
-    const bool other = guard.anotherIsRunning();
+    const qint64 start = QByteArray(line).trimmed().toLongLong();
+    while (monotonicNs() < start) {
+    }
+    const bool other = startGuard(guard);
     std::printf("%s\n", other ? "running" : guard.isListening() ? "listening" : "unguarded");
     std::fflush(stdout);
     if (!guard.isListening()) return 0;
@@ -177,11 +195,11 @@ void TestInstanceGuard::init() {
         std::make_unique<EnvironmentValue>("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
 }
 
-// Eight copies told to start at the same moment, five times over: one listens, the others
-// find it and ask it to come to the front.
+// Eight copies told to start at the same moment, ten times over: one listens, the others find
+// it and ask it to come to the front.
 void TestInstanceGuard::copiesStartedTogether() {
     constexpr int Copies = 8;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 10; ++round) {
         const QString name = uniqueName();
         std::vector<std::unique_ptr<QProcess>> copies;
         for (int i = 0; i < Copies; ++i) {
@@ -190,8 +208,11 @@ void TestInstanceGuard::copiesStartedTogether() {
         }
         for (auto& copy : copies)
             QCOMPARE(readLineFrom(*copy), QByteArray("ready"));
-        for (auto& copy : copies)
-            copy->write("go\n");
+        const QByteArray start = QByteArray::number(monotonicNs() + 50'000'000) + '\n';
+        for (auto& copy : copies) {
+            copy->write(start);
+            QVERIFY(copy->waitForBytesWritten(5000)); // a QProcess writes only when asked to
+        }
         int listening = -1;
         QStringList outcomes;
         for (int i = 0; i < Copies; ++i) {
@@ -237,7 +258,7 @@ void TestInstanceGuard::whatIsThere() {
     QProcess foreign;
     if (there == u"copy") {
         first = std::make_unique<LocalInstanceGuard>(name);
-        QVERIFY(!first->anotherIsRunning());
+        QVERIFY(!startGuard(*first));
     } else if (there == u"stale") {
         QVERIFY(makeStaleSocket(path));
     } else if (there == u"file") {
@@ -255,13 +276,13 @@ void TestInstanceGuard::whatIsThere() {
     }
     QSignalSpy raised(first.get() ? first.get() : &guard, &InstanceGuard::raiseRequested);
 
-    QCOMPARE(guard.anotherIsRunning(QStringLiteral("bank.svm")), running);
+    QCOMPARE(startGuard(guard, QStringLiteral("bank.svm")), running);
     QCOMPARE(guard.isListening(), listens);
     QVERIFY2(problem.isEmpty() ? guard.problem().isEmpty() : guard.problem().contains(problem),
              qPrintable(guard.problem()));
     if (listens) { // and a later copy finds it
         LocalInstanceGuard later(name);
-        QVERIFY(later.anotherIsRunning());
+        QVERIFY(startGuard(later));
         QVERIFY(raised.wait(5000));
     }
     if (foreign.state() == QProcess::Running) {
@@ -333,7 +354,7 @@ void TestInstanceGuard::folder() {
     QVERIFY(ok);
 
     LocalInstanceGuard guard(uniqueName());
-    QVERIFY(!guard.anotherIsRunning());
+    QVERIFY(!startGuard(guard));
     if (problem.isEmpty()) {
         QVERIFY(guard.isListening());
         QVERIFY(guard.problem().isEmpty());
@@ -366,11 +387,11 @@ void TestInstanceGuard::fileIsPassed() {
     QFETCH(QString, received);
     const QString name = uniqueName();
     LocalInstanceGuard first(name);
-    QVERIFY(!first.anotherIsRunning());
+    QVERIFY(!startGuard(first));
     QSignalSpy opened(&first, &InstanceGuard::openRequested);
     QSignalSpy raised(&first, &InstanceGuard::raiseRequested);
     LocalInstanceGuard later(name);
-    QVERIFY(later.anotherIsRunning(given));
+    QVERIFY(startGuard(later, given));
     QVERIFY(opened.wait(5000));
     QCOMPARE(opened.first().first().toString(), QDir::current().absoluteFilePath(received));
     QCOMPARE(raised.size(), 0);
@@ -393,7 +414,7 @@ void TestInstanceGuard::runningProgramOpensPassedFile() {
     const QString before = QDir::currentPath();
     QDir::setCurrent(elsewhere.path());
     LocalInstanceGuard later(h.instanceName());
-    const bool running = later.anotherIsRunning("library.svm");
+    const bool running = startGuard(later, "library.svm");
     QDir::setCurrent(before);
     QVERIFY(running);
 
