@@ -89,11 +89,6 @@ private:
 
 constexpr qint64 MiB = 1024 * 1024;
 
-QByteArray readBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 class TestUntrustedFiles : public QObject {
