@@ -1,7 +1,9 @@
 #include "modem/modemline.h"
 
+#include "dialer/dialfilter.h"
 #include "modem/hayes.h"
 #include "platform/clock.h"
+#include "platform/linesettings.h"
 #include "platform/serialcontrol.h"
 
 #include <QCoreApplication>
@@ -193,6 +195,12 @@ bool ModemLine::configure() {
     m_comm->setHandshaking(2);
     if (error == CommError::None) error = m_comm->setSettings(m_settings.lineSettingsText());
     m_comm->setInputLen(0);
+    if (error == CommError::InvalidSettings) {
+        // The settings name themselves: the port may well be free.
+        m_configFailed = true;
+        emit problem(RefusedLineSettingsMessage(m_settings.lineSettingsText(), m_comm->deviceName()));
+        return false;
+    }
     if (error != CommError::None) {
         m_configFailed = true;
         reportPortError(CommError::DeviceUnavailable);
@@ -226,8 +234,9 @@ int ModemLine::timeoutFor(const QString& command) const {
 
 // Checked when a line goes on the wire, not when it was asked for: a dial that failed while a
 // tone waited behind it has put the line on hook by then.
+// Every dial counts, with or without T or P, in any case, after other commands.
 bool ModemLine::mayWrite(const QByteArray& line) const {
-    return isOffHook() || !commandPart(line).contains("DT");
+    return isOffHook() || !CommandDials(QString::fromLatin1(commandPart(line)));
 }
 
 void ModemLine::showResult(int code) {

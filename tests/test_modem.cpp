@@ -287,9 +287,11 @@ void TestModem::refusedSettingsKeepPortClosed() {
     h.ini().writeString("Modem", "Parity", "Q");
     fmCalNst* m = h.start();
     QVERIFY(m);
-    QCOMPARE(portMessages(h.dialogs()).size(), 1);
-    QCOMPARE(portMessages(h.dialogs()).first().text,
-             QStringLiteral("Com 1 is not available. Please select another port using Modem Setup"));
+    // The settings name themselves: the port is there, it is they that were refused.
+    QVERIFY(portMessages(h.dialogs()).isEmpty());
+    QCOMPARE(h.dialogs().messages().first().text,
+             QStringLiteral("The line settings 2400,Q,8,1 are not accepted by COM1"));
+    QCOMPARE(h.dialogs().messages().first().icon, MsgIcon::Stop);
     QVERIFY(!h.modem().portOpen());
     QVERIFY(!m->line().isOpen());
 }
