@@ -41,7 +41,7 @@ QByteArray readFile(const QString& path) {
 QStringList lines(const fmService* editor) {
     QStringList texts;
     for (int row = 0; row < editor->lsPrimary->count(); ++row)
-        texts << editor->lsPrimary->item(row)->text();
+        texts << editor->lsPrimary->lineText(row);
     return texts;
 }
 
@@ -204,7 +204,7 @@ void TestEditor::editsGoIntoTheSelectedEntry() {
     editor->txService->setText(QStringLiteral("My Bank"));
     QCOMPARE(editor->headers[0].Service, QStringLiteral("My Bank"));
     // A double click makes the description ready to be typed over.
-    const QRect line = editor->lsPrimary->visualItemRect(editor->lsPrimary->item(0));
+    const QRect line = editor->lsPrimary->lineRect(0);
     // The events of a real double click: the second press comes before the double click.
     QWidget* viewport = editor->lsPrimary->viewport();
     QTest::mouseClick(viewport, Qt::LeftButton, {}, line.center());
@@ -537,7 +537,7 @@ void TestEditor::failedOpenKeepsTheOutlineWhole() {
     editor->mnuInsert->trigger();
     QSet<int> used;
     for (int row = 0; row < editor->lsPrimary->count(); ++row)
-        used.insert(editor->lsPrimary->item(row)->data(Qt::UserRole).toInt());
+        used.insert(editor->lsPrimary->itemData(row));
     QCOMPARE(used.size(), 4);
     editor->mnuSave->trigger();
     const QByteArray saved = readFile(f.harness().path(QStringLiteral("bank.svm")));

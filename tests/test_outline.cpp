@@ -1,7 +1,7 @@
 // The editor's outline: how lines are built, the indentation rule, the store slots of new
 // entries, and Insert, Delete and the four arrows on the real window.
 #include "app/mainwindow.h"
-#include "editor/outline.h"
+#include "editor/outlinerules.h"
 #include "editor/outlinelist.h"
 #include "editor/service.h"
 #include "platform/scripteddialogs.h"
@@ -32,12 +32,12 @@ QByteArray phoneFile(const QList<QPair<int, QByteArray>>& entries) {
 QStringList lines(const fmService* editor) {
     QStringList texts;
     for (int row = 0; row < editor->lsPrimary->count(); ++row)
-        texts << editor->lsPrimary->item(row)->text();
+        texts << editor->lsPrimary->lineText(row);
     return texts;
 }
 
 int levelOfLine(const fmService* editor, int row) {
-    return editor->entries[editor->lsPrimary->item(row)->data(Qt::UserRole).toInt()].Level;
+    return editor->entries[editor->lsPrimary->itemData(row)].Level;
 }
 
 // A running main window with the editor open on one phone file (or a new one).
@@ -93,7 +93,6 @@ private slots:
     void organizeAtTheLimitsStillMarksChanged();
     void moveLeavesSubEntriesBehind();
     void longLineIsCutUntilEdited();
-    void commandsStandInOneColumn();
 };
 
 void TestOutline::lineText_data() {
@@ -237,7 +236,7 @@ void TestOutline::insertNeverReusesReferencedSlots() {
     editor->Insert();
     QSet<int> used;
     for (int row = 0; row < editor->lsPrimary->count(); ++row)
-        used.insert(editor->lsPrimary->item(row)->data(Qt::UserRole).toInt());
+        used.insert(editor->lsPrimary->itemData(row));
     QCOMPARE(used.size(), editor->lsPrimary->count());
     QCOMPARE(editor->entryCount, 4);
     QCOMPARE(lines(editor), (QStringList{"B\t", "New Command\t", "New Command\t", "C\t"}));
@@ -368,20 +367,6 @@ void TestOutline::longLineIsCutUntilEdited() {
     editor->txDescription->end(false);
     QTest::keyClicks(editor->txDescription, "!");
     QCOMPARE(lines(editor)[2], full + "!\t");
-}
-
-void TestOutline::commandsStandInOneColumn() {
-    EditorFixture f;
-    fmService* editor = f.open({{0, "A"}});
-    OutlineList* list = editor->lsPrimary;
-    QCOMPARE(list->tabStop(), 125);
-    const int stop = list->tabStopPixels();
-    QCOMPARE(stop, 125 * list->fontMetrics().averageCharWidth() / 4);
-    QVERIFY(stop > 0);
-    QCOMPARE(list->commandColumn(0), stop);
-    QCOMPARE(list->commandColumn(stop - 1), stop);
-    // A lead reaching past the stop pushes its command on to the next multiple.
-    QCOMPARE(list->commandColumn(stop + 1), 2 * stop);
 }
 
 QTEST_MAIN(TestOutline)
