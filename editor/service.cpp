@@ -494,6 +494,13 @@ void fmService::connectControls() {
     connect(txButton, &QLineEdit::textChanged, this,
             [this] { showButtonCell(leadingNumber(txBmpIndex->text())); });
 
+    for (QLineEdit* box : {txService, txNumber, txDescription, txCommand}) {
+        box->installEventFilter(this);
+        // Edits without a character key (the Delete key, the context menu) count as well;
+        // the undo step recorded next has the last word (an edit typed back to the saved
+        // text leaves the file unchanged).
+        connect(box, &QLineEdit::textEdited, this, [this] { contentChanged = true; });
+    }
     // What the user types becomes an undo step; it reaches the boxes before their change
     // handlers store it, so the entry still holds the old value here.
     connect(txDescription, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -522,11 +529,6 @@ void fmService::connectControls() {
     storeCheck(ckBackup, &CommandEntry::Backup, EntryField::Backup);
     storeCheck(ckUsePrefix, &CommandEntry::UsePrefix, EntryField::UsePrefix);
 
-    for (QLineEdit* box : {txService, txNumber, txDescription, txCommand}) {
-        box->installEventFilter(this);
-        // Edits without a character key (the Delete key, the context menu) count as well.
-        connect(box, &QLineEdit::textEdited, this, [this] { contentChanged = true; });
-    }
     lbButton->installEventFilter(this);
     connect(imgButton, &ImageControl::clicked, this, &fmService::ShowButtonPicker);
     for (int i = 0; i < 4; ++i)

@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/recordinghelpviewer.h"
 #include "platform/scripteddialogs.h"
+#include "test_editor_fixture.h"
 #include "testsupport.h"
 
 #include <QAction>
@@ -98,7 +99,7 @@ private slots:
     void changeTracking();
     void closePromptAnswers_data();
     void closePromptAnswers();
-    void yesOnNewFileThenCancelledSaveAsCloses();
+    void yesOnNewFileThenCancelledSaveAsKeepsTheWindow();
     void saveAsKeepsOldNameAndOpensDialer();
     void fileSaveWritesBadOutlineOkRefuses();
     void noThenCancelledOpenKeepsOutline();
@@ -109,6 +110,10 @@ private slots:
     void failedSaveAsKeepsChanges();
     void failedSaveIntoReadOnlyFolder();
     void failedOpenKeepsTheOutlineWhole();
+    void failedOpenKeepsWhatTheWindowShowed_data();
+    void failedOpenKeepsWhatTheWindowShowed();
+    void unstorableCharactersAskFirst_data();
+    void unstorableCharactersAskFirst();
     void saveAfterSaveAsInAnotherFolderWritesTheOldFile();
     void stripIsTheFilesOwn();
     void activationHidesDialerToolbar();
@@ -141,7 +146,7 @@ void TestEditor::newFileStartsEmpty() {
 void TestEditor::fileWithEntriesShowsFirst() {
     EditorFixture f;
     fmService* editor = f.open(QStringLiteral("bank.svm"));
-    QCOMPARE(editor->windowTitle(), QStringLiteral("bank.svm"));
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Services \u2014 bank.svm"));
     QCOMPARE(editor->txFileName->text(), QStringLiteral("bank.svm"));
     QCOMPARE(editor->txService->text(), QStringLiteral("Bank"));
     QCOMPARE(editor->txNumber->text(), QStringLiteral("5551234"));
@@ -167,7 +172,7 @@ void TestEditor::fileWithoutEntriesHidesEntryArea() {
     EditorFixture f;
     fmService* editor =
         f.open(QStringLiteral("empty.svm"), "\"Weather\",\"555\",\"standard.abc\",\"b.bmp\"\r\n");
-    QCOMPARE(editor->windowTitle(), QStringLiteral("empty.svm"));
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Services \u2014 empty.svm"));
     QCOMPARE(editor->txService->text(), QStringLiteral("Weather"));
     QCOMPARE(editor->txButton->text(), QStringLiteral("b.bmp"));
     QCOMPARE(editor->lsPrimary->count(), 0);
@@ -269,7 +274,9 @@ void TestEditor::closePromptAnswers() {
     if (saved) QVERIFY(!onDisk.contains("Balance"));
 }
 
-void TestEditor::yesOnNewFileThenCancelledSaveAsCloses() {
+// The work of a new file is never lost to a Save As that was cancelled: the close, OK and
+// the main window's close are all cancelled with it.
+void TestEditor::yesOnNewFileThenCancelledSaveAsKeepsTheWindow() {
     EditorFixture f;
     QPointer<fmService> editor = f.openName(QStringLiteral("New"));
     editor->Insert();
@@ -279,7 +286,22 @@ void TestEditor::yesOnNewFileThenCancelledSaveAsCloses() {
     QCOMPARE(f.dialogs().messages()[0].text, savePrompt(QStringLiteral("Services")));
     QCOMPARE(f.dialogs().fileRequests().size(), 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(editor.isNull());
+    QVERIFY(editor);
+    QCOMPARE(f.main()->serviceEditor.data(), editor.data());
+    QCOMPARE(lines(editor), QStringList{"New Command\t"});
+    QVERIFY(editor->contentChanged);
+
+    // OK asks for the name once and, cancelled, stays without asking to save again.
+    f.dialogs().clearRecords();
+    QTest::mouseClick(editor->btUpdate, Qt::LeftButton);
+    QCOMPARE(f.dialogs().fileRequests().size(), 1);
+    QVERIFY(f.dialogs().messages().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(editor);
+
+    f.dialogs().queueAnswer(MsgAnswer::Yes);
+    QVERIFY(!f.main()->close());
+    QVERIFY(editor && f.main()->isVisible());
     QVERIFY(QDir(f.harness().dir()).entryList({"*.svm"}).isEmpty());
 }
 
@@ -299,7 +321,7 @@ void TestEditor::saveAsKeepsOldNameAndOpensDialer() {
                                         "0,\"Transfers\",\"2\",0,0,4,1\r\n"
                                         "0,\"Balance\",\"1\",0,1,3,0\r\n"));
     QVERIFY(!editor->contentChanged);
-    QCOMPARE(editor->windowTitle(), QStringLiteral("bank.svm"));
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Services \u2014 bank.svm"));
     QCOMPARE(editor->txFileName->text(), QStringLiteral("bank.svm"));
     QCOMPARE(editor->headers[0].FileName, QStringLiteral("bank.svm"));
     QCOMPARE(liveDialers(f.main()), dialersBefore + 1);
@@ -362,7 +384,7 @@ void TestEditor::openReplacesFile() {
     f.dialogs().queueFile(QStringLiteral("weather.svm"));
     editor->mnuOpen->trigger();
     QVERIFY(!readFile(f.harness().path(QStringLiteral("bank.svm"))).contains("Balance"));
-    QCOMPARE(editor->windowTitle(), QStringLiteral("weather.svm"));
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Services \u2014 weather.svm"));
     QCOMPARE(lines(editor), QStringList{"Today\t1"});
     QCOMPARE(editor->txService->text(), QStringLiteral("Weather"));
     QVERIFY(!editor->contentChanged);
@@ -580,7 +602,10 @@ void TestEditor::stripIsTheFilesOwn() {
     f.dialogs().queueFile(f.harness().path(QStringLiteral("gone.svm")));
     editor->mnuOpen->trigger();
     QCOMPARE(editor->buttonCells, 1);
-    QCOMPARE(f.messages().size(), 1);
+    // The message names the strip that is missing.
+    QCOMPARE(f.messages(), QStringList{"Can't read file: " +
+                                       QDir::toNativeSeparators(QDir::currentPath() + "/gone.bmp") +
+                                       " (file not found)"});
     QCOMPARE(editor->clipButtons.rows(), 1);
 
     f.dialogs().queueFile(f.harness().path(QStringLiteral("own.svm")));
@@ -588,6 +613,116 @@ void TestEditor::stripIsTheFilesOwn() {
     QCOMPARE(editor->buttonCells, 100);
     QCOMPARE(editor->clipButtons.rows(), 10);
     QCOMPARE(editor->clipButtons.cols(), 10);
+}
+
+void TestEditor::failedOpenKeepsWhatTheWindowShowed_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("blank lines only") << QByteArray("\r\n\r\n");
+    QTest::newRow("header cut short") << QByteArray("\"Other\",\"555\"\r\n");
+    QTest::newRow("entry cut short")
+        << QByteArray("\"Other\",\"555\",\"standard.abc\",\"other.bmp\"\r\n0,\"A\",\"1\",0,0\r\n");
+}
+
+// An Open of a file that is not a phone file says so and keeps the outline, the header, the
+// name, the strip and the undo steps of the file the window had.
+void TestEditor::failedOpenKeepsWhatTheWindowShowed() {
+    QFETCH(QByteArray, bytes);
+    EditorFixture f;
+    fmService* editor = f.open(QStringLiteral("bank.svm"));
+    editor->selectLine(1);
+    editor->mnuDelete->trigger();
+    const QStringList edited = lines(editor);
+    f.harness().writeFile(QStringLiteral("bad.svm"), bytes);
+    f.dialogs().queueAnswer(MsgAnswer::No);
+    f.dialogs().queueFile(f.harness().path(QStringLiteral("bad.svm")));
+    editor->mnuOpen->trigger();
+    QCOMPARE(f.messages(),
+             (QStringList{savePrompt(QStringLiteral("bank.svm")), "Can't read file: bad.svm"}));
+    QCOMPARE(lines(editor), edited);
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Services \u2014 bank.svm"));
+    QCOMPARE(editor->txService->text(), QStringLiteral("Bank"));
+    QCOMPARE(editor->txButton->text(), QStringLiteral("buttons.bmp"));
+    QCOMPARE(editor->headers[0].FileName, QStringLiteral("bank.svm"));
+    QCOMPARE(editor->entryCount, 2);
+    editor->mnuUndo->trigger();
+    QCOMPARE(lines(editor), (QStringList{"Balance\t1", "Transfers\t2", " . Between accounts\t21"}));
+    editor->mnuSave->trigger();
+    QCOMPARE(readFile(f.harness().path(QStringLiteral("bank.svm"))), BankFile);
+    QCOMPARE(readFile(f.harness().path(QStringLiteral("bad.svm"))), bytes);
+}
+
+void TestEditor::unstorableCharactersAskFirst_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("answer"); // 0: nothing is asked
+    QTest::addColumn<QString>("listed");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("description, saved as ?")
+        << "txDescription"
+        << "Call \u260E" << MsgAnswer::Yes << "\u260E" << QByteArray("Call ?\"");
+    QTest::newRow("command, back to the entry")
+        << "txCommand"
+        << "\u0141\U0001F600\u0141" << MsgAnswer::No << "\u0141 \U0001F600" << QByteArray();
+    QTest::newRow("service name, back to it")
+        << "txService"
+        << " \u260E" << MsgAnswer::No << "\u260E" << QByteArray();
+    QTest::newRow("an invisible character by its number")
+        << "txDescription"
+        << "a\u200Db" << MsgAnswer::Yes << "U+200D" << QByteArray("a?b\"");
+    QTest::newRow("the code page's own characters ask nothing")
+        << "txDescription"
+        << "Caf\u00E9 \u20AC" << 0 << "" << QByteArray("Caf\xE9 \x80\"");
+}
+
+void TestEditor::unstorableCharactersAskFirst() {
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(int, answer);
+    QFETCH(QString, listed);
+    QFETCH(QByteArray, stored);
+    EditorFixture f;
+    QPointer<fmService> editor = f.open(QStringLiteral("bank.svm"));
+    editor->selectLine(2);
+    auto* target = editor->findChild<QLineEdit*>(box);
+    QVERIFY(target);
+    target->setFocus();
+    target->end(false);
+    editortest::typeText(target, typed);
+    editor->selectLine(0);
+    // Yes to the save prompt of the close; the answer to the question comes next.
+    f.dialogs().queueAnswer(MsgAnswer::Yes);
+    if (answer) f.dialogs().queueAnswer(answer);
+    editor->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<MessageBoxRequest>& boxes = f.dialogs().messages();
+    QCOMPARE(boxes.size(), answer ? 2 : 1);
+    const QByteArray onDisk = readFile(f.harness().path(QStringLiteral("bank.svm")));
+    if (!answer) {
+        QVERIFY(onDisk.contains(stored));
+        return;
+    }
+    QCOMPARE(boxes[1].text, "These characters can't be stored in a phone file: " + listed +
+                                "\n\rDo you want to save them as \"?\"?");
+    QCOMPARE(boxes[1].buttons, MsgButtons::YesNo);
+    QCOMPARE(boxes[1].icon, MsgIcon::Exclamation);
+    QCOMPARE(boxes[1].title, QStringLiteral("bank.svm"));
+    if (answer == MsgAnswer::Yes) {
+        QVERIFY(editor.isNull());
+        QVERIFY2(onDisk.contains(stored), onDisk.constData());
+        return;
+    }
+    // Nothing written, nothing replaced; the window stays on what holds the first of them.
+    QVERIFY(editor);
+    QCOMPARE(onDisk, BankFile);
+    QVERIFY(editor->contentChanged);
+    QVERIFY(target->text().endsWith(typed));
+    if (box == QLatin1String("txService")) {
+        QVERIFY(target->hasFocus());
+    } else {
+        QCOMPARE(editor->lsPrimary->currentRow(), 2);
+        QVERIFY(editor->lsPrimary->hasFocus());
+    }
 }
 
 QTEST_MAIN(TestEditor)
