@@ -81,6 +81,10 @@ private:
 } // namespace
 
 OutlineList::OutlineList(QWidget* parent) : QTreeView(parent), m_model(new OutlineModel(this)) {
+    // Before the columns are made: the stretched Command column never gets narrower than the
+    // size its section had then.
+    header()->setMinimumSectionSize(MinColumnWidth / 2);
+    header()->setDefaultSectionSize(MinColumnWidth);
     setModel(m_model);
     setItemDelegate(new OutlineDelegate(this));
     setUniformRowHeights(true);

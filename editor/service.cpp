@@ -191,7 +191,11 @@ fmService::fmService(fmCalNst* main) : ChildForm(main) {
     layoutForm();
 }
 
-fmService::~fmService() = default;
+// The undo stack empties itself when it goes, and would report that to a window whose
+// controls are gone by then.
+fmService::~fmService() {
+    disconnect(undoStack, nullptr, this, nullptr);
+}
 
 // ---- controls ----
 

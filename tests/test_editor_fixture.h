@@ -6,6 +6,7 @@
 #include "editor/outlinelist.h"
 #include "editor/outlinemodel.h"
 #include "editor/service.h"
+#include "phonefile/fieldreader.h"
 #include "platform/scripteddialogs.h"
 #include "testsupport.h"
 
@@ -23,6 +24,7 @@ inline QByteArray entryLine(int level, const QByteArray& description,
     return QByteArray::number(level) + ",\"" + description + "\",\"" + command + "\",0,0,0,0\r\n";
 }
 
+// An entry line; the texts in the file's code page.
 struct Line {
     int level;
     QByteArray description;
@@ -53,8 +55,8 @@ inline QStringList outline(const fmService* editor) {
 inline QStringList outline(const QList<Line>& lines) {
     QStringList rows;
     for (const Line& line : lines)
-        rows << QString(2 * line.level, u' ') + QString::fromUtf8(line.description) + u'|' +
-                    QString::fromUtf8(line.command);
+        rows << QString(2 * line.level, u' ') + fromWindows1252(line.description) + u'|' +
+                    fromWindows1252(line.command);
     return rows;
 }
 
@@ -67,8 +69,8 @@ inline QList<Line> linesOf(const QStringList& rows) {
             ++blanks;
         const QString rest = row.mid(blanks);
         const qsizetype bar = rest.indexOf(u'|');
-        lines.append({int(blanks / 2), rest.left(bar < 0 ? rest.size() : bar).toUtf8(),
-                      bar < 0 ? QByteArray() : rest.mid(bar + 1).toUtf8()});
+        lines.append({int(blanks / 2), toWindows1252(rest.left(bar < 0 ? rest.size() : bar)),
+                      bar < 0 ? QByteArray() : toWindows1252(rest.mid(bar + 1))});
     }
     return lines;
 }
