@@ -258,8 +258,7 @@ void fmService::DropBranch(int sourceRow, int lineAbove) {
     auto* step = new QUndoCommand(tr("Move Branch"));
     const LineMove move{sourceRow, end - sourceRow, position};
     new MoveLinesCommand(this, QString(), move, step);
-    if (*shift != 0)
-        new ShiftLevelsCommand(this, MovedFirst(move), end - sourceRow, *shift, step);
+    if (*shift != 0) new ShiftLevelsCommand(this, MovedFirst(move), end - sourceRow, *shift, step);
     undoStack->push(step);
 }
 

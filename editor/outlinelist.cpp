@@ -120,15 +120,34 @@ OutlineList::OutlineList(QWidget* parent) : QTreeView(parent), m_model(new Outli
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) emit lineDoubleClicked(index.row());
     });
-    auto refresh = [this] { refreshFolding(); };
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, refresh);
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, refresh);
-    connect(m_model, &QAbstractItemModel::rowsMoved, this, refresh);
+    // The hidden marks follow their rows, as the view's own do.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+                m_hidden.insert(m_hidden.begin() + first, size_t(last - first + 1), 0);
+                refreshFolding();
+            });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex&, int first, int last) {
+                for (int row = first; row <= last; ++row)
+                    m_hiddenRows -= m_hidden[size_t(row)];
+                m_hidden.erase(m_hidden.begin() + first, m_hidden.begin() + last + 1);
+                refreshFolding();
+            });
+    connect(m_model, &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int first, int last, const QModelIndex&, int destination) {
+                const std::vector<char> block(m_hidden.begin() + first,
+                                              m_hidden.begin() + last + 1);
+                m_hidden.erase(m_hidden.begin() + first, m_hidden.begin() + last + 1);
+                const int at = destination > first ? destination - int(block.size()) : destination;
+                m_hidden.insert(m_hidden.begin() + at, block.begin(), block.end());
+                refreshFolding();
+            });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_hidden.assign(size_t(count()), 0);
         m_hiddenRows = 0;
         refreshFolding();
     });
-    connect(m_model, &QAbstractItemModel::dataChanged, this, refresh);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { refreshFolding(); });
 }
 
 int OutlineList::count() const {
@@ -161,13 +180,17 @@ int OutlineList::itemData(int row) const {
 }
 
 QRect OutlineList::lineRect(int row) const {
-    if (row < 0 || row >= count() || isRowHidden(row, QModelIndex())) return {};
+    if (row < 0 || row >= count() || isFoldedAway(row)) return {};
     const QRect first = visualRect(m_model->index(row, 0));
     const QRect last = visualRect(m_model->index(row, OutlineModel::ColumnCount - 1));
     return first.united(last);
 }
 
 // ---- folding ----
+
+bool OutlineList::isFoldedAway(int row) const {
+    return row >= 0 && size_t(row) < m_hidden.size() && m_hidden[size_t(row)];
+}
 
 bool OutlineList::isCollapsed(int row) const {
     return m_model->isCollapsed(row);
@@ -215,14 +238,17 @@ void OutlineList::refreshFolding() {
                     m_model->setCollapsed(row, false); // nothing left to fold
             }
         }
-        if (hide != isRowHidden(row, QModelIndex())) setRowHidden(row, QModelIndex(), hide);
+        if (hide != bool(m_hidden[size_t(row)])) {
+            m_hidden[size_t(row)] = hide;
+            setRowHidden(row, QModelIndex(), hide);
+        }
         hidden += hide ? 1 : 0;
     }
     m_hiddenRows = hidden;
 }
 
 QRect OutlineList::arrowRect(int row) const {
-    if (!m_model->hasSubEntries(row) || isRowHidden(row, QModelIndex())) return {};
+    if (!m_model->hasSubEntries(row) || isFoldedAway(row)) return {};
     const QRect cell = visualRect(m_model->index(row, OutlineModel::DescriptionColumn));
     const int step = indentation();
     return QRect(cell.left() + shownDepth(m_model->levelAt(row)) * step, cell.top(), step,
@@ -305,7 +331,7 @@ int OutlineList::lineAboveDrop(QPoint pos) const {
     const QModelIndex index = indexAt(pos);
     if (!index.isValid()) {
         int last = count() - 1;
-        while (last >= 0 && isRowHidden(last, QModelIndex()))
+        while (last >= 0 && isFoldedAway(last))
             --last;
         return last;
     }

@@ -9,6 +9,8 @@
 // editing stay quick in an outline of a hundred thousand lines.
 #include <QTreeView>
 
+#include <vector>
+
 class OutlineModel;
 
 class OutlineList : public QTreeView {
@@ -31,6 +33,8 @@ public:
     QRect lineRect(int row) const;
 
     // ---- folding ----
+    // Folded away: a line it belongs to is folded.
+    bool isFoldedAway(int row) const;
     bool isCollapsed(int row) const;
     // Folds a line's sub-entries away or shows them; a current line that is folded away
     // passes the selection to the folding line.
@@ -66,6 +70,9 @@ private:
     int arrowRowAt(QPoint pos) const;
 
     OutlineModel* m_model;
+    // Which rows are hidden, kept here: asking the view costs a lookup of a persistent index
+    // per row, which an outline of many folded lines cannot afford on every change.
+    std::vector<char> m_hidden;
     int m_hiddenRows = 0;
     bool m_refreshing = false;
     bool m_fitting = false;

@@ -6,6 +6,7 @@
 #include "editor/buttons.h"
 #include "editor/outlinelist.h"
 #include "editor/service.h"
+#include "info/helpwindow.h"
 #include "platform/dialogs.h"
 #include "platform/recordinghelpviewer.h"
 #include "platform/scripteddialogs.h"
@@ -536,6 +537,32 @@ void TestEditor::helpContexts() {
         {editor->mnuEditButton, 426}, {editor->mnuContents, 1}};
     for (const auto& [item, context] : items)
         QCOMPARE(item->property("helpContext").toInt(), context);
+    // Every item added beside them has a shortcut and a topic of its own in the help.
+    const QString contents = testsupport::sourcePath(QStringLiteral("resources/help/index.html"));
+    const QList<QPair<QAction*, int>> added = {{editor->mnuUndo, 430},
+                                               {editor->mnuRedo, 430},
+                                               {editor->mnuInsertSub, 427},
+                                               {editor->mnuMoveBranchUp, 428},
+                                               {editor->mnuMoveBranchDown, 428},
+                                               {editor->mnuDuplicate, 429},
+                                               {editor->mnuCut, 429},
+                                               {editor->mnuCopy, 429},
+                                               {editor->mnuPaste, 429},
+                                               {editor->mnuFind, 431},
+                                               {editor->mnuFindNext, 431},
+                                               {editor->mnuFindPrevious, 431},
+                                               {editor->mnuCheckOutline, 432}};
+    QSet<QKeySequence> keys;
+    for (const auto& [item, context] : added) {
+        QVERIFY2(editor->mnuEdit->actions().contains(item), qPrintable(item->text()));
+        QCOMPARE(item->property("helpContext").toInt(), context);
+        QVERIFY2(!item->shortcut().isEmpty(), qPrintable(item->text()));
+        for (const QKeySequence& key : item->shortcuts())
+            keys.insert(key);
+        QCOMPARE(HelpWindow::topicUrl(contents, context).fragment(),
+                 QStringLiteral("context-%1").arg(context));
+    }
+    QCOMPARE(keys.size(), 14); // none shared
     editor->btDelete->setFocus();
     QTest::keyClick(editor->btDelete, Qt::Key_F1);
     QVERIFY(!f.harness().help().requests().isEmpty());

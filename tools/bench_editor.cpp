@@ -218,6 +218,34 @@ public:
         rows.push_back({"find next (a line near the end)", median(find), StepGoal});
         rows.push_back({"check outline", median(check), StepGoal});
 
+        // Folding a group (the arrow), and steps with every group folded: the view then hides
+        // most lines.
+        const int groups = total / GroupSize;
+        std::vector<double> fold, unfold, folded, foldedUndo;
+        for (int g = 0; g < groups; ++g) {
+            if (g % (groups / rounds) == 0)
+                fold.push_back(timed([&] { list->setCollapsed(g * GroupSize, true); }));
+            else
+                list->setCollapsed(g * GroupSize, true);
+        }
+        for (int i = 0; i < rounds; ++i) {
+            const int group = int((qint64(i) * 7907 + 5) % groups);
+            m_editor->selectLine(group * GroupSize);
+            settle();
+            folded.push_back(timed([&] { m_editor->mnuMoveBranchDown->trigger(); }));
+            foldedUndo.push_back(timed([&] { m_editor->mnuUndo->trigger(); }));
+        }
+        for (int g = 0; g < groups; ++g) {
+            if (g % (groups / rounds) == 0)
+                unfold.push_back(timed([&] { list->setCollapsed(g * GroupSize, false); }));
+            else
+                list->setCollapsed(g * GroupSize, false);
+        }
+        rows.push_back({"fold a group", median(fold), StepGoal});
+        rows.push_back({"all folded: move branch down", median(folded), StepGoal});
+        rows.push_back({"all folded: move branch down, undo", median(foldedUndo), StepGoal});
+        rows.push_back({"unfold a group", median(unfold), StepGoal});
+
         std::vector<double> save;
         for (int i = 0; i < std::max(3, rounds / 3); ++i) {
             m_editor->contentChanged = true;
