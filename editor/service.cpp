@@ -572,7 +572,8 @@ bool fmService::eventFilter(QObject* watched, QEvent* e) {
         e->ignore();
         return true;
     }
-    if (textBox && e->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(e)->text().isEmpty())
+    if (textBox && e->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(e)->text().isEmpty() &&
+        !static_cast<QLineEdit*>(watched)->isReadOnly())
         contentChanged = true;
     if (watched == txFind && e->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
@@ -1025,14 +1026,10 @@ void fmService::closeEvent(QCloseEvent* e) {
     ChildForm::closeEvent(e);
     if (!e->isAccepted()) return;
     m_closed = true;
+    // File > Exit runs no close handler, and keeps the size stored before.
+    storeSize();
     if (checkDialog) checkDialog->close();
     if (main()->serviceEditor == this) main()->serviceEditor = nullptr;
-}
-
-// Closing hides the window, and so does File > Exit, which runs no close handler.
-void fmService::hideEvent(QHideEvent* e) {
-    storeSize();
-    ChildForm::hideEvent(e);
 }
 
 fmService* fmCalNst::ShowServiceEditor(Qt::WindowStates state) {

@@ -190,7 +190,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    void hideEvent(QHideEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:

@@ -71,6 +71,11 @@ void TestEditorTree::insertSubEntry_data() {
                        "        E|",
                        "          F|",
                        "            New Command|"};
+    QTest::newRow("none below level 6")
+        << QStringList{"A|",         "  B|",         "    C|",        "      D|",
+                       "        E|", "          F|", "            G|"}
+        << 6 << QStringList{"A|",         "  B|",         "    C|",        "      D|",
+                            "        E|", "          F|", "            G|"};
 }
 
 void TestEditorTree::insertSubEntry() {
@@ -82,6 +87,11 @@ void TestEditorTree::insertSubEntry() {
     editor->selectLine(row);
     editor->mnuInsertSub->trigger();
     QCOMPARE(outline(editor), after);
+    if (after == before) {
+        QCOMPARE(f.messages(), QStringList{"Entries can't be indented deeper than level 6"});
+        QCOMPARE(editor->undoStack->count(), 0);
+        return;
+    }
     QCOMPARE(editor->lsPrimary->currentRow(), row + 1);
     QCOMPARE(editor->txDescription->selectedText(), QStringLiteral("New Command"));
     QCOMPARE(editor->entryCount, int(after.size()));
