@@ -424,6 +424,11 @@ int fmCalNst::MsgBox(const QString& text, int buttons, int icon, const QString& 
     return m_platform.dialogs->messageBox(this, text, title, buttons, icon);
 }
 
+void fmCalNst::showProblems(const PhoneFileProblems& problems) {
+    for (const PhoneFileProblem& problem : problems)
+        MsgBox(problem.text());
+}
+
 // ---- lifecycle ----
 
 void fmCalNst::OpenPortIfNeeded() {

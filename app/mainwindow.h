@@ -75,6 +75,7 @@ public:
     int MsgBox(const QString& text, int buttons = MsgButtons::Ok, int icon = MsgIcon::None,
                const QString& title = AppTitle) override;
     QString AskFileName(FileDialogKind kind, const QString& preset = QString()) override;
+    void showProblems(const PhoneFileProblems& problems) override;
     QString fileToOpen() const override { return m_fileToOpen; }
     void setFileToOpen(const QString& name) override { m_fileToOpen = name; }
     int rowsPerColumn() const override { return m_rowsPerColumn; }

@@ -68,20 +68,14 @@ QMenu* newMenu(QWidget* owner, const QString& caption, int helpContext) {
 }
 
 // The dialer saves the service it shows, with the entries in file order.
-class DialerSaver : public PhoneFileSaver {
+class DialerSaver : public FileOrderSaver {
 public:
-    explicit DialerSaver(fmPhone* dialer) : m_dialer(dialer) {}
+    explicit DialerSaver(fmPhone* dialer)
+        : FileOrderSaver(dialer->cbService->currentData().isValid()
+                             ? dialer->cbService->currentData().toInt()
+                             : -1),
+          m_dialer(dialer) {}
     void beforeWrite() override { m_dialer->pbKeyPad[0]->setFocus(); }
-    int headerToWrite() const override {
-        const QVariant data = m_dialer->cbService->currentData();
-        return data.isValid() ? data.toInt() : -1;
-    }
-    QVector<int> entriesToWrite(int count) const override {
-        QVector<int> order(std::max(count, 0));
-        for (int i = 0; i < order.size(); ++i)
-            order[i] = i;
-        return order;
-    }
 
 private:
     fmPhone* m_dialer;
@@ -319,25 +313,33 @@ void fmPhone::Form_Load() {
     mnuSpeaker->setChecked(main()->line().speakerOn());
     main()->ShowDialerToolbar(true);
 
-    Dialogs* dialogs = main()->platform().dialogs;
-    auto takeFiles = [this, dialogs] {
+    // Each procedure's problems are shown as soon as it returns, in the order they arose.
+    const auto list = [this](const QString& pattern) {
+        PhoneFileProblems problems;
+        const int count = ListPhoneFiles(pattern, headers, &problems);
+        main()->showProblems(problems);
+        return count;
+    };
+    auto takeFiles = [this] {
         ComboBoxTarget target(cbService);
-        ReadServiceHeaders(target, headers, 0, dialogs);
+        PhoneFileProblems problems;
+        ReadServiceHeaders(target, headers, 0, &problems);
+        main()->showProblems(problems);
         main()->dialerLoaded(tag);
     };
     if (main()->fileToOpen().isEmpty()) {
         show();
         const QString answer = main()->AskFileName(FileDialogKind::Open);
-        if (ListPhoneFiles(answer, headers, dialogs) > 0)
+        if (list(answer) > 0)
             takeFiles();
         else
             main()->setDialerLoadFailed(true);
-    } else if (ListPhoneFiles(main()->fileToOpen(), headers, dialogs) > 0) {
+    } else if (list(main()->fileToOpen()) > 0) {
         takeFiles();
     } else {
         show();
         main()->setFileToOpen(main()->AskFileName(FileDialogKind::Open));
-        const bool listed = ListPhoneFiles(main()->fileToOpen(), headers, dialogs) > 0;
+        const bool listed = list(main()->fileToOpen()) > 0;
         if (listed) takeFiles();
         mnuCurrent->setEnabled(listed);
     }
@@ -365,13 +367,13 @@ void fmPhone::cbService_Click() {
     currentHeader = chosen;
     ++m_serviceGeneration;
     const ServiceHeader header = headers[chosen];
-    Dialogs* dialogs = main()->platform().dialogs;
-
     setWindowTitle(header.FileName);
     bool failed = false;
-    entryCount = ReadCommandEntries(header.FileName, entries, dialogs, &failed);
+    PhoneFileProblems problems;
+    entryCount = ReadCommandEntries(header.FileName, entries, &problems, &failed);
     if (entryCount != entries.size()) entryCount = static_cast<int>(entries.size());
-    LoadConversionTable(header.AlphaFile, conversion, dialogs);
+    LoadConversionTable(header.AlphaFile, conversion, &problems);
+    main()->showProblems(problems);
     loadButtonStrip(header.ButtonFile);
     txNumber->setText(header.Number.isEmpty() ? QString() : main()->dialPrefix() + header.Number);
 
@@ -625,7 +627,10 @@ void fmPhone::SaveAs() {
     main()->setFileToOpen(name);
     if (name.isEmpty()) return;
     DialerSaver saver(this);
-    if (WritePhoneFile(name, headers, entries, entryCount, saver, main()->platform().dialogs))
+    PhoneFileProblems problems;
+    const bool written = WritePhoneFile(name, headers, entries, entryCount, saver, &problems);
+    main()->showProblems(problems);
+    if (written)
         setWindowTitle(name);
 }
 

@@ -828,11 +828,20 @@ bool fmService::readEntries(const QString& fileName, QVector<CommandEntry>& read
 // A file that cannot be listed or read leaves the window as it was (its entries, their count,
 // its name, its strip and its undo steps); a fresh window then edits a new file, so that Save
 // asks for a name instead of writing over the unreadable one. A file whose header or entries
+bool fmService::writeFile(const QString& name) {
+    PhoneFileProblems problems;
+    const bool written = WritePhoneFile(name, headers, entries, entryCount, *this, &problems);
+    main()->showProblems(problems);
+    return written;
+}
+
 // cannot be read is named in a message. The strip checked is the file's own.
 void fmService::loadFile() {
-    Dialogs* messages = main()->platform().dialogs;
+    PhoneFileProblems problems;
     QVector<ServiceHeader> listed;
-    if (ListPhoneFiles(main()->fileToOpen(), listed, messages) == 0) return;
+    const int count = ListPhoneFiles(main()->fileToOpen(), listed, &problems);
+    main()->showProblems(std::exchange(problems, {}));
+    if (count == 0) return;
     QVector<CommandEntry> read;
     QString problem;
     if (!readEntries(listed[0].FileName, read, problem)) {
@@ -841,7 +850,8 @@ void fmService::loadFile() {
     }
     headers = listed;
     LineEditTarget target(txService);
-    ReadServiceHeaders(target, headers, 0, messages);
+    ReadServiceHeaders(target, headers, 0, &problems);
+    main()->showProblems(std::exchange(problems, {}));
     loadButtonStrip(true, headers[0].ButtonFile);
     entryCount = int(read.size());
     entries = std::move(read);
@@ -950,7 +960,7 @@ fmService::SaveResult fmService::Save() {
     if (!confirmUnstorable()) return SaveResult::Cancelled;
     const QString target =
         m_filePath.isEmpty() ? headers[0].FileName : QDir::current().relativeFilePath(m_filePath);
-    if (!WritePhoneFile(target, headers, entries, entryCount, *this, main()->platform().dialogs))
+    if (!writeFile(target))
         return SaveResult::Failed;
     markUnchanged();
     return SaveResult::Saved;
@@ -963,7 +973,7 @@ fmService::SaveResult fmService::SaveAs() {
     MainFrame* m = main();
     m->setFileToOpen(m->AskFileName(FileDialogKind::SaveAs));
     if (m->fileToOpen().isEmpty()) return SaveResult::Cancelled;
-    if (!WritePhoneFile(m->fileToOpen(), headers, entries, entryCount, *this, m->platform().dialogs))
+    if (!writeFile(m->fileToOpen()))
         return SaveResult::Failed;
     markUnchanged();
     m->OpenDialerWindow();

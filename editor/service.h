@@ -179,6 +179,8 @@ public:
     // ---- writing the file ----
     int headerToWrite() const override { return 0; }
     QVector<int> entriesToWrite(int count) const override;
+    // WritePhoneFile with its problems shown.
+    bool writeFile(const QString& name);
     void afterWrite() override;
 
 protected:

@@ -2,6 +2,7 @@
 // What a child window may ask of the frame it lives in. The dialer, the editor and the dialogs
 // know the main window only through this: they read the shared values and ask for the shared
 // commands, and the frame keeps its own state to itself.
+#include "phonefile/phonefile.h"
 #include "platform/dialogs.h"
 #include "platform/platform.h"
 
@@ -49,6 +50,8 @@ public:
     // ---- messages and file names ----
     virtual int MsgBox(const QString& text, int buttons = MsgButtons::Ok, int icon = MsgIcon::None,
                        const QString& title = AppTitle) = 0;
+    // Shows each problem a phone-file procedure reported, in order.
+    virtual void showProblems(const PhoneFileProblems& problems) = 0;
     // The chosen full name, or "" when cancelled. preset is the name the dialog starts with.
     virtual QString AskFileName(FileDialogKind kind, const QString& preset = QString()) = 0;
 

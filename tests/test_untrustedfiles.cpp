@@ -203,10 +203,11 @@ void TestUntrustedFiles::conversionTable() {
     QVERIFY(makeOdd(h.path("odd.abc"), kind, MiB));
     ConversionTable table;
     Watchdog watchdog("the conversion table");
-    QVERIFY(!LoadConversionTable("odd.abc", table, &h.dialogs()));
+    PhoneFileProblems problems;
+    QVERIFY(!LoadConversionTable("odd.abc", table, &problems));
     QCOMPARE(table.convertFrom, ConversionTable::defaultTable().convertFrom);
-    QCOMPARE(h.dialogs().messages().size(), 1);
-    QCOMPARE(h.dialogs().messages().constFirst().text, QStringLiteral("Can't open file: odd.abc"));
+    QCOMPARE(problems.size(), 1);
+    QCOMPARE(problems.constFirst().text(), QStringLiteral("Can't open file: odd.abc"));
 }
 
 // The contents page itself, and a page it links to: the odd contents page counts as missing

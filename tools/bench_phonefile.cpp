@@ -23,17 +23,6 @@
 
 namespace {
 
-class StoreOrder : public PhoneFileSaver {
-public:
-    int headerToWrite() const override { return 0; }
-    QVector<int> entriesToWrite(int count) const override {
-        QVector<int> order(count);
-        for (int i = 0; i < count; ++i)
-            order[i] = i;
-        return order;
-    }
-};
-
 class CountingTarget : public ServiceListTarget {
 public:
     int items = 0;
@@ -59,7 +48,7 @@ void writeFile(const QString& name, const QVector<CommandEntry>& entries, int se
     const ServiceHeader header{QStringLiteral("Service %1").arg(serial), QStringLiteral("5551234"),
                                QStringLiteral("standard.abc"), QString(),
                                QStringLiteral("buttons.bmp")};
-    StoreOrder saver;
+    FileOrderSaver saver;
     WritePhoneFile(name, {header}, entries, int(entries.size()), saver, nullptr);
 }
 
