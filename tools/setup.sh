@@ -1,6 +1,7 @@
 # Shared set-up of ./run and ./check: the Debian packages and the build.
 CALLNEST_PACKAGES=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools
-    qt6-serialport-dev libgl-dev desktop-file-utils appstream)
+    qt6-serialport-dev libgl-dev desktop-file-utils appstream
+    shared-mime-info xdg-utils libfile-mimeinfo-perl lintian)
 
 callnest_jobs() { nproc 2>/dev/null || echo 2; }
 
