@@ -96,7 +96,8 @@ files that describe the services.")
 set(CPACK_RESOURCE_FILE_LICENSE "${CMAKE_CURRENT_SOURCE_DIR}/LICENSE")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
-# Everything but the licence text (see above).
+# The package takes the default component only: everything installed here but the licence
+# text (see above). A file installed with a COMPONENT of its own stays out of the package.
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_CURRENT_BINARY_DIR};callnest;Unspecified;/")
 # install() gives each file its permissions, but the folders on the way take the umask of
 # whoever packs (CMake's default folder permissions do not reach them), so a script sets them.

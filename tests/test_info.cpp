@@ -96,6 +96,13 @@ QString buildDir() {
     return QFileInfo(qEnvironmentVariable("CALLNEST_BIN")).absolutePath();
 }
 
+// An address as XML element text.
+QString xmlText(QString text) {
+    return text.replace(u'&', QLatin1String("&amp;"))
+        .replace(u'<', QLatin1String("&lt;"))
+        .replace(u'>', QLatin1String("&gt;"));
+}
+
 } // namespace
 
 class TestInfo : public QObject {
@@ -188,8 +195,11 @@ void TestInfo::supportBoxShowsContacts() {
     const QString issues = QStringLiteral(CALLNEST_ISSUES_URL);
     QCOMPARE(texts.contains(QLatin1String("Home page:")), !home.isEmpty());
     QCOMPARE(texts.contains(QLatin1String("Report a problem:")), !issues.isEmpty());
-    if (!home.isEmpty()) QVERIFY(texts.contains(QStringLiteral("href=\"%1\"").arg(home)));
-    if (!issues.isEmpty()) QVERIFY(texts.contains(QStringLiteral("href=\"%1\"").arg(issues)));
+    // Written as HTML: an "&" in an address is "&amp;" in the link.
+    if (!home.isEmpty())
+        QVERIFY(texts.contains(QStringLiteral("href=\"%1\"").arg(home.toHtmlEscaped())));
+    if (!issues.isEmpty())
+        QVERIFY(texts.contains(QStringLiteral("href=\"%1\"").arg(issues.toHtmlEscaped())));
     QVERIFY2(!texts.contains(QLatin1String("href=\"\"")), qPrintable(texts));
 }
 
@@ -456,13 +466,13 @@ void TestInfo::metainfoAgreesWithProgram() {
     QVERIFY(xml.contains(QLatin1String("<project_license>") + QLatin1String(CallnestLicence) +
                          QLatin1String("</project_license>")));
     QVERIFY(xml.contains(QLatin1String("version=\"" CALLNEST_VERSION "\"")));
-    QCOMPARE(xml.contains(QLatin1String("<url type=\"homepage\">" CALLNEST_HOME_PAGE "</url>")),
-             !QStringLiteral(CALLNEST_HOME_PAGE).isEmpty());
-    QCOMPARE(xml.contains(QLatin1String("<url type=\"bugtracker\">" CALLNEST_ISSUES_URL "</url>")),
-             !QStringLiteral(CALLNEST_ISSUES_URL).isEmpty());
-    QCOMPARE(xml.count(QLatin1String("<url ")),
-             int(!QStringLiteral(CALLNEST_HOME_PAGE).isEmpty()) +
-                 int(!QStringLiteral(CALLNEST_ISSUES_URL).isEmpty()));
+    const QString home = QStringLiteral(CALLNEST_HOME_PAGE);
+    const QString issues = QStringLiteral(CALLNEST_ISSUES_URL);
+    QCOMPARE(xml.contains(QStringLiteral("<url type=\"homepage\">%1</url>").arg(xmlText(home))),
+             !home.isEmpty());
+    QCOMPARE(xml.contains(QStringLiteral("<url type=\"bugtracker\">%1</url>").arg(xmlText(issues))),
+             !issues.isEmpty());
+    QCOMPARE(xml.count(QLatin1String("<url ")), int(!home.isEmpty()) + int(!issues.isEmpty()));
     QVERIFY(xml.contains(QLatin1String("<mediatype>application/x-callnest-phone</mediatype>")));
     QFile licence(testsupport::sourcePath(QStringLiteral("LICENSE")));
     QVERIFY(licence.open(QIODevice::ReadOnly));
@@ -511,11 +521,10 @@ void TestInfo::metainfoLeavesOutMissingAddresses() {
     QFile file(xmlPath);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString xml = QString::fromUtf8(file.readAll());
-    const auto escaped = [](QString text) { return text.replace(u'&', QLatin1String("&amp;")); };
-    QCOMPARE(xml.contains(QLatin1String("type=\"homepage\">") + escaped(home) + QLatin1String("<")),
+    QCOMPARE(xml.contains(QLatin1String("type=\"homepage\">") + xmlText(home) + QLatin1String("<")),
              !home.isEmpty());
     QCOMPARE(
-        xml.contains(QLatin1String("type=\"bugtracker\">") + escaped(issues) + QLatin1String("<")),
+        xml.contains(QLatin1String("type=\"bugtracker\">") + xmlText(issues) + QLatin1String("<")),
         !issues.isEmpty());
     QCOMPARE(xml.count(QLatin1String("<url ")), int(!home.isEmpty()) + int(!issues.isEmpty()));
     QCOMPARE(xml.count(QLatin1String("<screenshot>")) +
