@@ -57,7 +57,7 @@ QString LineStatus::stateText() const {
     switch (m_line->callState()) {
     case CallState::Dialing:
         return m_line->callDetail().isEmpty() ? QStringLiteral("Taking the line")
-                                             : QStringLiteral("Dialling ") + m_line->callDetail();
+                                              : QStringLiteral("Dialling ") + m_line->callDetail();
     case CallState::InCall:
         return QStringLiteral("In call ") + lengthText(m_clock.nowMs() - m_line->callStateSince());
     case CallState::Ended:

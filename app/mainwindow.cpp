@@ -199,8 +199,7 @@ void fmCalNst::showLineState() {
     setWindowIcon(off ? m_pictures.imgOffHook : m_pictures.imgOnHook);
     imgHook->setPicture(dialing ? m_pictures.imgButtonDn
                                 : (off ? m_pictures.imgHookUp : m_pictures.imgHookDn));
-    imgSpeaker->setPicture(m_line->speakerOn() ? m_pictures.imgSpeakerUp
-                                               : m_pictures.imgSpeakerDn);
+    imgSpeaker->setPicture(m_line->speakerOn() ? m_pictures.imgSpeakerUp : m_pictures.imgSpeakerDn);
     imgSpeaker->setEnabled(!dialing && m_line->hasSpeaker());
     const QSignalBlocker quiet(hscVolume);
     hscVolume->setValue(m_line->volume());

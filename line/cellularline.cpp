@@ -131,8 +131,9 @@ void CellularLine::onFailed(const QString& message) {
     setResult(0, message);
     endCall(message);
     if (message == NotRunning)
-        emit problem(NotRunning +
-                     QStringLiteral(". Start ModemManager or choose another line using Modem Setup"));
+        emit problem(
+            NotRunning +
+            QStringLiteral(". Start ModemManager or choose another line using Modem Setup"));
 }
 
 void CellularLine::onCallEnded() {

@@ -15,8 +15,7 @@ class Clock;
 class CellularLine : public Line {
     Q_OBJECT
 public:
-    explicit CellularLine(Clock& clock,
-                          const QDBusConnection& bus = QDBusConnection::systemBus(),
+    explicit CellularLine(Clock& clock, const QDBusConnection& bus = QDBusConnection::systemBus(),
                           QObject* parent = nullptr);
     ~CellularLine() override;
 

@@ -46,8 +46,7 @@ LineChoice ReadLineChoice(const ProfileFile& ini) {
     t.tone = readMs(ini, QStringLiteral("ToneMs"), t.tone, MinToneMs, MaxToneMs);
     t.gap = readMs(ini, QStringLiteral("GapMs"), t.gap, MinGapMs, MaxGapMs);
     t.comma = readMs(ini, QStringLiteral("CommaMs"), t.comma, 0, MaxPauseMs);
-    t.waitForDialTone =
-        readMs(ini, QStringLiteral("WaitMs"), t.waitForDialTone, 0, MaxPauseMs);
+    t.waitForDialTone = readMs(ini, QStringLiteral("WaitMs"), t.waitForDialTone, 0, MaxPauseMs);
     t.waitForQuiet = readMs(ini, QStringLiteral("QuietMs"), t.waitForQuiet, 0, MaxPauseMs);
     choice.modem = ini.readString(Section, QStringLiteral("Modem"), QString()).trimmed();
     return choice;

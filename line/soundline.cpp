@@ -100,10 +100,12 @@ void SoundLine::onStep(const DialStep& step) {
     if (callState() == CallState::Dialing && m_dialStepsLeft-- == 0)
         setCallState(CallState::InCall, QString(), m_clock.nowMs());
     if (step.kind == DialStep::Kind::WaitForDialTone)
-        setResult(0, QStringLiteral("Waiting %1 s for the dial tone (W)").arg(seconds(step.length)));
+        setResult(0,
+                  QStringLiteral("Waiting %1 s for the dial tone (W)").arg(seconds(step.length)));
     else if (step.kind == DialStep::Kind::WaitForQuiet)
-        setResult(0, QStringLiteral("Waiting %1 s for the line to go quiet (@)")
-                         .arg(seconds(step.length)));
+        setResult(
+            0,
+            QStringLiteral("Waiting %1 s for the line to go quiet (@)").arg(seconds(step.length)));
 }
 
 void SoundLine::onFinished() {

@@ -63,9 +63,8 @@ QStringList items(const QComboBox* box) {
 struct StatusRecord {
     QStringList states;
     StatusRecord(fmCalNst* main) {
-        QObject::connect(&main->line(), &Line::callStateChanged, main, [this, main] {
-            states << main->lineStatus()->stateText();
-        });
+        QObject::connect(&main->line(), &Line::callStateChanged, main,
+                         [this, main] { states << main->lineStatus()->stateText(); });
     }
 };
 } // namespace
@@ -128,10 +127,10 @@ void TestCellularLineE2e::callThroughTheWindows() {
     QCOMPARE(events[0].argument, QStringLiteral("5550123"));
     const QString call = events[1].argument;
     // The call was made on the modem chosen in Setup.
-    const QDBusReply<QList<QDBusObjectPath>> calls = QDBusConnection::systemBus().call(
-        QDBusMessage::createMethodCall(MockModemManager::service,
-                                       MockModemManager::managerPath + "/Modem/1", voiceIface,
-                                       "ListCalls"));
+    const QDBusReply<QList<QDBusObjectPath>> calls =
+        QDBusConnection::systemBus().call(QDBusMessage::createMethodCall(
+            MockModemManager::service, MockModemManager::managerPath + "/Modem/1", voiceIface,
+            "ListCalls"));
     QCOMPARE(calls.value(), QList<QDBusObjectPath>{QDBusObjectPath(call)});
     QCOMPARE(main->lineStatus()->resultText(), QStringLiteral("Connected: answered"));
 
@@ -153,31 +152,37 @@ void TestCellularLineE2e::failures_data() {
     QTest::addColumn<QString>("scenario");
     QTest::addColumn<QString>("reason");
     QTest::addColumn<bool>("box");
-    QTest::newRow("ModemManager not running") << "stopped"
-                                              << "ModemManager is not running" << true;
+    // What Setup's modem list says afterwards; empty: not looked at.
+    QTest::addColumn<QString>("listing");
+    QTest::newRow("ModemManager not running")
+        << "stopped"
+        << "ModemManager is not running" << true << "ModemManager is not running";
     QTest::newRow("no modem") << "none"
-                              << "No modem found" << false;
-    QTest::newRow("no modem with voice") << "novoice"
-                                         << "No modem can make voice calls" << false;
+                              << "No modem found" << false << "No modem found";
+    QTest::newRow("no modem with voice")
+        << "novoice"
+        << "No modem can make voice calls" << false << "No modem can make voice calls";
     QTest::newRow("SIM locked") << "locked"
-                                << "The SIM card is locked (SIM PIN needed)" << false;
+                                << "The SIM card is locked (SIM PIN needed)" << false << "";
     QTest::newRow("not registered") << "searching"
-                                    << "The modem is not registered on a network" << false;
+                                    << "The modem is not registered on a network" << false << "";
     QTest::newRow("refused") << "busy"
-                             << "The number is busy or the call was refused" << false;
+                             << "The number is busy or the call was refused" << false << "";
     QTest::newRow("ended by the network") << "remoteend"
-                                          << "The call was ended by the network" << false;
-    QTest::newRow("modem vanished mid-call") << "unplugged"
-                                             << "The modem was disconnected during the call"
-                                             << false;
-    QTest::newRow("ModemManager gone mid-call") << "mmgone"
-                                                << "ModemManager stopped during the call" << false;
+                                          << "The call was ended by the network" << false << "";
+    QTest::newRow("modem vanished mid-call")
+        << "unplugged"
+        << "The modem was disconnected during the call" << false << "No modem found";
+    QTest::newRow("ModemManager gone mid-call")
+        << "mmgone"
+        << "ModemManager stopped during the call" << false << "ModemManager is not running";
 }
 
 void TestCellularLineE2e::failures() {
     QFETCH(QString, scenario);
     QFETCH(QString, reason);
     QFETCH(bool, box);
+    QFETCH(QString, listing);
     if (scenario != "stopped") QVERIFY(m_mm.start());
     if (scenario == "novoice") m_mm.addModem(0, {}, false);
     if (scenario == "locked") m_mm.addModem(0, {{"State", 2}, {"UnlockRequired", 2u}});
@@ -214,10 +219,17 @@ void TestCellularLineE2e::failures() {
                         : QStringList());
     // An entry clicked now sends nothing and does not hang.
     QVERIFY(testsupport::clickEntry(dialer, QStringLiteral("Balance")));
+    QCOMPARE(main->lineStatus()->resultText(),
+             QStringLiteral("There is no call to send tones in: Pick Up first"));
     if (m_mm.running()) {
         QVERIFY(!m_mm.methods().contains("SendDtmf 1"));
         QTRY_COMPARE(m_mm.liveCalls(), QStringList());
     }
+    if (listing.isEmpty()) return;
+    main->ShowSetupDialog(false);
+    QComboBox* modems = main->commSettings()->cbCellModem;
+    QTRY_COMPARE_WITH_TIMEOUT(modems->placeholderText(), listing, 10000);
+    QCOMPARE(modems->count(), 0);
 }
 
 QTEST_MAIN(TestCellularLineE2e)

@@ -63,6 +63,8 @@ private slots:
     void setupSwitchesTheLine_data();
     void setupSwitchesTheLine();
     void switchingHangsUpTheOldLine();
+    void cellularNumber_data();
+    void cellularNumber();
 };
 
 // Nothing here may reach the machine's own ModemManager.
@@ -75,19 +77,54 @@ void TestLineChoice::storedOptions_data() {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("tone length") << "ToneMs" << "250" << "tone" << "250";
-    QTest::newRow("tone too short") << "ToneMs" << "5" << "tone" << "40";
-    QTest::newRow("tone too long") << "ToneMs" << "90000" << "tone" << "1000";
-    QTest::newRow("tone not a number") << "ToneMs" << "fast" << "tone" << "100";
-    QTest::newRow("gap") << "GapMs" << "60" << "gap" << "60";
-    QTest::newRow("comma") << "CommaMs" << " 500 " << "comma" << "500";
-    QTest::newRow("comma negative") << "CommaMs" << "-3" << "comma" << "0";
-    QTest::newRow("W pause") << "WaitMs" << "3000" << "wait" << "3000";
-    QTest::newRow("@ pause") << "QuietMs" << "70000" << "quiet" << "60000";
-    QTest::newRow("cellular modem") << "Modem" << " 350000000000001 " << "modem"
+    QTest::newRow("tone length") << "ToneMs"
+                                 << "250"
+                                 << "tone"
+                                 << "250";
+    QTest::newRow("tone too short") << "ToneMs"
+                                    << "5"
+                                    << "tone"
+                                    << "40";
+    QTest::newRow("tone too long") << "ToneMs"
+                                   << "90000"
+                                   << "tone"
+                                   << "1000";
+    QTest::newRow("tone not a number") << "ToneMs"
+                                       << "fast"
+                                       << "tone"
+                                       << "100";
+    QTest::newRow("gap") << "GapMs"
+                         << "60"
+                         << "gap"
+                         << "60";
+    QTest::newRow("comma") << "CommaMs"
+                           << " 500 "
+                           << "comma"
+                           << "500";
+    QTest::newRow("comma negative") << "CommaMs"
+                                    << "-3"
+                                    << "comma"
+                                    << "0";
+    QTest::newRow("W pause") << "WaitMs"
+                             << "3000"
+                             << "wait"
+                             << "3000";
+    QTest::newRow("@ pause") << "QuietMs"
+                             << "70000"
+                             << "quiet"
+                             << "60000";
+    QTest::newRow("cellular modem") << "Modem"
+                                    << " 350000000000001 "
+                                    << "modem"
                                     << "350000000000001";
-    QTest::newRow("kind in any case") << "Kind" << "sOuNd" << "kind" << "Sound";
-    QTest::newRow("unknown kind") << "Kind" << "Fax" << "kind" << "Modem";
+    QTest::newRow("kind in any case") << "Kind"
+                                      << "sOuNd"
+                                      << "kind"
+                                      << "Sound";
+    QTest::newRow("unknown kind") << "Kind"
+                                  << "Fax"
+                                  << "kind"
+                                  << "Modem";
 }
 
 void TestLineChoice::storedOptions() {
@@ -149,10 +186,12 @@ void TestLineChoice::setupSwitchesTheLine_data() {
     QTest::addColumn<QString>("choice");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<int>("kind");
-    QTest::newRow("sound card") << "Sound card" << "Sound" << int(LineKind::Sound);
-    QTest::newRow("cellular modem")
-        << "Cellular modem (ModemManager)" << "ModemManager" << int(LineKind::ModemManager);
-    QTest::newRow("voice modem again") << "Voice modem" << "Modem" << int(LineKind::Modem);
+    QTest::newRow("sound card") << "Sound card"
+                                << "Sound" << int(LineKind::Sound);
+    QTest::newRow("cellular modem") << "Cellular modem (ModemManager)"
+                                    << "ModemManager" << int(LineKind::ModemManager);
+    QTest::newRow("voice modem again") << "Voice modem"
+                                       << "Modem" << int(LineKind::Modem);
 }
 
 void TestLineChoice::setupSwitchesTheLine() {
@@ -228,6 +267,45 @@ void TestLineChoice::switchingHangsUpTheOldLine() {
     QVERIFY(pick(dlg->cbLine, QStringLiteral("Voice modem")));
     QVERIFY(h.modem().portOpen());
     QCOMPARE(h.modem().commPort(), 2);
+}
+
+void TestLineChoice::cellularNumber_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("tones");
+    QTest::newRow("written with hyphens") << "555-0123"
+                                          << "5550123"
+                                          << "";
+    QTest::newRow("international") << "+1 (555) 012-3456"
+                                   << "+15550123456"
+                                   << "";
+    QTest::newRow("a plus inside is not dialled") << "12+3"
+                                                  << "123"
+                                                  << "";
+    QTest::newRow("extension after a pause") << "5550123,,42#"
+                                             << "5550123"
+                                             << ",,42#";
+    QTest::newRow("wait for a tone") << "5550123W1"
+                                     << "5550123"
+                                     << "W1";
+    QTest::newRow("star and hash") << "*21#"
+                                   << "*21#"
+                                   << "";
+    QTest::newRow("a prefix with a pause") << "9,555-0123"
+                                           << "9"
+                                           << ",555-0123";
+    QTest::newRow("nothing to call") << "call me"
+                                     << ""
+                                     << "";
+}
+
+void TestLineChoice::cellularNumber() {
+    QFETCH(QString, typed);
+    QFETCH(QString, call);
+    QFETCH(QString, tones);
+    const CellularLine::SplitNumber split = CellularLine::splitNumber(typed);
+    QCOMPARE(split.call, call);
+    QCOMPARE(split.tones, tones);
 }
 
 QTEST_MAIN(TestLineChoice)

@@ -61,7 +61,8 @@ QString MockModemManager::startBus() {
     while (!address.contains('\n') && m_bus.waitForReadyRead(10000))
         address += m_bus.readAllStandardOutput();
     if (!address.contains('\n'))
-        return "dbus-daemon gave no address: " + QString::fromLocal8Bit(m_bus.readAllStandardError());
+        return "dbus-daemon gave no address: " +
+               QString::fromLocal8Bit(m_bus.readAllStandardError());
     // Before the first use of the system bus: everything in this process finds it through this.
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", address.trimmed());
     if (!QDBusConnection::systemBus().isConnected()) return "the private bus cannot be reached";
@@ -82,8 +83,8 @@ bool MockModemManager::start() {
     m_mock.setProcessEnvironment(env);
     m_mock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_mock.setStandardOutputFile(m_dir.filePath("mock.log"));
-    m_mock.start(m_python, {"-m", "dbusmock", "--system", "--template",
-                            sourcePath("tests/mm_mock.py")});
+    m_mock.start(m_python,
+                 {"-m", "dbusmock", "--system", "--template", sourcePath("tests/mm_mock.py")});
     if (!m_mock.waitForStarted(5000)) return false;
     QDBusConnectionInterface* bus = QDBusConnection::systemBus().interface();
     for (int i = 0; i < 200 && !bus->isServiceRegistered(service); ++i)
