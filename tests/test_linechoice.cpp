@@ -212,6 +212,8 @@ void TestLineChoice::setupSwitchesTheLine() {
     QCOMPARE(dlg->cbLine->currentText(), LineKind(kind) == LineKind::Modem
                                              ? QStringLiteral("Sound card")
                                              : QStringLiteral("Voice modem"));
+    // Loading the dialog opens no port while another line is in use.
+    QCOMPARE(h.modem().portOpen(), LineKind(kind) != LineKind::Modem);
     QVERIFY(pick(dlg->cbLine, choice));
     QCOMPARE(h.ini().readString(LineSection, QStringLiteral("Kind"), QString()), stored);
     QCOMPARE(int(kindOf(main->line(), main)), kind);
@@ -228,6 +230,18 @@ void TestLineChoice::setupSwitchesTheLine() {
                                                : HookState::OffHook);
     if (LineKind(kind) == LineKind::ModemManager) {
         QCOMPARE(main->lineStatus()->resultText(), QStringLiteral("There is no number to call"));
+        // With no system bus to ask, the modem list says so, and a call ends at once.
+        QTRY_COMPARE(dlg->cbCellModem->placeholderText(),
+                     QStringLiteral("ModemManager is not running"));
+        dialer->txNumber->setText(QStringLiteral("555-0123"));
+        dialer->mnuReceiver->trigger();
+        QTRY_COMPARE(main->lineStatus()->stateText(),
+                     QStringLiteral("Ended: ModemManager is not running"));
+        QCOMPARE(main->line().hookState(), HookState::OnHook);
+        QCOMPARE(h.dialogs().messages().size(), 1);
+        QCOMPARE(h.dialogs().messages()[0].text,
+                 QStringLiteral("ModemManager is not running. Start ModemManager or choose "
+                                "another line using Modem Setup"));
         return;
     }
     QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Hang Up"));
