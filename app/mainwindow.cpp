@@ -211,6 +211,10 @@ void fmCalNst::shutDownLine(Line* line) {
         m_modem->shutDown();
         return;
     }
+    if (line == m_cellular.get()) {
+        m_cellular->shutDown();
+        return;
+    }
     if (line->isOffHook() || line->callState() == CallState::Dialing) line->hangUp();
     line->close();
 }

@@ -182,3 +182,21 @@ bool CellularLine::open() {
 void CellularLine::close() {
     setPortState(PortState::Closed);
 }
+
+void CellularLine::shutDown(std::chrono::milliseconds patience) {
+    if (isOffHook() || callState() == CallState::Dialing) hangUp();
+    if (m_client->inCall()) {
+        bool done = false;
+        const std::unique_ptr<ClockTimer> limit = m_clock.createTimer();
+        const QMetaObject::Connection ended =
+            connect(m_client, &MmClient::callEnded, this, [&done] { done = true; });
+        connect(limit.get(), &ClockTimer::timeout, this, [&done] { done = true; });
+        limit->start(patience);
+        QPointer<CellularLine> alive(this);
+        while (!done && alive)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (!alive) return;
+        disconnect(ended);
+    }
+    close();
+}

@@ -48,6 +48,10 @@ public:
     void reset() override;
     bool open() override;
     void close() override;
+    // The program's end: a call in progress is hung up, and ModemManager is given up to
+    // patience to take it down, so that no call stays up after the program has gone. The
+    // line is closed.
+    void shutDown(std::chrono::milliseconds patience = std::chrono::seconds(2));
 
 private:
     struct Wait {

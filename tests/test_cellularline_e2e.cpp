@@ -75,6 +75,7 @@ private slots:
     void initTestCase();
     void cleanup();
     void callThroughTheWindows();
+    void closingTheProgramEndsTheCall();
     void failures_data();
     void failures();
 
@@ -146,6 +147,20 @@ void TestCellularLineE2e::callThroughTheWindows() {
     QTRY_COMPARE(m_mm.liveCalls(), QStringList());
     QCOMPARE(status.states, (QStringList{"Dialling 555-0123", "In call 00:00", "Ended: Hung up"}));
     QCOMPARE(h.dialogs().messages().size(), 0);
+}
+
+void TestCellularLineE2e::closingTheProgramEndsTheCall() {
+    QVERIFY(m_mm.start());
+    m_mm.addModem(0);
+    testsupport::Harness h;
+    fmCalNst* main = startOnTheCellularModem(h);
+    QVERIFY(main);
+    main->activeDialer()->mnuReceiver->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(main->lineStatus()->stateText().startsWith("In call "), 10000);
+    QVERIFY(main->close());
+    // Taken down before the program has gone, not left up on the modem.
+    QCOMPARE(m_mm.methods(), (QStringList{"CreateCall", "Start", "Hangup", "DeleteCall"}));
+    QCOMPARE(m_mm.liveCalls(), QStringList());
 }
 
 void TestCellularLineE2e::failures_data() {
