@@ -286,16 +286,19 @@ void fmPhone::createOptionsMenus() {
 
 // The menus show the line's state, whichever window changed it.
 void fmPhone::connectLine() {
+    if (m_line) disconnect(m_line, nullptr, this, nullptr);
     Line& line = main()->line();
+    m_line = &line;
     auto showHook = [this, &line] {
         const bool busy = line.isOffHook() || line.callState() == CallState::Dialing;
         mnuReceiver->setText(busy ? QStringLiteral("&Hang Up") : QStringLiteral("&Pick Up"));
-        mnuSpeaker->setEnabled(line.callState() != CallState::Dialing);
+        mnuSpeaker->setEnabled(line.callState() != CallState::Dialing && line.hasSpeaker());
     };
     connect(&line, &Line::hookStateChanged, this, showHook);
     connect(&line, &Line::callStateChanged, this, showHook);
     connect(&line, &Line::speakerChanged, this, [this](bool on) { mnuSpeaker->setChecked(on); });
     showHook();
+    mnuSpeaker->setChecked(line.speakerOn());
 }
 
 QList<QMenu*> fmPhone::formMenus() const {
@@ -527,7 +530,9 @@ void fmPhone::ActivateEntry(int k) {
         if (!check.ok())
             m->MsgBox(RefusedCommandMessage(command, windowTitle(), check), MsgButtons::Ok,
                       MsgIcon::Exclamation);
-        else if (!m->line().isOffHook() && CommandDials(converted))
+        else if (command.contains(u'{') && !m->line().isOffHook() && CommandDials(converted))
+            // A brace command that dials would take the line behind the window's back; an
+            // entry's own tones on hook are simply not sent, as always.
             m->MsgBox(OnHookDialMessage(command, windowTitle()), MsgButtons::Ok,
                       MsgIcon::Exclamation);
         else

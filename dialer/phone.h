@@ -8,6 +8,7 @@
 #include "platform/picturestrip.h"
 
 #include <QPixmap>
+#include <QPointer>
 #include <QVector>
 
 class QLineEdit;
@@ -18,6 +19,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class ImageControl;
+class Line;
 
 class fmPhone : public ChildForm {
     Q_OBJECT
@@ -54,6 +56,9 @@ public:
     void SaveAs();
     void EditCurrent();
     void AlwaysOnTop();
+    // Follows the main window's line: its menus show that line's state. Run again when the
+    // main window takes another line.
+    void connectLine();
 
     // ---- data ----
     int tag;
@@ -107,7 +112,6 @@ private:
     void createMenus();
     void createFileMenu();
     void createOptionsMenus();
-    void connectLine();
     void createPair(int k);
     void loadButtonStrip(const QString& buttonFile);
     void updateContentSize();
@@ -120,6 +124,8 @@ private:
     bool descriptionEvent(int k, QEvent* e);
     bool keypadEvent(int x, QEvent* e);
 
+    // The line the menus follow.
+    QPointer<Line> m_line;
     // The cells of clipButtons, cut once per strip so that placing a button copies nothing.
     QVector<QPixmap> m_cells;
     // Bumped whenever another service is loaded: an activation that waited for the modem
