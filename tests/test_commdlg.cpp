@@ -147,7 +147,7 @@ void TestCommDlg::tabOrder() {
     QVERIFY(main);
     main->ShowSetupDialog(false);
     fmCommSettings* dlg = main->commSettings();
-    QTest::qWait(50);
+    testsupport::drainEvents();
     dlg->activateWindow();
     QTRY_VERIFY(dlg->isActiveWindow());
     const QList<QWidget*> order = {dlg->btnOK,      dlg->cbCommPort,    dlg->cbBaud,

@@ -31,6 +31,11 @@ QString sourceDir();
 // A file shipped in the sources, e.g. "resources/data/standard.abc".
 QString sourcePath(const QString& relative);
 
+// Handles every event already posted and every timer already due, and what those post in turn,
+// without letting real time pass: after it, anything a click or a key would cause has happened.
+// A check that something did not happen is then deterministic.
+void drainEvents();
+
 // Clicks the shown entry button of a dialer whose description is the text; false when no
 // shown button has it.
 bool clickEntry(fmPhone* dialer, const QString& description,
