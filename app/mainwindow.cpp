@@ -511,7 +511,8 @@ bool fmCalNst::WriteIniString(const QString& section, const QString& key, const 
     return m_platform.ini && m_platform.ini->writeString(section, key, value);
 }
 
-int fmCalNst::MsgBox(const QString& text, int buttons, int icon, const QString& title) {
+MsgAnswer fmCalNst::MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon,
+                           const QString& title) {
     if (!m_platform.dialogs) return MsgAnswer::Ok;
     return m_platform.dialogs->messageBox(this, text, title, buttons, icon);
 }

@@ -78,8 +78,8 @@ public:
     QString ReadIniString(const QString& section, const QString& key,
                           const QString& def) const override;
     bool WriteIniString(const QString& section, const QString& key, const QString& value) override;
-    int MsgBox(const QString& text, int buttons = MsgButtons::Ok, int icon = MsgIcon::None,
-               const QString& title = AppTitle) override;
+    MsgAnswer MsgBox(const QString& text, MsgButtons buttons = MsgButtons::Ok,
+                     MsgIcon icon = MsgIcon::None, const QString& title = AppTitle) override;
     QString AskFileName(FileDialogKind kind, const QString& preset = QString()) override;
     void showProblems(const PhoneFileProblems& problems) override;
     QString fileToOpen() const override { return m_fileToOpen; }

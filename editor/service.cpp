@@ -748,10 +748,10 @@ void fmService::SetEditState(bool editing) {
         item->setEnabled(editing);
 }
 
-int fmService::AskSaveChanges() {
-    if (!contentChanged) return 0;
+MsgAnswer fmService::AskSaveChanges() {
+    if (!contentChanged) return MsgAnswer::No; // nothing to save: go on as after No
     const QString caption = documentName();
-    const int answer = main()->MsgBox(
+    const MsgAnswer answer = main()->MsgBox(
         QStringLiteral("The text in [") + caption + QStringLiteral("] has changed.") +
             QStringLiteral("\n\r") + QStringLiteral("Do you want to save the changes?"),
         MsgButtons::YesNoCancel, MsgIcon::Exclamation, caption);
@@ -941,7 +941,7 @@ bool fmService::confirmUnstorable() {
     for (qsizetype i = 0; i < found.size() && i < Listed; ++i)
         names << characterName(found[i]);
     if (found.size() > Listed) names << QString(QChar(0x2026));
-    const int answer = main()->MsgBox(
+    const MsgAnswer answer = main()->MsgBox(
         QStringLiteral("These characters can't be stored in a phone file: ") + names.join(u' ') +
             QStringLiteral("\n\r") + QStringLiteral("Do you want to save them as \"?\"?"),
         MsgButtons::YesNo, MsgIcon::Exclamation, documentName());
@@ -981,7 +981,7 @@ fmService::SaveResult fmService::SaveAs() {
 }
 
 void fmService::Open() {
-    const int answer = AskSaveChanges();
+    const MsgAnswer answer = AskSaveChanges();
     if (answer == MsgAnswer::Cancel) return;
     if (answer == MsgAnswer::Yes && (!ValidateOutline() || Save() != SaveResult::Saved)) return;
     main()->setFileToOpen(main()->AskFileName(FileDialogKind::Open));

@@ -4,6 +4,7 @@
 // four arrows that reshape the outline, and the outline itself, one line per entry, which
 // takes the room the window gives it. Every change of the outline and of the header can be
 // undone; a save marks the point at which the file is unchanged.
+#include "platform/dialogs.h"
 #include "shell/childform.h"
 #include "editor/editcommands.h"
 #include "phonefile/phonefile.h"
@@ -106,7 +107,7 @@ public:
     // ---- procedures ----
     void SetEditState(bool editing);
     // 0 when nothing changed, else the answer: 6 Yes, 7 No, 2 Cancel.
-    int AskSaveChanges();
+    MsgAnswer AskSaveChanges();
     void LoadIntoEditor();
 
     enum class SaveResult { Saved, Cancelled, Failed };

@@ -59,8 +59,8 @@ public:
                                 const QString& value) = 0;
 
     // ---- messages and file names ----
-    virtual int MsgBox(const QString& text, int buttons = MsgButtons::Ok, int icon = MsgIcon::None,
-                       const QString& title = AppTitle) = 0;
+    virtual MsgAnswer MsgBox(const QString& text, MsgButtons buttons = MsgButtons::Ok,
+                             MsgIcon icon = MsgIcon::None, const QString& title = AppTitle) = 0;
     // Shows each problem a phone-file procedure reported, in order.
     virtual void showProblems(const PhoneFileProblems& problems) = 0;
     // The chosen full name, or "" when cancelled. preset is the name the dialog starts with.

@@ -243,9 +243,9 @@ void TestEditor::closePromptAnswers_data() {
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("closed");
     QTest::addColumn<bool>("saved");
-    QTest::newRow("yes") << true << MsgAnswer::Yes << true << true;
-    QTest::newRow("no") << true << MsgAnswer::No << true << false;
-    QTest::newRow("cancel") << true << MsgAnswer::Cancel << false << false;
+    QTest::newRow("yes") << true << int(MsgAnswer::Yes) << true << true;
+    QTest::newRow("no") << true << int(MsgAnswer::No) << true << false;
+    QTest::newRow("cancel") << true << int(MsgAnswer::Cancel) << false << false;
     QTest::newRow("unchanged") << false << 0 << true << false;
 }
 
@@ -258,7 +258,7 @@ void TestEditor::closePromptAnswers() {
     QPointer<fmService> editor = f.open(QStringLiteral("bank.svm"));
     editor->Delete();
     editor->contentChanged = changed;
-    if (answer) f.dialogs().queueAnswer(answer);
+    if (answer) f.dialogs().queueAnswer(MsgAnswer(answer));
     QTest::mouseClick(editor->btCancel, Qt::LeftButton);
     QCOMPARE(f.dialogs().messages().size(), changed ? 1 : 0);
     if (changed) {
@@ -688,16 +688,16 @@ void TestEditor::unstorableCharactersAskFirst_data() {
     QTest::addColumn<QByteArray>("stored");
     QTest::newRow("description, saved as ?")
         << "txDescription"
-        << "Call \u260E" << MsgAnswer::Yes << "\u260E" << QByteArray("Call ?\"");
+        << "Call \u260E" << int(MsgAnswer::Yes) << "\u260E" << QByteArray("Call ?\"");
     QTest::newRow("command, back to the entry")
         << "txCommand"
-        << "\u0141\U0001F600\u0141" << MsgAnswer::No << "\u0141 \U0001F600" << QByteArray();
+        << "\u0141\U0001F600\u0141" << int(MsgAnswer::No) << "\u0141 \U0001F600" << QByteArray();
     QTest::newRow("service name, back to it")
         << "txService"
-        << " \u260E" << MsgAnswer::No << "\u260E" << QByteArray();
+        << " \u260E" << int(MsgAnswer::No) << "\u260E" << QByteArray();
     QTest::newRow("an invisible character by its number")
         << "txDescription"
-        << "a\u200Db" << MsgAnswer::Yes << "U+200D" << QByteArray("a?b\"");
+        << "a\u200Db" << int(MsgAnswer::Yes) << "U+200D" << QByteArray("a?b\"");
     QTest::newRow("the code page's own characters ask nothing")
         << "txDescription"
         << "Caf\u00E9 \u20AC" << 0 << "" << QByteArray("Caf\xE9 \x80\"");
@@ -720,7 +720,7 @@ void TestEditor::unstorableCharactersAskFirst() {
     editor->selectLine(0);
     // Yes to the save prompt of the close; the answer to the question comes next.
     f.dialogs().queueAnswer(MsgAnswer::Yes);
-    if (answer) f.dialogs().queueAnswer(answer);
+    if (answer) f.dialogs().queueAnswer(MsgAnswer(answer));
     editor->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QList<MessageBoxRequest>& boxes = f.dialogs().messages();
@@ -735,7 +735,7 @@ void TestEditor::unstorableCharactersAskFirst() {
     QCOMPARE(boxes[1].buttons, MsgButtons::YesNo);
     QCOMPARE(boxes[1].icon, MsgIcon::Exclamation);
     QCOMPARE(boxes[1].title, QStringLiteral("bank.svm"));
-    if (answer == MsgAnswer::Yes) {
+    if (MsgAnswer(answer) == MsgAnswer::Yes) {
         QVERIFY(editor.isNull());
         QVERIFY2(onDisk.contains(stored), onDisk.constData());
         return;
