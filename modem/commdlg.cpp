@@ -286,7 +286,7 @@ void fmCommSettings::cbCommPort_Click() {
         m_line->setSettings(s);
         return;
     }
-    const int error = m_line->choosePort(cbCommPort->itemData(entry).toInt());
+    const CommError error = m_line->choosePort(cbCommPort->itemData(entry).toInt());
     if (error == CommError::DeviceUnavailable)
         m_main->MsgBox(QStringLiteral("Com %1 is not available. Please select another port")
                            .arg(m_line->settings().commPort),
