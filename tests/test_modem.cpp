@@ -195,7 +195,7 @@ void TestModem::startupReadsSettingsAndPlacesWindow() {
     QCOMPARE(m->modemLine()->settings().dialPrefix, QString());
     QVERIFY(m->line().speakerOn());
     QCOMPARE(h.modem().settings(), QStringLiteral(" 2400,N, 8,1"));
-    QCOMPARE(h.modem().handshaking(), 2);
+    QCOMPARE(h.modem().handshaking(), Handshaking::RtsCts);
     QCOMPARE(h.modem().inputLen(), 0);
     QCOMPARE(m->pos(), QPoint(1, 1)); // 10 twips
     QCOMPARE(m->size(), QSize(465, 476));
