@@ -305,16 +305,20 @@ int fmCalNst::HelpContextAt(const QObject* w) {
     return 0;
 }
 
-// The focus decides; a window without a focus widget is itself the place of the key.
+// The key goes to the control that has the keyboard in the window in front, and that control
+// decides. A key caught on its way in, at the window, stands for the window's focus widget.
 void fmCalNst::HelpKeyPressed(QObject* receiver) {
     if (m_contentsAsked) {
         m_contentsAsked = false;
         ShowHelp(0);
         return;
     }
-    QObject* at = QApplication::focusWidget();
-    if (!at && receiver->isWidgetType()) at = receiver;
-    if (!at) at = QApplication::activeWindow();
+    QObject* at = receiver;
+    if (receiver->isWindowType()) {
+        at = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->windowHandle() == receiver) at = window->focusWidget() ? window->focusWidget() : window;
+    }
     ShowHelp(HelpContextAt(at));
 }
 
