@@ -317,7 +317,8 @@ void fmCalNst::HelpKeyPressed(QObject* receiver) {
     if (receiver->isWindowType()) {
         at = nullptr;
         for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->windowHandle() == receiver) at = window->focusWidget() ? window->focusWidget() : window;
+            if (window->windowHandle() == receiver)
+                at = window->focusWidget() ? window->focusWidget() : window;
     }
     ShowHelp(HelpContextAt(at));
 }

@@ -16,15 +16,14 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -375,10 +374,11 @@ int fmPhone::helpContext() const {
 QSize fmPhone::keptSize() const {
     auto read = [this](const char* key, int fallback) {
         bool ok = false;
-        const int value = main()
-                              ->ReadIniString(QStringLiteral("Dialer"), QLatin1String(key), QString())
-                              .trimmed()
-                              .toInt(&ok);
+        const int value =
+            main()
+                ->ReadIniString(QStringLiteral("Dialer"), QLatin1String(key), QString())
+                .trimmed()
+                .toInt(&ok);
         return ok && value > 0 && value <= LargestKeptSize ? value : fallback;
     };
     return twipsSize(read("Width", WindowWidth), read("Height", WindowHeight));
@@ -386,8 +386,8 @@ QSize fmPhone::keptSize() const {
 
 // A minimised or maximised window has no size of its own to keep.
 void fmPhone::keepSize() {
-    if (!m_sized || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized |
-                                      Qt::WindowFullScreen)))
+    if (!m_sized ||
+        (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
     const QSize kept = keptSize();
     if (kept == size()) return;

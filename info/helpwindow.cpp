@@ -11,8 +11,8 @@
 #include <QRegularExpression>
 #include <QTextBrowser>
 #include <QToolBar>
-#include <QWindow>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The menu bar and the toolbar's dialer part follow the active child on every way a child
 // comes to the front or goes away, and the File menu showing acts on the window in front.
 #include "app/mainwindow.h"
-#include "shell/imagecontrol.h"
 #include "dialer/phone.h"
 #include "editor/service.h"
+#include "shell/imagecontrol.h"
 #include "support/scripteddialogs.h"
 #include "support/testsupport.h"
 
@@ -16,7 +16,6 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
-
 
 using testsupport::Harness;
 
@@ -206,9 +205,9 @@ void TestActiveChild::menusFollowTheActiveChild() {
         QVERIFY(!inFront);
         QCOMPARE(int(f.children().size()), before - 1);
         // Whatever comes to the front now owns the bar.
-        QCOMPARE(f.barOwner(), f.name(f.main->activeChild() ? static_cast<QObject*>(
-                                                                  f.main->activeChild())
-                                                            : static_cast<QObject*>(f.main)));
+        QCOMPARE(f.barOwner(),
+                 f.name(f.main->activeChild() ? static_cast<QObject*>(f.main->activeChild())
+                                              : static_cast<QObject*>(f.main)));
     } else if (action == "Open") {
         QAction* open = f.fileItem(QStringLiteral("&Open"));
         QVERIFY(open);

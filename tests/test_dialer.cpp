@@ -89,8 +89,9 @@ QPoint inClient(const fmPhone* dialer, QPoint inGrid) {
 
 // The picture a pair shows on the screen, cut from the painted grid.
 QImage paintedPicture(fmPhone* dialer, int k) {
-    return dialer->grid->grab(dialer->grid->pictureRect(k)).toImage().convertToFormat(
-        QImage::Format_RGB32);
+    return dialer->grid->grab(dialer->grid->pictureRect(k))
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 QImage asShown(const QPixmap& picture) {
@@ -242,9 +243,9 @@ void TestDialer::windowAndControls() {
             order << w->objectName();
         w = w->nextInFocusChain();
     } while (w != dialer->cbService && order.size() < 20);
-    const QStringList expected{"cbService",  "txNumber",   "picAccept",  "picDelete", "pbKeyPad1",
-                               "pbKeyPad2",  "pbKeyPad3",  "pbKeyPad4",  "pbKeyPad5", "pbKeyPad6",
-                               "pbKeyPad7",  "pbKeyPad8",  "pbKeyPad9",  "pbKeyPad0", "pbKeyPad10",
+    const QStringList expected{"cbService",  "txNumber",  "picAccept", "picDelete", "pbKeyPad1",
+                               "pbKeyPad2",  "pbKeyPad3", "pbKeyPad4", "pbKeyPad5", "pbKeyPad6",
+                               "pbKeyPad7",  "pbKeyPad8", "pbKeyPad9", "pbKeyPad0", "pbKeyPad10",
                                "pbKeyPad11", "grid"};
     QCOMPARE(order, expected);
 }
@@ -297,8 +298,7 @@ void TestDialer::columnsOf17() {
     QCOMPARE(inClient(dialer, grid->pictureRect(16).topLeft()), twipsPoint(3206, 360 + 16 * 360));
     QCOMPARE(inClient(dialer, grid->pictureRect(17).topLeft()), twipsPoint(6532, 360));
     QCOMPARE(inClient(dialer, grid->descriptionRect(17).topLeft()), twipsPoint(6532 + 475, 360));
-    QCOMPARE(inClient(dialer, grid->pictureRect(19).topLeft()),
-             twipsPoint(6532, 360 + 2 * 360));
+    QCOMPARE(inClient(dialer, grid->pictureRect(19).topLeft()), twipsPoint(6532, 360 + 2 * 360));
     QCOMPARE(grid->entryOf(19), 19);
     QCOMPARE(dialer->lastShownEntry, 19);
 }
@@ -613,8 +613,8 @@ void TestDialer::doubleClickActivatesOnce() {
     QVERIFY(dialer);
     f.pickUp(dialer);
     EntryGrid* target = dialer->grid;
-    const QPoint at = onDescription ? target->descriptionRect(1).center()
-                                    : target->pictureRect(1).center();
+    const QPoint at =
+        onDescription ? target->descriptionRect(1).center() : target->pictureRect(1).center();
     QTest::mousePress(target, Qt::LeftButton, {}, at);
     QTest::mouseRelease(target, Qt::LeftButton, {}, at);
     QTest::mouseDClick(target, Qt::LeftButton, {}, at);

@@ -14,8 +14,8 @@
 #include <QAccessible>
 #include <QAction>
 #include <QComboBox>
-#include <QLabel>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
@@ -31,8 +31,9 @@ namespace {
 constexpr int RowPixels = 24; // 360 twips
 
 QByteArray phoneFile(const QString& service, const QStringList& descriptions) {
-    QByteArray text =
-        QStringLiteral("\"%1\",\"5550100\",\"standard.abc\",\"buttons.bmp\"\r\n").arg(service).toUtf8();
+    QByteArray text = QStringLiteral("\"%1\",\"5550100\",\"standard.abc\",\"buttons.bmp\"\r\n")
+                          .arg(service)
+                          .toUtf8();
     for (int i = 0; i < descriptions.size(); ++i)
         text += QStringLiteral("0,\"%1\",\"%2\",0,0,%3,0\r\n")
                     .arg(descriptions[i])
@@ -230,7 +231,8 @@ void TestDialerWindow::keptSizeFromTheSettingsFile() {
     QFETCH(QString, height);
     QFETCH(QSize, size);
     Fixture f;
-    if (!width.isNull()) f.h.ini().writeString(QStringLiteral("Dialer"), QStringLiteral("Width"), width);
+    if (!width.isNull())
+        f.h.ini().writeString(QStringLiteral("Dialer"), QStringLiteral("Width"), width);
     if (!height.isNull())
         f.h.ini().writeString(QStringLiteral("Dialer"), QStringLiteral("Height"), height);
     fmPhone* dialer = f.start();
@@ -297,14 +299,18 @@ void TestDialerWindow::shownName_data() {
     const QString a999(999, QLatin1Char('a'));
     const QString ellipsis(QChar(0x2026));
     const QString pair = QStringLiteral("\U0001F4DE"); // two UTF-16 units
-    QTest::newRow("short") << "Bank" << "Bank";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("short") << "Bank"
+                           << "Bank";
+    QTest::newRow("empty") << ""
+                           << "";
     QTest::newRow("exactly the cap") << a999 + "b" << a999 + "b";
     QTest::newRow("one over") << a999 + "bc" << a999 + ellipsis;
     QTest::newRow("a pair across the cut is not split")
-        << QString(998, QLatin1Char('a')) + pair + "tail" << QString(998, QLatin1Char('a')) + ellipsis;
-    QTest::newRow("a pair before the cut stays") << QString(997, QLatin1Char('a')) + pair + "tail"
-                                                 << QString(997, QLatin1Char('a')) + pair + ellipsis;
+        << QString(998, QLatin1Char('a')) + pair + "tail"
+        << QString(998, QLatin1Char('a')) + ellipsis;
+    QTest::newRow("a pair before the cut stays")
+        << QString(997, QLatin1Char('a')) + pair + "tail"
+        << QString(997, QLatin1Char('a')) + pair + ellipsis;
 }
 
 void TestDialerWindow::shownName() {

@@ -312,8 +312,7 @@ void TestInfo::helpFromAModalDialogTakesClicks() {
     QTimer::singleShot(0, &box, [&] {
         help.showHelp(QStringLiteral("CalNst.Hlp"), 421);
         before = help.browser()->source().fileName();
-        QWidget* contents =
-            help.findChild<QToolBar*>()->widgetForAction(help.contentsAction());
+        QWidget* contents = help.findChild<QToolBar*>()->widgetForAction(help.contentsAction());
         // Through the window, as the window system delivers a click (and would drop it for a
         // blocked window).
         QTest::mouseClick(help.windowHandle(), Qt::LeftButton, {},

@@ -74,8 +74,8 @@ void TestWindowHelp::f1FollowsTheWindow_data() {
     QTest::newRow("editor, on Insert: its own topic") << "editor insert" << 421;
     QTest::newRow("button picker") << "picker" << HelpContext::ButtonPicker;
     QTest::newRow("setup dialog from the main menu") << "setup" << HelpContext::SetupDialog;
-    QTest::newRow("modal setup dialog from the dialer") << "modal setup"
-                                                        << HelpContext::SetupDialog;
+    QTest::newRow("modal setup dialog from the dialer")
+        << "modal setup" << HelpContext::SetupDialog;
     QTest::newRow("About box") << "about" << HelpContext::About;
     QTest::newRow("Support box") << "support" << HelpContext::About;
     QTest::newRow("main window without children") << "main" << 0;
