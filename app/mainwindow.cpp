@@ -3,11 +3,14 @@
 #include "app/linestatus.h"
 #include "dialer/phone.h"
 #include "editor/service.h"
+#include "line/cellularline.h"
+#include "line/soundline.h"
 #include "modem/commdlg.h"
 #include "modem/modemline.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/instanceguard.h"
+#include "platform/linesettings.h"
 #include "platform/profilefile.h"
 #include "platform/screeninfo.h"
 #include "platform/serialcontrol.h"
@@ -16,6 +19,8 @@
 #include "shell/twips.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMdiArea>
@@ -45,6 +50,7 @@ fmCalNst::fmCalNst(const Platform& platform, const QString& commandLine, QWidget
     setWindowTitle(MainCaption);
     m_pictures = Pictures::load();
     m_modem = std::make_unique<ModemLine>(m_platform.comm, *m_platform.clock);
+    m_line = m_modem.get();
     m_hangUpTimer = m_platform.clock->createTimer();
     Timer = m_hangUpTimer.get();
     Timer->setObjectName(QStringLiteral("Timer"));
@@ -61,11 +67,9 @@ fmCalNst::~fmCalNst() {
     // window; cut that connection first.
     if (mdiArea) disconnect(mdiArea, nullptr, this, nullptr);
     m_closingDown = true;
-    if (m_modem) disconnect(m_modem.get(), nullptr, this, nullptr);
-}
-
-Line& fmCalNst::line() {
-    return *m_modem;
+    for (Line* l : {static_cast<Line*>(m_modem.get()), static_cast<Line*>(m_sound.get()),
+                    static_cast<Line*>(m_cellular.get())})
+        if (l) disconnect(l, nullptr, this, nullptr);
 }
 
 QString fmCalNst::dialPrefix() const {
@@ -135,7 +139,7 @@ void fmCalNst::createControls() {
 
 // The window shows the line's state; it never keeps a copy of its own.
 void fmCalNst::connectLine() {
-    Line* l = m_modem.get();
+    Line* l = m_line;
     connect(l, &Line::resultChanged, this,
             [this](int, const QString& text) { txResult->setText(text); });
     connect(l, &Line::problem, this, &fmCalNst::showLineProblem);
@@ -151,13 +155,96 @@ void fmCalNst::connectLine() {
             imgHook->setPicture(m_pictures.imgButtonDn);
         else
             imgHook->setPicture(l->isOffHook() ? m_pictures.imgHookUp : m_pictures.imgHookDn);
-        imgSpeaker->setEnabled(!dialing);
+        imgSpeaker->setEnabled(!dialing && l->hasSpeaker());
     });
     connect(l, &Line::speakerChanged, this, [this](bool on) {
         imgSpeaker->setPicture(on ? m_pictures.imgSpeakerUp : m_pictures.imgSpeakerDn);
     });
     // The bar reports the move back to the line, which already holds that volume.
     connect(l, &Line::volumeChanged, hscVolume, &QScrollBar::setValue);
+}
+
+Line* fmCalNst::lineOfKind(LineKind kind) {
+    switch (kind) {
+    case LineKind::Modem:
+        break;
+    case LineKind::Sound:
+        if (!m_sound) m_sound = std::make_unique<SoundLine>(*m_platform.clock);
+        m_sound->setTiming(m_lineChoice.timing);
+        return m_sound.get();
+    case LineKind::ModemManager:
+        if (!m_cellular) m_cellular = std::make_unique<CellularLine>(*m_platform.clock);
+        m_cellular->setTiming(m_lineChoice.timing);
+        m_cellular->setModem(m_lineChoice.modem);
+        return m_cellular.get();
+    }
+    return m_modem.get();
+}
+
+void fmCalNst::useLine(LineKind kind) {
+    Line* next = lineOfKind(kind);
+    m_lineChoice.kind = kind;
+    if (next == m_line) return;
+    disconnect(m_line, nullptr, this, nullptr);
+    disconnect(m_line, nullptr, hscVolume, nullptr);
+    m_line = next;
+    connectLine();
+    m_lineStatus->setLine(*m_line);
+    for (const QPointer<fmPhone>& dialer : std::as_const(m_dialerWindows))
+        if (dialer) dialer->connectLine();
+    showLineState();
+}
+
+// The toolbar as the line in use shows it, as if each of its states had just changed.
+void fmCalNst::showLineState() {
+    const bool off = m_line->isOffHook();
+    const bool dialing = m_line->callState() == CallState::Dialing;
+    setWindowIcon(off ? m_pictures.imgOffHook : m_pictures.imgOnHook);
+    imgHook->setPicture(dialing ? m_pictures.imgButtonDn
+                                : (off ? m_pictures.imgHookUp : m_pictures.imgHookDn));
+    imgSpeaker->setPicture(m_line->speakerOn() ? m_pictures.imgSpeakerUp : m_pictures.imgSpeakerDn);
+    imgSpeaker->setEnabled(!dialing && m_line->hasSpeaker());
+    const QSignalBlocker quiet(hscVolume);
+    hscVolume->setValue(m_line->volume());
+    txResult->setText(QString());
+}
+
+void fmCalNst::shutDownLine(Line* line) {
+    if (line == m_modem.get()) {
+        m_modem->shutDown();
+        return;
+    }
+    if (line == m_cellular.get()) {
+        m_cellular->shutDown();
+        return;
+    }
+    if (line->isOffHook() || line->callState() == CallState::Dialing) line->hangUp();
+    line->close();
+}
+
+void fmCalNst::setLineKind(LineKind kind) {
+    WriteIniString(QStringLiteral("Line"), QStringLiteral("Kind"), lineKindName(kind));
+    if (kind == m_lineChoice.kind) return;
+    shutDownLine(m_line);
+    // Changes made to the file by hand count from the next switch.
+    if (m_platform.ini) {
+        const QString modem = m_lineChoice.modem;
+        m_lineChoice = ReadLineChoice(*m_platform.ini);
+        if (m_lineChoice.modem.isEmpty()) m_lineChoice.modem = modem;
+    }
+    useLine(kind);
+    if (kind == LineKind::Modem) {
+        // The port number may have been chosen while another line was in use.
+        if (m_modem->configure()) OpenPortIfNeeded();
+    } else {
+        m_line->open();
+    }
+}
+
+void fmCalNst::setCellularModem(const QString& equipmentId) {
+    m_lineChoice.modem = equipmentId;
+    WriteIniString(QStringLiteral("Line"), QStringLiteral("Modem"), equipmentId);
+    if (m_cellular) m_cellular->setModem(equipmentId);
 }
 
 void fmCalNst::showBackupPicture(bool available) {
@@ -187,16 +274,30 @@ void fmCalNst::layoutToolbar() {
 bool fmCalNst::Form_Load() {
     // 1. One copy of the program at a time.
     if (m_platform.instance) {
-        if (m_platform.instance->anotherIsRunning()) {
+        if (m_platform.instance->anotherIsRunning(m_commandLine)) {
             MsgBox(QStringLiteral("Callnest is already running"));
             return false;
         }
         m_platform.instance->listen();
-        connect(m_platform.instance, &InstanceGuard::raiseRequested, this, [this] {
+        if (!m_platform.instance->problem().isEmpty())
+            MsgBox(m_platform.instance->problem(), MsgButtons::Ok, MsgIcon::Exclamation);
+        const auto toFront = [this] {
             if (isMinimized()) showNormal();
             raise();
             activateWindow();
-        });
+        };
+        connect(m_platform.instance, &InstanceGuard::raiseRequested, this, toFront);
+        // A later copy's file opens in a new dialer, by its bare name in its folder, as a file
+        // chosen in the Open dialog does.
+        connect(m_platform.instance, &InstanceGuard::openRequested, this,
+                [this, toFront](const QString& path) {
+                    if (m_closingDown) return;
+                    if (QDir::setCurrent(QFileInfo(path).absolutePath())) {
+                        m_fileToOpen = QFileInfo(path).fileName();
+                        LoadDialerWindow(FindFreeDialerSlot());
+                    }
+                    toFront();
+                });
     }
     // 2, 3.
     m_fileToOpen = m_commandLine.isEmpty() ? QStringLiteral("*.svm") : m_commandLine;
@@ -204,7 +305,15 @@ bool fmCalNst::Form_Load() {
     // 4, 5, 6. The modem settings; the serial control takes them now, the port opens on the
     // first activation.
     if (m_platform.ini) m_modem->setSettings(ReadModemSettings(*m_platform.ini));
-    m_modem->configure();
+    // The kind of line; the modem's port is set up only when the modem is the line in use.
+    if (m_platform.ini) m_lineChoice = ReadLineChoice(*m_platform.ini);
+    if (m_lineChoice.kind == LineKind::Modem) {
+        m_modem->configure();
+    } else {
+        const LineKind kind = m_lineChoice.kind;
+        m_lineChoice.kind = LineKind::Modem;
+        useLine(kind);
+    }
     // 7, 8, 9.
     const bool status = ReadIniInt(QStringLiteral("General"), QStringLiteral("StatusBar"), 1) != 0;
     mnuStatusBar->setChecked(status);
@@ -294,8 +403,8 @@ void fmCalNst::dialerClosed(int tag) {
     if (AnyDialersLeft()) return;
     ShowDialerToolbar(false);
     // With the last dialer gone nothing could hang the line up any more.
-    if (!m_closingDown && (m_modem->isOffHook() || m_modem->callState() == CallState::Dialing)) {
-        m_modem->hangUp();
+    if (!m_closingDown && (m_line->isOffHook() || m_line->callState() == CallState::Dialing)) {
+        m_line->hangUp();
         m_lineStatus->showNote(QStringLiteral("Hung up: the last dialer was closed"));
     }
 }
@@ -414,11 +523,16 @@ int fmCalNst::MsgBox(const QString& text, int buttons, int icon, const QString& 
     return m_platform.dialogs->messageBox(this, text, title, buttons, icon);
 }
 
+void fmCalNst::showProblems(const PhoneFileProblems& problems) {
+    for (const PhoneFileProblem& problem : problems)
+        MsgBox(problem.text());
+}
+
 // ---- lifecycle ----
 
 void fmCalNst::OpenPortIfNeeded() {
-    if (m_modem->isOpen() || isMinimized() || m_closingDown || !m_loaded) return;
-    m_modem->open();
+    if (m_line->isOpen() || isMinimized() || m_closingDown || !m_loaded) return;
+    m_line->open();
 }
 
 void fmCalNst::changeEvent(QEvent* e) {
@@ -431,14 +545,14 @@ void fmCalNst::Form_Resize() {
     if (!m_loaded || m_closingDown) return;
     if (isMinimized()) {
         // A call in progress keeps the port; otherwise another program may have it meanwhile.
-        if (m_modem->isOpen() && !m_modem->isOffHook()) m_modem->close();
+        if (m_line->isOpen() && !m_line->isOffHook()) m_line->close();
     } else {
         OpenPortIfNeeded();
     }
 }
 
 bool fmCalNst::Form_QueryUnload() {
-    m_modem->shutDown();
+    shutDownLine(m_line);
     return true;
 }
 
@@ -468,7 +582,7 @@ void fmCalNst::closeEvent(QCloseEvent* e) {
 void fmCalNst::Form_Unload() {
     m_unloaded = true;
     m_closingDown = true;
-    m_modem->close();
+    m_line->close();
     if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
         const QRect frame = frameGeometry();
         WriteIniString(QStringLiteral("General"), QStringLiteral("Top"),
@@ -485,7 +599,7 @@ void fmCalNst::EndProgram() {
     m_closingDown = true;
     m_unloaded = true;
     Timer->stop();
-    m_modem->close();
+    m_line->close();
     for (QMdiSubWindow* child : mdiArea->subWindowList()) {
         child->setAttribute(Qt::WA_DeleteOnClose);
         child->deleteLater();
@@ -504,6 +618,6 @@ void fmCalNst::armHangUp() {
 // window by then (the editor is, or the dialer was closed); every dialer shows it.
 void fmCalNst::Timer_Timer() {
     Timer->stop();
-    if (!m_modem->isOffHook()) return;
-    m_modem->hangUp();
+    if (!m_line->isOffHook()) return;
+    m_line->hangUp();
 }

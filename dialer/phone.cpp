@@ -11,6 +11,9 @@
 #include "shell/mainframe.h"
 #include "shell/helpcontexts.h"
 #include "shell/pictures.h"
+#include "dialer/dialfilter.h"
+#include "phonefile/showntext.h"
+#include "platform/dialogs.h"
 #include "platform/keytyper.h"
 #include "platform/screeninfo.h"
 
@@ -72,20 +75,14 @@ QMenu* newMenu(QWidget* owner, const QString& caption, int helpContext) {
 }
 
 // The dialer saves the service it shows, with the entries in file order.
-class DialerSaver : public PhoneFileSaver {
+class DialerSaver : public FileOrderSaver {
 public:
-    explicit DialerSaver(fmPhone* dialer) : m_dialer(dialer) {}
+    explicit DialerSaver(fmPhone* dialer)
+        : FileOrderSaver(dialer->cbService->currentData().isValid()
+                             ? dialer->cbService->currentData().toInt()
+                             : -1),
+          m_dialer(dialer) {}
     void beforeWrite() override { m_dialer->pbKeyPad[0]->setFocus(); }
-    int headerToWrite() const override {
-        const QVariant data = m_dialer->cbService->currentData();
-        return data.isValid() ? data.toInt() : -1;
-    }
-    QVector<int> entriesToWrite(int count) const override {
-        QVector<int> order(std::max(count, 0));
-        for (int i = 0; i < order.size(); ++i)
-            order[i] = i;
-        return order;
-    }
 
 private:
     fmPhone* m_dialer;
@@ -291,16 +288,19 @@ void fmPhone::createOptionsMenus() {
 
 // The menus show the line's state, whichever window changed it.
 void fmPhone::connectLine() {
+    if (m_line) disconnect(m_line, nullptr, this, nullptr);
     Line& line = main()->line();
+    m_line = &line;
     auto showHook = [this, &line] {
         const bool busy = line.isOffHook() || line.callState() == CallState::Dialing;
         mnuReceiver->setText(busy ? QStringLiteral("&Hang Up") : QStringLiteral("&Pick Up"));
-        mnuSpeaker->setEnabled(line.callState() != CallState::Dialing);
+        mnuSpeaker->setEnabled(line.callState() != CallState::Dialing && line.hasSpeaker());
     };
     connect(&line, &Line::hookStateChanged, this, showHook);
     connect(&line, &Line::callStateChanged, this, showHook);
     connect(&line, &Line::speakerChanged, this, [this](bool on) { mnuSpeaker->setChecked(on); });
     showHook();
+    mnuSpeaker->setChecked(line.speakerOn());
 }
 
 QList<QMenu*> fmPhone::formMenus() const {
@@ -318,25 +318,33 @@ void fmPhone::Form_Load() {
     mnuSpeaker->setChecked(main()->line().speakerOn());
     main()->ShowDialerToolbar(true);
 
-    Dialogs* dialogs = main()->platform().dialogs;
-    auto takeFiles = [this, dialogs] {
+    // Each procedure's problems are shown as soon as it returns, in the order they arose.
+    const auto list = [this](const QString& pattern) {
+        PhoneFileProblems problems;
+        const int count = ListPhoneFiles(pattern, headers, &problems);
+        main()->showProblems(problems);
+        return count;
+    };
+    auto takeFiles = [this] {
         ComboBoxTarget target(cbService);
-        ReadServiceHeaders(target, headers, 0, dialogs);
+        PhoneFileProblems problems;
+        ReadServiceHeaders(target, headers, 0, &problems);
+        main()->showProblems(problems);
         main()->dialerLoaded(tag);
     };
     if (main()->fileToOpen().isEmpty()) {
         show();
         const QString answer = main()->AskFileName(FileDialogKind::Open);
-        if (ListPhoneFiles(answer, headers, dialogs) > 0)
+        if (list(answer) > 0)
             takeFiles();
         else
             main()->setDialerLoadFailed(true);
-    } else if (ListPhoneFiles(main()->fileToOpen(), headers, dialogs) > 0) {
+    } else if (list(main()->fileToOpen()) > 0) {
         takeFiles();
     } else {
         show();
         main()->setFileToOpen(main()->AskFileName(FileDialogKind::Open));
-        const bool listed = ListPhoneFiles(main()->fileToOpen(), headers, dialogs) > 0;
+        const bool listed = list(main()->fileToOpen()) > 0;
         if (listed) takeFiles();
         mnuCurrent->setEnabled(listed);
     }
@@ -408,13 +416,13 @@ void fmPhone::cbService_Click() {
     currentHeader = chosen;
     ++m_serviceGeneration;
     const ServiceHeader header = headers[chosen];
-    Dialogs* dialogs = main()->platform().dialogs;
-
     setWindowTitle(header.FileName);
     bool failed = false;
-    entryCount = ReadCommandEntries(header.FileName, entries, dialogs, &failed);
+    PhoneFileProblems problems;
+    entryCount = ReadCommandEntries(header.FileName, entries, &problems, &failed);
     if (entryCount != entries.size()) entryCount = static_cast<int>(entries.size());
-    LoadConversionTable(header.AlphaFile, conversion, dialogs);
+    LoadConversionTable(header.AlphaFile, conversion, &problems);
+    main()->showProblems(problems);
     loadButtonStrip(header.ButtonFile);
     txNumber->setText(header.Number.isEmpty() ? QString() : main()->dialPrefix() + header.Number);
 
@@ -513,8 +521,22 @@ void fmPhone::ActivateEntry(int k) {
     txNumber->setText(command);
     MainFrame* m = main();
     QPointer<fmPhone> self(this);
-    if (lastMouseButton == Qt::LeftButton && !entry.Command.isEmpty())
-        m->line().sendCommand(ConvertCommand(command, conversion));
+    if (lastMouseButton == Qt::LeftButton && !entry.Command.isEmpty()) {
+        // A shared phone file must not reprogram the modem; a refused command goes on like a
+        // command the modem did not take.
+        const QString converted = ConvertCommand(command, conversion);
+        const CommandCheck check = CheckModemCommand(converted);
+        if (!check.ok())
+            m->MsgBox(RefusedCommandMessage(command, windowTitle(), check), MsgButtons::Ok,
+                      MsgIcon::Exclamation);
+        else if (command.contains(u'{') && !m->line().isOffHook() && CommandDials(converted))
+            // A brace command that dials would take the line behind the window's back; an
+            // entry's own tones on hook are simply not sent, as always.
+            m->MsgBox(OnHookDialMessage(command, windowTitle()), MsgButtons::Ok,
+                      MsgIcon::Exclamation);
+        else
+            m->line().sendCommand(converted);
+    }
     // The call ends as the entry asks even if this window closed or changed its service while
     // the modem answered; only the menu steps below need the window as it was.
     if (entry.HangUp && m->line().isOffHook()) m->armHangUp();
@@ -580,8 +602,21 @@ void fmPhone::mnuReset_Click() {
     main()->line().reset();
 }
 
+// A number from a shared phone file may only dial: anything else in it is refused before
+// the line is taken.
 void fmPhone::ToggleHook() {
-    main()->line().toggleHook(txNumber->text());
+    Line& line = main()->line();
+    if (line.isOffHook() || line.callState() == CallState::Dialing) {
+        line.toggleHook(QString());
+        return;
+    }
+    const QString number = txNumber->text();
+    if (const std::optional<QChar> bad = FirstNonDialCharacter(number, conversion)) {
+        main()->MsgBox(NonDialNumberMessage(ShownText(number, 200), *bad), MsgButtons::Ok,
+                       MsgIcon::Exclamation);
+        return;
+    }
+    line.toggleHook(DialableNumber(number, conversion));
 }
 
 // ---- other menu commands ----
@@ -591,10 +626,12 @@ void fmPhone::SaveAs() {
     main()->setFileToOpen(name);
     if (name.isEmpty()) return;
     DialerSaver saver(this);
+    PhoneFileProblems problems;
+    const bool written = WritePhoneFile(name, headers, entries, entryCount, saver, &problems);
+    main()->showProblems(problems);
     // The caption names the file as loading names it: without its folder, which is the
     // current directory now.
-    if (WritePhoneFile(name, headers, entries, entryCount, saver, main()->platform().dialogs))
-        setWindowTitle(QFileInfo(name).fileName());
+    if (written) setWindowTitle(QFileInfo(name).fileName());
 }
 
 void fmPhone::EditCurrent() {

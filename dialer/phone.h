@@ -13,6 +13,7 @@
 #include "platform/picturestrip.h"
 
 #include <QPixmap>
+#include <QPointer>
 #include <QVector>
 
 class QLineEdit;
@@ -25,6 +26,7 @@ class QScrollArea;
 class QVBoxLayout;
 class ImageControl;
 class EntryGrid;
+class Line;
 
 class fmPhone : public ChildForm {
     Q_OBJECT
@@ -58,6 +60,9 @@ public:
     void SaveAs();
     void EditCurrent();
     void AlwaysOnTop();
+    // Follows the main window's line: its menus show that line's state. Run again when the
+    // main window takes another line.
+    void connectLine();
 
     // ---- data ----
     int tag;
@@ -119,7 +124,6 @@ private:
     void createMenus();
     void createFileMenu();
     void createOptionsMenus();
-    void connectLine();
     void createEntryGrid();
     void loadButtonStrip(const QString& buttonFile);
     QPixmap cellPicture(int index) const;
@@ -132,6 +136,8 @@ private:
     void txNumber_GotFocus();
     bool keypadEvent(int x, QEvent* e);
 
+    // The line the menus follow.
+    QPointer<Line> m_line;
     // The cells of clipButtons, cut once per strip so that placing a button copies nothing.
     QVector<QPixmap> m_cells;
     // Bumped whenever another service is loaded: an activation that waited for the modem

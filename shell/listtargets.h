@@ -2,37 +2,24 @@
 // The controls ReadServiceHeaders can fill: a combo box and a list box carry the header index
 // as item data (Qt::UserRole); a text box holds no items, so adding and selecting do nothing.
 //
-// A service name comes from a phone file and may be of any length; a list shows at most
-// MaxShownNameLength characters of it, the last of them "…" when it was cut (text layout of a
-// huge string overflows, and nobody reads past a screen's width). The header keeps the whole name.
-//
 // Adding never raises a selection event (a combo box would otherwise select its first item
 // while the list is still being read); selecting always raises exactly one, even when the
 // item was already current, because the window loads the chosen service in that event.
+// A list shows at most the first thousand characters of a name (ShownText).
 #include "phonefile/phonefile.h"
+#include "phonefile/showntext.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalBlocker>
 
-constexpr int MaxShownNameLength = 1000;
-
-// The text itself when it is short enough, else its first MaxShownNameLength - 1 characters
-// and "…"; a surrogate pair is never cut in half.
-inline QString ShownName(const QString& text) {
-    if (text.size() <= MaxShownNameLength) return text;
-    qsizetype keep = MaxShownNameLength - 1;
-    if (text.at(keep - 1).isHighSurrogate()) --keep;
-    return text.left(keep) + QChar(0x2026);
-}
-
 class ComboBoxTarget : public ServiceListTarget {
 public:
     explicit ComboBoxTarget(QComboBox* box) : m_box(box) {}
     void addServiceItem(const QString& text, int itemData) override {
         const QSignalBlocker blocker(m_box);
-        m_box->addItem(ShownName(text), itemData);
+        m_box->addItem(ShownText(text), itemData);
     }
     void selectServiceItem(int index) override {
         if (index < 0 || index >= m_box->count()) return;
@@ -52,7 +39,7 @@ public:
     explicit ListWidgetTarget(QListWidget* list) : m_list(list) {}
     void addServiceItem(const QString& text, int itemData) override {
         const QSignalBlocker blocker(m_list);
-        auto* item = new QListWidgetItem(ShownName(text));
+        auto* item = new QListWidgetItem(ShownText(text));
         item->setData(Qt::UserRole, itemData);
         m_list->addItem(item);
     }

@@ -6,7 +6,7 @@
 #include "dialer/phone.h"
 #include "editor/service.h"
 #include "platform/profilefile.h"
-#include "shell/listtargets.h"
+#include "phonefile/showntext.h"
 #include "shell/twips.h"
 #include "support/scripteddialogs.h"
 #include "support/testsupport.h"
@@ -89,8 +89,6 @@ private slots:
     void keptSizeFromTheSettingsFile();
     void longDescriptions();
     void longServiceNames();
-    void shownName_data();
-    void shownName();
     void programIcon();
 };
 
@@ -287,35 +285,11 @@ void TestDialerWindow::longServiceNames() {
     QVERIFY(main && main->activeDialer());
     fmPhone* dialer = main->activeDialer();
     QCOMPARE(dialer->cbService->count(), 1);
-    QCOMPARE(dialer->cbService->itemText(0), ShownName(name));
-    QCOMPARE(dialer->cbService->itemText(0).size(), MaxShownNameLength);
+    QCOMPARE(dialer->cbService->itemText(0), ShownText(name));
+    QCOMPARE(dialer->cbService->itemText(0).size(), 1000);
+    QVERIFY(dialer->cbService->itemText(0).endsWith(QChar(0x2026)));
     QCOMPARE(dialer->headers[0].Service, name);
     QCOMPARE(dialer->grid->fullText(0), QStringLiteral("One"));
-}
-
-void TestDialerWindow::shownName_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("shown");
-    const QString a999(999, QLatin1Char('a'));
-    const QString ellipsis(QChar(0x2026));
-    const QString pair = QStringLiteral("\U0001F4DE"); // two UTF-16 units
-    QTest::newRow("short") << "Bank"
-                           << "Bank";
-    QTest::newRow("empty") << ""
-                           << "";
-    QTest::newRow("exactly the cap") << a999 + "b" << a999 + "b";
-    QTest::newRow("one over") << a999 + "bc" << a999 + ellipsis;
-    QTest::newRow("a pair across the cut is not split")
-        << QString(998, QLatin1Char('a')) + pair + "tail"
-        << QString(998, QLatin1Char('a')) + ellipsis;
-    QTest::newRow("a pair before the cut stays")
-        << QString(997, QLatin1Char('a')) + pair + "tail"
-        << QString(997, QLatin1Char('a')) + pair + ellipsis;
-}
-
-void TestDialerWindow::shownName() {
-    QFETCH(QString, text);
-    QTEST(ShownName(text), "shown");
 }
 
 // The dialer and the editor show the program's icon, whatever the line's state, which the

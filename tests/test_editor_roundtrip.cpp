@@ -88,7 +88,7 @@ void TestEditorRoundTrip::buildSaveAndDial() {
     addEntry(editor, "Loans", "4", -1);
     addEntry(editor, "Opening hours", "0", -1);
     QCOMPARE(editor->lsPrimary->count(), 6);
-    QCOMPARE(editor->lsPrimary->item(3)->text(), QStringLiteral(" .  . Back\t*"));
+    QCOMPARE(editor->lsPrimary->lineText(3), QStringLiteral(" .  . Back\t*"));
 
     const QString file = harness.path(QStringLiteral("bank.svm"));
     harness.dialogs().queueFile(file);

@@ -818,7 +818,7 @@ void TestSerial::scriptedAnswersFollowTheirRules() {
     const QByteArray noise = modem.input();
     QVERIFY(!std::isdigit(uchar(noise.at(0))));
     modem.output("ATH1;\r\n");
-    QTest::qWait(50);
+    testsupport::drainEvents();
     QCOMPARE(modem.inBufferCount(), 0);
     QCOMPARE(modem.writtenLines(),
              QStringList({"ATDT5;", "ATDT6;", "ATM0;", "ATL2;", "ATI;", "ATH1;"}));
@@ -863,13 +863,16 @@ void TestSerial::scriptedEventsAndInjection() {
 }
 
 void TestSerial::scriptedClosingDropsAnswersOnTheirWay() {
+    ManualClock clock;
     ScriptedModem modem;
+    modem.setClock(&clock);
     modem.setDefaultAnswer(Answer::text("0\r", 30));
     modem.setPortOpen(true);
     modem.output("AT\r\n");
     modem.setPortOpen(false);
     modem.setPortOpen(true);
-    QTest::qWait(80);
+    clock.advance(80);
+    testsupport::drainEvents();
     QCOMPARE(modem.inBufferCount(), 0);
     QCOMPARE(modem.openCount(), 2);
 }

@@ -16,6 +16,7 @@
 #include "support/manualclock.h"
 #include "support/scriptedmodem.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -102,6 +103,13 @@ fmCalNst* Harness::start(const QString& commandLine) {
 
 void Harness::stop() {
     m_main.reset();
+}
+
+void drainEvents() {
+    for (int pass = 0; pass < 20; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
 }
 
 int entryPair(const fmPhone* dialer, const QString& description) {

@@ -32,6 +32,11 @@ QString sourceDir();
 // A file shipped in the sources, e.g. "resources/data/standard.abc".
 QString sourcePath(const QString& relative);
 
+// Handles every event already posted and every timer already due, and what those post in turn,
+// without letting real time pass: after it, anything a click or a key would cause has happened.
+// A check that something did not happen is then deterministic.
+void drainEvents();
+
 // The pair of a dialer's entry grid whose whole description is the text, or -1.
 int entryPair(const fmPhone* dialer, const QString& description);
 // Scrolls the dialer's grid until the picture (or the description) of pair k is in view and
