@@ -433,12 +433,19 @@ fmCommSettings* fmCalNst::commSettings() const {
     return m_commSettings.data();
 }
 
+// A child that joins the area with the active flag in its state takes itself for the active
+// child, and the area then never activates it: the menus and the toolbar stay with the child
+// behind it. The flag is the area's to give.
 void fmCalNst::addChild(ChildForm* child) {
+    child->setWindowState(child->windowState() & ~Qt::WindowActive);
     mdiArea->addSubWindow(child);
     child->show();
 }
 
+// The state is another child's (the dialer's Edit > Dialer passes the active child's): its size
+// state is taken, its active flag is not.
 void fmCalNst::ShowServiceEditor(Qt::WindowStates state) {
+    state &= ~Qt::WindowActive;
     if (!m_serviceEditor) {
         auto* editor = new fmService(this);
         m_serviceEditor = editor;

@@ -96,6 +96,13 @@ public:
     void ShowAbout() override;
     void ShowSupport() override;
     void ShowHelp(int context) override;
+    void HelpContents() override;
+    // The help topic for F1 with the focus on w: the nearest "helpContext" of w and the
+    // widgets holding it, a child window's own page counting as its own (0: the contents).
+    static int HelpContextAt(const QObject* w);
+    // F1 pressed outside the menus: the help at the topic of the focus, or the contents when
+    // Help > Contents typed the key.
+    void HelpKeyPressed(QObject* receiver);
     void ToggleToolbar(QWidget* window) override;
     void ArrangeChildren(Arrangement arrangement) override;
     void closeProgram() override { close(); }
@@ -233,4 +240,6 @@ private:
     bool m_loaded = false;
     bool m_unloaded = false;
     bool m_closingDown = false;
+    // Help > Contents typed F1, which has not arrived yet.
+    bool m_contentsAsked = false;
 };

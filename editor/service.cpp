@@ -175,6 +175,7 @@ Button* makeButton(QWidget* form, const char* name, const QString& caption, QRec
 
 fmService::fmService(MainFrame* main) : ChildForm(main) {
     setObjectName(QStringLiteral("fmService"));
+    setProperty("helpContext", 400); // F1 in the editor: its own help page
     setWindowTitle(DesignCaption);
     setFont(QFont(QStringLiteral("Arial")));
     undoStack = new QUndoStack(this);

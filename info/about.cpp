@@ -1,5 +1,6 @@
 #include "info/about.h"
 
+#include "shell/helpcontexts.h"
 #include "shell/mainframe.h"
 #include "shell/twips.h"
 
@@ -58,6 +59,7 @@ QPoint onScreen(QPoint pos, QSize size) {
 
 fmAbout::fmAbout(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("fmAbout"));
+    setProperty("helpContext", HelpContext::About);
     setWindowTitle(QStringLiteral("About Callnest"));
     auto* layout = new QVBoxLayout(this);
     lblTitle = addLabel(layout, QStringLiteral("Callnest"), "lblTitle");
@@ -81,6 +83,7 @@ fmAbout::fmAbout(QWidget* parent) : QDialog(parent) {
 fmSupport::fmSupport(QWidget* parent, const QString& homePage, const QString& issuesUrl)
     : QDialog(parent) {
     setObjectName(QStringLiteral("fmSupport"));
+    setProperty("helpContext", HelpContext::About);
     setWindowTitle(QStringLiteral("Callnest Support"));
     auto* layout = new QVBoxLayout(this);
     addLabel(layout,

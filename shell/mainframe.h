@@ -89,6 +89,8 @@ public:
     virtual void ShowSupport() = 0;
     // Opens the help at a context number; 0 opens its contents.
     virtual void ShowHelp(int context) = 0;
+    // Help > Contents: types F1, which then opens the contents whatever window has the focus.
+    virtual void HelpContents() = 0;
     virtual void ToggleToolbar(QWidget* window) = 0;
     virtual void ArrangeChildren(Arrangement arrangement) = 0;
     // The whole program closes as if its close box were clicked (windows may still object).

@@ -5,10 +5,12 @@
 #include "info/about.h"
 #include "app/commandline.h"
 #include "info/helpwindow.h"
+#include "shell/helpcontexts.h"
 #include "support/testsupport.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -22,6 +24,8 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolBar>
+#include <QWindow>
 
 #include <functional>
 
@@ -121,6 +125,7 @@ private slots:
     void helpOpensTopic();
     void helpLinksResolve();
     void helpBackForwardAndContents();
+    void helpFromAModalDialogTakesClicks();
     void missingHelpSaysSo();
 
     void commandLine_data();
@@ -288,6 +293,12 @@ void TestInfo::helpOpensTopic_data() {
     QTest::newRow("Options") << 230 << "dialer.html";
     QTest::newRow("Modem") << 240 << "modem.html";
     QTest::newRow("editor File") << 410 << "editor.html";
+    // The windows' own pages, which F1 opens inside them.
+    QTest::newRow("About and Support boxes") << HelpContext::About << "about.html";
+    QTest::newRow("dialer window") << HelpContext::DialerWindow << "dialer.html";
+    QTest::newRow("setup dialog") << HelpContext::SetupDialog << "modem.html";
+    QTest::newRow("editor window") << HelpContext::EditorWindow << "editor.html";
+    QTest::newRow("button picker") << HelpContext::ButtonPicker << "editor.html";
     for (int context = 420; context <= 426; ++context)
         QTest::addRow("editor %d", context) << context << "editor.html";
 }
@@ -356,6 +367,30 @@ void TestInfo::helpBackForwardAndContents() {
     help.contentsAction()->trigger();
     QCOMPARE(help.browser()->source().fileName(), QStringLiteral("index.html"));
     QVERIFY(help.windowTitle().startsWith(QLatin1String("Callnest Help")));
+}
+
+// F1 in a modal dialog opens the help while the dialog waits: the help window must not be
+// blocked by it.
+void TestInfo::helpFromAModalDialogTakesClicks() {
+    HelpWindow help;
+    help.showHelp(QStringLiteral("CalNst.Hlp"), 240); // already open before the dialog
+    QDialog box;
+    box.setWindowModality(Qt::ApplicationModal);
+    QString before, after;
+    QTimer::singleShot(0, &box, [&] {
+        help.showHelp(QStringLiteral("CalNst.Hlp"), 421);
+        before = help.browser()->source().fileName();
+        QWidget* contents = help.findChild<QToolBar*>()->widgetForAction(help.contentsAction());
+        // Through the window, as the window system delivers a click (and would drop it for a
+        // blocked window).
+        QTest::mouseClick(help.windowHandle(), Qt::LeftButton, {},
+                          contents->mapTo(&help, contents->rect().center()));
+        after = help.browser()->source().fileName();
+        box.reject();
+    });
+    box.exec();
+    QCOMPARE(before, QStringLiteral("editor.html"));
+    QCOMPARE(after, QStringLiteral("index.html"));
 }
 
 void TestInfo::missingHelpSaysSo() {

@@ -5,6 +5,7 @@
 #include "shell/imagecontrol.h"
 #include "app/mainwindow.h"
 #include "dialer/convert.h"
+#include "dialer/entrygrid.h"
 #include "dialer/phone.h"
 #include "info/helpwindow.h"
 #include "platform/picturestrip.h"
@@ -163,7 +164,8 @@ void TestUntrustedFiles::dialerStartsWithAnOddStrip() {
     QVERIFY(dialer);
     QCOMPARE(dialer->clipButtons.rows(), 1);
     QCOMPARE(dialer->clipButtons.cols(), 1);
-    QVERIFY(!dialer->picButton[0]->isHidden());
+    QCOMPARE(dialer->grid->count(), 1);
+    QCOMPARE(dialer->grid->fullText(0), QStringLiteral("Accounts"));
 }
 
 // Reads give their defaults and name the file; a write does not replace what is there.
