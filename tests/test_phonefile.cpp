@@ -160,7 +160,6 @@ private slots:
     void textBoxTargetOnlyFillsHeader();
     void longHeaderBeyondFirstChunk();
 
-    void fuzzCorpus();
 
 private:
     QTemporaryDir* m_dir = nullptr;
@@ -684,27 +683,5 @@ void TestPhoneFile::longHeaderBeyondFirstChunk() {
 }
 
 // Every input the fuzzers found interesting goes through the readers again here.
-void TestPhoneFile::fuzzCorpus() {
-    const QString corpus = testsupport::sourceDir() + QStringLiteral("/tests/fuzz/corpus");
-    QDirIterator it(corpus, QDir::Files, QDirIterator::Subdirectories);
-    int files = 0;
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QByteArray data = readFile(path);
-        readAllStrings(data);
-        writeFile(QStringLiteral("input.svm"), data);
-        QVector<CommandEntry> entries;
-        const int count = ReadCommandEntries(QStringLiteral("input.svm"), entries, &m_log);
-        QCOMPARE(count, int(entries.size()));
-        QVector<ServiceHeader> headers;
-        QCOMPARE(ListPhoneFiles(QStringLiteral("*.svm"), headers, &m_log), 1);
-        QComboBox box;
-        ComboBoxTarget target(&box);
-        ReadServiceHeaders(target, headers, 0, &m_log);
-        ++files;
-    }
-    QVERIFY2(files > 0, qPrintable(corpus));
-}
-
 QTEST_MAIN(TestPhoneFile)
 #include "test_phonefile.moc"

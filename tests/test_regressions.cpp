@@ -1,10 +1,10 @@
-// The inputs kept from fuzzing (tests/fuzz2/corpus/<target>/), each run through the same checks
+// The inputs kept from fuzzing (tests/fuzz/corpus/<target>/), each run through the same checks
 // as its fuzz target: the settings-file reader and writer, the conversion-table reader and the
 // command conversion, the reading of modem answers and of modem output. A file added there
 // becomes a case here.
 // command conversion, the reading of modem answers, the check of what a phone file sends. A file
 // added there becomes a case here.
-#include "tests/fuzz2/fuzzchecks.h"
+#include "tests/fuzz/fuzzchecks.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -25,6 +25,7 @@ Check checkFor(const QString& target) {
         return [](const QByteArray& input, const QString&) {
             return fuzzchecks::checkModemOutput(input);
         };
+    if (target == u"fieldreader" || target == u"phonefile") return fuzzchecks::checkPhoneFileInput;
     if (target == u"dialfilter")
         return [](const QByteArray& input, const QString&) {
             return fuzzchecks::checkDialFilterInput(input);
@@ -45,11 +46,12 @@ private slots:
 void TestRegressions::keptInput_data() {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("path");
-    const QDir corpus(testsupport::sourcePath(QStringLiteral("tests/fuzz2/corpus")));
+    const QDir corpus(testsupport::sourcePath(QStringLiteral("tests/fuzz/corpus")));
     int rows = 0;
     const QStringList targets{QStringLiteral("profile"), QStringLiteral("convert"),
                               QStringLiteral("modemanswer"), QStringLiteral("answerreader"),
-                              QStringLiteral("dialfilter")};
+                              QStringLiteral("dialfilter"),  QStringLiteral("fieldreader"),
+                              QStringLiteral("phonefile")};
     for (const QString& target : targets) {
         const QDir dir(corpus.filePath(target));
         for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {

@@ -1,5 +1,5 @@
 // The reading of a modem's answer as a result code, on arbitrary bytes from the line.
-#include "tests/fuzz2/fuzzchecks.h"
+#include "tests/fuzz/fuzzchecks.h"
 
 #include <cstdio>
 #include <cstdlib>

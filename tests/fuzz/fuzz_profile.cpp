@@ -1,6 +1,5 @@
-// The conversion-table reader and the command conversion on arbitrary table files and commands
-// (layout in fuzzchecks.h).
-#include "tests/fuzz2/fuzzchecks.h"
+// The settings-file reader and writer on arbitrary files and writes (layout in fuzzchecks.h).
+#include "tests/fuzz/fuzzchecks.h"
 
 #include <QTemporaryDir>
 
@@ -10,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static QTemporaryDir dir;
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QString failure = fuzzchecks::checkConversionInput(input, dir.path());
+    const QString failure = fuzzchecks::checkProfileInput(input, dir.path());
     if (!failure.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(failure));
         std::abort();

@@ -9,12 +9,14 @@
 // - modem answer: the bytes the modem sent;
 // - modem output: parts cut at the byte 0x1E, alternately bytes from the modem and a command
 //   line the program writes ("\x1e" twice in a row: a command line that cannot be echoed);
-// - dial filter: a command (Windows-1252), then a NUL and a conversion table's bytes.
+// - dial filter: a command (Windows-1252), then a NUL and a conversion table's bytes;
+// - field reader, phone file: the file's bytes.
 #include "dialer/convert.h"
 #include "dialer/dialfilter.h"
 #include "modem/answerreader.h"
 #include "modem/hayes.h"
 #include "phonefile/fieldreader.h"
+#include "phonefile/phonefile.h"
 #include "platform/profilefile.h"
 
 #include <QByteArray>
@@ -506,6 +508,37 @@ inline QString checkDialFilterInput(const QByteArray& input) {
     const QString failure = checkCommandFilter(command);
     if (!failure.isEmpty()) return failure;
     return checkNumberFilter(command, table);
+}
+
+// ---- phone files ----
+
+// The field reader over the bytes, then the bytes as a phone file in dir through the three
+// readers: nothing may crash or hang, and the count ReadCommandEntries returns is the number of
+// entries it gives.
+inline QString checkPhoneFileInput(const QByteArray& input, const QString& dir) {
+    FieldReader reader(input);
+    QString field;
+    while (reader.readString(field)) {
+    }
+    const QString name = dir + QStringLiteral("/input.svm");
+    if (!writeBytes(name, input)) return QStringLiteral("cannot write %1").arg(name);
+    PhoneFileProblems problems;
+    QVector<CommandEntry> entries;
+    const int count = ReadCommandEntries(name, entries, &problems);
+    if (count != entries.size())
+        return QStringLiteral("%1 entries counted, %2 read").arg(count).arg(entries.size());
+    QVector<ServiceHeader> headers;
+    if (ListPhoneFiles(dir + QStringLiteral("/*.svm"), headers, &problems) != 1)
+        return QStringLiteral("the file is not listed");
+    struct : ServiceListTarget {
+        void addServiceItem(const QString&, int) override {}
+        void selectServiceItem(int) override {}
+    } target;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir);
+    ReadServiceHeaders(target, headers, 0, &problems);
+    QDir::setCurrent(previous);
+    return QString();
 }
 
 } // namespace fuzzchecks
