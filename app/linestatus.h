@@ -25,6 +25,10 @@ public:
     // A remark of the program's own in place of the last result ("Hung up: the last dialer
     // was closed").
     void showNote(const QString& text);
+    // What a sequence of the program's own is doing now ("Going straight to Savings: step 2 of
+    // 4"), beside the line state; an empty text hides it.
+    void showProgress(const QString& text);
+    QString progressText() const;
 
 private:
     void refresh(bool announce);
@@ -34,5 +38,6 @@ private:
     Clock& m_clock;
     QLabel* m_state;
     QLabel* m_result;
+    QLabel* m_progress;
     std::unique_ptr<ClockTimer> m_tick;
 };

@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/linestatus.h"
+#include "dialer/callrecorder.h"
 #include "dialer/phone.h"
 #include "editor/service.h"
 #include "modem/commdlg.h"
@@ -128,6 +129,11 @@ void fmCalNst::createControls() {
     setCentralWidget(central);
 
     m_lineStatus = new LineStatus(*m_modem, *m_platform.clock, statusBar());
+    m_recorder = new CallRecorder(*m_modem, *m_platform.clock, CallLog(), this);
+    // A call that could not be logged is said once, where the call's end is shown.
+    connect(m_recorder, &CallRecorder::logFailed, this, [this](const QString& reason) {
+        m_lineStatus->showNote(QStringLiteral("The call could not be logged: ") + reason);
+    });
 
     setWindowIcon(p.imgOnHook);
     layoutToolbar();
@@ -310,6 +316,14 @@ void fmCalNst::ToggleStatusBar() {
     statusBar()->setVisible(shown);
     WriteIniString(QStringLiteral("General"), QStringLiteral("StatusBar"),
                    shown ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void fmCalNst::showLineNote(const QString& text) {
+    m_lineStatus->showNote(text);
+}
+
+void fmCalNst::showLineProgress(const QString& text) {
+    m_lineStatus->showProgress(text);
 }
 
 void fmCalNst::serviceEditorClosed(ChildForm* editor) {

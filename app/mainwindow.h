@@ -68,6 +68,7 @@ public:
     Line& line() override;
     ModemLine* modemLine() override { return m_modem.get(); }
     QString dialPrefix() const override;
+    CallRecorder& callRecorder() override { return *m_recorder; }
     int ReadIniInt(const QString& section, const QString& key, int def) const override;
     QString ReadIniString(const QString& section, const QString& key,
                           const QString& def) const override;
@@ -169,6 +170,8 @@ public:
     void armHangUp() override;
     bool statusBarShown() const override;
     void ToggleStatusBar() override;
+    void showLineNote(const QString& text) override;
+    void showLineProgress(const QString& text) override;
     // The status bar's account of the line.
     LineStatus* lineStatus() const { return m_lineStatus; }
 
@@ -198,6 +201,7 @@ private:
     Pictures m_pictures;
     std::unique_ptr<ModemLine> m_modem;
     std::unique_ptr<ClockTimer> m_hangUpTimer;
+    CallRecorder* m_recorder = nullptr;
     LineStatus* m_lineStatus = nullptr;
     QString m_commandLine;
     QString m_fileToOpen;

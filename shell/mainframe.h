@@ -8,6 +8,7 @@
 #include <QString>
 #include <Qt>
 
+class CallRecorder;
 class ChildForm;
 class Line;
 class ModemLine;
@@ -38,6 +39,8 @@ public:
     virtual ModemLine* modemLine() = 0;
     // Put in front of a service's number and of entries that ask for it.
     virtual QString dialPrefix() const = 0;
+    // Writes the call log as the line's calls end; the dialers tell it what they dial and send.
+    virtual CallRecorder& callRecorder() = 0;
 
     // ---- settings file ----
     virtual int ReadIniInt(const QString& section, const QString& key, int def) const = 0;
@@ -89,6 +92,11 @@ public:
     // The status bar with the line's state, shown or not (kept in CalNst.ini).
     virtual bool statusBarShown() const = 0;
     virtual void ToggleStatusBar() = 0;
+
+    // The status bar's remark in place of the last result, and the progress of a sequence of
+    // the program's own beside the line state (empty: none).
+    virtual void showLineNote(const QString& text) = 0;
+    virtual void showLineProgress(const QString& text) = 0;
 
     // ---- the toolbar's dialer part ----
     virtual void ShowDialerToolbar(bool visible) = 0;
