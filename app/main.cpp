@@ -6,6 +6,7 @@
 #include "platform/localinstanceguard.h"
 #include "platform/portlock.h"
 #include "platform/profilefile.h"
+#include "platform/programsignals.h"
 #include "platform/qtdialogs.h"
 #include "platform/qtkeytyper.h"
 #include "platform/qtscreeninfo.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    InstallProgramSignals();
     // --help, --version and --print-data-files answer before any window system is touched.
     if (const int code = HandleInfoOptions(argc, argv); code >= 0) return code;
     QApplication app(argc, argv);

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/instanceguard.h"
+#include "platform/linesettings.h"
 #include "platform/profilefile.h"
 #include "platform/screeninfo.h"
 #include "platform/serialcontrol.h"
@@ -17,6 +18,8 @@
 #include "shell/twips.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMdiArea>
@@ -193,16 +196,30 @@ void fmCalNst::layoutToolbar() {
 bool fmCalNst::Form_Load() {
     // 1. One copy of the program at a time.
     if (m_platform.instance) {
-        if (m_platform.instance->anotherIsRunning()) {
+        if (m_platform.instance->anotherIsRunning(m_commandLine)) {
             MsgBox(QStringLiteral("Callnest is already running"));
             return false;
         }
         m_platform.instance->listen();
-        connect(m_platform.instance, &InstanceGuard::raiseRequested, this, [this] {
+        if (!m_platform.instance->problem().isEmpty())
+            MsgBox(m_platform.instance->problem(), MsgButtons::Ok, MsgIcon::Exclamation);
+        const auto toFront = [this] {
             if (isMinimized()) showNormal();
             raise();
             activateWindow();
-        });
+        };
+        connect(m_platform.instance, &InstanceGuard::raiseRequested, this, toFront);
+        // A later copy's file opens in a new dialer, by its bare name in its folder, as a file
+        // chosen in the Open dialog does.
+        connect(m_platform.instance, &InstanceGuard::openRequested, this,
+                [this, toFront](const QString& path) {
+                    if (m_closingDown) return;
+                    if (QDir::setCurrent(QFileInfo(path).absolutePath())) {
+                        m_fileToOpen = QFileInfo(path).fileName();
+                        LoadDialerWindow(FindFreeDialerSlot());
+                    }
+                    toFront();
+                });
     }
     // 2, 3.
     m_fileToOpen = m_commandLine.isEmpty() ? QStringLiteral("*.svm") : m_commandLine;

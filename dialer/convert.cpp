@@ -3,10 +3,9 @@
 #include "platform/programdirs.h"
 #include "phonefile/fieldreader.h"
 #include "platform/dialogs.h"
+#include "platform/regularfile.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 ConversionTable ConversionTable::defaultTable() {
     ConversionTable table;
@@ -20,15 +19,18 @@ namespace {
 QString findConversionFile(const QString& fileName) {
     if (fileName.isEmpty()) return QString();
     const QString local = QDir::current().filePath(fileName);
-    if (QFileInfo(local).isFile()) return local;
+    if (IsRegularFile(local)) return local;
     return FindProgramFile(fileName);
 }
 
+// A table is a few dozen short lines; a bigger file, or a device or FIFO in its place (which
+// would never end, or block the opening), is no table.
+constexpr qint64 MaxTableSize = 1024 * 1024;
+
 bool readWholeFile(const QString& path, QByteArray& data) {
-    if (path.isEmpty()) return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    data = file.readAll();
+    RegularFileRead read = ReadRegularFile(path, MaxTableSize);
+    if (!read.ok()) return false;
+    data = std::move(read.data);
     return true;
 }
 } // namespace

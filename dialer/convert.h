@@ -20,8 +20,9 @@ struct ConversionTable {
 
 // Reads the conversion file fileName from the current directory, else from the program's own
 // folders. When neither has it, shows "Can't open file: " + fileName (messages may be nullptr),
-// sets the default table and returns false. An empty file gives an empty table, in which every
-// character outside braces is unmatched.
+// sets the default table and returns false. Only a regular file of at most 1 MiB is read; a
+// folder, device or FIFO of that name counts as no file. An empty file gives an empty table, in
+// which every character outside braces is unmatched.
 bool LoadConversionTable(const QString& fileName, ConversionTable& table, Dialogs* messages);
 
 // "DT" followed by the translation of each character of command; unmatched characters are

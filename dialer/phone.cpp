@@ -9,6 +9,9 @@
 #include "line/line.h"
 #include "shell/mainframe.h"
 #include "shell/pictures.h"
+#include "dialer/dialfilter.h"
+#include "phonefile/showntext.h"
+#include "platform/dialogs.h"
 #include "platform/keytyper.h"
 #include "platform/screeninfo.h"
 
@@ -444,8 +447,9 @@ void fmPhone::PlaceEntry(int e, int k) {
     QLabel* description = lblDescription[k];
     picture->setPicture(cellPicture(entry.ButtonIndex));
     picture->tag = QString::number(e);
-    picture->setAccessibleName(entry.Description);
-    description->setText(entry.Description);
+    const QString shown = ShownText(entry.Description);
+    picture->setAccessibleName(shown);
+    description->setText(shown);
 
     int rows = main()->rowsPerColumn();
     if (rows <= 0) {
@@ -459,7 +463,7 @@ void fmPhone::PlaceEntry(int e, int k) {
     description->show();
     // The area reaches as far as the text does (at most the label's fixed width), so a short
     // description does not bring up a scroll bar for the label's empty part.
-    const int textWidth = toTwips(description->fontMetrics().horizontalAdvance(entry.Description));
+    const int textWidth = toTwips(description->fontMetrics().horizontalAdvance(shown));
     m_pairsRight =
         std::max(m_pairsRight, place.descriptionLeft + std::min(textWidth, DescriptionWidth));
     m_pairsBottom = std::max(m_pairsBottom, place.top + PictureSize);
@@ -513,8 +517,20 @@ void fmPhone::ActivateEntry(int k) {
     txNumber->setText(command);
     MainFrame* m = main();
     QPointer<fmPhone> self(this);
-    if (lastMouseButton == Qt::LeftButton && !entry.Command.isEmpty())
-        m->line().sendCommand(ConvertCommand(command, conversion));
+    if (lastMouseButton == Qt::LeftButton && !entry.Command.isEmpty()) {
+        // A shared phone file must not reprogram the modem; a refused command goes on like a
+        // command the modem did not take.
+        const QString converted = ConvertCommand(command, conversion);
+        const CommandCheck check = CheckModemCommand(converted);
+        if (!check.ok())
+            m->MsgBox(RefusedCommandMessage(command, windowTitle(), check), MsgButtons::Ok,
+                      MsgIcon::Exclamation);
+        else if (!m->line().isOffHook() && CommandDials(converted))
+            m->MsgBox(OnHookDialMessage(command, windowTitle()), MsgButtons::Ok,
+                      MsgIcon::Exclamation);
+        else
+            m->line().sendCommand(converted);
+    }
     // The call ends as the entry asks even if this window closed or changed its service while
     // the modem answered; only the menu steps below need the window as it was.
     if (entry.HangUp && m->line().isOffHook()) m->armHangUp();
@@ -585,8 +601,21 @@ void fmPhone::mnuReset_Click() {
     main()->line().reset();
 }
 
+// A number from a shared phone file may only dial: anything else in it is refused before
+// the line is taken.
 void fmPhone::ToggleHook() {
-    main()->line().toggleHook(txNumber->text());
+    Line& line = main()->line();
+    if (line.isOffHook() || line.callState() == CallState::Dialing) {
+        line.toggleHook(QString());
+        return;
+    }
+    const QString number = txNumber->text();
+    if (const std::optional<QChar> bad = FirstNonDialCharacter(number, conversion)) {
+        main()->MsgBox(NonDialNumberMessage(ShownText(number, 200), *bad), MsgButtons::Ok,
+                       MsgIcon::Exclamation);
+        return;
+    }
+    line.toggleHook(DialableNumber(number, conversion));
 }
 
 // ---- other menu commands ----

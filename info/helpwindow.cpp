@@ -1,10 +1,10 @@
 #include "info/helpwindow.h"
 
 #include "platform/programdirs.h"
+#include "platform/regularfile.h"
 
 #include <QAction>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QRegularExpression>
@@ -14,26 +14,51 @@
 
 namespace {
 
+// A help page, its style sheet or a picture on it is at most this big; anything bigger, and a
+// folder, device or FIFO in a page's place, is not read (a FIFO would block, a device never
+// end).
+constexpr qint64 MaxHelpFileSize = 4 * 1024 * 1024;
+
 // Finds the page of the help folder that carries the anchor of a context number.
 QString pageWithAnchor(const QDir& folder, const QString& anchor) {
     const QRegularExpression pattern(
         QStringLiteral("\\b(?:name|id)\\s*=\\s*\"%1\"").arg(QRegularExpression::escape(anchor)));
     const QStringList pages = folder.entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
     for (const QString& page : pages) {
-        QFile file(folder.filePath(page));
-        if (!file.open(QIODevice::ReadOnly)) continue;
-        if (pattern.match(QString::fromUtf8(file.readAll())).hasMatch())
+        const RegularFileRead read = ReadRegularFile(folder.filePath(page), MaxHelpFileSize);
+        if (read.ok() && pattern.match(QString::fromUtf8(read.data)).hasMatch())
             return folder.filePath(page);
     }
     return QString();
 }
+
+// Pages and pictures are read only from regular files of a sensible size. A page that cannot be
+// read says so, naming its file.
+class HelpBrowser : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+
+    QVariant loadResource(int type, const QUrl& name) override {
+        QUrl url = name;
+        if (url.isRelative() && source().isValid()) url = source().resolved(name);
+        if (!url.isLocalFile()) return QTextBrowser::loadResource(type, name);
+        const QString path = url.toLocalFile();
+        const RegularFileRead read = ReadRegularFile(path, MaxHelpFileSize);
+        if (read.ok()) return read.data;
+        if (type != QTextDocument::HtmlResource) return QVariant();
+        const QString problem =
+            RegularFileProblem(QDir::toNativeSeparators(path), read, MaxHelpFileSize);
+        return QStringLiteral("<h1>Help page not shown</h1><p>%1.</p>")
+            .arg(problem.toHtmlEscaped());
+    }
+};
 
 QString resolveHelpFile(const QString& helpFile) {
     const QString name =
         QFileInfo(helpFile).suffix().compare(QLatin1String("hlp"), Qt::CaseInsensitive) == 0
             ? HelpWindow::contentsPageName()
             : helpFile;
-    if (QFileInfo(name).isAbsolute()) return QFileInfo(name).isFile() ? name : QString();
+    if (QFileInfo(name).isAbsolute()) return IsRegularFile(name) ? name : QString();
     return FindProgramFile(name);
 }
 
@@ -51,7 +76,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     m_back->setEnabled(false);
     m_forward->setEnabled(false);
 
-    m_browser = new QTextBrowser(this);
+    m_browser = new HelpBrowser(this);
     m_browser->setOpenExternalLinks(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -103,9 +128,9 @@ void HelpWindow::showHelp(const QString& helpFile, int context) {
 
 // The pages' look lives in one style sheet beside them; the browser applies it to every page.
 void HelpWindow::useStyleSheetOf(const QDir& folder) {
-    QFile css(folder.filePath(QStringLiteral("help.css")));
-    if (css.open(QIODevice::ReadOnly))
-        m_browser->document()->setDefaultStyleSheet(QString::fromUtf8(css.readAll()));
+    const RegularFileRead css =
+        ReadRegularFile(folder.filePath(QStringLiteral("help.css")), MaxHelpFileSize);
+    if (css.ok()) m_browser->document()->setDefaultStyleSheet(QString::fromUtf8(css.data));
 }
 
 void HelpWindow::showMissingHelp(const QString& helpFile) {

@@ -4,6 +4,7 @@
 #include "shell/mainframe.h"
 #include "shell/twips.h"
 #include "platform/dialogs.h"
+#include "platform/linesettings.h"
 #include "platform/serialcontrol.h"
 
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QValidator>
 
 #include <iterator>
 
@@ -44,6 +46,19 @@ public:
         }
         return QObject::eventFilter(watched, e);
     }
+};
+
+// Typing into a line setting's box takes only what can become a value the dialog may store.
+class LineFieldValidator : public QValidator {
+public:
+    LineFieldValidator(LineField field, QObject* parent) : QValidator(parent), m_field(field) {}
+    State validate(QString& input, int&) const override {
+        if (LineFieldProblem(m_field, input).isEmpty()) return Acceptable;
+        return LineFieldUnfinished(m_field, input) ? Intermediate : Invalid;
+    }
+
+private:
+    LineField m_field;
 };
 
 QComboBox* makeList(QWidget* parent, const char* name, int top) {
@@ -109,6 +124,10 @@ void fmCommSettings::createControls() {
     cbDataBits = makeList(this, "cbDataBits", 1080);
     cbParity = makeList(this, "cbParity", 1440);
     cbStopBits = makeList(this, "cbStopBits", 1800);
+    cbBaud->setValidator(new LineFieldValidator(LineField::Baud, cbBaud));
+    cbDataBits->setValidator(new LineFieldValidator(LineField::DataBits, cbDataBits));
+    cbParity->setValidator(new LineFieldValidator(LineField::Parity, cbParity));
+    cbStopBits->setValidator(new LineFieldValidator(LineField::StopBits, cbStopBits));
     txtInitStr = makeText(this, "txtInitStr", 2280);
     txtDialPrefix = makeText(this, "txtDialPrefix", 2640);
 
@@ -216,7 +235,9 @@ void fmCommSettings::done(int result) {
 
 // However the dialog closes (OK, the close box, Escape, the program ending), the [Modem]
 // values are written once, in this order. A port typed rather than chosen is not written: only
-// 1 to 4 may ever be stored.
+// 1 to 4 may ever be stored. A line setting left empty keeps the stored value; one that is no
+// value the port can take is not stored either, and the dialog says why, so that the next
+// start does not find settings the port refuses.
 void fmCommSettings::Form_Unload() {
     if (m_unloaded) return;
     m_unloaded = true;
@@ -224,12 +245,21 @@ void fmCommSettings::Form_Unload() {
     if (port >= 0)
         m_main->WriteIniString(Section, QStringLiteral("CommPort"),
                                QString::number(cbCommPort->itemData(port).toInt()));
-    m_main->WriteIniString(Section, QStringLiteral("Baud"), cbBaud->currentText().trimmed());
-    m_main->WriteIniString(Section, QStringLiteral("DataBits"),
-                           cbDataBits->currentText().trimmed());
-    m_main->WriteIniString(Section, QStringLiteral("Parity"), cbParity->currentText().left(1));
-    m_main->WriteIniString(Section, QStringLiteral("StopBits"),
-                           cbStopBits->currentText().trimmed());
+    QStringList refused;
+    const auto store = [&](LineField field, const QString& key, const QComboBox* box) {
+        QString text = box->currentText().trimmed();
+        if (text.isEmpty()) return;
+        const QString problem = LineFieldProblem(field, text);
+        if (!problem.isEmpty()) return refused.append(problem);
+        if (field == LineField::Parity) text = text.left(1).toUpper();
+        m_main->WriteIniString(Section, key, text);
+    };
+    store(LineField::Baud, QStringLiteral("Baud"), cbBaud);
+    store(LineField::DataBits, QStringLiteral("DataBits"), cbDataBits);
+    store(LineField::Parity, QStringLiteral("Parity"), cbParity);
+    store(LineField::StopBits, QStringLiteral("StopBits"), cbStopBits);
     m_main->WriteIniString(Section, QStringLiteral("InitStr"), m_line->settings().initString);
     m_main->WriteIniString(Section, QStringLiteral("Prefix"), m_line->settings().dialPrefix);
+    if (!refused.isEmpty())
+        m_main->MsgBox(refused.join(u'\n'), MsgButtons::Ok, MsgIcon::Exclamation, AppTitle);
 }

@@ -65,7 +65,10 @@ QByteArray ModemCommandLine(const QString& command) {
     line.reserve(command.size() + 5);
     for (QChar c : command) {
         const ushort u = c.unicode();
-        if (u < 32 || u == 127) continue;
+        // A modem that ignores the eighth bit reads 0x8D as a carriage return: what is a control
+        // character in its low seven bits goes too.
+        const ushort low = u < 256 ? (u & 0x7f) : u;
+        if (low < 32 || low == 127) continue;
         line.append(u < 256 ? static_cast<char>(u) : '?');
     }
     line.append(";\r\n");

@@ -10,8 +10,9 @@ QString ModemResultText(int code);
 // reading stops at the first other character that cannot belong to the number, and a text
 // without a leading number gives 0. *fits is false when the value leaves the 16-bit range.
 int ModemResultCode(const QByteArray& answer, bool* fits = nullptr);
-// "AT" + command + ";" + CR + LF. Control characters are removed from the command first, so
-// a command taken from a phone file can never become several command lines.
+// "AT" + command + ";" + CR + LF. Control characters are removed from the command first (also
+// bytes that are control characters in their low seven bits), so a command taken from a phone
+// file can never become several command lines.
 QByteArray ModemCommandLine(const QString& command);
 // The line settings text: each number with its sign position (a blank when not negative).
 QString LineSettingsText(int baud, const QString& parity, int dataBits, const QString& stopBits);

@@ -1,7 +1,9 @@
 #include "modem/modemline.h"
 
+#include "dialer/dialfilter.h"
 #include "modem/hayes.h"
 #include "platform/clock.h"
+#include "platform/linesettings.h"
 #include "platform/serialcontrol.h"
 
 #include <QCoreApplication>
@@ -193,6 +195,12 @@ bool ModemLine::configure() {
     m_comm->setHandshaking(2);
     if (error == CommError::None) error = m_comm->setSettings(m_settings.lineSettingsText());
     m_comm->setInputLen(0);
+    if (error == CommError::InvalidSettings) {
+        // The settings name themselves: the port may well be free.
+        m_configFailed = true;
+        emit problem(RefusedLineSettingsMessage(m_settings.lineSettingsText(), m_comm->deviceName()));
+        return false;
+    }
     if (error != CommError::None) {
         m_configFailed = true;
         reportPortError(CommError::DeviceUnavailable);
@@ -226,8 +234,9 @@ int ModemLine::timeoutFor(const QString& command) const {
 
 // Checked when a line goes on the wire, not when it was asked for: a dial that failed while a
 // tone waited behind it has put the line on hook by then.
+// Every dial counts, with or without T or P, in any case, after other commands.
 bool ModemLine::mayWrite(const QByteArray& line) const {
-    return isOffHook() || !commandPart(line).contains("DT");
+    return isOffHook() || !CommandDials(QString::fromLatin1(commandPart(line)));
 }
 
 void ModemLine::showResult(int code) {
@@ -437,9 +446,17 @@ void ModemLine::shutDown() {
 
 void ModemLine::reportPortError(int error) {
     if (error != CommError::DeviceUnavailable) return;
-    emit problem(
+    QString text =
         QStringLiteral("Com %1 is not available. Please select another port using Modem Setup")
-            .arg(m_settings.commPort));
+            .arg(m_settings.commPort);
+    // Why, where the control could tell: the user can then do something about it.
+    const QString reason = m_comm ? m_comm->unavailableReason() : QString();
+    if (!reason.isEmpty())
+        text += QStringLiteral("\n") + (m_comm->deviceName().isEmpty()
+                                            ? QString()
+                                            : m_comm->deviceName() + QStringLiteral(": ")) +
+                reason;
+    emit problem(text);
 }
 
 // A device that vanished (a modem unplugged) has closed the port and taken the call with it:

@@ -1,16 +1,17 @@
 #include "platform/picturestrip.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "platform/regularfile.h"
+
+#include <QDir>
 #include <QImage>
 
 #include <cstdlib>
 
 namespace {
 
-// Bitmaps larger than this are not button strips; refusing them keeps a damaged header from
-// asking for gigabytes.
-constexpr qint64 MaxFileSize = 256 * 1024 * 1024;
+// A ten by ten strip of large buttons at 32 bits a pixel is a few megabytes; a bigger file is
+// no button strip, and refusing it keeps a damaged header from asking for gigabytes.
+constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
 constexpr qint64 MaxSide = 32767;
 
 constexpr quint32 BiRgb = 0;
@@ -130,13 +131,12 @@ QString checkBitmap(const QByteArray& data) {
 } // namespace
 
 QString LoadBitmapFile(const QString& path, QPixmap& picture) {
-    const QFileInfo info(path);
-    if (!info.exists() || info.isDir()) return QStringLiteral("file not found");
-    if (info.size() > MaxFileSize) return QStringLiteral("bitmap too large");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot read the file: %1").arg(file.errorString());
-    const QByteArray data = file.readAll();
+    const RegularFileRead read = ReadRegularFile(path, MaxFileSize);
+    if (read.error == RegularFileError::Missing) return QStringLiteral("file not found");
+    if (read.error == RegularFileError::Unreadable)
+        return QStringLiteral("cannot read the file: %1").arg(read.reason);
+    if (!read.ok()) return RegularFileProblem(QDir::toNativeSeparators(path), read, MaxFileSize);
+    const QByteArray& data = read.data;
     QString problem = checkBitmap(data);
     if (!problem.isEmpty()) return problem;
     const QImage image = QImage::fromData(data, "BMP");

@@ -4,8 +4,10 @@
 #include <QPixmap>
 #include <QString>
 
-// Loads a Windows bitmap file (1, 4, 8, 16, 24 or 32 bits per pixel). Returns an empty string
-// on success, else a description of the failure ("file not found", "not a bitmap", ...).
+// Loads a Windows bitmap file (1, 4, 8, 16, 24 or 32 bits per pixel) of at most 16 MiB.
+// Returns an empty string on success, else a description of the failure ("file not found",
+// "not a bitmap", ...); a folder, device or FIFO in the file's place, or a file over the
+// ceiling, gives a description naming the path ("/x/buttons.bmp is not a regular file").
 QString LoadBitmapFile(const QString& path, QPixmap& picture);
 
 class PictureStrip {

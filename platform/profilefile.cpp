@@ -1,5 +1,6 @@
 #include "platform/profilefile.h"
 
+#include "platform/regularfile.h"
 #include "platform/safesave.h"
 
 #include <QByteArray>
@@ -109,10 +110,36 @@ KeyPlace findKey(const QByteArray& data, const QList<ProfileLine>& lines, QByteA
     return place;
 }
 
-bool readValue(const QString& path, const QString& section, const QString& key, QByteArray* value) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray data = file.readAll();
+// A settings file is a few hundred bytes; the ceiling keeps a file that is something else
+// (a log, an image) from being read into memory on every look-up.
+constexpr qint64 MaxProfileSize = 1024 * 1024;
+
+// One pair of double quotes around a value is dropped, as the Windows profile call does:
+// InitStr="E0 V0" is E0 V0.
+QByteArrayView unquoted(QByteArrayView value) {
+    if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+        return value.sliced(1, value.size() - 2);
+    return value;
+}
+
+// What the writer stores so that the value reads back as given: a value that itself starts and
+// ends with a quote gets one more pair.
+QByteArray stored(const QByteArray& value) {
+    const QByteArray t = value.trimmed();
+    return unquoted(t).size() != t.size() ? '"' + t + '"' : value;
+}
+
+bool readValue(const QString& path, const QString& section, const QString& key, QByteArray* value,
+               QString* problem) {
+    const RegularFileRead read = ReadRegularFile(path, MaxProfileSize);
+    if (!read.ok()) {
+        if (read.error != RegularFileError::Missing && problem->isEmpty()) {
+            *problem = RegularFileProblem(QDir::toNativeSeparators(path), read, MaxProfileSize);
+            qWarning("Callnest: %s; the default settings are used.", qPrintable(*problem));
+        }
+        return false;
+    }
+    const QByteArray& data = read.data;
     const QList<ProfileLine> lines = splitLines(data);
     // Names are looked up the way writeString stores them: without blanks around them.
     const KeyPlace place =
@@ -121,7 +148,7 @@ bool readValue(const QString& path, const QString& section, const QString& key, 
     QByteArrayView k;
     QByteArrayView v;
     keyValue(lineText(data, lines[place.key]), &k, &v);
-    *value = v.toByteArray();
+    *value = unquoted(v).toByteArray();
     return true;
 }
 
@@ -200,31 +227,33 @@ QByteArray withValue(QByteArray data, const QByteArray& section, const QByteArra
 
 int ProfileFile::readInt(const QString& section, const QString& key, int def) const {
     QByteArray value;
-    if (!readValue(m_path, section, key, &value)) return def;
+    if (!readValue(m_path, section, key, &value, &m_problem)) return def;
     return leadingNumber(value);
 }
 
 QString ProfileFile::readString(const QString& section, const QString& key, const QString& def,
                                 int maxChars) const {
     QByteArray value;
-    const QString text = readValue(m_path, section, key, &value) ? QString::fromLatin1(value) : def;
+    const QString text =
+        readValue(m_path, section, key, &value, &m_problem) ? QString::fromLatin1(value) : def;
     return text.left(qMax(0, maxChars));
 }
 
 bool ProfileFile::writeString(const QString& section, const QString& key, const QString& value) {
     if (!storable(section, key, value)) return false;
     QByteArray data;
-    QFile old(m_path);
-    if (old.exists()) {
-        if (!old.open(QIODevice::ReadOnly))
-            return false; // rewriting a file we cannot read would lose its other lines
-        data = old.readAll();
-        old.close();
-    } else {
+    RegularFileRead old = ReadRegularFile(m_path, MaxProfileSize);
+    if (old.ok()) {
+        data = std::move(old.data);
+    } else if (old.error == RegularFileError::Missing && !QFileInfo(m_path).isSymLink()) {
         QDir().mkpath(QFileInfo(m_path).absolutePath());
+    } else {
+        // Rewriting a file we cannot read would lose its other lines; a folder, device or FIFO
+        // in its place is not replaced either.
+        return false;
     }
     data = withValue(std::move(data), section.toLatin1().trimmed(), key.toLatin1().trimmed(),
-                     value.toLatin1());
+                     stored(value.toLatin1()));
     return SaveFileSafely(m_path, data);
 }
 

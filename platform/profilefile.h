@@ -5,6 +5,12 @@
 //
 // The file is handled as bytes and its text as Latin-1, so that bytes this program does not
 // understand survive a write; characters outside Latin-1 cannot be stored and become "?".
+//
+// A value in double quotes reads without them (InitStr="E0 V0" is E0 V0), as with the Windows
+// calls; a value written that starts and ends with a quote is stored in one more pair, so it
+// reads back as written. Only a regular file of at most 1 MiB is read: a folder, device, FIFO
+// or bigger file in its place reads as a missing file (every read gives its default), is
+// never written over, and is named by problem().
 #include <QString>
 
 class ProfileFile {
@@ -28,6 +34,11 @@ public:
     // CalNst.ini in the user's configuration folder ($XDG_CONFIG_HOME or ~/.config).
     static QString defaultPath();
 
+    // Why the file could not be read, naming it ("…/CalNst.ini is not a regular file"); empty
+    // while every read found the file readable or missing. Also said once on standard error.
+    const QString& problem() const { return m_problem; }
+
 private:
     QString m_path;
+    mutable QString m_problem;
 };

@@ -5,7 +5,9 @@
 // Adding never raises a selection event (a combo box would otherwise select its first item
 // while the list is still being read); selecting always raises exactly one, even when the
 // item was already current, because the window loads the chosen service in that event.
+// A list shows at most the first thousand characters of a name (ShownText).
 #include "phonefile/phonefile.h"
+#include "phonefile/showntext.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -17,7 +19,7 @@ public:
     explicit ComboBoxTarget(QComboBox* box) : m_box(box) {}
     void addServiceItem(const QString& text, int itemData) override {
         const QSignalBlocker blocker(m_box);
-        m_box->addItem(text, itemData);
+        m_box->addItem(ShownText(text), itemData);
     }
     void selectServiceItem(int index) override {
         if (index < 0 || index >= m_box->count()) return;
@@ -37,7 +39,7 @@ public:
     explicit ListWidgetTarget(QListWidget* list) : m_list(list) {}
     void addServiceItem(const QString& text, int itemData) override {
         const QSignalBlocker blocker(m_list);
-        auto* item = new QListWidgetItem(text);
+        auto* item = new QListWidgetItem(ShownText(text));
         item->setData(Qt::UserRole, itemData);
         m_list->addItem(item);
     }

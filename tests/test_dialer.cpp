@@ -917,12 +917,12 @@ void TestDialer::braceCommandOnHook() {
     Fixture f;
     f.h.writeFile(
         QStringLiteral("brace.svm"),
-        phoneFile(QStringLiteral("Brace"), "1", {{0, "Reset", "{Z}"}, {0, "Dial", "{DT5}"}}));
+        phoneFile(QStringLiteral("Brace"), "1", {{0, "Quiet", "{L1}"}, {0, "Dial", "{DT5}"}}));
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
-    QVERIFY(clickEntry(dialer, QStringLiteral("Reset")));
+    QVERIFY(clickEntry(dialer, QStringLiteral("Quiet")));
     QVERIFY(clickEntry(dialer, QStringLiteral("Dial")));
-    QCOMPARE(f.lines(), QStringList{"ATZ;"});
+    QCOMPARE(f.lines(), QStringList{"ATL1;"});
 }
 
 // A dialer that opens while the line is off hook, the speaker off and the window on top shows

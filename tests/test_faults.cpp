@@ -75,10 +75,11 @@ IdleFigures idleFor(int ms) {
     return {cpuMs() - before, qMax(longest, gap.elapsed())};
 }
 
+// Messages whose first line is the text (the port message names the reason on a second line).
 int countMessages(const ScriptedDialogs& dialogs, const QString& text) {
     int n = 0;
     for (const MessageBoxRequest& r : dialogs.messages())
-        if (r.text == text) ++n;
+        if (r.text.section(QLatin1Char('\n'), 0, 0) == text) ++n;
     return n;
 }
 
@@ -340,6 +341,9 @@ void TestFaults::portHeldByAnotherProcess() {
     QTRY_COMPARE(countMessages(rig.h.dialogs(), PortMessage), 1);
     const MessageBoxRequest& box = rig.h.dialogs().messages().constLast();
     QCOMPARE(box.title, QStringLiteral("Call Nest"));
+    // The holder is named.
+    QVERIFY2(box.text.contains(QStringLiteral("in use by PID %1").arg(holder.processId())),
+             qPrintable(box.text));
     QCOMPARE(box.icon, MsgIcon::Stop);
     QCOMPARE(box.buttons, MsgButtons::Ok);
     QVERIFY(!m->line().isOpen());

@@ -126,6 +126,10 @@ void TestModem::commandLine_data() {
     QTest::newRow("carriage return") << "DT1\rATH0" << QByteArray("ATDT1ATH0;\r\n");
     QTest::newRow("line feed and tab") << "H0\n\tZ" << QByteArray("ATH0Z;\r\n");
     QTest::newRow("delete") << QString("M1") + QChar(127) << QByteArray("ATM1;\r\n");
+    // 0x8D is a carriage return to a modem that drops the eighth bit; 0xFF is a delete.
+    QTest::newRow("eighth-bit CR") << QString("DT1") + QChar(0x8D) + "Z" << QByteArray("ATDT1Z;\r\n");
+    QTest::newRow("eighth-bit delete") << QString("M1") + QChar(0xFF) << QByteArray("ATM1;\r\n");
+    QTest::newRow("Latin-1 letter") << QString("DT") + QChar(0xE9) << QByteArray("ATDT\xE9;\r\n");
 }
 
 void TestModem::commandLine() {
@@ -283,9 +287,11 @@ void TestModem::refusedSettingsKeepPortClosed() {
     h.ini().writeString("Modem", "Parity", "Q");
     fmCalNst* m = h.start();
     QVERIFY(m);
-    QCOMPARE(portMessages(h.dialogs()).size(), 1);
-    QCOMPARE(portMessages(h.dialogs()).first().text,
-             QStringLiteral("Com 1 is not available. Please select another port using Modem Setup"));
+    // The settings name themselves: the port is there, it is they that were refused.
+    QVERIFY(portMessages(h.dialogs()).isEmpty());
+    QCOMPARE(h.dialogs().messages().first().text,
+             QStringLiteral("The line settings 2400,Q,8,1 are not accepted by COM1"));
+    QCOMPARE(h.dialogs().messages().first().icon, MsgIcon::Stop);
     QVERIFY(!h.modem().portOpen());
     QVERIFY(!m->line().isOpen());
 }

@@ -310,7 +310,8 @@ void TestPictureStrip::failedLoadKeepsPicture() {
     const qint64 key = clip.picture().cacheKey();
     QCOMPARE(clip.loadPicture(m_dir.filePath(QStringLiteral("missing.bmp"))),
              QStringLiteral("file not found"));
-    QCOMPARE(clip.loadPicture(m_dir.path()), QStringLiteral("file not found"));
+    QCOMPARE(clip.loadPicture(m_dir.path()),
+             m_dir.path() + QStringLiteral(" is not a regular file"));
     QCOMPARE(clip.loadPicture(save("BM garbage", QStringLiteral("bad.bmp"))),
              QStringLiteral("not a bitmap"));
     QCOMPARE(clip.picture().cacheKey(), key);

@@ -542,9 +542,8 @@ void TestPlatform::noCopyRunning() {
 
 void TestPlatform::staleSocketFileDoesNotBlock() {
     const QString name = uniqueName();
-    const QString path = QDir::tempPath() + QLatin1Char('/') + name;
-    QVERIFY(makeStaleSocket(path));
     LocalInstanceGuard guard(name);
+    QVERIFY(makeStaleSocket(guard.socketPath()));
     QVERIFY(!guard.anotherIsRunning());
     guard.listen();
     QVERIFY(guard.isListening());

@@ -56,6 +56,8 @@ private slots:
     void writeIntoReadOnlyFolderFails();
     void largeFile();
     void defaultPathFollowsXdgConfigHome();
+    void quotedValues_data();
+    void quotedValues();
 
 private:
     QString iniWith(const QByteArray& content);
@@ -429,6 +431,47 @@ void TestProfile::defaultPathFollowsXdgConfigHome() {
         qputenv("XDG_CONFIG_HOME", saved);
     QCOMPARE(path, m_dir.path() + QStringLiteral("/CalNst.ini"));
     QCOMPARE(fallback, QDir::homePath() + QStringLiteral("/.config/CalNst.ini"));
+}
+
+void TestProfile::quotedValues_data() {
+    QTest::addColumn<QByteArray>("line");   // the key's line in the file, as a user wrote it
+    QTest::addColumn<QString>("read");      // what reading gives
+    QTest::addColumn<QString>("written");   // a value written through the program ...
+    QTest::addColumn<QByteArray>("stored"); // ... and its line in the file
+    QTest::newRow("quoted with a blank") << QByteArray("InitStr=\"E0 V0\"") << "E0 V0"
+                                         << "E0 V0" << QByteArray("InitStr=E0 V0");
+    QTest::newRow("quotes keep blanks at the ends") << QByteArray("InitStr=\"  E0  \"") << "  E0  "
+                                                    << "X3" << QByteArray("InitStr=X3");
+    QTest::newRow("blanks outside the quotes") << QByteArray("InitStr =  \"E0\"  ") << "E0"
+                                               << "E0" << QByteArray("InitStr =E0");
+    QTest::newRow("only one pair goes") << QByteArray("InitStr=\"\"E0\"\"") << "\"E0\""
+                                        << "\"E0\"" << QByteArray("InitStr=\"\"E0\"\"");
+    QTest::newRow("empty quotes") << QByteArray("InitStr=\"\"") << ""
+                                  << "\"\"" << QByteArray("InitStr=\"\"\"\"");
+    QTest::newRow("a lone quote stays") << QByteArray("InitStr=\"") << "\""
+                                        << "\"" << QByteArray("InitStr=\"");
+    QTest::newRow("quote at one end only") << QByteArray("InitStr=\"E0") << "\"E0"
+                                           << "E0\"" << QByteArray("InitStr=E0\"");
+    QTest::newRow("quotes inside") << QByteArray("InitStr=E\"0 V\"0") << "E\"0 V\"0"
+                                   << "a\"b" << QByteArray("InitStr=a\"b");
+    QTest::newRow("written with blanks around quotes")
+        << QByteArray("InitStr=X") << "X"
+        << " \"E0\" " << QByteArray("InitStr=\"\"E0\"\"");
+}
+
+// A value in quotes reads without them, as with the Windows calls; what the program writes
+// reads back as it was written (without blanks at its ends), quotes and all.
+void TestProfile::quotedValues() {
+    QFETCH(QByteArray, line);
+    QFETCH(QString, read);
+    QFETCH(QString, written);
+    QFETCH(QByteArray, stored);
+    ProfileFile ini(iniWith("[Modem]\n" + line + "\nBaud=\"9600\"\n"));
+    QCOMPARE(ini.readString("Modem", "InitStr", "default"), read);
+    QCOMPARE(ini.readInt("Modem", "Baud", 0), 9600);
+    QVERIFY(ini.writeString("Modem", "InitStr", written));
+    QCOMPARE(readAllOf(m_path), "[Modem]\n" + stored + "\nBaud=\"9600\"\n");
+    QCOMPARE(ini.readString("Modem", "InitStr", "default"), written.trimmed());
 }
 
 QTEST_GUILESS_MAIN(TestProfile)

@@ -2,6 +2,8 @@
 // as its fuzz target: the settings-file reader and writer, the conversion-table reader and the
 // command conversion, the reading of modem answers and of modem output. A file added there
 // becomes a case here.
+// command conversion, the reading of modem answers, the check of what a phone file sends. A file
+// added there becomes a case here.
 #include "tests/fuzz2/fuzzchecks.h"
 #include "support/testsupport.h"
 
@@ -23,6 +25,10 @@ Check checkFor(const QString& target) {
         return [](const QByteArray& input, const QString&) {
             return fuzzchecks::checkModemOutput(input);
         };
+    if (target == u"dialfilter")
+        return [](const QByteArray& input, const QString&) {
+            return fuzzchecks::checkDialFilterInput(input);
+        };
     return
         [](const QByteArray& input, const QString&) { return fuzzchecks::checkModemAnswer(input); };
 }
@@ -42,7 +48,8 @@ void TestRegressions::keptInput_data() {
     const QDir corpus(testsupport::sourcePath(QStringLiteral("tests/fuzz2/corpus")));
     int rows = 0;
     const QStringList targets{QStringLiteral("profile"), QStringLiteral("convert"),
-                              QStringLiteral("modemanswer"), QStringLiteral("answerreader")};
+                              QStringLiteral("modemanswer"), QStringLiteral("answerreader"),
+                              QStringLiteral("dialfilter")};
     for (const QString& target : targets) {
         const QDir dir(corpus.filePath(target));
         for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {

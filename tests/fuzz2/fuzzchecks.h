@@ -8,8 +8,10 @@
 // - conversion table: the table file's bytes, then for each command a NUL and the command;
 // - modem answer: the bytes the modem sent;
 // - modem output: parts cut at the byte 0x1E, alternately bytes from the modem and a command
-//   line the program writes ("\x1e" twice in a row: a command line that cannot be echoed).
+//   line the program writes ("\x1e" twice in a row: a command line that cannot be echoed);
+// - dial filter: a command (Windows-1252), then a NUL and a conversion table's bytes.
 #include "dialer/convert.h"
+#include "dialer/dialfilter.h"
 #include "modem/answerreader.h"
 #include "modem/hayes.h"
 #include "phonefile/fieldreader.h"
@@ -413,6 +415,97 @@ inline QString checkModemOutput(const QByteArray& input) {
         (seconds > 0 && ms != qMin(qint64(seconds) * 1000, ceiling)))
         return QStringLiteral("time-out %1 ms for %2 s").arg(ms).arg(seconds);
     return QString();
+}
+
+// ---- dial filter ----
+
+// The command with a blank and a control character (which the command line never carries)
+// between its characters, and ASCII letters in the other case: the modem reads the same.
+inline QString spreadOut(const QString& command) {
+    QString out;
+    for (QChar c : command) {
+        const ushort u = c.unicode();
+        if (u >= 'a' && u <= 'z')
+            c = QChar(u - 32);
+        else if (u >= 'A' && u <= 'Z')
+            c = QChar(u + 32);
+        out += c;
+        out += QStringLiteral(" \x01");
+    }
+    return out;
+}
+
+inline QString refusalText(const CommandCheck& check) {
+    return QStringLiteral("%1 %2").arg(int(check.refusal)).arg(check.refused);
+}
+
+inline ConversionTable tableFrom(const QByteArray& bytes) {
+    ConversionTable table;
+    FieldReader reader(bytes);
+    while (!reader.atEnd() && table.size() < 64) {
+        QString from, to;
+        reader.readString(from);
+        reader.readString(to);
+        table.convertFrom << from;
+        table.convertTo << to;
+    }
+    return table;
+}
+
+inline QString checkCommandFilter(const QString& command) {
+    const CommandCheck check = CheckModemCommand(command);
+    const QString spread = spreadOut(command);
+    if (refusalText(CheckModemCommand(spread)) != refusalText(check))
+        return QStringLiteral("blanks, controls or case changed the verdict on %1").arg(command);
+    if (CommandDials(spread) != CommandDials(command))
+        return QStringLiteral("blanks, controls or case changed the dial of %1").arg(command);
+    if (CommandDials(QStringLiteral("AT") + command) != CommandDials(command))
+        return QStringLiteral("a leading AT changed the dial of %1").arg(command);
+    if (!check.ok()) {
+        if (check.refused.isEmpty() || RefusedCommandMessage(command, "x.svm", check).isEmpty())
+            return QStringLiteral("refusal of %1 names nothing").arg(command);
+        // What follows a refused command cannot make it harmless.
+        for (const char* tail : {"5", ";X", "=1", "\"", "D"})
+            if (CheckModemCommand(command + QLatin1String(tail)).ok())
+                return QStringLiteral("%1 refused, but not with %2 after it").arg(command, tail);
+    }
+    if (CommandDials(command) && !CommandDials(command + QStringLiteral("0")))
+        return QStringLiteral("%1 dials, but not with a digit after it").arg(command);
+    return QString();
+}
+
+inline QString checkNumberFilter(const QString& number, const ConversionTable& table) {
+    const std::optional<QChar> bad = FirstNonDialCharacter(number, table);
+    if (bad) {
+        const qsizetype at = number.indexOf(*bad);
+        if (at < 0) return QStringLiteral("%1: the bad character is not in it").arg(number);
+        if (FirstNonDialCharacter(number.left(at), table))
+            return QStringLiteral("%1: the bad character is not the first").arg(number);
+        if (NonDialNumberMessage(number, *bad).isEmpty()) return QStringLiteral("no message");
+        return QString();
+    }
+    // A number taken as dial characters dials as it is, and through the table when the table
+    // itself only gives dial characters.
+    const QString dial = QStringLiteral("DT") + number;
+    if (!CheckModemCommand(dial).ok() || !CommandDials(dial) || number.contains(u';') ||
+        number.contains(u'&'))
+        return QStringLiteral("number %1 accepted, but %2")
+            .arg(number, refusalText(CheckModemCommand(dial)));
+    for (const QString& to : table.convertTo)
+        if (FirstNonDialCharacter(to, ConversionTable())) return QString();
+    const QString converted = ConvertCommand(number, table);
+    if (!number.contains(u'{') && !CheckModemCommand(converted).ok())
+        return QStringLiteral("number %1 accepted, converted %2 refused").arg(number, converted);
+    return QString();
+}
+
+inline QString checkDialFilterInput(const QByteArray& input) {
+    const qsizetype nul = input.indexOf('\0');
+    const QString command = fromWindows1252(nul < 0 ? input : input.left(nul));
+    const ConversionTable table = nul < 0 ? ConversionTable() : tableFrom(input.mid(nul + 1));
+    const QString failure = checkCommandFilter(command);
+    if (!failure.isEmpty()) return failure;
+    return checkNumberFilter(command, table);
 }
 
 } // namespace fuzzchecks
