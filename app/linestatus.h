@@ -26,7 +26,7 @@ public:
     // was closed").
     void showNote(const QString& text);
     // What a sequence of the program's own is doing now ("Going straight to Savings: step 2 of
-    // 4"), beside the line state; an empty text hides it.
+    // 4") or how it ended, beside the line state, until the next text; an empty one hides it.
     void showProgress(const QString& text);
     QString progressText() const;
 

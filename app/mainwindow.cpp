@@ -335,11 +335,7 @@ void fmCalNst::ToggleStatusBar() {
                    shown ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-void fmCalNst::showLineNote(const QString& text) {
-    m_lineStatus->showNote(text);
-}
-
-void fmCalNst::showLineProgress(const QString& text) {
+void fmCalNst::showProgress(const QString& text) {
     m_lineStatus->showProgress(text);
 }
 

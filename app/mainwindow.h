@@ -170,8 +170,7 @@ public:
     void armHangUp() override;
     bool statusBarShown() const override;
     void ToggleStatusBar() override;
-    void showLineNote(const QString& text) override;
-    void showLineProgress(const QString& text) override;
+    void showProgress(const QString& text) override;
     // The status bar's account of the line.
     LineStatus* lineStatus() const { return m_lineStatus; }
 

@@ -93,10 +93,9 @@ public:
     virtual bool statusBarShown() const = 0;
     virtual void ToggleStatusBar() = 0;
 
-    // The status bar's remark in place of the last result, and the progress of a sequence of
-    // the program's own beside the line state (empty: none).
-    virtual void showLineNote(const QString& text) = 0;
-    virtual void showLineProgress(const QString& text) = 0;
+    // Beside the line state in the status bar: what a sequence of the program's own is doing
+    // or how it ended ("Going straight to Savings: step 2 of 4"); empty shows nothing.
+    virtual void showProgress(const QString& text) = 0;
 
     // ---- the toolbar's dialer part ----
     virtual void ShowDialerToolbar(bool visible) = 0;
