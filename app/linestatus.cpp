@@ -10,7 +10,7 @@
 #include <chrono>
 
 LineStatus::LineStatus(Line& line, Clock& clock, QStatusBar* bar)
-    : QObject(bar), m_line(line), m_clock(clock), m_state(new QLabel(bar)),
+    : QObject(bar), m_line(&line), m_clock(clock), m_state(new QLabel(bar)),
       m_result(new QLabel(bar)), m_progress(new QLabel(bar)), m_tick(clock.createTimer()) {
     m_state->setObjectName(QStringLiteral("lblLineState"));
     m_result->setObjectName(QStringLiteral("lblLastResult"));
@@ -19,17 +19,32 @@ LineStatus::LineStatus(Line& line, Clock& clock, QStatusBar* bar)
     bar->addWidget(m_state, 1);
     bar->addWidget(m_progress);
     bar->addPermanentWidget(m_result);
-    connect(&line, &Line::callStateChanged, this, [this] { refresh(true); });
-    connect(&line, &Line::portStateChanged, this, [this] { refresh(true); });
-    connect(&line, &Line::resultChanged, this, [this](int, const QString& text) {
+    connectLine();
+    // The call's length counts on by the second.
+    connect(m_tick.get(), &ClockTimer::timeout, this, [this] { refresh(false); });
+    refresh(false);
+}
+
+void LineStatus::connectLine() {
+    connect(m_line, &Line::callStateChanged, this, [this] { refresh(true); });
+    connect(m_line, &Line::portStateChanged, this, [this] { refresh(true); });
+    connect(m_line, &Line::resultChanged, this, [this](int, const QString& text) {
         // The box is cleared before each command; the status keeps the last real answer.
         if (text.isEmpty()) return;
         m_result->setText(text);
         m_result->setAccessibleName(text);
     });
-    // The call's length counts on by the second.
-    connect(m_tick.get(), &ClockTimer::timeout, this, [this] { refresh(false); });
-    refresh(false);
+}
+
+// The last result was the old line's; the state is the new one's from the start.
+void LineStatus::setLine(Line& line) {
+    if (&line == m_line) return;
+    disconnect(m_line, nullptr, this, nullptr);
+    m_line = &line;
+    connectLine();
+    m_result->clear();
+    m_result->setAccessibleName(QString());
+    refresh(true);
 }
 
 LineStatus::~LineStatus() = default;
@@ -42,20 +57,20 @@ QString LineStatus::lengthText(qint64 ms) {
 }
 
 QString LineStatus::stateText() const {
-    switch (m_line.callState()) {
+    switch (m_line->callState()) {
     case CallState::Dialing:
-        return m_line.callDetail().isEmpty() ? QStringLiteral("Taking the line")
-                                             : QStringLiteral("Dialling ") + m_line.callDetail();
+        return m_line->callDetail().isEmpty() ? QStringLiteral("Taking the line")
+                                              : QStringLiteral("Dialling ") + m_line->callDetail();
     case CallState::InCall:
-        return QStringLiteral("In call ") + lengthText(m_clock.nowMs() - m_line.callStateSince());
+        return QStringLiteral("In call ") + lengthText(m_clock.nowMs() - m_line->callStateSince());
     case CallState::Ended:
-        if (!m_line.callDetail().isEmpty())
-            return QStringLiteral("Ended: ") + m_line.callDetail();
+        if (!m_line->callDetail().isEmpty())
+            return QStringLiteral("Ended: ") + m_line->callDetail();
         break;
     case CallState::Idle:
         break;
     }
-    if (m_line.portState() == PortState::Lost) return QStringLiteral("Port not available");
+    if (m_line->portState() == PortState::Lost) return QStringLiteral("Port not available");
     return QStringLiteral("On hook");
 }
 
@@ -96,7 +111,7 @@ void LineStatus::refresh(bool announce) {
             QAccessible::updateAccessibility(&alert);
         }
     }
-    if (m_line.callState() == CallState::InCall) {
+    if (m_line->callState() == CallState::InCall) {
         if (!m_tick->isActive()) m_tick->start(std::chrono::seconds(1));
     } else {
         m_tick->stop();

@@ -18,6 +18,8 @@ class LineStatus : public QObject {
 public:
     LineStatus(Line& line, Clock& clock, QStatusBar* bar);
     ~LineStatus() override;
+    // Follows another line from now on (the setup dialog switched the kind of line).
+    void setLine(Line& line);
 
     // The line state as the status shows it now.
     QString stateText() const;
@@ -31,10 +33,11 @@ public:
     QString progressText() const;
 
 private:
+    void connectLine();
     void refresh(bool announce);
     static QString lengthText(qint64 ms);
 
-    Line& m_line;
+    Line* m_line;
     Clock& m_clock;
     QLabel* m_state;
     QLabel* m_result;

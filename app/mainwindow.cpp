@@ -4,6 +4,8 @@
 #include "dialer/callrecorder.h"
 #include "dialer/phone.h"
 #include "editor/service.h"
+#include "line/cellularline.h"
+#include "line/soundline.h"
 #include "modem/commdlg.h"
 #include "modem/modemline.h"
 #include "platform/clock.h"
@@ -49,6 +51,7 @@ fmCalNst::fmCalNst(const Platform& platform, const QString& commandLine, QWidget
     setWindowTitle(MainCaption);
     m_pictures = Pictures::load();
     m_modem = std::make_unique<ModemLine>(m_platform.comm, *m_platform.clock);
+    m_line = m_modem.get();
     m_hangUpTimer = m_platform.clock->createTimer();
     Timer = m_hangUpTimer.get();
     Timer->setObjectName(QStringLiteral("Timer"));
@@ -65,11 +68,9 @@ fmCalNst::~fmCalNst() {
     // window; cut that connection first.
     if (mdiArea) disconnect(mdiArea, nullptr, this, nullptr);
     m_closingDown = true;
-    if (m_modem) disconnect(m_modem.get(), nullptr, this, nullptr);
-}
-
-Line& fmCalNst::line() {
-    return *m_modem;
+    for (Line* l : {static_cast<Line*>(m_modem.get()), static_cast<Line*>(m_sound.get()),
+                    static_cast<Line*>(m_cellular.get())})
+        if (l) disconnect(l, nullptr, this, nullptr);
 }
 
 QString fmCalNst::dialPrefix() const {
@@ -132,7 +133,7 @@ void fmCalNst::createControls() {
     setCentralWidget(central);
 
     m_lineStatus = new LineStatus(*m_modem, *m_platform.clock, statusBar());
-    m_recorder = new CallRecorder(*m_modem, *m_platform.clock, CallLog(), this);
+    m_recorder = new CallRecorder(*m_line, *m_platform.clock, CallLog(), this);
     // A call that could not be logged is said once, where the call's end is shown.
     connect(m_recorder, &CallRecorder::logFailed, this, [this](const QString& reason) {
         m_lineStatus->showNote(QStringLiteral("The call could not be logged: ") + reason);
@@ -144,7 +145,7 @@ void fmCalNst::createControls() {
 
 // The window shows the line's state; it never keeps a copy of its own.
 void fmCalNst::connectLine() {
-    Line* l = m_modem.get();
+    Line* l = m_line;
     connect(l, &Line::resultChanged, this,
             [this](int, const QString& text) { txResult->setText(text); });
     connect(l, &Line::problem, this, &fmCalNst::showLineProblem);
@@ -160,13 +161,97 @@ void fmCalNst::connectLine() {
             imgHook->setPicture(m_pictures.imgButtonDn);
         else
             imgHook->setPicture(l->isOffHook() ? m_pictures.imgHookUp : m_pictures.imgHookDn);
-        imgSpeaker->setEnabled(!dialing);
+        imgSpeaker->setEnabled(!dialing && l->hasSpeaker());
     });
     connect(l, &Line::speakerChanged, this, [this](bool on) {
         imgSpeaker->setPicture(on ? m_pictures.imgSpeakerUp : m_pictures.imgSpeakerDn);
     });
     // The bar reports the move back to the line, which already holds that volume.
     connect(l, &Line::volumeChanged, hscVolume, &QScrollBar::setValue);
+}
+
+Line* fmCalNst::lineOfKind(LineKind kind) {
+    switch (kind) {
+    case LineKind::Modem:
+        break;
+    case LineKind::Sound:
+        if (!m_sound) m_sound = std::make_unique<SoundLine>(*m_platform.clock);
+        m_sound->setTiming(m_lineChoice.timing);
+        return m_sound.get();
+    case LineKind::ModemManager:
+        if (!m_cellular) m_cellular = std::make_unique<CellularLine>(*m_platform.clock);
+        m_cellular->setTiming(m_lineChoice.timing);
+        m_cellular->setModem(m_lineChoice.modem);
+        return m_cellular.get();
+    }
+    return m_modem.get();
+}
+
+void fmCalNst::useLine(LineKind kind) {
+    Line* next = lineOfKind(kind);
+    m_lineChoice.kind = kind;
+    if (next == m_line) return;
+    disconnect(m_line, nullptr, this, nullptr);
+    disconnect(m_line, nullptr, hscVolume, nullptr);
+    m_line = next;
+    connectLine();
+    m_lineStatus->setLine(*m_line);
+    m_recorder->setLine(*m_line);
+    for (const QPointer<fmPhone>& dialer : std::as_const(m_dialerWindows))
+        if (dialer) dialer->connectLine();
+    showLineState();
+}
+
+// The toolbar as the line in use shows it, as if each of its states had just changed.
+void fmCalNst::showLineState() {
+    const bool off = m_line->isOffHook();
+    const bool dialing = m_line->callState() == CallState::Dialing;
+    setWindowIcon(off ? m_pictures.imgOffHook : m_pictures.imgOnHook);
+    imgHook->setPicture(dialing ? m_pictures.imgButtonDn
+                                : (off ? m_pictures.imgHookUp : m_pictures.imgHookDn));
+    imgSpeaker->setPicture(m_line->speakerOn() ? m_pictures.imgSpeakerUp : m_pictures.imgSpeakerDn);
+    imgSpeaker->setEnabled(!dialing && m_line->hasSpeaker());
+    const QSignalBlocker quiet(hscVolume);
+    hscVolume->setValue(m_line->volume());
+    txResult->setText(QString());
+}
+
+void fmCalNst::shutDownLine(Line* line) {
+    if (line == m_modem.get()) {
+        m_modem->shutDown();
+        return;
+    }
+    if (line == m_cellular.get()) {
+        m_cellular->shutDown();
+        return;
+    }
+    if (line->isOffHook() || line->callState() == CallState::Dialing) line->hangUp();
+    line->close();
+}
+
+void fmCalNst::setLineKind(LineKind kind) {
+    WriteIniString(QStringLiteral("Line"), QStringLiteral("Kind"), lineKindName(kind));
+    if (kind == m_lineChoice.kind) return;
+    shutDownLine(m_line);
+    // Changes made to the file by hand count from the next switch.
+    if (m_platform.ini) {
+        const QString modem = m_lineChoice.modem;
+        m_lineChoice = ReadLineChoice(*m_platform.ini);
+        if (m_lineChoice.modem.isEmpty()) m_lineChoice.modem = modem;
+    }
+    useLine(kind);
+    if (kind == LineKind::Modem) {
+        // The port number may have been chosen while another line was in use.
+        if (m_modem->configure()) OpenPortIfNeeded();
+    } else {
+        m_line->open();
+    }
+}
+
+void fmCalNst::setCellularModem(const QString& equipmentId) {
+    m_lineChoice.modem = equipmentId;
+    WriteIniString(QStringLiteral("Line"), QStringLiteral("Modem"), equipmentId);
+    if (m_cellular) m_cellular->setModem(equipmentId);
 }
 
 void fmCalNst::showBackupPicture(bool available) {
@@ -227,7 +312,15 @@ bool fmCalNst::Form_Load() {
     // 4, 5, 6. The modem settings; the serial control takes them now, the port opens on the
     // first activation.
     if (m_platform.ini) m_modem->setSettings(ReadModemSettings(*m_platform.ini));
-    m_modem->configure();
+    // The kind of line; the modem's port is set up only when the modem is the line in use.
+    if (m_platform.ini) m_lineChoice = ReadLineChoice(*m_platform.ini);
+    if (m_lineChoice.kind == LineKind::Modem) {
+        m_modem->configure();
+    } else {
+        const LineKind kind = m_lineChoice.kind;
+        m_lineChoice.kind = LineKind::Modem;
+        useLine(kind);
+    }
     // 7, 8, 9.
     const bool status = ReadIniInt(QStringLiteral("General"), QStringLiteral("StatusBar"), 1) != 0;
     mnuStatusBar->setChecked(status);
@@ -317,8 +410,8 @@ void fmCalNst::dialerClosed(int tag) {
     if (AnyDialersLeft()) return;
     ShowDialerToolbar(false);
     // With the last dialer gone nothing could hang the line up any more.
-    if (!m_closingDown && (m_modem->isOffHook() || m_modem->callState() == CallState::Dialing)) {
-        m_modem->hangUp();
+    if (!m_closingDown && (m_line->isOffHook() || m_line->callState() == CallState::Dialing)) {
+        m_line->hangUp();
         m_lineStatus->showNote(QStringLiteral("Hung up: the last dialer was closed"));
     }
 }
@@ -351,12 +444,19 @@ fmCommSettings* fmCalNst::commSettings() const {
     return m_commSettings.data();
 }
 
+// A child that joins the area with the active flag in its state takes itself for the active
+// child, and the area then never activates it: the menus and the toolbar stay with the child
+// behind it. The flag is the area's to give.
 void fmCalNst::addChild(ChildForm* child) {
+    child->setWindowState(child->windowState() & ~Qt::WindowActive);
     mdiArea->addSubWindow(child);
     child->show();
 }
 
+// The state is another child's (the dialer's Edit > Dialer passes the active child's): its size
+// state is taken, its active flag is not.
 void fmCalNst::ShowServiceEditor(Qt::WindowStates state) {
+    state &= ~Qt::WindowActive;
     if (!m_serviceEditor) {
         auto* editor = new fmService(this);
         m_serviceEditor = editor;
@@ -429,16 +529,22 @@ bool fmCalNst::WriteIniString(const QString& section, const QString& key, const 
     return m_platform.ini && m_platform.ini->writeString(section, key, value);
 }
 
-int fmCalNst::MsgBox(const QString& text, int buttons, int icon, const QString& title) {
+MsgAnswer fmCalNst::MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon,
+                           const QString& title) {
     if (!m_platform.dialogs) return MsgAnswer::Ok;
     return m_platform.dialogs->messageBox(this, text, title, buttons, icon);
+}
+
+void fmCalNst::showProblems(const PhoneFileProblems& problems) {
+    for (const PhoneFileProblem& problem : problems)
+        MsgBox(problem.text());
 }
 
 // ---- lifecycle ----
 
 void fmCalNst::OpenPortIfNeeded() {
-    if (m_modem->isOpen() || isMinimized() || m_closingDown || !m_loaded) return;
-    m_modem->open();
+    if (m_line->isOpen() || isMinimized() || m_closingDown || !m_loaded) return;
+    m_line->open();
 }
 
 void fmCalNst::changeEvent(QEvent* e) {
@@ -451,14 +557,14 @@ void fmCalNst::Form_Resize() {
     if (!m_loaded || m_closingDown) return;
     if (isMinimized()) {
         // A call in progress keeps the port; otherwise another program may have it meanwhile.
-        if (m_modem->isOpen() && !m_modem->isOffHook()) m_modem->close();
+        if (m_line->isOpen() && !m_line->isOffHook()) m_line->close();
     } else {
         OpenPortIfNeeded();
     }
 }
 
 bool fmCalNst::Form_QueryUnload() {
-    m_modem->shutDown();
+    shutDownLine(m_line);
     return true;
 }
 
@@ -488,7 +594,7 @@ void fmCalNst::closeEvent(QCloseEvent* e) {
 void fmCalNst::Form_Unload() {
     m_unloaded = true;
     m_closingDown = true;
-    m_modem->close();
+    m_line->close();
     if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
         const QRect frame = frameGeometry();
         WriteIniString(QStringLiteral("General"), QStringLiteral("Top"),
@@ -505,7 +611,7 @@ void fmCalNst::EndProgram() {
     m_closingDown = true;
     m_unloaded = true;
     Timer->stop();
-    m_modem->close();
+    m_line->close();
     for (QMdiSubWindow* child : mdiArea->subWindowList()) {
         child->setAttribute(Qt::WA_DeleteOnClose);
         child->deleteLater();
@@ -524,6 +630,6 @@ void fmCalNst::armHangUp() {
 // window by then (the editor is, or the dialer was closed); every dialer shows it.
 void fmCalNst::Timer_Timer() {
     Timer->stop();
-    if (!m_modem->isOffHook()) return;
-    m_modem->hangUp();
+    if (!m_line->isOffHook()) return;
+    m_line->hangUp();
 }

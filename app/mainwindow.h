@@ -31,6 +31,8 @@ class fmPhone;
 class fmService;
 class fmCommSettings;
 class ModemLine;
+class SoundLine;
+class CellularLine;
 class LineStatus;
 
 struct DialerState {
@@ -65,17 +67,22 @@ public:
     QWidget* frameWidget() override { return this; }
     const Platform& platform() const override { return m_platform; }
     const Pictures& pictures() const override { return m_pictures; }
-    Line& line() override;
+    Line& line() override { return *m_line; }
     ModemLine* modemLine() override { return m_modem.get(); }
+    LineKind lineKind() const override { return m_lineChoice.kind; }
+    void setLineKind(LineKind kind) override;
+    QString cellularModem() const override { return m_lineChoice.modem; }
+    void setCellularModem(const QString& equipmentId) override;
     QString dialPrefix() const override;
     CallRecorder& callRecorder() override { return *m_recorder; }
     int ReadIniInt(const QString& section, const QString& key, int def) const override;
     QString ReadIniString(const QString& section, const QString& key,
                           const QString& def) const override;
     bool WriteIniString(const QString& section, const QString& key, const QString& value) override;
-    int MsgBox(const QString& text, int buttons = MsgButtons::Ok, int icon = MsgIcon::None,
-               const QString& title = AppTitle) override;
+    MsgAnswer MsgBox(const QString& text, MsgButtons buttons = MsgButtons::Ok,
+                     MsgIcon icon = MsgIcon::None, const QString& title = AppTitle) override;
     QString AskFileName(FileDialogKind kind, const QString& preset = QString()) override;
+    void showProblems(const PhoneFileProblems& problems) override;
     QString fileToOpen() const override { return m_fileToOpen; }
     void setFileToOpen(const QString& name) override { m_fileToOpen = name; }
     int rowsPerColumn() const override { return m_rowsPerColumn; }
@@ -90,6 +97,13 @@ public:
     void ShowAbout() override;
     void ShowSupport() override;
     void ShowHelp(int context) override;
+    void HelpContents() override;
+    // The help topic for F1 with the focus on w: the nearest "helpContext" of w and the
+    // widgets holding it, a child window's own page counting as its own (0: the contents).
+    static int HelpContextAt(const QObject* w);
+    // F1 pressed outside the menus: the help at the topic of the focus, or the contents when
+    // Help > Contents typed the key.
+    void HelpKeyPressed(QObject* receiver);
     void ToggleToolbar(QWidget* window) override;
     void ArrangeChildren(Arrangement arrangement) override;
     void closeProgram() override { close(); }
@@ -187,6 +201,13 @@ private:
     void createMenus(); // menus.cpp
     void connectToolbar(); // menus.cpp
     void connectLine();
+    // The line of a kind, made the first time it is asked for, with the stored options.
+    Line* lineOfKind(LineKind kind);
+    // Makes the line of the kind the one every window uses, and shows its state.
+    void useLine(LineKind kind);
+    // A call in progress is hung up, and the line is closed.
+    void shutDownLine(Line* line);
+    void showLineState();
     void layoutToolbar();
     void placeWindow();
     void onSubWindowActivated(QMdiSubWindow* window);
@@ -199,6 +220,13 @@ private:
     Platform m_platform;
     Pictures m_pictures;
     std::unique_ptr<ModemLine> m_modem;
+    // The other kinds of line, kept once made: a window may still be waiting inside one when
+    // the user switches away from it.
+    std::unique_ptr<SoundLine> m_sound;
+    std::unique_ptr<CellularLine> m_cellular;
+    // The line in use; one of the three.
+    Line* m_line = nullptr;
+    LineChoice m_lineChoice;
     std::unique_ptr<ClockTimer> m_hangUpTimer;
     CallRecorder* m_recorder = nullptr;
     LineStatus* m_lineStatus = nullptr;
@@ -215,4 +243,6 @@ private:
     bool m_loaded = false;
     bool m_unloaded = false;
     bool m_closingDown = false;
+    // Help > Contents typed F1, which has not arrived yet.
+    bool m_contentsAsked = false;
 };

@@ -1,5 +1,6 @@
 // The main window's menus, its toolbar buttons and volume bar, and the always-on-top switch.
 #include "shell/childform.h"
+#include "shell/helpcontexts.h"
 #include "shell/imagecontrol.h"
 #include "app/mainwindow.h"
 #include "dialer/phone.h"
@@ -24,7 +25,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QWindow>
 
 #include <functional>
@@ -37,25 +37,33 @@ QMenu* addMenu(QWidget* owner, const QString& caption, int helpContext) {
     return menu;
 }
 
-// F1 while one of the program's menus is open opens the help at that menu's topic. An open
+// F1 opens the help. With one of the program's menus open it opens that menu's topic; an open
 // menu has the keyboard to itself, so the key is caught on its way to the menu, before any
-// shortcut sees it.
-class MenuHelpFilter : public QObject {
+// shortcut sees it. Elsewhere it opens the topic of the window that has the focus, whichever
+// window that is: a modal dialog too, which an application-wide shortcut would never reach.
+class HelpKeyFilter : public QObject {
 public:
-    explicit MenuHelpFilter(fmCalNst* main) : QObject(main), m_main(main) {}
+    explicit HelpKeyFilter(fmCalNst* main) : QObject(main), m_main(main) {}
 
-    bool eventFilter(QObject*, QEvent* e) override {
+    bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() != QEvent::ShortcutOverride && e->type() != QEvent::KeyPress) return false;
         auto* key = static_cast<QKeyEvent*>(e);
         if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier) return false;
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !ownedByMain(menu)) return false;
-        e->accept();
-        if (e->type() == QEvent::KeyPress) {
-            const int context = contextOf(menu);
-            closePopups();
-            m_main->ShowHelp(context);
+        // The key reaches the window first, then the control: it is taken where it arrives.
+        if (!watched->isWidgetType() && !watched->isWindowType()) return false;
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            auto* menu = qobject_cast<QMenu*>(popup);
+            if (!menu || !ownedByMain(menu)) return false;
+            e->accept();
+            if (e->type() == QEvent::KeyPress) {
+                const int context = contextOf(menu);
+                closePopups();
+                m_main->ShowHelp(context);
+            }
+            return true;
         }
+        e->accept();
+        if (e->type() == QEvent::KeyPress) m_main->HelpKeyPressed(watched);
         return true;
     }
 
@@ -130,22 +138,11 @@ void fmCalNst::createMenus() {
     onMenuClick(mnuAlwaysTop, this, [this] { setAlwaysOnTop(!mnuAlwaysTop->isChecked()); });
     onMenuClick(mnuStatusBar, this, [this] { ToggleStatusBar(); });
     onMenuClick(mnuSetup, this, [this] { ShowSetupDialog(false); });
-    onMenuClick(mnuContents, this, [this] {
-        if (m_platform.keys) m_platform.keys->typeKeys(QStringLiteral("{F1}"), false);
-    });
+    onMenuClick(mnuContents, this, [this] { HelpContents(); });
     onMenuClick(mnuSupport, this, [this] { ShowSupport(); });
     onMenuClick(mnuAbout, this, [this] { ShowAbout(); });
 
-    qApp->installEventFilter(new MenuHelpFilter(this));
-    // F1 outside the menus opens the help at the topic of the control that has the focus.
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    f1->setContext(Qt::ApplicationShortcut);
-    connect(f1, &QShortcut::activated, this, [this] {
-        int context = 0;
-        for (QObject* o = QApplication::focusWidget(); o && !context; o = o->parent())
-            context = o->property("helpContext").toInt();
-        ShowHelp(context);
-    });
+    qApp->installEventFilter(new HelpKeyFilter(this));
     updateMenuBar();
 }
 
@@ -290,6 +287,42 @@ void fmCalNst::ShowHelp(int context) {
     if (m_platform.help) m_platform.help->showHelp(m_helpFile, context);
 }
 
+void fmCalNst::HelpContents() {
+    if (!m_platform.keys) {
+        ShowHelp(0);
+        return;
+    }
+    m_contentsAsked = true;
+    m_platform.keys->typeKeys(QStringLiteral("{F1}"), false);
+}
+
+int fmCalNst::HelpContextAt(const QObject* w) {
+    for (const QObject* o = w; o; o = o->parent()) {
+        const auto* child = qobject_cast<const ChildForm*>(o);
+        if (const int context = child ? child->helpContext() : o->property("helpContext").toInt())
+            return context;
+    }
+    return 0;
+}
+
+// The key goes to the control that has the keyboard in the window in front, and that control
+// decides. A key caught on its way in, at the window, stands for the window's focus widget.
+void fmCalNst::HelpKeyPressed(QObject* receiver) {
+    if (m_contentsAsked) {
+        m_contentsAsked = false;
+        ShowHelp(0);
+        return;
+    }
+    QObject* at = receiver;
+    if (receiver->isWindowType()) {
+        at = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->windowHandle() == receiver)
+                at = window->focusWidget() ? window->focusWidget() : window;
+    }
+    ShowHelp(HelpContextAt(at));
+}
+
 // One setup dialog at a time: asking again brings the open one forward, modal or not.
 void fmCalNst::ShowSetupDialog(bool modal) {
     if (m_commSettings) {
@@ -300,6 +333,7 @@ void fmCalNst::ShowSetupDialog(bool modal) {
     }
     auto* dialog = new fmCommSettings(this);
     m_commSettings = dialog;
+    dialog->setProperty("helpContext", HelpContext::SetupDialog);
     // Ending the program closes the dialog like any other way, so its settings are kept.
     connect(this, &fmCalNst::ended, dialog, [dialog] { dialog->close(); });
     connect(dialog, &QDialog::finished, this, [this, dialog] {

@@ -6,8 +6,13 @@ set(CALLNEST_LICENCE "GPL-3.0-or-later")
 set(CALLNEST_RELEASE_DATE "2026-12-22")
 set(CALLNEST_MAINTAINER "Callnest developers <maintainers@callnest.example.org>"
     CACHE STRING "Maintainer field of the Debian package")
+set(CALLNEST_SCREENSHOTS_URL "" CACHE STRING
+    "Web folder holding dialer.png and editor.png of resources/help/images, for the AppStream screenshots")
+# The Debian revision of the package: 1.0.0-1 is the first package of release 1.0.0.
+set(CALLNEST_DEBIAN_REVISION "1" CACHE STRING "Debian revision of the package version")
 
 set(CALLNEST_SHARE "${CMAKE_INSTALL_DATADIR}/callnest")
+set(CALLNEST_DOC "${CMAKE_INSTALL_DATADIR}/doc/callnest")
 
 install(TARGETS callnest RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
@@ -23,22 +28,59 @@ install(FILES ${CALLNEST_SAMPLE_FILES} DESTINATION "${CALLNEST_SHARE}/samples")
 install(DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/resources/help/"
         DESTINATION "${CALLNEST_SHARE}/help")
 
-# Desktop integration.
+# Desktop integration: the menu entry, the icons, the phone-file type and its icon.
 install(FILES "${CMAKE_CURRENT_SOURCE_DIR}/resources/callnest.desktop"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/callnest.svg"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
 install(FILES "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/callnest-48.png"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps" RENAME callnest.png)
-configure_file("${CMAKE_CURRENT_SOURCE_DIR}/resources/${CALLNEST_APP_ID}.metainfo.xml.in"
-               "${CMAKE_CURRENT_BINARY_DIR}/${CALLNEST_APP_ID}.metainfo.xml" @ONLY)
+install(FILES "${CMAKE_CURRENT_SOURCE_DIR}/packaging/mime/callnest.xml"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/mime/packages")
+install(FILES "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/application-x-callnest-phone.svg"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/mimetypes")
+
+include("${CMAKE_CURRENT_SOURCE_DIR}/packaging/metainfo.cmake")
+callnest_write_metainfo(
+  "${CMAKE_CURRENT_SOURCE_DIR}/resources/${CALLNEST_APP_ID}.metainfo.xml.in"
+  "${CMAKE_CURRENT_BINARY_DIR}/${CALLNEST_APP_ID}.metainfo.xml"
+  "${PROJECT_VERSION}" "${CALLNEST_RELEASE_DATE}" "${CALLNEST_LICENCE}"
+  "${CALLNEST_HOME_PAGE}" "${CALLNEST_ISSUES_URL}" "${CALLNEST_SCREENSHOTS_URL}")
 install(FILES "${CMAKE_CURRENT_BINARY_DIR}/${CALLNEST_APP_ID}.metainfo.xml"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 
-install(FILES "${CMAKE_CURRENT_SOURCE_DIR}/LICENSE" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+# The manual page and the package's changelog, compressed as Debian wants them: at the
+# highest level and without the name and time stamp that would make each build differ.
+find_program(CALLNEST_GZIP gzip REQUIRED)
+set(CALLNEST_PACKAGING_OUT "${CMAKE_CURRENT_BINARY_DIR}/packaging")
+configure_file("${CMAKE_CURRENT_SOURCE_DIR}/packaging/callnest.1.in"
+               "${CALLNEST_PACKAGING_OUT}/callnest.1" @ONLY)
+configure_file("${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog.Debian.in"
+               "${CALLNEST_PACKAGING_OUT}/changelog.Debian" @ONLY)
+set(CALLNEST_COMPRESSED "")
+foreach(name IN ITEMS callnest.1 changelog.Debian)
+  set(plain "${CALLNEST_PACKAGING_OUT}/${name}")
+  add_custom_command(
+    OUTPUT "${plain}.gz"
+    COMMAND "${CALLNEST_GZIP}" -9nkf "${plain}"
+    DEPENDS "${plain}"
+    COMMENT "Compressing ${name}"
+    VERBATIM)
+  list(APPEND CALLNEST_COMPRESSED "${plain}.gz")
+endforeach()
+add_custom_target(callnest_packaging_files ALL DEPENDS ${CALLNEST_COMPRESSED})
+install(FILES "${CALLNEST_PACKAGING_OUT}/callnest.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+install(FILES "${CALLNEST_PACKAGING_OUT}/changelog.Debian.gz"
+              "${CMAKE_CURRENT_SOURCE_DIR}/packaging/copyright"
+        DESTINATION "${CALLNEST_DOC}")
 if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/README.md")
-  install(FILES "${CMAKE_CURRENT_SOURCE_DIR}/README.md" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+  install(FILES "${CMAKE_CURRENT_SOURCE_DIR}/README.md" DESTINATION "${CALLNEST_DOC}")
 endif()
+# The licence text goes with a plain installation; a Debian system has it already
+# (/usr/share/common-licenses/GPL-3, which the copyright file names), so the package leaves
+# this component out.
+install(FILES "${CMAKE_CURRENT_SOURCE_DIR}/LICENSE" DESTINATION "${CALLNEST_DOC}"
+        COMPONENT licence_text)
 
 # ---- Debian package: cpack -G DEB in the build folder ----
 set(CPACK_PACKAGE_NAME "callnest")
@@ -54,10 +96,21 @@ files that describe the services.")
 set(CPACK_RESOURCE_FILE_LICENSE "${CMAKE_CURRENT_SOURCE_DIR}/LICENSE")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
+# The package takes the default component only: everything installed here but the licence
+# text (see above). A file installed with a COMPONENT of its own stays out of the package.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_CURRENT_BINARY_DIR};callnest;Unspecified;/")
+# install() gives each file its permissions, but the folders on the way take the umask of
+# whoever packs (CMake's default folder permissions do not reach them), so a script sets them.
+# CPack writes every entry as root:root itself.
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_SOURCE_DIR}/packaging/cpack-permissions.cmake")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_PACKAGE_RELEASE "${CALLNEST_DEBIAN_REVISION}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "comm")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${CALLNEST_HOME_PAGE}")
+if(NOT CALLNEST_HOME_PAGE STREQUAL "")
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${CALLNEST_HOME_PAGE}")
+endif()
 # The Qt libraries come from the binary itself; the window-system plugins are only a
 # recommendation of Qt's and the program cannot show a window without them.
 find_program(CALLNEST_DPKG_SHLIBDEPS dpkg-shlibdeps)

@@ -4,9 +4,18 @@
 
 CallRecorder::CallRecorder(Line& line, Clock& clock, CallLog log, QObject* parent,
                            std::function<QDateTime()> now)
-    : QObject(parent), m_line(line), m_clock(clock), m_log(std::move(log)), m_now(std::move(now)) {
+    : QObject(parent), m_line(&line), m_clock(clock), m_log(std::move(log)), m_now(std::move(now)) {
     if (!m_now) m_now = [] { return QDateTime::currentDateTimeUtc(); };
-    connect(&line, &Line::callStateChanged, this, &CallRecorder::onCallState);
+    connect(m_line, &Line::callStateChanged, this, &CallRecorder::onCallState);
+}
+
+void CallRecorder::setLine(Line& line) {
+    if (&line == m_line) return;
+    disconnect(m_line, nullptr, this, nullptr);
+    // A call the old line never reported ended is logged as it stands.
+    if (m_recording) onCallState(CallState::Ended, QString());
+    m_line = &line;
+    connect(m_line, &Line::callStateChanged, this, &CallRecorder::onCallState);
 }
 
 void CallRecorder::beginCall(const QString& service, const QString& fileName) {

@@ -21,6 +21,9 @@ public:
                  std::function<QDateTime()> now = {});
 
     const CallLog& log() const { return m_log; }
+    // Follows another line from now on (the program switched lines; the old one's call was
+    // ended, and logged, first).
+    void setLine(Line& line);
 
     // The next call the line dials is to this service. Say it just before asking the line to
     // dial; it holds for that one call.
@@ -42,7 +45,7 @@ signals:
 private:
     void onCallState(CallState state, const QString& detail);
 
-    Line& m_line;
+    Line* m_line;
     Clock& m_clock;
     CallLog m_log;
     std::function<QDateTime()> m_now;

@@ -35,12 +35,12 @@ bool readWholeFile(const QString& path, QByteArray& data) {
 }
 } // namespace
 
-bool LoadConversionTable(const QString& fileName, ConversionTable& table, Dialogs* messages) {
+bool LoadConversionTable(const QString& fileName, ConversionTable& table,
+                         PhoneFileProblems* problems) {
     QByteArray data;
     if (!readWholeFile(findConversionFile(fileName), data)) {
-        if (messages)
-            messages->messageBox(nullptr, QStringLiteral("Can't open file: ") + fileName,
-                                 QStringLiteral("Call Nest"), MsgButtons::Ok, MsgIcon::None);
+        if (problems)
+            problems->append(PhoneFileProblem{PhoneFileProblem::Kind::CannotOpen, fileName, {}});
         table = ConversionTable::defaultTable();
         return false;
     }

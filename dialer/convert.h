@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-class Dialogs;
+#include "phonefile/phonefile.h"
 
 // Pairs of a conversion file in file order; the first pair whose source is the (upper-cased)
 // character wins. A source longer than one character never matches.
@@ -19,11 +19,12 @@ struct ConversionTable {
 };
 
 // Reads the conversion file fileName from the current directory, else from the program's own
-// folders. When neither has it, shows "Can't open file: " + fileName (messages may be nullptr),
+// folders. When neither has it, reports CannotOpen with fileName,
 // sets the default table and returns false. Only a regular file of at most 1 MiB is read; a
 // folder, device or FIFO of that name counts as no file. An empty file gives an empty table, in
 // which every character outside braces is unmatched.
-bool LoadConversionTable(const QString& fileName, ConversionTable& table, Dialogs* messages);
+bool LoadConversionTable(const QString& fileName, ConversionTable& table,
+                         PhoneFileProblems* problems);
 
 // "DT" followed by the translation of each character of command; unmatched characters are
 // dropped. A "{" discards everything built so far (the "DT" too) and starts literal text, which

@@ -5,9 +5,11 @@
 #include "shell/menuitem.h"
 #include "platform/programdirs.h"
 #include "shell/twips.h"
+#include "dialer/entrygrid.h"
 #include "dialer/menunav.h"
 #include "line/line.h"
 #include "shell/mainframe.h"
+#include "shell/helpcontexts.h"
 #include "shell/pictures.h"
 #include "dialer/dialfilter.h"
 #include "phonefile/showntext.h"
@@ -19,16 +21,18 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -36,13 +40,16 @@ namespace {
 // Design sizes and places, in twips.
 constexpr int WindowWidth = 6165, WindowHeight = 5820;
 constexpr int KeySize = 375;
-constexpr int PictureSize = 360;
-constexpr int DescriptionWidth = 2775, DescriptionHeight = 315;
-// The lowest and rightmost edges of the fixed controls (the number box's pictures, the list).
-constexpr int FixedControlsRight = 3015, FixedControlsBottom = 3390;
+// The first entry picture's place: the entry grid's origin. Everything left of it is the
+// fixed controls' panel.
+constexpr int GridLeft = 3206, GridTop = 360;
+constexpr int RowHeight = 360;
+// The lowest edge of the fixed controls (the number box's pictures).
+constexpr int FixedControlsBottom = 3390;
 constexpr int ClientMargin = 60;
+// A kept size beyond this is no size a screen has; it counts as not kept.
+constexpr int LargestKeptSize = 1000000;
 
-const char* const PairProperty = "pairIndex";
 const char* const KeyProperty = "keyIndex";
 
 struct KeyDesign {
@@ -68,20 +75,14 @@ QMenu* newMenu(QWidget* owner, const QString& caption, int helpContext) {
 }
 
 // The dialer saves the service it shows, with the entries in file order.
-class DialerSaver : public PhoneFileSaver {
+class DialerSaver : public FileOrderSaver {
 public:
-    explicit DialerSaver(fmPhone* dialer) : m_dialer(dialer) {}
+    explicit DialerSaver(fmPhone* dialer)
+        : FileOrderSaver(dialer->cbService->currentData().isValid()
+                             ? dialer->cbService->currentData().toInt()
+                             : -1),
+          m_dialer(dialer) {}
     void beforeWrite() override { m_dialer->pbKeyPad[0]->setFocus(); }
-    int headerToWrite() const override {
-        const QVariant data = m_dialer->cbService->currentData();
-        return data.isValid() ? data.toInt() : -1;
-    }
-    QVector<int> entriesToWrite(int count) const override {
-        QVector<int> order(std::max(count, 0));
-        for (int i = 0; i < order.size(); ++i)
-            order[i] = i;
-        return order;
-    }
 
 private:
     fmPhone* m_dialer;
@@ -98,16 +99,18 @@ fmPhone::fmPhone(MainFrame* main, int tag) : ChildForm(main), tag(tag) {
 // ---- controls ----
 
 void fmPhone::createControls() {
-    scroller = new QScrollArea(this);
-    scroller->setWidgetResizable(true);
-    scroller->setFrameShape(QFrame::NoFrame);
     content = new QWidget;
     content->setObjectName(QStringLiteral("dialerClient"));
+    // The fixed controls keep their design places in a panel that reaches to the grid's
+    // origin; the grid's column takes the rest of the width.
+    fixedControls = new QWidget(content);
+    fixedControls->setObjectName(QStringLiteral("fixedControls"));
+    fixedControls->setFixedSize(twipsSize(GridLeft, FixedControlsBottom + ClientMargin));
 
-    Label1 = new QLabel(QStringLiteral("&Services"), content);
+    Label1 = new QLabel(QStringLiteral("&Services"), fixedControls);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(twipsRect(120, 120, 855, 255));
-    cbService = new QComboBox(content);
+    cbService = new QComboBox(fixedControls);
     cbService->setObjectName(QStringLiteral("cbService"));
     cbService->setGeometry(twipsRect(120, 360, 2895, 300));
     cbService->setAccessibleName(QStringLiteral("Services"));
@@ -121,23 +124,55 @@ void fmPhone::createControls() {
 
     createNumberBox();
     createKeypad();
+    createEntryGrid();
     setTabOrder(cbService, txNumber);
     setTabOrder(txNumber, picAccept);
     setTabOrder(picAccept, picDelete);
     setTabOrder(picDelete, pbKeyPad[KeyTabOrder[0]]);
     for (int i = 1; i < 12; ++i)
         setTabOrder(pbKeyPad[KeyTabOrder[i - 1]], pbKeyPad[KeyTabOrder[i]]);
+    setTabOrder(pbKeyPad[KeyTabOrder[11]], grid);
+
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(fixedControls, 0, Qt::AlignLeft | Qt::AlignTop);
+    entryColumn = new QVBoxLayout;
+    entryColumn->setContentsMargins(0, twips(GridTop), 0, 0);
+    entryColumn->setSpacing(0);
+    entryColumn->addWidget(entryArea, 1);
+    row->addLayout(entryColumn, 1);
 
     clipButtons.setPicture(QPixmap(QStringLiteral(":/pictures/imgButtonPlaceholder.png")));
-    createPair(0);
-    updateContentSize();
-    scroller->setWidget(content);
-    setWidget(scroller);
+    setWidget(content);
+}
+
+// The entries of the menu shown, one painted widget however many there are, in a scroll area
+// whose top left corner is the first entry picture's design place.
+void fmPhone::createEntryGrid() {
+    entryArea = new QScrollArea(content);
+    entryArea->setObjectName(QStringLiteral("entryArea"));
+    entryArea->setFrameShape(QFrame::NoFrame);
+    entryArea->setWidgetResizable(true);
+    entryArea->setFocusPolicy(Qt::NoFocus);
+    entryArea->installEventFilter(this);
+    grid = new EntryGrid;
+    grid->setObjectName(QStringLiteral("grid"));
+    grid->setAccessibleName(QStringLiteral("Menu"));
+    grid->setPressedPicture(main()->pictures().imgButtonDn);
+    entryArea->setWidget(grid);
+    connect(grid, &EntryGrid::entryPressed, this,
+            [this](int, EntryGrid::Part, Qt::MouseButton button) {
+                lastMouseButton = static_cast<int>(button);
+            });
+    // May close this window or show another menu: nothing may follow it here.
+    connect(grid, &EntryGrid::entryClicked, this,
+            [this](int k, EntryGrid::Part, Qt::MouseButton) { ActivateEntry(k); });
 }
 
 // The number box with its cancel and accept pictures, which show while it is being edited.
 void fmPhone::createNumberBox() {
-    txNumber = new QLineEdit(content);
+    txNumber = new QLineEdit(fixedControls);
     txNumber->setObjectName(QStringLiteral("txNumber"));
     txNumber->setGeometry(twipsRect(120, 2640, 2535, 375));
     txNumber->setAccessibleName(QStringLiteral("Number"));
@@ -146,7 +181,7 @@ void fmPhone::createNumberBox() {
 
     auto makePicture = [this](const char* name, int left, const QPixmap* look,
                               const QString& text) {
-        auto* picture = new ImageControl(content);
+        auto* picture = new ImageControl(fixedControls);
         picture->setObjectName(QLatin1String(name));
         picture->setGeometry(twipsRect(left, 3000, 390, 390));
         picture->setPicture(*look);
@@ -173,7 +208,7 @@ void fmPhone::createKeypad() {
     pbKeyPad.resize(12);
     for (int x = 0; x < 12; ++x) {
         const QString caption = QLatin1String(KeyPad[x].caption);
-        auto* key = new QPushButton(caption, content);
+        auto* key = new QPushButton(caption, fixedControls);
         key->setObjectName(QStringLiteral("pbKeyPad%1").arg(x));
         key->setGeometry(twipsRect(KeyPad[x].left, KeyPad[x].top, KeySize, KeySize));
         key->setAccessibleName(caption);
@@ -184,45 +219,6 @@ void fmPhone::createKeypad() {
         connect(key, &QPushButton::clicked, this, [this, x] { pbKeyPad_Click(x); });
         pbKeyPad[x] = key;
     }
-}
-
-// A new pair looks like pair 0: the same size, picture and font, hidden until placed.
-void fmPhone::createPair(int k) {
-    auto* picture = new ImageControl(content);
-    picture->setObjectName(QStringLiteral("picButton%1").arg(k));
-    picture->setGeometry(twipsRect(3240, 360, PictureSize, PictureSize));
-    picture->setPicture(k == 0 ? clipButtons.picture() : picButton[0]->picture());
-    picture->setKeyboardActivation(true);
-    picture->hide();
-    connect(picture, &ImageControl::mouseDown, this,
-            [this, k](Qt::MouseButton button, QPoint) { picButton_MouseDown(k, button); });
-    connect(picture, &ImageControl::mouseUp, this,
-            [this, k](Qt::MouseButton, QPoint) { picButton_MouseUp(k); });
-    connect(picture, &ImageControl::clicked, this, [this, k] { ActivateEntry(k); });
-
-    auto* description = new QLabel(content);
-    description->setObjectName(QStringLiteral("lblDescription%1").arg(k));
-    description->setGeometry(twipsRect(3720, 360, DescriptionWidth, DescriptionHeight));
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(8.25);
-    description->setFont(font);
-    description->setTextFormat(Qt::PlainText);
-    description->setProperty(PairProperty, k);
-    description->installEventFilter(this);
-    description->hide();
-
-    // Entry buttons follow the keypad in the tab order, in pair order.
-    setTabOrder(k == 0 ? pbKeyPad[KeyTabOrder[11]] : static_cast<QWidget*>(picButton[k - 1]),
-                picture);
-    picButton.append(picture);
-    lblDescription.append(description);
-}
-
-// The client area grows to hold every placed button, so the scroll bars reach them all.
-void fmPhone::updateContentSize() {
-    const int right = std::max(FixedControlsRight, m_pairsRight) + ClientMargin;
-    const int bottom = std::max(FixedControlsBottom, m_pairsBottom) + ClientMargin;
-    content->setMinimumSize(twipsSize(right, bottom));
 }
 
 // ---- menus ----
@@ -292,16 +288,19 @@ void fmPhone::createOptionsMenus() {
 
 // The menus show the line's state, whichever window changed it.
 void fmPhone::connectLine() {
+    if (m_line) disconnect(m_line, nullptr, this, nullptr);
     Line& line = main()->line();
+    m_line = &line;
     auto showHook = [this, &line] {
         const bool busy = line.isOffHook() || line.callState() == CallState::Dialing;
         mnuReceiver->setText(busy ? QStringLiteral("&Hang Up") : QStringLiteral("&Pick Up"));
-        mnuSpeaker->setEnabled(line.callState() != CallState::Dialing);
+        mnuSpeaker->setEnabled(line.callState() != CallState::Dialing && line.hasSpeaker());
     };
     connect(&line, &Line::hookStateChanged, this, showHook);
     connect(&line, &Line::callStateChanged, this, showHook);
     connect(&line, &Line::speakerChanged, this, [this](bool on) { mnuSpeaker->setChecked(on); });
     showHook();
+    mnuSpeaker->setChecked(line.speakerOn());
 }
 
 QList<QMenu*> fmPhone::formMenus() const {
@@ -311,33 +310,41 @@ QList<QMenu*> fmPhone::formMenus() const {
 // ---- loading, activation, closing ----
 
 void fmPhone::Form_Load() {
-    resize(twipsSize(WindowWidth, WindowHeight));
-    loadedButtons = static_cast<int>(picButton.size());
-    visibleButtons = 0;
+    resize(keptSize());
+    m_sized = true;
+    updateGridRows();
     main()->setDialerLoadFailed(false);
     mnuAlwaysTop->setChecked(main()->alwaysOnTop());
     mnuSpeaker->setChecked(main()->line().speakerOn());
     main()->ShowDialerToolbar(true);
 
-    Dialogs* dialogs = main()->platform().dialogs;
-    auto takeFiles = [this, dialogs] {
+    // Each procedure's problems are shown as soon as it returns, in the order they arose.
+    const auto list = [this](const QString& pattern) {
+        PhoneFileProblems problems;
+        const int count = ListPhoneFiles(pattern, headers, &problems);
+        main()->showProblems(problems);
+        return count;
+    };
+    auto takeFiles = [this] {
         ComboBoxTarget target(cbService);
-        ReadServiceHeaders(target, headers, 0, dialogs);
+        PhoneFileProblems problems;
+        ReadServiceHeaders(target, headers, 0, &problems);
+        main()->showProblems(problems);
         main()->dialerLoaded(tag);
     };
     if (main()->fileToOpen().isEmpty()) {
         show();
         const QString answer = main()->AskFileName(FileDialogKind::Open);
-        if (ListPhoneFiles(answer, headers, dialogs) > 0)
+        if (list(answer) > 0)
             takeFiles();
         else
             main()->setDialerLoadFailed(true);
-    } else if (ListPhoneFiles(main()->fileToOpen(), headers, dialogs) > 0) {
+    } else if (list(main()->fileToOpen()) > 0) {
         takeFiles();
     } else {
         show();
         main()->setFileToOpen(main()->AskFileName(FileDialogKind::Open));
-        const bool listed = ListPhoneFiles(main()->fileToOpen(), headers, dialogs) > 0;
+        const bool listed = list(main()->fileToOpen()) > 0;
         if (listed) takeFiles();
         mnuCurrent->setEnabled(listed);
     }
@@ -356,6 +363,50 @@ void fmPhone::closeEvent(QCloseEvent* e) {
     ChildForm::closeEvent(e);
 }
 
+// Hidden as it closes, and as the program ends without closing its windows: the size the user
+// gave the window is kept either way.
+void fmPhone::hideEvent(QHideEvent* e) {
+    keepSize();
+    ChildForm::hideEvent(e);
+}
+
+int fmPhone::helpContext() const {
+    return HelpContext::DialerWindow;
+}
+
+// ---- the window's size ----
+
+// Kept in twips like the rest of the settings file. A value that is no number, not positive
+// or larger than any screen is not a kept size; a kept size smaller than the fixed controls
+// gives way to the window's minimum.
+QSize fmPhone::keptSize() const {
+    auto read = [this](const char* key, int fallback) {
+        bool ok = false;
+        const int value =
+            main()
+                ->ReadIniString(QStringLiteral("Dialer"), QLatin1String(key), QString())
+                .trimmed()
+                .toInt(&ok);
+        return ok && value > 0 && value <= LargestKeptSize ? value : fallback;
+    };
+    return twipsSize(read("Width", WindowWidth), read("Height", WindowHeight));
+}
+
+// A minimised or maximised window has no size of its own to keep.
+void fmPhone::keepSize() {
+    if (!m_sized ||
+        (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QSize kept = keptSize();
+    if (kept == size()) return;
+    if (kept.width() != width())
+        main()->WriteIniString(QStringLiteral("Dialer"), QStringLiteral("Width"),
+                               QString::number(toTwips(width())));
+    if (kept.height() != height())
+        main()->WriteIniString(QStringLiteral("Dialer"), QStringLiteral("Height"),
+                               QString::number(toTwips(height())));
+}
+
 // ---- choosing a service ----
 
 void fmPhone::cbService_Click() {
@@ -365,24 +416,21 @@ void fmPhone::cbService_Click() {
     currentHeader = chosen;
     ++m_serviceGeneration;
     const ServiceHeader header = headers[chosen];
-    Dialogs* dialogs = main()->platform().dialogs;
-
     setWindowTitle(header.FileName);
     bool failed = false;
-    entryCount = ReadCommandEntries(header.FileName, entries, dialogs, &failed);
+    PhoneFileProblems problems;
+    entryCount = ReadCommandEntries(header.FileName, entries, &problems, &failed);
     if (entryCount != entries.size()) entryCount = static_cast<int>(entries.size());
-    LoadConversionTable(header.AlphaFile, conversion, dialogs);
+    LoadConversionTable(header.AlphaFile, conversion, &problems);
+    main()->showProblems(problems);
     loadButtonStrip(header.ButtonFile);
     txNumber->setText(header.Number.isEmpty() ? QString() : main()->dialPrefix() + header.Number);
 
     lastShownEntry = 0;
     if (entryCount != 0) {
-        SetButtonCount(CountMenuItems(entries, 0, SameLevel));
         ShowMenu(0, SameLevel);
     } else {
-        SetButtonCount(0);
-        m_pairsRight = m_pairsBottom = 0;
-        updateContentSize();
+        grid->setItems({});
         // Nothing to go back to: the back command must not stay available from the last file.
         mnuBackup->setEnabled(false);
         main()->showBackupPicture(false);
@@ -419,92 +467,48 @@ QPixmap fmPhone::cellPicture(int index) const {
 
 // ---- entry buttons ----
 
-void fmPhone::SetButtonCount(int n) {
-    n = std::max(n, 0);
-    if (n > visibleButtons) {
-        for (int i = visibleButtons; i < n; ++i) {
-            if (i < loadedButtons) {
-                ++visibleButtons;
-            } else {
-                createPair(i);
-                ++loadedButtons;
-                visibleButtons = loadedButtons;
-            }
-        }
-    } else if (n < visibleButtons) {
-        for (int i = n; i < visibleButtons; ++i) {
-            picButton[i]->hide();
-            lblDescription[i]->hide();
-        }
-        visibleButtons = n;
-    }
-}
-
-void fmPhone::PlaceEntry(int e, int k) {
-    if (k < 0 || k >= picButton.size() || e < 0 || e >= entries.size()) return;
-    const CommandEntry& entry = entries[e];
-    ImageControl* picture = picButton[k];
-    QLabel* description = lblDescription[k];
-    picture->setPicture(cellPicture(entry.ButtonIndex));
-    picture->tag = QString::number(e);
-    const QString shown = ShownText(entry.Description);
-    picture->setAccessibleName(shown);
-    description->setText(shown);
-
+int fmPhone::rowsForHeight(int areaHeight) const {
     int rows = main()->rowsPerColumn();
     if (rows <= 0) {
         const ScreenInfo* screen = main()->platform().screen;
         rows = RowsForScreenHeight(screen ? screen->screenHeight() : 768);
     }
-    const PairPlace place = EntryPairPlace(k, rows);
-    picture->move(twipsPoint(place.pictureLeft, place.top));
-    picture->show();
-    description->move(twipsPoint(place.descriptionLeft, place.top));
-    description->show();
-    // The area reaches as far as the text does (at most the label's fixed width), so a short
-    // description does not bring up a scroll bar for the label's empty part.
-    const int textWidth = toTwips(description->fontMetrics().horizontalAdvance(shown));
-    m_pairsRight =
-        std::max(m_pairsRight, place.descriptionLeft + std::min(textWidth, DescriptionWidth));
-    m_pairsBottom = std::max(m_pairsBottom, place.top + PictureSize);
-    lastShownEntry = e;
+    const int room = areaHeight - entryArea->horizontalScrollBar()->sizeHint().height();
+    return std::max(rows, room / twips(RowHeight));
 }
 
+// The rows follow the height of the grid's area, which the window gives it.
+void fmPhone::updateGridRows() {
+    grid->setRows(rowsForHeight(entryArea->maximumViewportSize().height()));
+}
+
+// Descriptions go to the grid whole: it cuts what does not fit, shows the whole text as the
+// tool tip and gives it to screen readers.
 void fmPhone::ShowMenu(int p, int d) {
     if (p < 0 || p >= entries.size()) return;
     const int level = FindMenuStart(entries, p, d).level;
     mnuBackup->setEnabled(level > 0);
     main()->setBackupAvailable(level > 0);
-    m_pairsRight = m_pairsBottom = 0;
-    ForEachMenuItem(entries, p, d, [this](int k, int i) { PlaceEntry(i, k); });
-    updateContentSize();
+    QVector<EntryGridItem> rows;
+    rows.reserve(CountMenuItems(entries, p, d));
+    ForEachMenuItem(entries, p, d, [this, &rows](int, int i) {
+        const CommandEntry& e = entries[i];
+        rows.append({cellPicture(e.ButtonIndex), e.Description, i});
+        lastShownEntry = i;
+    });
+    updateGridRows();
+    grid->setItems(std::move(rows));
 }
 
 void fmPhone::Backup() {
     if (lastShownEntry < 0 || lastShownEntry >= entries.size()) return;
     if (entries[lastShownEntry].Level == 0) return;
-    SetButtonCount(CountMenuItems(entries, lastShownEntry, PreviousLevel));
     ShowMenu(lastShownEntry, PreviousLevel);
 }
 
 int fmPhone::entryOfPair(int k) const {
-    if (k < 0 || k >= picButton.size()) return -1;
-    bool ok = false;
-    const int e = picButton[k]->tag.toInt(&ok);
-    return ok && e >= 0 && e < entries.size() ? e : -1;
-}
-
-void fmPhone::picButton_MouseDown(int k, Qt::MouseButton button) {
-    if (k < 0 || k >= picButton.size()) return;
-    picButton[k]->setPicture(main()->pictures().imgButtonDn);
-    lastMouseButton = static_cast<int>(button);
-}
-
-void fmPhone::picButton_MouseUp(int k) {
-    if (k < 0 || k >= picButton.size()) return;
-    picButton[k]->setPicture(main()->pictures().imgButtonBlank);
-    const int e = entryOfPair(k);
-    if (e >= 0) picButton[k]->setPicture(cellPicture(entries[e].ButtonIndex));
+    const int e = grid->entryOf(k);
+    return e >= 0 && e < entries.size() ? e : -1;
 }
 
 void fmPhone::ActivateEntry(int k) {
@@ -525,7 +529,9 @@ void fmPhone::ActivateEntry(int k) {
         if (!check.ok())
             m->MsgBox(RefusedCommandMessage(command, windowTitle(), check), MsgButtons::Ok,
                       MsgIcon::Exclamation);
-        else if (!m->line().isOffHook() && CommandDials(converted))
+        else if (command.contains(u'{') && !m->line().isOffHook() && CommandDials(converted))
+            // A brace command that dials would take the line behind the window's back; an
+            // entry's own tones on hook are simply not sent, as always.
             m->MsgBox(OnHookDialMessage(command, windowTitle()), MsgButtons::Ok,
                       MsgIcon::Exclamation);
         else
@@ -535,13 +541,8 @@ void fmPhone::ActivateEntry(int k) {
     // the modem answered; only the menu steps below need the window as it was.
     if (entry.HangUp && m->line().isOffHook()) m->armHangUp();
     if (!self || service != m_serviceGeneration) return;
-    const int subItems = CountMenuItems(entries, e, NextLevel);
-    if (subItems != 0) {
-        SetButtonCount(subItems);
-        ShowMenu(e, NextLevel);
-    }
+    if (CountMenuItems(entries, e, NextLevel) != 0) ShowMenu(e, NextLevel);
     if (entry.Backup && entry.Level > 0) {
-        SetButtonCount(CountMenuItems(entries, e, PreviousLevel));
         ShowMenu(e, PreviousLevel);
     } else if (entry.HangUp && entry.Level == 0 && currentHeader < headers.size()) {
         // Ready for the next call, written as choosing the service writes it.
@@ -625,8 +626,12 @@ void fmPhone::SaveAs() {
     main()->setFileToOpen(name);
     if (name.isEmpty()) return;
     DialerSaver saver(this);
-    if (WritePhoneFile(name, headers, entries, entryCount, saver, main()->platform().dialogs))
-        setWindowTitle(name);
+    PhoneFileProblems problems;
+    const bool written = WritePhoneFile(name, headers, entries, entryCount, saver, &problems);
+    main()->showProblems(problems);
+    // The caption names the file as loading names it: without its folder, which is the
+    // current directory now.
+    if (written) setWindowTitle(QFileInfo(name).fileName());
 }
 
 void fmPhone::EditCurrent() {
@@ -651,42 +656,15 @@ bool fmPhone::eventFilter(QObject* watched, QEvent* e) {
         }
         return false;
     }
-    // Placing buttons sends the labels many events; only clicks and keys matter here.
-    switch (e->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::KeyPress:
-        break;
-    default:
-        return ChildForm::eventFilter(watched, e);
+    if (watched == entryArea) {
+        if (e->type() == QEvent::Resize) updateGridRows();
+        return false;
     }
-    const QVariant pair = watched->property(PairProperty);
-    if (pair.isValid()) return descriptionEvent(pair.toInt(), e);
-    const QVariant key = watched->property(KeyProperty);
-    if (key.isValid()) return keypadEvent(key.toInt(), e);
+    if (e->type() == QEvent::KeyPress) {
+        const QVariant key = watched->property(KeyProperty);
+        if (key.isValid()) return keypadEvent(key.toInt(), e);
+    }
     return ChildForm::eventFilter(watched, e);
-}
-
-// A description passes its presses and clicks on to its picture.
-bool fmPhone::descriptionEvent(int k, QEvent* e) {
-    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
-        // The second press of a double-click is no new click (the entry shown may have
-        // changed since the first).
-        m_pressedDescription = e->type() == QEvent::MouseButtonPress ? k : -1;
-        picButton_MouseDown(k, static_cast<QMouseEvent*>(e)->button());
-        return true;
-    }
-    if (e->type() == QEvent::MouseButtonRelease) {
-        auto* mouse = static_cast<QMouseEvent*>(e);
-        const bool click = m_pressedDescription == k && k < lblDescription.size() &&
-                           lblDescription[k]->rect().contains(mouse->position().toPoint());
-        m_pressedDescription = -1;
-        picButton_MouseUp(k);
-        if (click) ActivateEntry(k); // may close this window: nothing may follow
-        return true;
-    }
-    return false;
 }
 
 // A character typed on a keypad key goes into the number box and moves the focus to its key;

@@ -2,12 +2,18 @@
 // fmPhone: a dialer window. It lists the services of the phone files it was opened on, shows
 // the chosen service's number with a telephone keypad, and shows one menu of the service at a
 // time as picture buttons; clicking them sends the entries' touch tones.
+//
+// The list, the keypad and the number box keep their places at the left; the menu's entries
+// are one painted grid in a scroll area of its own to their right, which takes whatever room
+// the window gives it. The grid's column is a vertical layout, so that further controls (a
+// search bar) can sit above the grid.
 #include "shell/childform.h"
 #include "dialer/convert.h"
 #include "phonefile/phonefile.h"
 #include "platform/picturestrip.h"
 
 #include <QPixmap>
+#include <QPointer>
 #include <QVector>
 
 class QLineEdit;
@@ -17,7 +23,10 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class QVBoxLayout;
 class ImageControl;
+class EntryGrid;
+class Line;
 
 class fmPhone : public ChildForm {
     Q_OBJECT
@@ -29,19 +38,16 @@ public:
     void Form_Activate() override;
     QAction* toolbarItem() const override { return mnuToolbar; }
     QAction* backupItem() const override { return mnuBackup; }
+    int helpContext() const override;
 
     // ---- procedures ----
     // Loads the service of the item chosen in cbService.
     void cbService_Click();
-    // Makes exactly n entry-button pairs available; pairs are created on demand and kept.
-    void SetButtonCount(int n);
-    // Shows entry e in pair k at the pair's place in the columns.
-    void PlaceEntry(int e, int k);
-    // Lays the menu reached from entry p in direction d out in the entry buttons.
+    // Shows the menu reached from entry p in direction d in the entry grid.
     void ShowMenu(int p, int d);
     // One menu level up (Options > Backup, Ctrl+B, the toolbar's back button).
     void Backup();
-    // A click on the entry button of pair k.
+    // A click on pair k of the entry grid.
     void ActivateEntry(int k);
     void pbKeyPad_Click(int x);
     // A character typed while a keypad key has the focus.
@@ -54,6 +60,9 @@ public:
     void SaveAs();
     void EditCurrent();
     void AlwaysOnTop();
+    // Follows the main window's line: its menus show that line's state. Run again when the
+    // main window takes another line.
+    void connectLine();
 
     // ---- data ----
     int tag;
@@ -62,8 +71,6 @@ public:
     QVector<CommandEntry> entries;
     int entryCount = 0;
     ConversionTable conversion;
-    int loadedButtons = 1;
-    int visibleButtons = 0;
     int lastShownEntry = 0;
     int lastMouseButton = 0;
     QString savedNumber;
@@ -75,12 +82,21 @@ public:
     QLineEdit* txNumber = nullptr;
     ImageControl* picDelete = nullptr;
     ImageControl* picAccept = nullptr;
-    QVector<ImageControl*> picButton;
-    QVector<QLabel*> lblDescription;
     PictureStrip clipButtons;
-    // The client area; it scrolls when the entry buttons do not fit.
-    QScrollArea* scroller = nullptr;
+    // The client area: the fixed controls' panel and, to its right, the entry grid's column.
     QWidget* content = nullptr;
+    QWidget* fixedControls = nullptr;
+    // The column of the entry grid, from the grid's design top down; its first slots are free
+    // for controls above the grid.
+    QVBoxLayout* entryColumn = nullptr;
+    // The entry grid's own scroll area; only the grid scrolls.
+    QScrollArea* entryArea = nullptr;
+    EntryGrid* grid = nullptr;
+
+    // Pairs per column for a grid area of the given height in pixels: the screen's rows
+    // (rowsPerColumn, or the rows a screen of unknown height holds) at the least; a taller
+    // area gets as many rows as fit in it whole, room for a horizontal scroll bar kept free.
+    int rowsForHeight(int areaHeight) const;
 
     // ---- menus ----
     QMenu* mnuEdit = nullptr;
@@ -98,6 +114,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -107,27 +124,25 @@ private:
     void createMenus();
     void createFileMenu();
     void createOptionsMenus();
-    void connectLine();
-    void createPair(int k);
+    void createEntryGrid();
     void loadButtonStrip(const QString& buttonFile);
-    void updateContentSize();
     QPixmap cellPicture(int index) const;
-    // The entry index a picture's tag names, or -1.
+    // The entry index pair k of the grid shows, or -1.
     int entryOfPair(int k) const;
-    void picButton_MouseDown(int k, Qt::MouseButton button);
-    void picButton_MouseUp(int k);
+    void updateGridRows();
+    // The size of a new dialer: the one kept in CalNst.ini, else the design size.
+    QSize keptSize() const;
+    void keepSize();
     void txNumber_GotFocus();
-    bool descriptionEvent(int k, QEvent* e);
     bool keypadEvent(int x, QEvent* e);
 
+    // The line the menus follow.
+    QPointer<Line> m_line;
     // The cells of clipButtons, cut once per strip so that placing a button copies nothing.
     QVector<QPixmap> m_cells;
     // Bumped whenever another service is loaded: an activation that waited for the modem
     // while the service changed must not go on with the old service's entries.
     quint64 m_serviceGeneration = 0;
-    // Width and height the placed entry buttons need, in twips.
-    int m_pairsRight = 0;
-    int m_pairsBottom = 0;
-    // The description pressed last (a release over it clicks), -1 after a double-click.
-    int m_pressedDescription = -1;
+    // The size is kept only once the window has taken its first size.
+    bool m_sized = false;
 };

@@ -1,7 +1,6 @@
 #include "dialer/search.h"
 
 #include "dialer/entrypath.h"
-#include "platform/dialogs.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -146,17 +145,6 @@ struct SearchIndex::Batch {
 
 namespace {
 
-// Counts the messages the readers would have shown: with none shown, the file was read.
-class MessageCounter : public Dialogs {
-public:
-    int messageBox(QWidget*, const QString&, const QString&, int, int) override {
-        ++count;
-        return MsgAnswer::Ok;
-    }
-    QString fileDialog(QWidget*, const FileDialogRequest&) override { return QString(); }
-    int count = 0;
-};
-
 class ServiceCapture : public ServiceListTarget {
 public:
     void addServiceItem(const QString& text, int) override { service = text; }
@@ -167,22 +155,23 @@ public:
 enum class FileRead { Read, Empty, Unreadable };
 
 FileRead readOne(const QString& path, const QString& name, SearchIndex::Batch& batch) {
-    MessageCounter messages;
+    // With no problem reported, the file was read.
+    PhoneFileProblems problems;
     QVector<CommandEntry> entries;
     bool failed = false;
-    ReadCommandEntries(path, entries, &messages, &failed);
+    ReadCommandEntries(path, entries, &problems, &failed);
     if (failed) {
         // No header line at all: an empty file, which the dialer does not list either.
         const QFileInfo info(path);
         return info.isFile() && info.size() == 0 ? FileRead::Empty : FileRead::Unreadable;
     }
-    if (messages.count > 0) return FileRead::Unreadable;
+    if (!problems.isEmpty()) return FileRead::Unreadable;
 
     QVector<ServiceHeader> header(1);
     header[0].FileName = path;
     ServiceCapture capture;
-    ReadServiceHeaders(capture, header, -1, &messages);
-    if (messages.count > 0) return FileRead::Unreadable;
+    ReadServiceHeaders(capture, header, -1, &problems);
+    if (!problems.isEmpty()) return FileRead::Unreadable;
 
     SearchIndex::Batch::File file;
     file.service = header[0].Service.isEmpty() ? name : header[0].Service;

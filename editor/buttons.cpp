@@ -23,6 +23,7 @@ int ShownButtonCell(int buttonIndex, int buttonCells) {
 
 fmButtons::fmButtons(fmService* editor) : QWidget(editor, Qt::Window), m_editor(editor) {
     setObjectName(QStringLiteral("fmButtons"));
+    setProperty("helpContext", 426); // F1 in the picker: choosing a button picture
     setWindowTitle(QStringLiteral("Buttons"));
     setAttribute(Qt::WA_DeleteOnClose);
     imgButtons = new ImageControl(this);

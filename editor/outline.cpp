@@ -1,80 +1,102 @@
-#include "editor/outline.h"
-
+// The editor's outline operations: the single-line ones (Insert, Delete, the four arrows, the
+// indentation check), the branch operations, Find and Check Outline. Every change is an undo
+// step (editor/editcommands.h); the rules they follow are in outlinerules.h.
 #include "shell/imagecontrol.h"
 #include "shell/mainframe.h"
+#include "editor/editcommands.h"
+#include "editor/outlinecheck.h"
 #include "editor/outlinelist.h"
+#include "editor/outlinemodel.h"
+#include "editor/outlinerules.h"
 #include "editor/service.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
-#include <QListWidgetItem>
 #include <QSignalBlocker>
+#include <QUndoStack>
 
-QString OutlineIndent(int level) {
-    return level > 0 ? OutlineIndentUnit.repeated(level) : QString();
+namespace {
+const QString NewCommand = QStringLiteral("New Command");
+const QString TooDeep =
+    QStringLiteral("Entries can't be indented deeper than level %1").arg(OutlineMaxLevel);
+
+QVector<OutlineRecord> recordsOf(const QVector<CommandEntry>& entries) {
+    QVector<OutlineRecord> records;
+    records.reserve(entries.size());
+    for (const CommandEntry& entry : entries)
+        records.append({entry, EntryLineText(entry)});
+    return records;
 }
+} // namespace
 
-QString EntryLineText(const CommandEntry& entry) {
-    return (OutlineIndent(entry.Level) + entry.Description).right(OutlineLineCut) + u'\t' +
-           entry.Command;
-}
+// ---- the changes the undo steps make ----
 
-QString RebuiltLineText(int level, const QString& description, const QString& command) {
-    return OutlineIndent(level) + description + u'\t' + command;
-}
-
-int FirstMisindentedLine(const QVector<int>& levels) {
-    int previous = -1;
-    for (int row = 0; row < levels.size(); ++row) {
-        if (levels[row] > previous + 1) return row;
-        previous = levels[row];
+void fmService::insertRecords(int row, const QVector<OutlineRecord>& records) {
+    QVector<OutlineLine> lines;
+    lines.reserve(records.size());
+    entries.reserve(entries.size() + records.size());
+    for (const OutlineRecord& record : records) {
+        ++entryCount;
+        const int slot = TakeInsertSlot(entries, entryCount);
+        entries[slot] = record.entry;
+        lines.append(OutlineLine{slot, record.text});
     }
-    return -1;
-}
-
-int TakeInsertSlot(QVector<CommandEntry>& entries, int entryCount) {
-    if (entryCount == 1) {
-        entries.resize(2);
-        return 1;
-    }
-    if (entries.size() - 1 < entryCount) {
-        entries.resize(entryCount + 1);
-        return entryCount;
-    }
-    entries.resize(entries.size() + 1);
-    return int(entries.size()) - 1;
-}
-
-bool PromoteLine(QString& text, qint16& level) {
-    if (!text.contains(OutlineIndentUnit) || level <= 0) return false;
-    text = text.mid(OutlineIndentUnit.size());
-    --level;
-    return true;
-}
-
-bool DemoteLine(QString& text, qint16& level) {
-    if (level >= OutlineMaxLevel) return false;
-    text = OutlineIndentUnit + text;
-    ++level;
-    return true;
-}
-
-// ---- the editor's outline operations ----
-
-void fmService::AddEntryLine(const CommandEntry& entry, int itemData, int position) {
-    auto* item = new QListWidgetItem(EntryLineText(entry));
-    item->setData(Qt::UserRole, itemData);
     const QSignalBlocker blocker(lsPrimary);
-    lsPrimary->insertItem(position, item);
+    lsPrimary->outline()->insertLines(row, lines);
 }
+
+QVector<OutlineRecord> fmService::takeRecords(int row, int count) {
+    QVector<OutlineLine> lines;
+    {
+        const QSignalBlocker blocker(lsPrimary);
+        lines = lsPrimary->outline()->takeLines(row, count);
+    }
+    QVector<OutlineRecord> records;
+    records.reserve(lines.size());
+    for (const OutlineLine& line : lines) {
+        const CommandEntry* entry = entryAt(line.slot);
+        records.append({entry ? *entry : CommandEntry(), line.text});
+    }
+    entryCount -= int(lines.size());
+    return records;
+}
+
+void fmService::moveLines(const LineMove& move) {
+    const QSignalBlocker blocker(lsPrimary);
+    lsPrimary->outline()->moveLines(move.first, move.count, move.destination);
+}
+
+void fmService::setLineLevels(int first, const QVector<qint16>& levels, const QStringList& texts) {
+    for (int i = 0; i < levels.size(); ++i)
+        if (CommandEntry* entry = entryAt(lineItemData(first + i))) entry->Level = levels[i];
+    const QSignalBlocker blocker(lsPrimary);
+    lsPrimary->outline()->setLineTexts(first, texts);
+}
+
+void fmService::afterOutlineChange(int row) {
+    if (entryCount == 0) {
+        SetEditState(false);
+        selectLine(-1);
+        return;
+    }
+    if (lbDescription->isHidden()) SetEditState(true);
+    selectLine(qBound(0, row, lsPrimary->count() - 1));
+}
+
+QVector<CommandEntry> fmService::branchEntries(int row) {
+    QVector<CommandEntry> branch;
+    for (int r = row, end = BranchEnd(*lsPrimary->outline(), row); r < end; ++r)
+        if (const CommandEntry* entry = entryAt(lineItemData(r))) branch.append(*entry);
+    return branch;
+}
+
+// ---- the single-line operations ----
 
 void fmService::Insert() {
-    if (txDescription->isHidden()) SetEditState(true);
-    ++entryCount;
-    const int slot = TakeInsertSlot(entries, entryCount);
-    CommandEntry& entry = entries[slot];
-    entry = CommandEntry();
-    entry.Description = QStringLiteral("New Command");
-
+    CommandEntry entry;
+    entry.Description = NewCommand;
     int position = 0;
     const int selected = lsPrimary->currentRow();
     if (lsPrimary->count() > 0) {
@@ -82,69 +104,46 @@ void fmService::Insert() {
         entry.Level = above ? above->Level : 0;
         position = (selected < 0 ? 0 : selected) + 1;
     }
-    AddEntryLine(entry, slot, position);
-    selectLine(position);
+    undoStack->push(new InsertLinesCommand(this, tr("Insert"), position,
+                                           {OutlineRecord{entry, EntryLineText(entry)}}));
     txDescription->setFocus();
     txDescription->selectAll();
-    contentChanged = true;
 }
 
 void fmService::Delete() {
     if (lsPrimary->count() == 0) return;
     const int p = lsPrimary->currentRow() < 0 ? 0 : lsPrimary->currentRow();
-    {
-        const QSignalBlocker blocker(lsPrimary);
-        delete lsPrimary->takeItem(p);
-    }
-    selectLine(p != lsPrimary->count() ? p : lsPrimary->count() - 1);
-    --entryCount;
-    if (entryCount == 0) SetEditState(false);
-    contentChanged = true;
+    undoStack->push(new RemoveLinesCommand(this, tr("Delete"), p, 1));
 }
 
 void fmService::OrganizeEntry(int i) {
     const int row = lsPrimary->currentRow();
-    QListWidgetItem* line = row >= 0 ? lsPrimary->item(row) : nullptr;
-    CommandEntry* entry = line ? entryAt(lineItemData(row)) : nullptr;
+    const CommandEntry* entry = row >= 0 ? entryAt(lineItemData(row)) : nullptr;
     const QString& tag = picOrg[i]->tag;
-    if (line && (tag == QLatin1String("Up") || tag == QLatin1String("Down"))) {
-        const int other = tag == QLatin1String("Up") ? row - 1 : row + 1;
-        if (other >= 0 && other < lsPrimary->count()) {
-            QListWidgetItem* neighbour = lsPrimary->item(other);
-            const QString text = line->text();
-            const QVariant data = line->data(Qt::UserRole);
-            {
-                const QSignalBlocker blocker(lsPrimary);
-                line->setText(neighbour->text());
-                line->setData(Qt::UserRole, neighbour->data(Qt::UserRole));
-                neighbour->setText(text);
-                neighbour->setData(Qt::UserRole, data);
-            }
-            selectLine(other);
-        }
+    if (row >= 0 && (tag == QLatin1String("Up") || tag == QLatin1String("Down"))) {
+        const bool up = tag == QLatin1String("Up");
+        const int other = up ? row - 1 : row + 1;
+        if (other >= 0 && other < lsPrimary->count())
+            undoStack->push(new MoveLinesCommand(this, up ? tr("Move Up") : tr("Move Down"),
+                                                 LineMove{row, 1, up ? row - 1 : row + 2}));
     } else if (entry && (tag == QLatin1String("Left") || tag == QLatin1String("Right"))) {
-        QString text = line->text();
-        const bool moved = tag == QLatin1String("Left") ? PromoteLine(text, entry->Level)
-                                                        : DemoteLine(text, entry->Level);
-        if (moved) {
-            const QSignalBlocker blocker(lsPrimary);
-            line->setText(text);
-        }
+        const bool promote = tag == QLatin1String("Left");
+        QString text = lsPrimary->lineText(row);
+        qint16 level = entry->Level;
+        const bool moved = promote ? PromoteLine(text, level) : DemoteLine(text, level);
+        if (moved)
+            undoStack->push(new LevelCommand(this, promote ? tr("Promote") : tr("Demote"), row,
+                                             entry->Level, level, lsPrimary->lineText(row), text));
     }
     lsPrimary->setFocus();
     contentChanged = true;
 }
 
 bool fmService::ValidateOutline() {
-    QVector<int> levels;
-    for (int row = 0; row < lsPrimary->count(); ++row) {
-        const CommandEntry* entry = entryAt(lineItemData(row));
-        levels.append(entry ? entry->Level : 0);
-    }
-    const int bad = FirstMisindentedLine(levels);
+    const int bad = FirstMisindentedLine(*lsPrimary->outline());
     if (bad < 0) return true;
     const CommandEntry* entry = entryAt(lineItemData(bad));
-    main()->MsgBox((entry ? entry->Description : QString()) +
+    main()->MsgBox(ShownText(entry ? entry->Description : QString()) +
                    QStringLiteral(" - Command is indented too far"));
     selectLine(bad);
     return false;
@@ -156,4 +155,179 @@ void fmService::selectLine(int row) {
         lsPrimary->setCurrentRow(row);
     }
     if (row >= 0 && row < lsPrimary->count()) lsPrimary_Click();
+}
+
+// ---- the branch operations ----
+
+void fmService::InsertSubEntry() {
+    const int row = lsPrimary->currentRow();
+    if (lsPrimary->count() == 0 || row < 0) {
+        Insert();
+        return;
+    }
+    CommandEntry entry;
+    entry.Description = NewCommand;
+    entry.Level = qint16(lsPrimary->outline()->levelAt(row) + 1);
+    if (entry.Level > OutlineMaxLevel) {
+        main()->MsgBox(TooDeep);
+        return;
+    }
+    undoStack->push(new InsertLinesCommand(this, tr("Insert Sub-entry"), row + 1,
+                                           {OutlineRecord{entry, EntryLineText(entry)}}));
+    txDescription->setFocus();
+    txDescription->selectAll();
+}
+
+void fmService::MoveBranch(bool up) {
+    const OutlineModel& levels = *lsPrimary->outline();
+    const int row = lsPrimary->currentRow();
+    const std::optional<LineMove> move =
+        up ? BranchMoveUp(levels, row) : BranchMoveDown(levels, row);
+    if (!move) return;
+    undoStack->push(
+        new MoveLinesCommand(this, up ? tr("Move Branch Up") : tr("Move Branch Down"), *move));
+}
+
+void fmService::DuplicateBranch() {
+    const int row = lsPrimary->currentRow();
+    if (row < 0) return;
+    const int end = BranchEnd(*lsPrimary->outline(), row);
+    QVector<OutlineRecord> copy;
+    for (int r = row; r < end; ++r) {
+        const CommandEntry* entry = entryAt(lineItemData(r));
+        copy.append({entry ? *entry : CommandEntry(), lsPrimary->lineText(r)});
+    }
+    undoStack->push(new InsertLinesCommand(this, tr("Duplicate"), end, std::move(copy)));
+}
+
+void fmService::CopyBranch() {
+    const int row = lsPrimary->currentRow();
+    if (row < 0) return;
+    QGuiApplication::clipboard()->setText(EntriesToText(branchEntries(row)));
+}
+
+void fmService::CutBranch() {
+    const int row = lsPrimary->currentRow();
+    if (row < 0) return;
+    CopyBranch();
+    const int end = BranchEnd(*lsPrimary->outline(), row);
+    undoStack->push(new RemoveLinesCommand(this, tr("Cut"), row, end - row));
+}
+
+void fmService::PasteBranch() {
+    const EntryTextRead read = EntriesFromText(QGuiApplication::clipboard()->text());
+    if (!read.problem.isEmpty()) {
+        main()->MsgBox(QStringLiteral("Can't paste: ") + read.problem);
+        return;
+    }
+    const PastePlace place = PastePlaceAfter(*lsPrimary->outline(), lsPrimary->currentRow());
+    const std::optional<int> shift = LevelShift(read.entries, place.level);
+    if (!shift) {
+        main()->MsgBox(QStringLiteral("Can't paste: ") + TooDeep);
+        return;
+    }
+    QVector<CommandEntry> pasted = read.entries;
+    for (CommandEntry& entry : pasted)
+        entry.Level = qint16(entry.Level + *shift);
+    undoStack->push(new InsertLinesCommand(this, tr("Paste"), place.position, recordsOf(pasted)));
+}
+
+void fmService::DropBranch(int sourceRow, int lineAbove) {
+    const OutlineModel& levels = *lsPrimary->outline();
+    if (sourceRow < 0 || sourceRow >= levels.count()) return;
+    const int end = BranchEnd(levels, sourceRow);
+    // Into itself: the branch cannot go below one of its own lines.
+    if (lineAbove >= sourceRow && lineAbove < end) return;
+    const int position = lineAbove < 0                       ? 0
+                         : lsPrimary->isCollapsed(lineAbove) ? BranchEnd(levels, lineAbove)
+                                                             : lineAbove + 1;
+    // Into the gap just above or below itself: the branch stays as it is.
+    if (position == sourceRow || position == end) return;
+    // The level of the gap: a sub-entry of the line above when the line below the gap is
+    // one, else beside the line above.
+    int level = 0;
+    if (lineAbove >= 0) {
+        level = levels.levelAt(lineAbove);
+        if (position < levels.count() && levels.levelAt(position) > level) ++level;
+    }
+    const std::optional<int> shift = LevelShift(branchEntries(sourceRow), level);
+    if (!shift) {
+        main()->MsgBox(QStringLiteral("Can't move: ") + TooDeep);
+        return;
+    }
+    auto* step = new QUndoCommand(tr("Move Branch"));
+    const LineMove move{sourceRow, end - sourceRow, position};
+    new MoveLinesCommand(this, QString(), move, step);
+    if (*shift != 0) new ShiftLevelsCommand(this, MovedFirst(move), end - sourceRow, *shift, step);
+    undoStack->push(step);
+}
+
+// ---- Find ----
+
+void fmService::ShowFindBar() {
+    findBar->show();
+    layoutForm();
+    txFind->setFocus();
+    txFind->selectAll();
+}
+
+void fmService::HideFindBar() {
+    findBar->hide();
+    layoutForm();
+    lsPrimary->setFocus();
+}
+
+bool fmService::FindEntry(bool forward) {
+    const SearchPattern pattern(txFind->text());
+    if (pattern.isEmpty()) {
+        ShowFindBar();
+        return false;
+    }
+    const int lines = lsPrimary->count();
+    const int current = lsPrimary->currentRow();
+    const int start = current >= 0 ? current : (forward ? -1 : lines);
+    for (int step = 1; step <= lines; ++step) {
+        const int row = ((forward ? start + step : start - step) % lines + lines) % lines;
+        const CommandEntry* entry = entryAt(lineItemData(row));
+        if (entry && (pattern.matches(entry->Description) || pattern.matches(entry->Command))) {
+            selectLine(row);
+            lbFindStatus->clear();
+            return true;
+        }
+    }
+    lbFindStatus->setText(tr("Not found"));
+    return false;
+}
+
+// ---- Check Outline ----
+
+void fmService::CheckOutline() {
+    if (MisindentedLines(*lsPrimary->outline()).isEmpty()) {
+        if (checkDialog) checkDialog->close();
+        main()->MsgBox(QStringLiteral("No command is indented too far"));
+        return;
+    }
+    if (!checkDialog) {
+        checkDialog = new OutlineCheckDialog(this);
+        connect(checkDialog, &OutlineCheckDialog::lineChosen, this,
+                [this](int row) { selectLine(row); });
+    }
+    checkDialog->show();
+    refreshCheckDialog();
+    checkDialog->raise();
+    checkDialog->activateWindow();
+}
+
+void fmService::refreshCheckDialog() {
+    if (!checkDialog || checkDialog->isHidden()) return;
+    const QVector<int> rows = MisindentedLines(*lsPrimary->outline());
+    QStringList texts;
+    texts.reserve(rows.size());
+    for (int row : rows) {
+        const CommandEntry* entry = entryAt(lineItemData(row));
+        texts << QStringLiteral("Line %1: ").arg(row + 1) +
+                     ShownText(entry ? entry->Description : QString()) +
+                     QStringLiteral(" - Command is indented too far");
+    }
+    checkDialog->setProblems(rows, texts);
 }

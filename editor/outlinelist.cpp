@@ -1,17 +1,42 @@
 #include "editor/outlinelist.h"
 
+#include "editor/outlinemodel.h"
+#include "editor/outlinerules.h"
+
 #include <QApplication>
+#include <QDrag>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 
+#include <climits>
+
 namespace {
-// Draws an item's text in two parts split at its first tab, the second at the list's column.
-class TabbedLineDelegate : public QStyledItemDelegate {
+// Hand-edited files may hold any level; deeper than this still shows, at this depth.
+constexpr int DeepestShownLevel = 10;
+// Neither column is squeezed below this many pixels while the other has room.
+constexpr int MinColumnWidth = 60;
+
+int shownDepth(int level) {
+    return qBound(0, level, DeepestShownLevel);
+}
+
+// Draws a description cell: indentation for the level, the fold arrow of a line with
+// sub-entries, then the description, elided to the room left.
+class OutlineDelegate : public QStyledItemDelegate {
 public:
-    explicit TabbedLineDelegate(OutlineList* list) : QStyledItemDelegate(list), m_list(list) {}
+    explicit OutlineDelegate(OutlineList* list) : QStyledItemDelegate(list), m_list(list) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
+        if (index.column() != OutlineModel::DescriptionColumn) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         const QString text = opt.text;
@@ -19,36 +44,35 @@ public:
         QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
 
-        const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget);
-        const qsizetype tab = text.indexOf(u'\t');
-        const QString lead = tab < 0 ? text : text.left(tab);
-        const QString command = tab < 0 ? QString() : text.mid(tab + 1);
-        const int column = m_list->commandColumn(opt.fontMetrics.horizontalAdvance(lead));
-
+        const int step = m_list->indentation();
+        const int indent = shownDepth(index.data(OutlineModel::LevelRole).toInt()) * step;
+        const bool selected = opt.state & QStyle::State_Selected;
+        if (index.data(OutlineModel::HasSubEntriesRole).toBool()) {
+            QStyleOption arrow;
+            arrow.initFrom(m_list);
+            const int side = qMin(step, opt.rect.height()) * 2 / 3;
+            arrow.rect = QRect(opt.rect.left() + indent + (step - side) / 2,
+                               opt.rect.top() + (opt.rect.height() - side) / 2, side, side);
+            arrow.palette = opt.palette;
+            if (selected)
+                arrow.palette.setColor(QPalette::ButtonText,
+                                       opt.palette.color(QPalette::HighlightedText));
+            const bool collapsed = index.data(OutlineModel::CollapsedRole).toBool();
+            style->drawPrimitive(collapsed ? QStyle::PE_IndicatorArrowRight
+                                           : QStyle::PE_IndicatorArrowDown,
+                                 &arrow, painter, m_list);
+        }
+        const QRect area = opt.rect.adjusted(indent + step + 2, 0, -2, 0);
+        if (area.width() <= 0) return;
         painter->save();
         painter->setFont(opt.font);
-        const bool selected = opt.state & QStyle::State_Selected;
         const QPalette::ColorGroup group =
             (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
         painter->setPen(
             opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-        const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
-        painter->drawText(area, flags, lead);
-        if (tab >= 0) painter->drawText(area.adjusted(column, 0, 0, 0), flags, command);
+        painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          opt.fontMetrics.elidedText(text, Qt::ElideRight, area.width()));
         painter->restore();
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        const QString text = index.data(Qt::DisplayRole).toString();
-        const qsizetype tab = text.indexOf(u'\t');
-        if (tab >= 0) {
-            const QFontMetrics metrics(m_list->font());
-            const int column = m_list->commandColumn(metrics.horizontalAdvance(text.left(tab)));
-            size.setWidth(
-                qMax(size.width(), column + metrics.horizontalAdvance(text.mid(tab + 1)) + 8));
-        }
-        return size;
     }
 
 private:
@@ -56,23 +80,295 @@ private:
 };
 } // namespace
 
-OutlineList::OutlineList(QWidget* parent) : QListWidget(parent) {
+OutlineList::OutlineList(QWidget* parent) : QTreeView(parent), m_model(new OutlineModel(this)) {
+    // Before the columns are made: the stretched Command column never gets narrower than the
+    // size its section had then.
+    header()->setMinimumSectionSize(MinColumnWidth / 2);
+    header()->setDefaultSectionSize(MinColumnWidth);
+    setModel(m_model);
+    setItemDelegate(new OutlineDelegate(this));
+    setUniformRowHeights(true);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setExpandsOnDoubleClick(false);
+    setAllColumnsShowFocus(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setItemDelegate(new TabbedLineDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setTextElideMode(Qt::ElideRight);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+
+    QHeaderView* head = header();
+    head->setStretchLastSection(true);
+    head->setSectionsMovable(false);
+    head->setSectionResizeMode(OutlineModel::DescriptionColumn, QHeaderView::Interactive);
+    connect(head, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (m_fitting || section != OutlineModel::DescriptionColumn) return;
+        const int room = viewport()->width();
+        if (room > 0) m_descriptionShare = qBound(0.0, double(size) / room, 1.0);
+        fitColumns();
+    });
+
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                emit currentRowChanged(current.isValid() ? current.row() : -1);
+            });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid()) emit lineDoubleClicked(index.row());
+    });
+    // The hidden marks follow their rows, as the view's own do.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+                m_hidden.insert(m_hidden.begin() + first, size_t(last - first + 1), 0);
+                refreshFolding();
+            });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex&, int first, int last) {
+                for (int row = first; row <= last; ++row)
+                    m_hiddenRows -= m_hidden[size_t(row)];
+                m_hidden.erase(m_hidden.begin() + first, m_hidden.begin() + last + 1);
+                refreshFolding();
+            });
+    connect(m_model, &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int first, int last, const QModelIndex&, int destination) {
+                const std::vector<char> block(m_hidden.begin() + first,
+                                              m_hidden.begin() + last + 1);
+                m_hidden.erase(m_hidden.begin() + first, m_hidden.begin() + last + 1);
+                const int at = destination > first ? destination - int(block.size()) : destination;
+                m_hidden.insert(m_hidden.begin() + at, block.begin(), block.end());
+                refreshFolding();
+            });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_hidden.assign(size_t(count()), 0);
+        m_hiddenRows = 0;
+        refreshFolding();
+    });
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { refreshFolding(); });
 }
 
-void OutlineList::setTabStop(int dialogUnits) {
-    m_tabStop = dialogUnits < 0 ? 0 : dialogUnits;
-    doItemsLayout();
+int OutlineList::count() const {
+    return m_model->count();
+}
+
+int OutlineList::currentRow() const {
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void OutlineList::setCurrentRow(int row) {
+    if (row < 0 || row >= count()) {
+        selectionModel()->clear();
+        return;
+    }
+    revealLine(row);
+    const QModelIndex index = m_model->index(row, 0);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                 QItemSelectionModel::Rows);
+    scrollTo(index);
+}
+
+QString OutlineList::lineText(int row) const {
+    return m_model->lineText(row);
+}
+
+int OutlineList::itemData(int row) const {
+    return m_model->slotAt(row);
+}
+
+QRect OutlineList::lineRect(int row) const {
+    if (row < 0 || row >= count() || isFoldedAway(row)) return {};
+    const QRect first = visualRect(m_model->index(row, 0));
+    const QRect last = visualRect(m_model->index(row, OutlineModel::ColumnCount - 1));
+    return first.united(last);
+}
+
+// ---- folding ----
+
+bool OutlineList::isFoldedAway(int row) const {
+    return row >= 0 && size_t(row) < m_hidden.size() && m_hidden[size_t(row)];
+}
+
+bool OutlineList::isCollapsed(int row) const {
+    return m_model->isCollapsed(row);
+}
+
+void OutlineList::setCollapsed(int row, bool collapsed) {
+    if (collapsed && !m_model->hasSubEntries(row)) return;
+    m_model->setCollapsed(row, collapsed);
+    const int current = currentRow();
+    if (collapsed && current > row && current < BranchEnd(*m_model, row)) setCurrentRow(row);
+}
+
+void OutlineList::revealLine(int row) {
+    if (m_model->collapsedCount() == 0 || row <= 0 || row >= count()) return;
+    int level = m_model->levelAt(row);
+    {
+        const QScopedValueRollback<bool> quiet(m_refreshing, true);
+        for (int above = row - 1; above >= 0 && level > 0; --above) {
+            const int l = m_model->levelAt(above);
+            if (l >= level) continue;
+            m_model->setCollapsed(above, false);
+            level = l;
+        }
+    }
+    refreshFolding();
+}
+
+// A line is hidden when a line it belongs to is folded. Only an outline with folded lines
+// (or rows still hidden from before) pays for the walk.
+void OutlineList::refreshFolding() {
+    if (m_refreshing || (m_model->collapsedCount() == 0 && m_hiddenRows == 0)) return;
+    const QScopedValueRollback<bool> quiet(m_refreshing, true);
+    const int n = count();
+    int foldLevel = INT_MAX;
+    int hidden = 0;
+    for (int row = 0; row < n; ++row) {
+        const int level = m_model->levelAt(row);
+        const bool hide = level > foldLevel;
+        if (!hide) {
+            foldLevel = INT_MAX;
+            if (m_model->isCollapsed(row)) {
+                if (m_model->hasSubEntries(row))
+                    foldLevel = level;
+                else
+                    m_model->setCollapsed(row, false); // nothing left to fold
+            }
+        }
+        if (hide != bool(m_hidden[size_t(row)])) {
+            m_hidden[size_t(row)] = hide;
+            setRowHidden(row, QModelIndex(), hide);
+        }
+        hidden += hide ? 1 : 0;
+    }
+    m_hiddenRows = hidden;
+}
+
+QRect OutlineList::arrowRect(int row) const {
+    if (!m_model->hasSubEntries(row) || isFoldedAway(row)) return {};
+    const QRect cell = visualRect(m_model->index(row, OutlineModel::DescriptionColumn));
+    const int step = indentation();
+    return QRect(cell.left() + shownDepth(m_model->levelAt(row)) * step, cell.top(), step,
+                 cell.height());
+}
+
+int OutlineList::arrowRowAt(QPoint pos) const {
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid() || index.column() != OutlineModel::DescriptionColumn) return -1;
+    return arrowRect(index.row()).contains(pos) ? index.row() : -1;
+}
+
+// ---- mouse and keys ----
+
+void OutlineList::mousePressEvent(QMouseEvent* e) {
+    const int row = e->button() == Qt::LeftButton ? arrowRowAt(e->position().toPoint()) : -1;
+    if (row >= 0) {
+        setCollapsed(row, !isCollapsed(row));
+        e->accept();
+        return;
+    }
+    QTreeView::mousePressEvent(e);
+}
+
+// The second click of a double click on an arrow folds or unfolds again, as a press would.
+void OutlineList::mouseDoubleClickEvent(QMouseEvent* e) {
+    const int row = e->button() == Qt::LeftButton ? arrowRowAt(e->position().toPoint()) : -1;
+    if (row >= 0) {
+        setCollapsed(row, !isCollapsed(row));
+        e->accept();
+        return;
+    }
+    QTreeView::mouseDoubleClickEvent(e);
+}
+
+// Left folds an unfolded line, or goes to the line it belongs to; Right unfolds a folded line,
+// or goes to its first sub-entry.
+void OutlineList::keyPressEvent(QKeyEvent* e) {
+    const int row = currentRow();
+    if (row >= 0 && e->modifiers() == Qt::NoModifier &&
+        (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right)) {
+        const bool hasSub = m_model->hasSubEntries(row);
+        if (e->key() == Qt::Key_Left) {
+            if (hasSub && !isCollapsed(row)) {
+                setCollapsed(row, true);
+            } else {
+                const int level = m_model->levelAt(row);
+                int above = row - 1;
+                while (above >= 0 && m_model->levelAt(above) >= level)
+                    --above;
+                if (above >= 0) setCurrentRow(above);
+            }
+        } else if (hasSub) {
+            if (isCollapsed(row))
+                setCollapsed(row, false);
+            else
+                setCurrentRow(row + 1);
+        }
+        e->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(e);
+}
+
+// ---- dragging a branch ----
+
+// The view's own drag would remove the dragged rows once the drop reports a move; the editor
+// moves the branch itself, so the drag only carries it.
+void OutlineList::startDrag(Qt::DropActions) {
+    const int row = currentRow();
+    if (row < 0) return;
+    QMimeData* data = m_model->mimeData({m_model->index(row, 0)});
+    if (!data) return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::MoveAction, Qt::MoveAction);
+}
+
+int OutlineList::lineAboveDrop(QPoint pos) const {
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid()) {
+        int last = count() - 1;
+        while (last >= 0 && isFoldedAway(last))
+            --last;
+        return last;
+    }
+    if (pos.y() < visualRect(index).center().y()) {
+        const QModelIndex above = indexAbove(index);
+        return above.isValid() ? above.row() : -1;
+    }
+    return index.row();
+}
+
+void OutlineList::dropEvent(QDropEvent* e) {
+    const int source = m_model->draggedRow(e->mimeData());
+    if (source < 0) {
+        e->ignore();
+        return;
+    }
+    e->setDropAction(Qt::MoveAction);
+    e->accept();
+    stopAutoScroll();
+    setState(NoState);
     viewport()->update();
+    emit branchDropped(source, lineAboveDrop(e->position().toPoint()));
 }
 
-int OutlineList::tabStopPixels() const {
-    return m_tabStop * fontMetrics().averageCharWidth() / 4;
+// ---- columns ----
+
+void OutlineList::resizeEvent(QResizeEvent* e) {
+    QTreeView::resizeEvent(e);
+    fitColumns();
 }
 
-int OutlineList::commandColumn(int leadWidth) const {
-    const int stop = tabStopPixels();
-    if (stop <= 0) return leadWidth;
-    return (leadWidth / stop + 1) * stop;
+void OutlineList::fitColumns() {
+    const int room = viewport()->width();
+    if (room <= 0) return;
+    const int low = qMin(MinColumnWidth, room / 2);
+    const int width = qBound(low, int(room * m_descriptionShare), room - low);
+    if (header()->sectionSize(OutlineModel::DescriptionColumn) == width) return;
+    const QScopedValueRollback<bool> fitting(m_fitting, true);
+    header()->resizeSection(OutlineModel::DescriptionColumn, width);
 }

@@ -1,21 +1,80 @@
 #pragma once
-// The editor's outline list: one line per entry, "description<tab>command". The part after
-// the tab starts at a tab stop given in dialog units (a quarter of the list font's average
-// character width), so the commands of all lines stand in one column; a description that
-// reaches past the stop pushes its command to the next multiple of it.
-#include <QListWidget>
+// The editor's outline list: a two-column view (Description, Command) with a header over the
+// flat outline model, one row per line. The level of a line shows as indentation; a line with
+// sub-entries has an arrow that folds them away and shows them again. The Command column always
+// stays in view: the Description column takes a share of the width and long descriptions are
+// elided (the tooltip shows them whole).
+//
+// Rows have one height, so the view never measures every line: selecting, scrolling and
+// editing stay quick in an outline of a hundred thousand lines.
+#include <QTreeView>
 
-class OutlineList : public QListWidget {
+#include <vector>
+
+class OutlineModel;
+
+class OutlineList : public QTreeView {
     Q_OBJECT
 public:
     explicit OutlineList(QWidget* parent = nullptr);
-    void setTabStop(int dialogUnits);
-    int tabStop() const { return m_tabStop; }
-    // The tab stop in pixels for the list's current font.
-    int tabStopPixels() const;
-    // Where the text after the tab starts, for a text before it of the given width.
-    int commandColumn(int leadWidth) const;
+    OutlineModel* outline() const { return m_model; }
+
+    int count() const;
+    // -1 when no line is current.
+    int currentRow() const;
+    // Makes row the current and only selected line (none for -1), unfolding the lines that
+    // hide it, and scrolls to it. Emits currentRowChanged only when the current row changes.
+    void setCurrentRow(int row);
+    // The line's text in the list-line format ("indentation description<tab>command").
+    QString lineText(int row) const;
+    // The line's item data: the store index of its entry (-1 outside the outline).
+    int itemData(int row) const;
+    // The whole row in viewport coordinates (empty for a hidden row).
+    QRect lineRect(int row) const;
+
+    // ---- folding ----
+    // Folded away: a line it belongs to is folded.
+    bool isFoldedAway(int row) const;
+    bool isCollapsed(int row) const;
+    // Folds a line's sub-entries away or shows them; a current line that is folded away
+    // passes the selection to the folding line.
+    void setCollapsed(int row, bool collapsed);
+    // Unfolds every line above row that hides it.
+    void revealLine(int row);
+    // Where the arrow of a line with sub-entries is drawn (viewport coordinates); empty for
+    // a line without sub-entries or a hidden one.
+    QRect arrowRect(int row) const;
+
+    // The share of the width the Description column takes (the Command column has the rest).
+    double descriptionShare() const { return m_descriptionShare; }
+
+signals:
+    void currentRowChanged(int row);
+    void lineDoubleClicked(int row);
+    // The branch dragged from sourceRow was dropped below the shown line lineAbove (-1: above
+    // the first line).
+    void branchDropped(int sourceRow, int lineAbove);
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dropEvent(QDropEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
-    int m_tabStop = 0;
+    void refreshFolding();
+    void fitColumns();
+    int lineAboveDrop(QPoint pos) const;
+    int arrowRowAt(QPoint pos) const;
+
+    OutlineModel* m_model;
+    // Which rows are hidden, kept here: asking the view costs a lookup of a persistent index
+    // per row, which an outline of many folded lines cannot afford on every change.
+    std::vector<char> m_hidden;
+    int m_hiddenRows = 0;
+    bool m_refreshing = false;
+    bool m_fitting = false;
+    double m_descriptionShare = 0.62;
 };

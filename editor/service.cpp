@@ -7,21 +7,28 @@
 #include "shell/menuitem.h"
 #include "shell/twips.h"
 #include "editor/buttons.h"
-#include "editor/outline.h"
+#include "editor/outlinecheck.h"
 #include "editor/outlinelist.h"
+#include "editor/outlinemodel.h"
+#include "editor/outlinerules.h"
+#include "phonefile/fieldreader.h"
 #include "platform/dialogs.h"
 #include "platform/keytyper.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QUndoStack>
 
 #include <algorithm>
 
@@ -29,9 +36,14 @@ namespace {
 constexpr int FormWidth = 6165, FormHeight = 6030;
 // Room for every control: the right and bottom edges of the outline list plus its margin.
 constexpr int ClientWidth = 6015, ClientHeight = 5580;
-constexpr int OutlineTabStop = 125; // dialog units
+// The outline's left edge and top, and the margin kept around it as it grows.
+constexpr int OutlineLeft = 120, OutlineTop = 3480, OutlineMargin = 120;
+constexpr int CommandBarTop = 2880, CommandBarHeight = 615;
+// A stored size beyond this (about 6,600 pixels) is taken for a damaged setting.
+constexpr int LargestStoredSize = 100000;
 const QString NewFileName = QStringLiteral("New");
 const QString DesignCaption = QStringLiteral("Services");
+const QString SizeSection = QStringLiteral("Editor");
 
 // The numeric value at the start of a text, as the cell number boxes hold it (" 12" is 12,
 // anything unreadable 0), kept inside the 16-bit range of ButtonIndex.
@@ -56,19 +68,86 @@ ServiceHeader newFileHeader() {
 }
 
 // The editor's shortcuts must beat the text boxes' own key bindings (Ctrl+U clears a line on
-// some desktops), as menu accelerators do.
+// some desktops), as menu accelerators do. Undo and Redo too: the editor's undo covers what
+// was typed into the boxes. Cut, Copy and Paste stay the boxes' own while one has the focus.
 bool isEditorShortcut(const QKeyEvent* e) {
-    if (e->modifiers() != Qt::ControlModifier) return false;
-    switch (e->key()) {
-    case Qt::Key_U:
-    case Qt::Key_D:
-    case Qt::Key_P:
-    case Qt::Key_M:
-    case Qt::Key_B:
-        return true;
-    default:
-        return false;
+    const Qt::KeyboardModifiers modifiers = e->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::ControlModifier) {
+        switch (e->key()) {
+        case Qt::Key_U:
+        case Qt::Key_D:
+        case Qt::Key_P:
+        case Qt::Key_M:
+        case Qt::Key_B:
+        case Qt::Key_Z:
+        case Qt::Key_Y:
+            return true;
+        default:
+            return false;
+        }
     }
+    if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        switch (e->key()) {
+        case Qt::Key_Z:
+        case Qt::Key_I:
+        case Qt::Key_D:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            return true;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
+// How a character that cannot be stored is named in the message: itself when it can be seen,
+// else its code point.
+QString characterName(char32_t c) {
+    const QString text = QString::fromUcs4(&c, 1);
+    const QChar::Category category = QChar::category(c);
+    const bool invisible =
+        category == QChar::Other_Control || category == QChar::Other_Format ||
+        category == QChar::Other_Surrogate || category == QChar::Other_NotAssigned ||
+        category == QChar::Separator_Space || category == QChar::Separator_Line ||
+        category == QChar::Separator_Paragraph;
+    return invisible ? QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper()
+                     : text;
+}
+
+void setFieldValue(CommandEntry& entry, EntryField field, const QVariant& value) {
+    switch (field) {
+    case EntryField::Description:
+        entry.Description = value.toString();
+        break;
+    case EntryField::Command:
+        entry.Command = value.toString();
+        break;
+    case EntryField::HangUp:
+        entry.HangUp = qint16(value.toInt());
+        break;
+    case EntryField::Backup:
+        entry.Backup = qint16(value.toInt());
+        break;
+    case EntryField::UsePrefix:
+        entry.UsePrefix = qint16(value.toInt());
+        break;
+    case EntryField::ButtonIndex:
+        entry.ButtonIndex = qint16(value.toInt());
+        break;
+    }
+}
+
+// Whether a file holds nothing after its header line: a file whose entries cannot be read
+// holds something there.
+bool onlyHeader(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    FieldReader reader(file.readAll());
+    QString ignored;
+    for (int i = 0; i < 4; ++i)
+        if (!reader.readString(ignored)) return false;
+    return reader.atEnd();
 }
 QLabel* makeLabel(QWidget* form, const char* name, const QString& caption, QRect at) {
     auto* l = new QLabel(caption, form);
@@ -96,9 +175,12 @@ Button* makeButton(QWidget* form, const char* name, const QString& caption, QRec
 
 fmService::fmService(MainFrame* main) : ChildForm(main) {
     setObjectName(QStringLiteral("fmService"));
+    setProperty("helpContext", 400); // F1 in the editor: its own help page
     setWindowTitle(DesignCaption);
     setFont(QFont(QStringLiteral("Arial")));
+    undoStack = new QUndoStack(this);
     auto* form = new QWidget;
+    m_form = form;
     form->setMinimumSize(twipsSize(ClientWidth, ClientHeight));
     createControls(form);
     setWidget(form);
@@ -106,9 +188,16 @@ fmService::fmService(MainFrame* main) : ChildForm(main) {
     connectControls();
     setTabOrder();
     headers = {newFileHeader()};
+    lsPrimary->outline()->setStore(&entries);
+    form->installEventFilter(this);
+    layoutForm();
 }
 
-fmService::~fmService() = default;
+// The undo stack empties itself when it goes, and would report that to a window whose
+// controls are gone by then.
+fmService::~fmService() {
+    disconnect(undoStack, nullptr, this, nullptr);
+}
 
 // ---- controls ----
 
@@ -131,10 +220,11 @@ void fmService::createControls(QWidget* form) {
     btDelete->setProperty("helpContext", 422);
     lsPrimary = new OutlineList(form);
     lsPrimary->setObjectName(QStringLiteral("lsPrimary"));
-    lsPrimary->setGeometry(twipsRect(120, 3480, 5775, 1980));
+    lsPrimary->setGeometry(twipsRect(OutlineLeft, OutlineTop, 5775, 1980));
     lsPrimary->setAccessibleName(tr("Outline"));
     createCommandBar(form);
     lsPrimary->raise(); // the list's top edge overlaps the bar, as designed
+    createFindBar(form);
 
     btCancel = makeButton<QPushButton>(form, "btCancel", QStringLiteral("&Close"),
                                        twipsRect(4560, 600, 1335, 375));
@@ -184,7 +274,7 @@ void fmService::createEntryControls(QWidget* form) {
 void fmService::createCommandBar(QWidget* form) {
     picCmdBar = new QWidget(form);
     picCmdBar->setObjectName(QStringLiteral("picCmdBar"));
-    picCmdBar->setGeometry(twipsRect(120, 2880, 5775, 615));
+    picCmdBar->setGeometry(twipsRect(OutlineLeft, CommandBarTop, 5775, CommandBarHeight));
     picCmdBar->setAutoFillBackground(true);
     QPalette grey = picCmdBar->palette();
     grey.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
@@ -205,31 +295,90 @@ void fmService::createCommandBar(QWidget* form) {
     picCmdBar->lower();
 }
 
+void fmService::createFindBar(QWidget* form) {
+    findBar = new QWidget(form);
+    findBar->setObjectName(QStringLiteral("findBar"));
+    auto* layout = new QHBoxLayout(findBar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(tr("Fi&nd:"), findBar);
+    txFind = new QLineEdit(findBar);
+    txFind->setObjectName(QStringLiteral("txFind"));
+    txFind->setAccessibleName(tr("Find"));
+    label->setBuddy(txFind);
+    btFindNext = new QPushButton(tr("Ne&xt"), findBar);
+    btFindNext->setObjectName(QStringLiteral("btFindNext"));
+    btFindPrevious = new QPushButton(tr("Pre&vious"), findBar);
+    btFindPrevious->setObjectName(QStringLiteral("btFindPrevious"));
+    btFindClose = new QPushButton(tr("Close"), findBar);
+    btFindClose->setObjectName(QStringLiteral("btFindClose"));
+    lbFindStatus = new QLabel(findBar);
+    lbFindStatus->setObjectName(QStringLiteral("lbFindStatus"));
+    layout->addWidget(label);
+    layout->addWidget(txFind, 1);
+    layout->addWidget(btFindNext);
+    layout->addWidget(btFindPrevious);
+    layout->addWidget(lbFindStatus);
+    layout->addWidget(btFindClose);
+    for (QWidget* w : std::initializer_list<QWidget*>{btFindNext, btFindPrevious, btFindClose})
+        w->setProperty("helpContext", 431);
+    txFind->setProperty("helpContext", 431);
+    findBar->hide();
+}
+
 void fmService::setTabOrder() {
-    QWidget* order[] = {txService,   txNumber, txDescription, txCommand, ckHangUp, ckBackup,
-                        ckUsePrefix, btInsert, btDelete,      lsPrimary, btCancel, btUpdate};
+    QWidget* order[] = {txService,      txNumber,    txDescription, txCommand, ckHangUp, ckBackup,
+                        ckUsePrefix,    btInsert,    btDelete,      lsPrimary, txFind,   btFindNext,
+                        btFindPrevious, btFindClose, btCancel,      btUpdate};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+// The controls above the outline keep their places; the command bar and the outline take
+// the width, and the outline all the height, that the window gives (less the find bar's).
+void fmService::layoutForm() {
+    if (!m_form) return;
+    const QSize room = m_form->size();
+    const int left = twips(OutlineLeft), margin = twips(OutlineMargin);
+    const int width = qMax(1, room.width() - left - margin);
+    picCmdBar->setGeometry(left, twips(CommandBarTop), width, twips(CommandBarHeight));
+    int bottom = room.height() - margin;
+    if (!findBar->isHidden()) {
+        const int height = findBar->sizeHint().height();
+        findBar->setGeometry(left, bottom - height, width, height);
+        bottom -= height + margin / 2;
+    }
+    const int top = twips(OutlineTop);
+    lsPrimary->setGeometry(left, top, width, qMax(1, bottom - top));
+}
+
+// The size is kept in twips, as the main window keeps its place; the window is never made
+// smaller than its design size.
+void fmService::restoreSize() {
+    bool wide = false, high = false;
+    const int width =
+        main()->ReadIniString(SizeSection, QStringLiteral("Width"), QString()).toInt(&wide);
+    const int height =
+        main()->ReadIniString(SizeSection, QStringLiteral("Height"), QString()).toInt(&high);
+    const bool stored = wide && high && width <= LargestStoredSize && height <= LargestStoredSize;
+    resize(stored ? twipsSize(qMax(width, FormWidth), qMax(height, FormHeight))
+                  : twipsSize(FormWidth, FormHeight));
+}
+
+void fmService::storeSize() {
+    if (!m_sized || windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) return;
+    main()->WriteIniString(SizeSection, QStringLiteral("Width"), QString::number(toTwips(width())));
+    main()->WriteIniString(SizeSection, QStringLiteral("Height"),
+                           QString::number(toTwips(height())));
 }
 
 // ---- menus ----
 
 void fmService::createMenus() {
-    mnuFile = new QMenu(QStringLiteral("&File"), this);
-    mnuFile->setProperty("helpContext", 410);
-    mnuNew = mnuFile->addAction(QStringLiteral("&New"));
-    mnuOpen = mnuFile->addAction(QStringLiteral("&Open"));
-    mnuSave = mnuFile->addAction(QStringLiteral("&Save"));
-    mnuSaveAs = mnuFile->addAction(QStringLiteral("Save &As"));
-    mnuFile->addSeparator();
-    mnuClose = mnuFile->addAction(QStringLiteral("&Close"));
-    mnuFile->addSeparator();
-    mnuExit = mnuFile->addAction(QStringLiteral("E&xit"));
-    onMenuClick(mnuNew, this, [this] { main()->NewServiceFile(); });
+    createFileMenu(410);
     onMenuClick(mnuOpen, this, [this] { Open(); });
     onMenuClick(mnuSave, this, [this] { Save(); });
     onMenuClick(mnuSaveAs, this, [this] { SaveAs(); });
-    onMenuClick(mnuClose, this, [this] { close(); });
+    // The editor's Exit ends the program at once, without asking anything.
     onMenuClick(mnuExit, this, [this] { main()->EndProgram(); });
 
     createEditMenu();
@@ -240,24 +389,52 @@ void fmService::createMenus() {
 void fmService::createEditMenu() {
     mnuEdit = new QMenu(QStringLiteral("&Edit"), this);
     mnuEdit->setProperty("helpContext", 420);
-    auto item = [this](const QString& caption, int helpContext, const QKeySequence& keys) {
+    auto item = [this](const QString& caption, int helpContext, const QList<QKeySequence>& keys) {
         QAction* a = mnuEdit->addAction(caption);
         a->setProperty("helpContext", helpContext);
         if (!keys.isEmpty()) {
-            a->setShortcut(keys);
+            a->setShortcuts(keys);
             // Only while the focus is in this window: a dialer has Ctrl+B and Ctrl+P too.
             a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
             addAction(a);
         }
         return a;
     };
+    const auto ctrl = [](int key) { return QList<QKeySequence>{QKeySequence(Qt::CTRL | key)}; };
+    const auto ctrlShift = [](int key) {
+        return QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::SHIFT | key)};
+    };
+    mnuUndo = item(QStringLiteral("U&ndo"), 430, ctrl(Qt::Key_Z));
+    mnuRedo =
+        item(QStringLiteral("&Redo"), 430,
+             {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    mnuEdit->addSeparator();
     mnuInsert = item(QStringLiteral("&Insert"), 421, {});
     mnuDelete = item(QStringLiteral("&Delete"), 422, {});
-    mnuMoveUp = item(QStringLiteral("Move &Up"), 423, QKeySequence(Qt::CTRL | Qt::Key_U));
-    mnuMoveDown = item(QStringLiteral("Move &Down"), 423, QKeySequence(Qt::CTRL | Qt::Key_D));
-    mnuPromote = item(QStringLiteral("&Promote"), 424, QKeySequence(Qt::CTRL | Qt::Key_P));
-    mnuDemote = item(QStringLiteral("De&mote"), 425, QKeySequence(Qt::CTRL | Qt::Key_M));
-    mnuEditButton = item(QStringLiteral("&Button"), 426, QKeySequence(Qt::CTRL | Qt::Key_B));
+    mnuMoveUp = item(QStringLiteral("Move &Up"), 423, ctrl(Qt::Key_U));
+    mnuMoveDown = item(QStringLiteral("Move &Down"), 423, ctrl(Qt::Key_D));
+    mnuPromote = item(QStringLiteral("&Promote"), 424, ctrl(Qt::Key_P));
+    mnuDemote = item(QStringLiteral("De&mote"), 425, ctrl(Qt::Key_M));
+    mnuEditButton = item(QStringLiteral("&Button"), 426, ctrl(Qt::Key_B));
+    mnuEdit->addSeparator();
+    mnuInsertSub = item(QStringLiteral("Insert &Sub-entry"), 427, ctrlShift(Qt::Key_I));
+    mnuMoveBranchUp = item(QStringLiteral("Move Branc&h Up"), 428, ctrlShift(Qt::Key_Up));
+    mnuMoveBranchDown = item(QStringLiteral("Move Branch Do&wn"), 428, ctrlShift(Qt::Key_Down));
+    mnuDuplicate = item(QStringLiteral("Dup&licate"), 429, ctrlShift(Qt::Key_D));
+    mnuEdit->addSeparator();
+    mnuCut = item(QStringLiteral("Cu&t"), 429, ctrl(Qt::Key_X));
+    mnuCopy = item(QStringLiteral("&Copy"), 429, ctrl(Qt::Key_C));
+    mnuPaste = item(QStringLiteral("P&aste"), 429, ctrl(Qt::Key_V));
+    mnuEdit->addSeparator();
+    mnuFind = item(QStringLiteral("&Find"), 431, ctrl(Qt::Key_F));
+    mnuFindNext = item(QStringLiteral("Find Ne&xt"), 431, {QKeySequence(Qt::Key_F3)});
+    mnuFindPrevious =
+        item(QStringLiteral("Find Pre&vious"), 431, {QKeySequence(Qt::SHIFT | Qt::Key_F3)});
+    mnuEdit->addSeparator();
+    mnuCheckOutline = item(QStringLiteral("Check &Outline"), 432, {QKeySequence(Qt::Key_F7)});
+
+    onMenuClick(mnuUndo, this, [this] { undoStack->undo(); });
+    onMenuClick(mnuRedo, this, [this] { undoStack->redo(); });
     onMenuClick(mnuInsert, this, [this] { Insert(); });
     onMenuClick(mnuDelete, this, [this] { Delete(); });
     onMenuClick(mnuMoveUp, this, [this] { OrganizeEntry(2); });
@@ -265,6 +442,26 @@ void fmService::createEditMenu() {
     onMenuClick(mnuPromote, this, [this] { OrganizeEntry(0); });
     onMenuClick(mnuDemote, this, [this] { OrganizeEntry(1); });
     onMenuClick(mnuEditButton, this, [this] { ShowButtonPicker(); });
+    onMenuClick(mnuInsertSub, this, [this] { InsertSubEntry(); });
+    onMenuClick(mnuMoveBranchUp, this, [this] { MoveBranch(true); });
+    onMenuClick(mnuMoveBranchDown, this, [this] { MoveBranch(false); });
+    onMenuClick(mnuDuplicate, this, [this] { DuplicateBranch(); });
+    onMenuClick(mnuCut, this, [this] { CutBranch(); });
+    onMenuClick(mnuCopy, this, [this] { CopyBranch(); });
+    onMenuClick(mnuPaste, this, [this] { PasteBranch(); });
+    onMenuClick(mnuFind, this, [this] { ShowFindBar(); });
+    onMenuClick(mnuFindNext, this, [this] { FindEntry(true); });
+    onMenuClick(mnuFindPrevious, this, [this] { FindEntry(false); });
+    onMenuClick(mnuCheckOutline, this, [this] { CheckOutline(); });
+    updateUndoItems();
+}
+
+void fmService::updateUndoItems() {
+    mnuUndo->setEnabled(undoStack->canUndo());
+    mnuRedo->setEnabled(undoStack->canRedo());
+    const QString undo = undoStack->undoText(), redo = undoStack->redoText();
+    mnuUndo->setText(undo.isEmpty() ? QStringLiteral("U&ndo") : QStringLiteral("U&ndo ") + undo);
+    mnuRedo->setText(redo.isEmpty() ? QStringLiteral("&Redo") : QStringLiteral("&Redo ") + redo);
 }
 
 QList<QMenu*> fmService::formMenus() const {
@@ -274,13 +471,15 @@ QList<QMenu*> fmService::formMenus() const {
 // ---- events ----
 
 void fmService::connectControls() {
-    connect(lsPrimary, &QListWidget::currentRowChanged, this, [this](int row) {
+    connect(lsPrimary, &OutlineList::currentRowChanged, this, [this](int row) {
         if (row >= 0) lsPrimary_Click();
     });
-    connect(lsPrimary, &QListWidget::itemDoubleClicked, this, [this] {
+    connect(lsPrimary, &OutlineList::lineDoubleClicked, this, [this] {
         txDescription->setFocus();
         txDescription->setSelection(0, int(txDescription->text().size()));
     });
+    connect(lsPrimary, &OutlineList::branchDropped, this,
+            [this](int source, int lineAbove) { DropBranch(source, lineAbove); });
     connect(txDescription, &QLineEdit::textChanged, this, [this] { txDescription_Change(); });
     connect(txCommand, &QLineEdit::textChanged, this, [this] { txCommand_Change(); });
     connect(txService, &QLineEdit::textChanged, this,
@@ -291,21 +490,41 @@ void fmService::connectControls() {
     connect(txButton, &QLineEdit::textChanged, this,
             [this] { showButtonCell(leadingNumber(txBmpIndex->text())); });
 
-    auto storeCheck = [this](QCheckBox* box, qint16 CommandEntry::*field) {
+    for (QLineEdit* box : {txService, txNumber, txDescription, txCommand}) {
+        box->installEventFilter(this);
+        // Edits without a character key (the Delete key, the context menu) count as well;
+        // the undo step recorded next has the last word (an edit typed back to the saved
+        // text leaves the file unchanged).
+        connect(box, &QLineEdit::textEdited, this, [this] { contentChanged = true; });
+    }
+    // What the user types becomes an undo step; it reaches the boxes before their change
+    // handlers store it, so the entry still holds the old value here.
+    connect(txDescription, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (const CommandEntry* entry = entryAt(currentEntry))
+            recordEntryEdit(EntryField::Description, entry->Description, text);
+    });
+    connect(txCommand, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (const CommandEntry* entry = entryAt(currentEntry))
+            recordEntryEdit(EntryField::Command, entry->Command, text);
+    });
+    connect(txService, &QLineEdit::textEdited, this,
+            [this](const QString& text) { recordHeaderEdit(HeaderField::Service, text); });
+    connect(txNumber, &QLineEdit::textEdited, this,
+            [this](const QString& text) { recordHeaderEdit(HeaderField::Number, text); });
+
+    auto storeCheck = [this](QCheckBox* box, qint16 CommandEntry::*field, EntryField which) {
         connect(box, &QCheckBox::toggled, this, [this, field](bool on) {
             if (CommandEntry* entry = entryAt(currentEntry)) entry->*field = on ? 1 : 0;
         });
+        // A click has stored its mark already (toggled comes first).
+        connect(box, &QCheckBox::clicked, this,
+                [this, which](bool on) { recordEntryEdit(which, on ? 0 : 1, on ? 1 : 0); });
         box->installEventFilter(this);
     };
-    storeCheck(ckHangUp, &CommandEntry::HangUp);
-    storeCheck(ckBackup, &CommandEntry::Backup);
-    storeCheck(ckUsePrefix, &CommandEntry::UsePrefix);
+    storeCheck(ckHangUp, &CommandEntry::HangUp, EntryField::HangUp);
+    storeCheck(ckBackup, &CommandEntry::Backup, EntryField::Backup);
+    storeCheck(ckUsePrefix, &CommandEntry::UsePrefix, EntryField::UsePrefix);
 
-    for (QLineEdit* box : {txService, txNumber, txDescription, txCommand}) {
-        box->installEventFilter(this);
-        // Edits without a character key (the Delete key, the context menu) count as well.
-        connect(box, &QLineEdit::textEdited, this, [this] { contentChanged = true; });
-    }
     lbButton->installEventFilter(this);
     connect(imgButton, &ImageControl::clicked, this, &fmService::ShowButtonPicker);
     for (int i = 0; i < 4; ++i)
@@ -316,11 +535,28 @@ void fmService::connectControls() {
     connect(btCancel, &QPushButton::clicked, this, [this] { close(); });
     connect(btUpdate, &QPushButton::clicked, this, [this] {
         if (!ValidateOutline()) return;
-        if (Save() != SaveResult::Failed) close();
+        // A Save As that was cancelled leaves the window open, with its changes.
+        if (Save() == SaveResult::Saved) close();
     });
+
+    connect(txFind, &QLineEdit::returnPressed, this, [this] { FindEntry(true); });
+    connect(txFind, &QLineEdit::textEdited, this, [this] { lbFindStatus->clear(); });
+    connect(btFindNext, &QPushButton::clicked, this, [this] { FindEntry(true); });
+    connect(btFindPrevious, &QPushButton::clicked, this, [this] { FindEntry(false); });
+    connect(btFindClose, &QPushButton::clicked, this, &fmService::HideFindBar);
+    txFind->installEventFilter(this);
+
+    // The changed flag follows the undo steps: undoing back to the saved state clears it.
+    connect(undoStack, &QUndoStack::indexChanged, this, [this] {
+        contentChanged = !undoStack->isClean();
+        updateUndoItems();
+        refreshCheckDialog();
+    });
+    connect(undoStack, &QUndoStack::cleanChanged, this, [this] { updateUndoItems(); });
 }
 
 bool fmService::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == m_form && e->type() == QEvent::Resize) layoutForm();
     const bool textBox = watched == txService || watched == txNumber || watched == txDescription ||
                          watched == txCommand;
     if (textBox && e->type() == QEvent::ShortcutOverride &&
@@ -328,8 +564,14 @@ bool fmService::eventFilter(QObject* watched, QEvent* e) {
         e->ignore();
         return true;
     }
-    if (textBox && e->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(e)->text().isEmpty())
+    if (textBox && e->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(e)->text().isEmpty() &&
+        !static_cast<QLineEdit*>(watched)->isReadOnly())
         contentChanged = true;
+    if (watched == txFind && e->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+        HideFindBar();
+        return true;
+    }
     if (e->type() == QEvent::FocusIn &&
         (watched == ckHangUp || watched == ckBackup || watched == ckUsePrefix))
         contentChanged = true;
@@ -345,33 +587,110 @@ void fmService::Form_Activate() {
 
 void fmService::lsPrimary_Click() {
     currentEntry = lineItemData(lsPrimary->currentRow());
+    ++m_editGeneration;
     const CommandEntry* stored = entryAt(currentEntry);
     if (!stored) return;
     // The boxes store what they are given back into the entry: work from a copy.
     const CommandEntry entry = *stored;
-    txDescription->setText(entry.Description);
-    txCommand->setText(entry.Command);
+    const QScopedValueRollback<bool> loading(m_loadingFields, true);
+    showEntryText(txDescription, entry.Description);
+    showEntryText(txCommand, entry.Command);
     ckHangUp->setChecked(entry.HangUp != 0);
     ckBackup->setChecked(entry.Backup != 0);
     ckUsePrefix->setChecked(entry.UsePrefix != 0);
     showButtonCell(entry.ButtonIndex);
 }
 
+void fmService::showEntryText(QLineEdit* box, const QString& text) {
+    const bool tooLong = text.size() > box->maxLength();
+    box->setReadOnly(tooLong);
+    box->setToolTip(tooLong
+                        ? tr("This text is too long to be changed here; the file keeps it whole.")
+                        : QString());
+    box->setText(tooLong ? text.left(box->maxLength()) : text);
+}
+
 void fmService::txDescription_Change() {
-    if (CommandEntry* entry = entryAt(currentEntry)) entry->Description = txDescription->text();
+    if (CommandEntry* entry = entryAt(currentEntry); entry && !m_loadingFields)
+        entry->Description = txDescription->text();
     rebuildSelectedLine();
 }
 
 void fmService::txCommand_Change() {
-    if (CommandEntry* entry = entryAt(currentEntry)) entry->Command = txCommand->text();
+    if (CommandEntry* entry = entryAt(currentEntry); entry && !m_loadingFields)
+        entry->Command = txCommand->text();
     rebuildSelectedLine();
 }
 
+// From the entry rather than the boxes: a box may show only the start of a long text.
 void fmService::rebuildSelectedLine() {
-    QListWidgetItem* line = lsPrimary->currentItem();
+    const int row = lsPrimary->currentRow();
     const CommandEntry* entry = entryAt(currentEntry);
-    if (!line || !entry) return;
-    line->setText(RebuiltLineText(entry->Level, txDescription->text(), txCommand->text()));
+    if (row < 0 || !entry) return;
+    lsPrimary->outline()->setLineText(
+        row, RebuiltLineText(entry->Level, entry->Description, entry->Command));
+}
+
+void fmService::recordEntryEdit(EntryField field, const QVariant& oldValue,
+                                const QVariant& newValue) {
+    const int row = lsPrimary->currentRow();
+    const CommandEntry* entry = entryAt(currentEntry);
+    if (row < 0 || !entry || oldValue == newValue) return;
+    CommandEntry changed = *entry;
+    setFieldValue(changed, field, newValue);
+    const QString oldText = lsPrimary->lineText(row);
+    const bool text = field == EntryField::Description || field == EntryField::Command;
+    const QString newText =
+        text ? RebuiltLineText(changed.Level, changed.Description, changed.Command) : oldText;
+    undoStack->push(new EntryFieldCommand(this, row, field, oldValue, newValue, oldText, newText,
+                                          m_editGeneration));
+}
+
+void fmService::recordHeaderEdit(HeaderField field, const QString& newValue) {
+    const QString& old = field == HeaderField::Service ? headers[0].Service : headers[0].Number;
+    if (old == newValue) return;
+    undoStack->push(new HeaderFieldCommand(this, field, old, newValue, m_editGeneration));
+}
+
+void fmService::setEntryField(int row, EntryField field, const QVariant& value,
+                              const QString& text) {
+    CommandEntry* entry = entryAt(lineItemData(row));
+    if (!entry) return;
+    setFieldValue(*entry, field, value);
+    if (row != lsPrimary->currentRow()) {
+        selectLine(row);
+    } else {
+        // Only a box that differs is set: setting a box moves its cursor to the end.
+        const QScopedValueRollback<bool> loading(m_loadingFields, true);
+        switch (field) {
+        case EntryField::Description:
+            if (txDescription->text() != entry->Description)
+                showEntryText(txDescription, entry->Description);
+            break;
+        case EntryField::Command:
+            if (txCommand->text() != entry->Command) showEntryText(txCommand, entry->Command);
+            break;
+        case EntryField::HangUp:
+            ckHangUp->setChecked(entry->HangUp != 0);
+            break;
+        case EntryField::Backup:
+            ckBackup->setChecked(entry->Backup != 0);
+            break;
+        case EntryField::UsePrefix:
+            ckUsePrefix->setChecked(entry->UsePrefix != 0);
+            break;
+        case EntryField::ButtonIndex:
+            showButtonCell(entry->ButtonIndex);
+            break;
+        }
+    }
+    lsPrimary->outline()->setLineText(row, text);
+}
+
+void fmService::setHeaderField(HeaderField field, const QString& value) {
+    QLineEdit* box = field == HeaderField::Service ? txService : txNumber;
+    (field == HeaderField::Service ? headers[0].Service : headers[0].Number) = value;
+    if (box->text() != value) box->setText(value);
 }
 
 void fmService::txBmpIndex_Change() {
@@ -381,10 +700,13 @@ void fmService::txBmpIndex_Change() {
 }
 
 void fmService::chooseButtonCell(const QString& text) {
+    const CommandEntry* entry = entryAt(currentEntry);
+    const int old = entry ? entry->ButtonIndex : 0;
     if (txBmpIndex->text() == text)
         txBmpIndex_Change();
     else
         txBmpIndex->setText(text);
+    if (entry) recordEntryEdit(EntryField::ButtonIndex, old, int(entry->ButtonIndex));
 }
 
 void fmService::showButtonCell(int cell) {
@@ -400,8 +722,19 @@ CommandEntry* fmService::entryAt(int index) {
 }
 
 int fmService::lineItemData(int row) const {
-    QListWidgetItem* line = row >= 0 ? lsPrimary->item(row) : nullptr;
-    return line ? line->data(Qt::UserRole).toInt() : -1;
+    return lsPrimary->itemData(row);
+}
+
+const CommandEntry* fmService::entryOfLine(int row) {
+    return entryAt(lineItemData(row));
+}
+
+QString fmService::lsPrimaryLineText(int row) const {
+    return lsPrimary->lineText(row);
+}
+
+int fmService::lsPrimaryCount() const {
+    return lsPrimary->count();
 }
 
 void fmService::SetEditState(bool editing) {
@@ -411,14 +744,15 @@ void fmService::SetEditState(bool editing) {
         w->setVisible(editing);
     for (ImageControl* arrow : picOrg)
         arrow->setEnabled(editing);
-    for (QAction* item : {mnuDelete, mnuMoveUp, mnuMoveDown, mnuPromote, mnuDemote, mnuEditButton})
+    for (QAction* item : {mnuDelete, mnuMoveUp, mnuMoveDown, mnuPromote, mnuDemote, mnuEditButton,
+                          mnuMoveBranchUp, mnuMoveBranchDown, mnuDuplicate, mnuCut, mnuCopy})
         item->setEnabled(editing);
 }
 
-int fmService::AskSaveChanges() {
-    if (!contentChanged) return 0;
-    const QString caption = windowTitle();
-    const int answer = main()->MsgBox(
+MsgAnswer fmService::AskSaveChanges() {
+    if (!contentChanged) return MsgAnswer::No; // nothing to save: go on as after No
+    const QString caption = documentName();
+    const MsgAnswer answer = main()->MsgBox(
         QStringLiteral("The text in [") + caption + QStringLiteral("] has changed.") +
             QStringLiteral("\n\r") + QStringLiteral("Do you want to save the changes?"),
         MsgButtons::YesNoCancel, MsgIcon::Exclamation, caption);
@@ -426,14 +760,30 @@ int fmService::AskSaveChanges() {
     return answer == MsgAnswer::Yes || answer == MsgAnswer::No ? answer : MsgAnswer::Cancel;
 }
 
+QString fmService::caption() const {
+    const QString& name = headers[0].FileName;
+    return name == NewFileName ? DesignCaption : DesignCaption + QStringLiteral(" \u2014 ") + name;
+}
+
+QString fmService::documentName() const {
+    const QString& name = headers[0].FileName;
+    return name == NewFileName ? DesignCaption : name;
+}
+
+void fmService::markUnchanged() {
+    contentChanged = false;
+    undoStack->setClean();
+}
+
 // ---- loading ----
 
 void fmService::Form_Load() {
     if (windowState() & Qt::WindowMinimized)
         setWindowState(Qt::WindowMaximized);
-    else if (!(windowState() & Qt::WindowMaximized))
-        resize(twipsSize(FormWidth, FormHeight));
-    lsPrimary->setTabStop(OutlineTabStop);
+    else if (!(windowState() & Qt::WindowMaximized) && !m_sized)
+        restoreSize();
+    // Open loads into the window again; the size the user gave it stays.
+    m_sized = true;
     contentChanged = false;
     if (main()->fileToOpen() == NewFileName)
         loadNewFile();
@@ -454,36 +804,61 @@ void fmService::loadNewFile() {
     m_filePath.clear();
     {
         const QSignalBlocker blocker(lsPrimary);
-        lsPrimary->clear();
+        lsPrimary->outline()->resetLines({});
     }
+    undoStack->clear();
     txService->setFocus();
     SetEditState(false);
     buttonCells = 100;
+    setWindowTitle(caption());
 }
 
-// A file that cannot be listed or read leaves the window as it was (its entries, their count
-// and its name); a fresh window then edits a new file, so that Save asks for a name instead
-// of writing over the unreadable one. The strip checked is the file's own.
-void fmService::loadFile() {
-    Dialogs* messages = main()->platform().dialogs;
-    QVector<ServiceHeader> listed;
-    if (ListPhoneFiles(main()->fileToOpen(), listed, messages) == 0) return;
-    const QVector<ServiceHeader> previous = headers;
-    headers = listed;
-    LineEditTarget target(txService);
-    ReadServiceHeaders(target, headers, 0, messages);
-    loadButtonStrip(true, headers[0].ButtonFile);
+bool fmService::readEntries(const QString& fileName, QVector<CommandEntry>& read,
+                            QString& problem) {
     bool failed = false;
+    const int count = ReadCommandEntries(fileName, read, nullptr, &failed);
+    if (!failed && (count > 0 || onlyHeader(fileName))) return true;
+    QFile file(fileName);
+    problem = file.open(QIODevice::ReadOnly)
+                  ? QStringLiteral("Can't read file: ") + fileName
+                  : QStringLiteral("Can't open file: ") +
+                        QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
+    return false;
+}
+
+// A file that cannot be listed or read leaves the window as it was (its entries, their count,
+// its name, its strip and its undo steps); a fresh window then edits a new file, so that Save
+// asks for a name instead of writing over the unreadable one. A file whose header or entries
+bool fmService::writeFile(const QString& name) {
+    PhoneFileProblems problems;
+    const bool written = WritePhoneFile(name, headers, entries, entryCount, *this, &problems);
+    main()->showProblems(problems);
+    return written;
+}
+
+// cannot be read is named in a message. The strip checked is the file's own.
+void fmService::loadFile() {
+    PhoneFileProblems problems;
+    QVector<ServiceHeader> listed;
+    const int count = ListPhoneFiles(main()->fileToOpen(), listed, &problems);
+    main()->showProblems(std::exchange(problems, {}));
+    if (count == 0) return;
     QVector<CommandEntry> read;
-    const int count = ReadCommandEntries(headers[0].FileName, read, messages, &failed);
-    if (failed) {
-        headers = previous;
+    QString problem;
+    if (!readEntries(listed[0].FileName, read, problem)) {
+        main()->MsgBox(problem);
         return;
     }
-    entryCount = count;
-    entries = read;
+    headers = listed;
+    LineEditTarget target(txService);
+    ReadServiceHeaders(target, headers, 0, &problems);
+    main()->showProblems(std::exchange(problems, {}));
+    loadButtonStrip(true, headers[0].ButtonFile);
+    entryCount = int(read.size());
+    entries = std::move(read);
     m_filePath = QFileInfo(headers[0].FileName).absoluteFilePath();
     LoadIntoEditor();
+    undoStack->clear();
 }
 
 void fmService::loadButtonStrip(bool report, const QString& buttonFile) {
@@ -498,7 +873,8 @@ void fmService::loadButtonStrip(bool report, const QString& buttonFile) {
         buttonCells = 100;
         return;
     }
-    main()->MsgBox(problem);
+    main()->MsgBox(QStringLiteral("Can't read file: ") + path + QStringLiteral(" (") + problem +
+                   u')');
     clipButtons.setRows(1);
     clipButtons.setCols(1);
     buttonCells = 1;
@@ -506,14 +882,15 @@ void fmService::loadButtonStrip(bool report, const QString& buttonFile) {
 
 // Shows the entries and header just read: entries and entryCount hold them already.
 void fmService::LoadIntoEditor() {
+    QVector<OutlineLine> lines(entryCount);
+    for (int i = 0; i < entryCount; ++i)
+        lines[i] = OutlineLine{i, EntryLineText(entries[i])};
     {
         const QSignalBlocker blocker(lsPrimary);
-        lsPrimary->clear();
+        lsPrimary->outline()->resetLines(std::move(lines));
     }
     if (entryCount != 0) {
         if (lbDescription->isHidden()) SetEditState(true);
-        for (int i = 0; i < entryCount; ++i)
-            AddEntryLine(entries[i], i, i);
         selectLine(0);
     } else {
         SetEditState(false);
@@ -524,14 +901,16 @@ void fmService::LoadIntoEditor() {
     txAlphaConv->setText(header.AlphaFile);
     txButton->setText(header.ButtonFile);
     txFileName->setText(header.FileName);
-    setWindowTitle(header.FileName);
+    setWindowTitle(caption());
 }
 
 // ---- saving ----
 
 QVector<int> fmService::entriesToWrite(int) const {
     QVector<int> order;
-    for (int row = 0; row < lsPrimary->count(); ++row)
+    const int lines = lsPrimary->count();
+    order.reserve(lines);
+    for (int row = 0; row < lines; ++row)
         order.append(lineItemData(row));
     return order;
 }
@@ -540,36 +919,75 @@ void fmService::afterWrite() {
     txService->setFocus();
 }
 
+// Nothing is turned into "?" without the user's word: the characters outside the file's code
+// page are listed, and No goes back to the first entry holding one.
+bool fmService::confirmUnstorable() {
+    constexpr int Listed = 20;
+    QVector<char32_t> found;
+    QLineEdit* firstBox = nullptr;
+    for (QLineEdit* box : {txService, txNumber}) {
+        const QString& text = box == txService ? headers[0].Service : headers[0].Number;
+        if (CollectUnstorable(text, found, Listed + 1) && !firstBox) firstBox = box;
+    }
+    int firstRow = -1;
+    for (int row = 0, lines = lsPrimary->count(); row < lines; ++row) {
+        const CommandEntry* entry = entryAt(lineItemData(row));
+        if (!entry) continue;
+        const bool description = CollectUnstorable(entry->Description, found, Listed + 1);
+        const bool command = CollectUnstorable(entry->Command, found, Listed + 1);
+        if ((description || command) && firstRow < 0) firstRow = row;
+    }
+    if (found.isEmpty()) return true;
+    QStringList names;
+    for (qsizetype i = 0; i < found.size() && i < Listed; ++i)
+        names << characterName(found[i]);
+    if (found.size() > Listed) names << QString(QChar(0x2026));
+    const MsgAnswer answer = main()->MsgBox(
+        QStringLiteral("These characters can't be stored in a phone file: ") + names.join(u' ') +
+            QStringLiteral("\n\r") + QStringLiteral("Do you want to save them as \"?\"?"),
+        MsgButtons::YesNo, MsgIcon::Exclamation, documentName());
+    if (answer == MsgAnswer::Yes) return true;
+    if (firstRow >= 0 && !firstBox) {
+        selectLine(firstRow);
+        lsPrimary->setFocus();
+    } else if (firstBox) {
+        firstBox->setFocus();
+    }
+    return false;
+}
+
 fmService::SaveResult fmService::Save() {
     if (headers[0].FileName == NewFileName) return SaveAs();
+    if (!confirmUnstorable()) return SaveResult::Cancelled;
     const QString target =
         m_filePath.isEmpty() ? headers[0].FileName : QDir::current().relativeFilePath(m_filePath);
-    if (!WritePhoneFile(target, headers, entries, entryCount, *this, main()->platform().dialogs))
+    if (!writeFile(target))
         return SaveResult::Failed;
-    contentChanged = false;
+    markUnchanged();
     return SaveResult::Saved;
 }
 
 // The editor keeps its own name; the new file opens in a dialer window of its own.
 fmService::SaveResult fmService::SaveAs() {
     if (!ValidateOutline()) return SaveResult::Cancelled;
+    if (!confirmUnstorable()) return SaveResult::Cancelled;
     MainFrame* m = main();
     m->setFileToOpen(m->AskFileName(FileDialogKind::SaveAs));
     if (m->fileToOpen().isEmpty()) return SaveResult::Cancelled;
-    if (!WritePhoneFile(m->fileToOpen(), headers, entries, entryCount, *this, m->platform().dialogs))
+    if (!writeFile(m->fileToOpen()))
         return SaveResult::Failed;
-    contentChanged = false;
+    markUnchanged();
     m->OpenDialerWindow();
     return SaveResult::Saved;
 }
 
 void fmService::Open() {
-    const int answer = AskSaveChanges();
+    const MsgAnswer answer = AskSaveChanges();
     if (answer == MsgAnswer::Cancel) return;
-    if (answer == MsgAnswer::Yes && (!ValidateOutline() || Save() == SaveResult::Failed)) return;
+    if (answer == MsgAnswer::Yes && (!ValidateOutline() || Save() != SaveResult::Saved)) return;
     main()->setFileToOpen(main()->AskFileName(FileDialogKind::Open));
     if (!main()->fileToOpen().isEmpty()) Form_Load();
-    contentChanged = false;
+    markUnchanged();
 }
 
 void fmService::ShowButtonPicker() {
@@ -594,8 +1012,9 @@ void fmService::closeEvent(QCloseEvent* e) {
     if (buttonPicker) buttonPicker->close();
     switch (AskSaveChanges()) {
     case MsgAnswer::Yes:
-        // A save that could not be written keeps the window, and with it the changes.
-        if (!ValidateOutline() || Save() == SaveResult::Failed) {
+        // A save that was not made (cancelled, refused or failed) keeps the window, and with
+        // it the changes.
+        if (!ValidateOutline() || Save() != SaveResult::Saved) {
             e->ignore();
             return;
         }
@@ -609,5 +1028,8 @@ void fmService::closeEvent(QCloseEvent* e) {
     ChildForm::closeEvent(e);
     if (!e->isAccepted()) return;
     m_closed = true;
+    // File > Exit runs no close handler, and keeps the size stored before.
+    storeSize();
+    if (checkDialog) checkDialog->close();
     main()->serviceEditorClosed(this);
 }

@@ -1,8 +1,12 @@
 #pragma once
 // fmService: the service editor, the one window in which a phone file is created and changed.
 // It shows the file's service name and number, the fields of the selected entry, a bar of
-// four arrows that reshape the outline, and the outline itself, one line per entry.
+// four arrows that reshape the outline, and the outline itself, one line per entry, which
+// takes the room the window gives it. Every change of the outline and of the header can be
+// undone; a save marks the point at which the file is unchanged.
+#include "platform/dialogs.h"
 #include "shell/childform.h"
+#include "editor/editcommands.h"
 #include "phonefile/phonefile.h"
 #include "platform/picturestrip.h"
 
@@ -15,7 +19,9 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QUndoStack;
 class ImageControl;
+class OutlineCheckDialog;
 class OutlineList;
 class fmButtons;
 
@@ -65,15 +71,17 @@ public:
     QLineEdit* txBmpIndex = nullptr;
     QLineEdit* txFileName = nullptr;
     QPointer<fmButtons> buttonPicker;
+    // The find bar below the outline, shown by Edit > Find.
+    QWidget* findBar = nullptr;
+    QLineEdit* txFind = nullptr;
+    QPushButton* btFindNext = nullptr;
+    QPushButton* btFindPrevious = nullptr;
+    QPushButton* btFindClose = nullptr;
+    QLabel* lbFindStatus = nullptr;
+    QPointer<OutlineCheckDialog> checkDialog;
+    QUndoStack* undoStack = nullptr;
 
     // ---- menus ----
-    QMenu* mnuFile = nullptr;
-    QAction* mnuNew = nullptr;
-    QAction* mnuOpen = nullptr;
-    QAction* mnuSave = nullptr;
-    QAction* mnuSaveAs = nullptr;
-    QAction* mnuClose = nullptr;
-    QAction* mnuExit = nullptr;
     QMenu* mnuEdit = nullptr;
     QAction* mnuInsert = nullptr;
     QAction* mnuDelete = nullptr;
@@ -82,11 +90,24 @@ public:
     QAction* mnuPromote = nullptr;
     QAction* mnuDemote = nullptr;
     QAction* mnuEditButton = nullptr;
+    QAction* mnuUndo = nullptr;
+    QAction* mnuRedo = nullptr;
+    QAction* mnuInsertSub = nullptr;
+    QAction* mnuMoveBranchUp = nullptr;
+    QAction* mnuMoveBranchDown = nullptr;
+    QAction* mnuDuplicate = nullptr;
+    QAction* mnuCut = nullptr;
+    QAction* mnuCopy = nullptr;
+    QAction* mnuPaste = nullptr;
+    QAction* mnuFind = nullptr;
+    QAction* mnuFindNext = nullptr;
+    QAction* mnuFindPrevious = nullptr;
+    QAction* mnuCheckOutline = nullptr;
 
     // ---- procedures ----
     void SetEditState(bool editing);
     // 0 when nothing changed, else the answer: 6 Yes, 7 No, 2 Cancel.
-    int AskSaveChanges();
+    MsgAnswer AskSaveChanges();
     void LoadIntoEditor();
 
     enum class SaveResult { Saved, Cancelled, Failed };
@@ -95,14 +116,60 @@ public:
     void Open();
     void ShowButtonPicker();
 
-    // The outline operations (outline.cpp).
-    void AddEntryLine(const CommandEntry& entry, int itemData, int position);
+    // The outline operations (outline.cpp). Insert, Delete and the four arrows of
+    // OrganizeEntry keep their single-line meaning; the branch operations take a line with
+    // its sub-entries.
     void Insert();
     void Delete();
     void OrganizeEntry(int i);
     bool ValidateOutline();
+    // A "New Command" line one level below the selected one, directly after it.
+    void InsertSubEntry();
+    // The selected branch past the neighbouring branch of its level, within its parent.
+    void MoveBranch(bool up);
+    // A copy of the selected branch directly after it.
+    void DuplicateBranch();
+    // The selected branch onto the clipboard as phone-file entry lines (Cut takes it out).
+    void CopyBranch();
+    void CutBranch();
+    // The clipboard's entry lines directly after the selected line, the first at its level.
+    // Text that is not entry lines gives a message and changes nothing.
+    void PasteBranch();
+    // The branch dragged from sourceRow goes into the gap below the shown line lineAbove
+    // (after its folded sub-entries if it is folded; -1 is the top): as a sub-entry of
+    // lineAbove when the line below the gap is one, else at lineAbove's level. A drop into
+    // its own branch or into the gap next to it changes nothing.
+    void DropBranch(int sourceRow, int lineAbove);
+    // The next (or previous) line whose description or command holds the find text,
+    // ignoring case and accents, going round the end. False when none does.
+    bool FindEntry(bool forward);
+    void ShowFindBar();
+    void HideFindBar();
+    // Lists every entry that is indented too far in the Check Outline window.
+    void CheckOutline();
     // Selects a line as a click on it would (no line for -1).
     void selectLine(int row);
+    // "Services", or "Services — " and the file name once the file has one.
+    QString caption() const;
+    // The file's name, or "Services" for a new file: what the save prompt names.
+    QString documentName() const;
+
+    // ---- the changes the undo steps make (editcommands.cpp) ----
+    // Puts lines in at row; each entry takes a new store slot.
+    void insertRecords(int row, const QVector<OutlineRecord>& records);
+    // Takes count lines out at row; their entries stay in the store.
+    QVector<OutlineRecord> takeRecords(int row, int count);
+    void moveLines(const LineMove& move);
+    // New levels and line texts for the lines from first on.
+    void setLineLevels(int first, const QVector<qint16>& levels, const QStringList& texts);
+    void setEntryField(int row, EntryField field, const QVariant& value, const QString& text);
+    void setHeaderField(HeaderField field, const QString& value);
+    // After a step: the entry area shown or hidden by the line count, and row (limited to
+    // the lines there are) selected.
+    void afterOutlineChange(int row);
+    const CommandEntry* entryOfLine(int row);
+    QString lsPrimaryLineText(int row) const;
+    int lsPrimaryCount() const;
 
     // The picker's choice: the cell number as text, applied to the selected entry even when
     // it is the number chosen last.
@@ -113,6 +180,8 @@ public:
     // ---- writing the file ----
     int headerToWrite() const override { return 0; }
     QVector<int> entriesToWrite(int count) const override;
+    // WritePhoneFile with its problems shown.
+    bool writeFile(const QString& name);
     void afterWrite() override;
 
 protected:
@@ -123,12 +192,31 @@ private:
     void createControls(QWidget* form);
     void createEntryControls(QWidget* form);
     void createCommandBar(QWidget* form);
+    void createFindBar(QWidget* form);
     void createMenus();
     void createEditMenu();
     void connectControls();
     void setTabOrder();
     void loadFile();
     void loadNewFile();
+    // Reads the entries of a listed file; false, with the message to show, when the file
+    // cannot be opened or is not a phone file.
+    bool readEntries(const QString& fileName, QVector<CommandEntry>& read, QString& problem);
+    // Before a save: the characters the file cannot hold, and whether to save them as "?".
+    bool confirmUnstorable();
+    // The file is as saved (or its changes were let go).
+    void markUnchanged();
+    void layoutForm();
+    void restoreSize();
+    void storeSize();
+    void updateUndoItems();
+    void refreshCheckDialog();
+    QVector<CommandEntry> branchEntries(int row);
+    void recordEntryEdit(EntryField field, const QVariant& oldValue, const QVariant& newValue);
+    void recordHeaderEdit(HeaderField field, const QString& newValue);
+    // Shows an entry's text in its box; a text longer than the box holds is shown read-only,
+    // so that it is never cut by editing.
+    void showEntryText(QLineEdit* box, const QString& text);
     // Loads the strip named buttonFile (the text of txButton when empty) from the current
     // folder; with report, a failure is shown and leaves a single cell.
     void loadButtonStrip(bool report, const QString& buttonFile = QString());
@@ -142,6 +230,13 @@ private:
     int lineItemData(int row) const;
 
     bool m_closed = false;
+    // Set while a line's fields are put into the boxes: their change handlers then leave the
+    // entry alone (a box holds at most 32767 characters, the entry may hold more).
+    bool m_loadingFields = false;
+    // Grows with every selection: typing merges into one undo step only on the same line.
+    int m_editGeneration = 0;
+    bool m_sized = false;
+    QWidget* m_form = nullptr;
     // Where the file being edited was read from: Save writes there even after a file dialog
     // has made another folder the current one.
     QString m_filePath;

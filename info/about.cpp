@@ -1,5 +1,6 @@
 #include "info/about.h"
 
+#include "shell/helpcontexts.h"
 #include "shell/mainframe.h"
 #include "shell/twips.h"
 
@@ -58,6 +59,7 @@ QPoint onScreen(QPoint pos, QSize size) {
 
 fmAbout::fmAbout(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("fmAbout"));
+    setProperty("helpContext", HelpContext::About);
     setWindowTitle(QStringLiteral("About Callnest"));
     auto* layout = new QVBoxLayout(this);
     lblTitle = addLabel(layout, QStringLiteral("Callnest"), "lblTitle");
@@ -78,27 +80,32 @@ fmAbout::fmAbout(QWidget* parent) : QDialog(parent) {
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-fmSupport::fmSupport(QWidget* parent) : QDialog(parent) {
+fmSupport::fmSupport(QWidget* parent, const QString& homePage, const QString& issuesUrl)
+    : QDialog(parent) {
     setObjectName(QStringLiteral("fmSupport"));
+    setProperty("helpContext", HelpContext::About);
     setWindowTitle(QStringLiteral("Callnest Support"));
     auto* layout = new QVBoxLayout(this);
     addLabel(layout,
              QStringLiteral("Help > Contents answers most questions about setting up the modem "
                             "and making phone files."),
              "lblIntro");
-    lblHomePage =
-        addLabel(layout, QStringLiteral("Home page: ") + link(QStringLiteral(CALLNEST_HOME_PAGE)),
-                 "lblHomePage");
-    lblIssues = addLabel(
-        layout, QStringLiteral("Report a problem: ") + link(QStringLiteral(CALLNEST_ISSUES_URL)),
-        "lblIssues");
-    addLabel(layout,
-             QStringLiteral("Please name the version (Callnest %1), your modem, and the message "
-                            "the program showed.")
-                 .arg(QStringLiteral(CALLNEST_VERSION)),
-             "lblReport");
+    const QString home = homePage.trimmed();
+    const QString issues = issuesUrl.trimmed();
+    if (!home.isEmpty())
+        lblHomePage = addLabel(layout, QStringLiteral("Home page: ") + link(home), "lblHomePage");
+    if (!issues.isEmpty()) {
+        lblIssues =
+            addLabel(layout, QStringLiteral("Report a problem: ") + link(issues), "lblIssues");
+        lblReport = addLabel(
+            layout,
+            QStringLiteral("Please name the version (Callnest %1), your modem, and the message "
+                           "the program showed.")
+                .arg(QStringLiteral(CALLNEST_VERSION)),
+            "lblReport");
+    }
     for (QLabel* label : {lblHomePage, lblIssues})
-        label->setOpenExternalLinks(true);
+        if (label) label->setOpenExternalLinks(true);
     btnOK = addOkButton(this, layout);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }

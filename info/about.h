@@ -2,6 +2,7 @@
 // The About and Support boxes of the Help menus: modal, each closes itself when dismissed
 // (its OK button, Escape or its close box) and is gone once the call returns.
 #include <QDialog>
+#include <QString>
 
 class MainFrame;
 class QLabel;
@@ -19,13 +20,18 @@ public:
     QPushButton* btnOK = nullptr;
 };
 
-// Where to find the project and where to report a problem.
+// Where to find the project and where to report a problem. The addresses are the build's
+// (CALLNEST_HOME_PAGE, CALLNEST_ISSUES_URL); an empty or blank one leaves its line out and
+// its label null (lblReport, what to name in a report, goes with the issue tracker).
 class fmSupport : public QDialog {
     Q_OBJECT
 public:
-    explicit fmSupport(QWidget* parent = nullptr);
+    explicit fmSupport(QWidget* parent = nullptr,
+                       const QString& homePage = QStringLiteral(CALLNEST_HOME_PAGE),
+                       const QString& issuesUrl = QStringLiteral(CALLNEST_ISSUES_URL));
     QLabel* lblHomePage = nullptr;
     QLabel* lblIssues = nullptr;
+    QLabel* lblReport = nullptr;
     QPushButton* btnOK = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/regularfile.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -11,6 +12,7 @@
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -110,7 +112,21 @@ QUrl HelpWindow::topicUrl(const QString& contentsPage, int context) {
     return url;
 }
 
+// Help asked for from a modal dialog (F1 in the setup dialog or the About box) must be usable
+// while the dialog waits. A window the dialog leads is not blocked by it; whether a window is
+// blocked is settled as it shows, so a window already shown shows again.
+void HelpWindow::goWithModalWindow() {
+    QWidget* modal = QApplication::activeModalWidget();
+    QWindow* lead = modal && modal != this ? modal->windowHandle() : nullptr;
+    winId();
+    QWindow* own = windowHandle();
+    if (!own || own->transientParent() == lead) return;
+    if (isVisible()) hide();
+    own->setTransientParent(lead);
+}
+
 void HelpWindow::showHelp(const QString& helpFile, int context) {
+    goWithModalWindow();
     // Shown first: the browser scrolls to an anchor with the size it has at that moment.
     show();
     if (isMinimized()) showNormal();

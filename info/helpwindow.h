@@ -33,6 +33,7 @@ public:
     QAction* forwardAction() const { return m_forward; }
 
 private:
+    void goWithModalWindow();
     void showMissingHelp(const QString& helpFile);
     void useStyleSheetOf(const QDir& folder);
     void updateTitle();

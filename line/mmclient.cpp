@@ -208,6 +208,12 @@ QDBusPendingCallWatcher* MmClient::send(const QDBusMessage& message) {
         m_bus.asyncCall(message, static_cast<int>(m_replyTimeout.count())), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
             &QDBusPendingCallWatcher::deleteLater);
+    // Without a bus at all the call never goes out and its watcher would wait for ever; it
+    // reads as finished with a disconnection error, so it is answered as soon as the caller
+    // has connected to it.
+    if (!m_bus.isConnected())
+        QMetaObject::invokeMethod(
+            watcher, [watcher] { emit watcher->finished(watcher); }, Qt::QueuedConnection);
     return watcher;
 }
 

@@ -1,5 +1,6 @@
 #include "modem/commdlg.h"
 
+#include "line/mmclient.h"
 #include "modem/modemline.h"
 #include "shell/mainframe.h"
 #include "shell/twips.h"
@@ -17,7 +18,8 @@
 #include <iterator>
 
 namespace {
-constexpr int DialogWidth = 4875, DialogHeight = 3015;
+constexpr int DialogWidth = 4875, DialogHeight = 3735;
+constexpr int LineTop = 3000, CellModemTop = 3360;
 constexpr int LabelLeft = 240, LabelWidth = 975, LabelHeight = 255;
 constexpr int ListLeft = 1320, ListWidth = 1695, ListHeight = 300;
 constexpr int TextWidth = 3375, TextHeight = 285;
@@ -140,8 +142,10 @@ void fmCommSettings::createControls() {
     lblDialPrefix =
         makeLabel(this, "lblDialPrefix", QStringLiteral("Dial Prefi&x"), 2640, txtDialPrefix);
 
-    QWidget* order[] = {btnOK,    cbCommPort, cbBaud,     cbDataBits,
-                        cbParity, cbStopBits, txtInitStr, txtDialPrefix};
+    createLineControls();
+
+    QWidget* order[] = {btnOK,      cbCommPort, cbBaud,        cbDataBits, cbParity,
+                        cbStopBits, txtInitStr, txtDialPrefix, cbLine,     cbCellModem};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -189,6 +193,85 @@ void fmCommSettings::Form_Load() {
 
     txtInitStr->setText(m_line->settings().initString);
     txtDialPrefix->setText(m_line->settings().dialPrefix);
+    loadLineChoice();
+}
+
+// ---- the Line choice ----
+
+void fmCommSettings::createLineControls() {
+    cbLine = new QComboBox(this);
+    cbLine->setObjectName(QStringLiteral("cbLine"));
+    cbLine->setGeometry(twipsRect(ListLeft, LineTop, TextWidth, ListHeight));
+    cbLine->addItem(QStringLiteral("Voice modem"), int(LineKind::Modem));
+    cbLine->addItem(QStringLiteral("Sound card"), int(LineKind::Sound));
+    cbLine->addItem(QStringLiteral("Cellular modem (ModemManager)"), int(LineKind::ModemManager));
+    lblLine = makeLabel(this, "lblLine", QStringLiteral("&Line"), LineTop, cbLine);
+
+    cbCellModem = new QComboBox(this);
+    cbCellModem->setObjectName(QStringLiteral("cbCellModem"));
+    cbCellModem->setGeometry(twipsRect(ListLeft, CellModemTop, TextWidth, ListHeight));
+    lblCellModem =
+        makeLabel(this, "lblCellModem", QStringLiteral("Cell &modem"), CellModemTop, cbCellModem);
+
+    connect(cbLine, &QComboBox::activated, this, [this] { cbLine_Click(); });
+    connect(cbCellModem, &QComboBox::activated, this, [this] { cbCellModem_Click(); });
+}
+
+void fmCommSettings::loadLineChoice() {
+    const LineKind kind = m_main->lineKind();
+    cbLine->setCurrentIndex(cbLine->findData(int(kind)));
+    const bool cellular = kind == LineKind::ModemManager;
+    cbCellModem->setEnabled(cellular);
+    lblCellModem->setEnabled(cellular);
+    if (cellular) listCellularModems();
+}
+
+// The new line is taken at once, the old one hung up first (the frame sees to both).
+void fmCommSettings::cbLine_Click() {
+    const QVariant data = cbLine->currentData();
+    if (!data.isValid()) return;
+    const auto kind = static_cast<LineKind>(data.toInt());
+    m_main->setLineKind(kind);
+    const bool cellular = kind == LineKind::ModemManager;
+    cbCellModem->setEnabled(cellular);
+    lblCellModem->setEnabled(cellular);
+    if (cellular) listCellularModems();
+}
+
+void fmCommSettings::cbCellModem_Click() {
+    const QVariant id = cbCellModem->currentData();
+    if (id.isValid()) m_main->setCellularModem(id.toString());
+}
+
+void fmCommSettings::listCellularModems() {
+    if (!m_modems) {
+        m_modems = new MmClient(QDBusConnection::systemBus(), this);
+        connect(m_modems, &MmClient::modemsListed, this,
+                [this](const QList<MmModem>& modems, const QString& problem) {
+                    cbCellModem->clear();
+                    cbCellModem->setPlaceholderText(problem);
+                    cbCellModem->setToolTip(problem);
+                    for (const MmModem& m : modems) {
+                        QStringList parts{m.manufacturer, m.model};
+                        parts.removeAll(QString());
+                        QString text = parts.join(QLatin1Char(' '));
+                        if (!m.ownNumbers.isEmpty())
+                            text += QStringLiteral(", ") + m.ownNumbers.join(QStringLiteral(", "));
+                        cbCellModem->addItem(text, m.equipmentId);
+                    }
+                    // The remembered modem, or the first, which is the one called with while
+                    // none is remembered. A remembered modem that is not connected stays
+                    // remembered.
+                    const QString chosen = m_main->cellularModem();
+                    const int index = chosen.isEmpty() ? 0 : cbCellModem->findData(chosen);
+                    cbCellModem->setCurrentIndex(modems.isEmpty() ? -1 : index);
+                    if (index < 0 && !modems.isEmpty())
+                        cbCellModem->setPlaceholderText(
+                            QStringLiteral("The modem %1 is not connected").arg(chosen));
+                });
+    }
+    cbCellModem->setPlaceholderText(QStringLiteral("Asking ModemManager..."));
+    m_modems->listModems();
 }
 
 // A new port is used at once: the old one is let go first, since the control takes a new
@@ -196,7 +279,14 @@ void fmCommSettings::Form_Load() {
 void fmCommSettings::cbCommPort_Click() {
     const int entry = chosenEntry(cbCommPort);
     if (!m_line || !m_line->comm() || entry < 0) return;
-    const int error = m_line->choosePort(cbCommPort->itemData(entry).toInt());
+    // Another line is in use: the port is only remembered, and opened when the modem is chosen.
+    if (m_main->lineKind() != LineKind::Modem) {
+        ModemSettings s = m_line->settings();
+        s.commPort = cbCommPort->itemData(entry).toInt();
+        m_line->setSettings(s);
+        return;
+    }
+    const CommError error = m_line->choosePort(cbCommPort->itemData(entry).toInt());
     if (error == CommError::DeviceUnavailable)
         m_main->MsgBox(QStringLiteral("Com %1 is not available. Please select another port")
                            .arg(m_line->settings().commPort),

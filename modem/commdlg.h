@@ -2,9 +2,12 @@
 // fmCommSettings: the modem setup dialog. It works on the line's modem values directly:
 // every choice takes effect in memory at once, a chosen port is opened at once, and the
 // [Modem] section of the settings file is written when the dialog closes, however it closes.
+// The Line choice (voice modem, sound card, cellular modem) switches the line at once and is
+// stored at once in [Line], with the cellular modem chosen from ModemManager's voice modems.
 #include <QDialog>
 
 class MainFrame;
+class MmClient;
 class ModemLine;
 class QComboBox;
 class QLabel;
@@ -35,6 +38,13 @@ public:
     QLineEdit* txtInitStr = nullptr;
     QLabel* lblDialPrefix = nullptr;
     QLineEdit* txtDialPrefix = nullptr;
+    QLabel* lblLine = nullptr;
+    // "Voice modem", "Sound card", "Cellular modem (ModemManager)".
+    QComboBox* cbLine = nullptr;
+    QLabel* lblCellModem = nullptr;
+    // ModemManager's voice modems ("Acme Cell 0, +15550000"), each with its equipment
+    // identifier as data; while none is listed the box says why.
+    QComboBox* cbCellModem = nullptr;
 
     // The handlers of a chosen list entry.
     void cbCommPort_Click();
@@ -42,14 +52,21 @@ public:
     void cbDataBits_Click();
     void cbParity_Click();
     void cbStopBits_Click();
+    void cbLine_Click();
+    void cbCellModem_Click();
 
 public slots:
     void done(int result) override;
 
 private:
     void createControls();
+    void createLineControls();
+    void loadLineChoice();
+    // Asks ModemManager for its voice modems; the list fills in when it answers.
+    void listCellularModems();
     void Form_Unload();
     MainFrame* m_main;
     ModemLine* m_line;
     bool m_unloaded = false;
+    MmClient* m_modems = nullptr;
 };

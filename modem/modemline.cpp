@@ -107,7 +107,7 @@ void ModemChannel::startHead() {
             finishHead(Outcome::Refused, CommError::None);
             return;
         }
-        const int error = m_comm ? m_comm->output(head->line) : CommError::PortNotOpen;
+        const CommError error = m_comm ? m_comm->output(head->line) : CommError::PortNotOpen;
         if (error != CommError::None) {
             finishHead(Outcome::PortFailed, error);
             return;
@@ -123,7 +123,7 @@ void ModemChannel::startHead() {
 // unasked is left over to pass for the next command's answer.
 void ModemChannel::checkAnswer() {
     if (!m_comm || m_comm->inBufferCount() <= 0) return;
-    int error = CommError::None;
+    CommError error = CommError::None;
     const QByteArray bytes = m_comm->input(&error);
     const bool waiting = !m_queue.isEmpty() && m_timer->isActive();
     if (error != CommError::None) {
@@ -147,7 +147,7 @@ void ModemChannel::checkAnswer() {
     }
 }
 
-void ModemChannel::finishHead(Outcome outcome, int error) {
+void ModemChannel::finishHead(Outcome outcome, CommError error) {
     if (m_queue.isEmpty()) return;
     m_timer->stop();
     const std::shared_ptr<Request> head = m_queue.takeFirst();
@@ -159,7 +159,7 @@ void ModemChannel::finishHead(Outcome outcome, int error) {
     if (alive) startHead();
 }
 
-void ModemChannel::onPortLost(int error) {
+void ModemChannel::onPortLost(CommError error) {
     m_reader.reset();
     if (!m_queue.isEmpty() && m_timer->isActive()) finishHead(Outcome::PortFailed, error);
 }
@@ -191,8 +191,8 @@ void ModemLine::setLineValues(int baudRate, const QString& parity, int dataBits,
 // there, and the port stays closed until the setup dialog chooses one.
 bool ModemLine::configure() {
     if (!m_comm) return false;
-    int error = m_comm->setCommPort(m_settings.commPort);
-    m_comm->setHandshaking(2);
+    CommError error = m_comm->setCommPort(m_settings.commPort);
+    m_comm->setHandshaking(Handshaking::RtsCts);
     if (error == CommError::None) error = m_comm->setSettings(m_settings.lineSettingsText());
     m_comm->setInputLen(0);
     if (error == CommError::InvalidSettings) {
@@ -209,9 +209,9 @@ bool ModemLine::configure() {
     return true;
 }
 
-int ModemLine::choosePort(int port) {
+CommError ModemLine::choosePort(int port) {
     if (!m_comm) return CommError::PortNotOpen;
-    int error = m_comm->portOpen() ? m_comm->setPortOpen(false) : CommError::None;
+    CommError error = m_comm->portOpen() ? m_comm->setPortOpen(false) : CommError::None;
     if (error == CommError::None) {
         setPortState(PortState::Closed);
         m_settings.commPort = port;
@@ -402,7 +402,7 @@ bool ModemLine::open() {
         setPortState(PortState::Open);
         return true;
     }
-    const int error = m_comm->setPortOpen(true);
+    const CommError error = m_comm->setPortOpen(true);
     if (error != CommError::None) {
         reportPortError(error);
         return false;
@@ -444,7 +444,7 @@ void ModemLine::shutDown() {
     close();
 }
 
-void ModemLine::reportPortError(int error) {
+void ModemLine::reportPortError(CommError error) {
     if (error != CommError::DeviceUnavailable) return;
     QString text =
         QStringLiteral("Com %1 is not available. Please select another port using Modem Setup")
@@ -461,7 +461,7 @@ void ModemLine::reportPortError(int error) {
 
 // A device that vanished (a modem unplugged) has closed the port and taken the call with it:
 // say so once, and let the next action open it again.
-void ModemLine::onPortLost(int) {
+void ModemLine::onPortLost(CommError) {
     setPortState(PortState::Lost);
     setHookState(HookState::OnHook);
     if (callState() == CallState::Dialing || callState() == CallState::InCall)

@@ -15,7 +15,7 @@
 
 class Clock;
 class ClockTimer;
-class SerialControl;
+#include "platform/serialcontrol.h"
 
 // Puts command lines on the wire one at a time. A command asked for while another waits for
 // its answer is written only after that answer has arrived (a Hayes modem drops a dial when a
@@ -30,7 +30,7 @@ public:
         Outcome outcome = Outcome::PortFailed;
         QByteArray answer; // the result line as the modem sent it
         int code = -1;     // its result code, for Answered
-        int error = 0;     // a CommError code for PortFailed
+        CommError error = CommError::None; // for PortFailed
     };
     // Runs as a command finishes, before the next one is written: what it decides (the hook
     // state after a failed dial) holds for every command behind it.
@@ -66,8 +66,8 @@ private:
     void enqueue(std::shared_ptr<Request> request, bool first);
     void startHead();
     void checkAnswer();
-    void finishHead(Outcome outcome, int error);
-    void onPortLost(int error);
+    void finishHead(Outcome outcome, CommError error);
+    void onPortLost(CommError error);
 
     SerialControl* m_comm;
     QList<std::shared_ptr<Request>> m_queue; // the head is on the wire
@@ -98,7 +98,7 @@ public:
     bool configFailed() const { return m_configFailed; }
     // The setup dialog's choice: the old port is let go, the new number taken and opened.
     // Returns a CommError code.
-    int choosePort(int port);
+    CommError choosePort(int port);
 
     SerialControl* comm() const { return m_comm; }
     ModemChannel* channel() const { return m_channel; }
@@ -119,12 +119,12 @@ public:
     void shutDown();
     // Tells the user about a port that is missing, in use or not permitted; other failures
     // pass silently.
-    void reportPortError(int error);
+    void reportPortError(CommError error);
     // A line event or error of the serial control, as text in the result.
     void onCommEvent();
 
 private:
-    void onPortLost(int error);
+    void onPortLost(CommError error);
     bool mayWrite(const QByteArray& line) const;
     // SendModemCommand with a step that runs the moment the answer is in, before any command
     // queued behind it is written.

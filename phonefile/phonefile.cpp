@@ -2,7 +2,6 @@
 
 #include "phonefile/fieldreader.h"
 #include "phonefile/secretmark.h"
-#include "platform/dialogs.h"
 #include "platform/safesave.h"
 
 #include <QDir>
@@ -24,10 +23,9 @@
 
 namespace {
 
-void showMessage(Dialogs* messages, const QString& text) {
-    if (messages)
-        messages->messageBox(nullptr, text, QStringLiteral("Call Nest"), MsgButtons::Ok,
-                             MsgIcon::None);
+void report(PhoneFileProblems* problems, PhoneFileProblem::Kind kind, const QString& file,
+            const QString& reason = QString()) {
+    if (problems) problems->append(PhoneFileProblem{kind, file, reason});
 }
 
 // DOS wildcards: * any run of characters, ? any one character; nothing else is special, so a
@@ -150,10 +148,6 @@ bool readHeader(const QString& name, ServiceHeader& header, bool* empty) {
     return true;
 }
 
-QString cannotOpenText(const QString& fileName) {
-    return QStringLiteral("Can't open file: ") +
-           QDir::toNativeSeparators(QDir::current().filePath(fileName));
-}
 
 // A line end inside a field would split the record when it is read back and shift every field
 // after it; it is written as a blank instead. The format has no escape for a double quote
@@ -210,7 +204,29 @@ bool readEntry(FieldReader& reader, CommandEntry& e) {
 
 } // namespace
 
-int ListPhoneFiles(const QString& pattern, QVector<ServiceHeader>& headers, Dialogs* messages) {
+QVector<int> FileOrderSaver::entriesToWrite(int count) const {
+    QVector<int> order(std::max(count, 0));
+    for (int i = 0; i < order.size(); ++i)
+        order[i] = i;
+    return order;
+}
+
+QString PhoneFileProblem::text() const {
+    switch (kind) {
+    case Kind::NoFiles:
+        return QStringLiteral("No Callnest files exist in the current directory");
+    case Kind::CannotOpen:
+        return QStringLiteral("Can't open file: ") + file;
+    case Kind::CannotRead:
+        return QStringLiteral("Can't read file: ") + file;
+    case Kind::CannotWrite:
+        return QStringLiteral("Can't write file: ") + file + QStringLiteral(" (") + reason + u')';
+    }
+    return QString();
+}
+
+int ListPhoneFiles(const QString& pattern, QVector<ServiceHeader>& headers,
+                   PhoneFileProblems* problems) {
     headers.clear();
     if (pattern.isEmpty()) return 0;
     const QString path = QDir::fromNativeSeparators(pattern);
@@ -232,8 +248,7 @@ int ListPhoneFiles(const QString& pattern, QVector<ServiceHeader>& headers, Dial
     headers.resize(names.size());
     for (qsizetype i = 0; i < names.size(); ++i)
         headers[i].FileName = names[i];
-    if (names.isEmpty())
-        showMessage(messages, QStringLiteral("No Callnest files exist in the current directory"));
+    if (names.isEmpty()) report(problems, PhoneFileProblem::Kind::NoFiles, QString());
     return int(names.size());
 }
 
@@ -257,10 +272,13 @@ void readHeaders(const QVector<ServiceHeader>& headers, qsizetype from, qsizetyp
             r.opened = readHeader(headers[i].FileName, r.header, &r.empty);
         }
     };
+    // A few threads hide the file system's waits; more only burn processor time on starting
+    // and waking them (measured: 4 threads read 10,000 headers about as fast as 15).
     constexpr qsizetype PerThread = 64;
+    constexpr unsigned MaxThreads = 4;
     const qsizetype count = to - from;
-    const int threads =
-        int(qBound<qsizetype>(1, count / PerThread, qMax(1u, std::thread::hardware_concurrency())));
+    const int threads = int(qBound<qsizetype>(
+        1, count / PerThread, qMin(MaxThreads, qMax(1u, std::thread::hardware_concurrency()))));
     if (threads == 1) {
         readRange(from, to);
         return;
@@ -282,7 +300,7 @@ void readHeaders(const QVector<ServiceHeader>& headers, qsizetype from, qsizetyp
 } // namespace
 
 void ReadServiceHeaders(ServiceListTarget& target, QVector<ServiceHeader>& headers, int selectIndex,
-                        Dialogs* messages) {
+                        PhoneFileProblems* problems) {
     // In batches, so that a huge folder does not hold all its file starts at once.
     constexpr qsizetype Batch = 1024;
     std::vector<HeaderRead> read;
@@ -292,7 +310,8 @@ void ReadServiceHeaders(ServiceListTarget& target, QVector<ServiceHeader>& heade
         for (qsizetype i = from; i < to; ++i) {
             HeaderRead& r = read[size_t(i - from)];
             if (!r.opened) {
-                showMessage(messages, cannotOpenText(headers[i].FileName));
+                report(problems, PhoneFileProblem::Kind::CannotOpen,
+                       QDir::toNativeSeparators(QDir::current().filePath(headers[i].FileName)));
                 return;
             }
             headers[i] = std::move(r.header);
@@ -302,8 +321,8 @@ void ReadServiceHeaders(ServiceListTarget& target, QVector<ServiceHeader>& heade
     target.selectServiceItem(selectIndex);
 }
 
-int ReadCommandEntries(const QString& fileName, QVector<CommandEntry>& entries, Dialogs* messages,
-                       bool* failed) {
+int ReadCommandEntries(const QString& fileName, QVector<CommandEntry>& entries,
+                       PhoneFileProblems* problems, bool* failed) {
     entries.clear();
     if (failed) *failed = false;
     QByteArray data;
@@ -324,7 +343,7 @@ int ReadCommandEntries(const QString& fileName, QVector<CommandEntry>& entries, 
         CommandEntry entry;
         if (!readEntry(reader, entry)) {
             entries.clear();
-            showMessage(messages, QStringLiteral("Can't read file: ") + fileName);
+            report(problems, PhoneFileProblem::Kind::CannotRead, fileName);
             return 0;
         }
         entries.append(std::move(entry));
@@ -334,7 +353,7 @@ int ReadCommandEntries(const QString& fileName, QVector<CommandEntry>& entries, 
 
 bool WritePhoneFile(const QString& fileName, const QVector<ServiceHeader>& headers,
                     const QVector<CommandEntry>& entries, int count, PhoneFileSaver& saver,
-                    Dialogs* messages) {
+                    PhoneFileProblems* problems) {
     saver.beforeWrite();
     const int headerIndex = saver.headerToWrite();
     QByteArray out;
@@ -346,8 +365,7 @@ bool WritePhoneFile(const QString& fileName, const QVector<ServiceHeader>& heade
 
     QString reason;
     if (!SaveFileSafely(fileName, out, &reason)) {
-        showMessage(messages, QStringLiteral("Can't write file: ") + fileName +
-                                  QStringLiteral(" (") + reason + u')');
+        report(problems, PhoneFileProblem::Kind::CannotWrite, fileName, reason);
         return false;
     }
     saver.afterWrite();

@@ -5,7 +5,24 @@
 #include <QString>
 #include <QVector>
 
-class Dialogs;
+// A phone-file procedure's failure, as a value: what went wrong, with which file. The windows
+// show text(), the program's own message for it.
+struct PhoneFileProblem {
+    enum class Kind {
+        NoFiles,     // "No Callnest files exist in the current directory"
+        CannotOpen,  // "Can't open file: " + file
+        CannotRead,  // "Can't read file: " + file
+        CannotWrite, // "Can't write file: " + file + " (" + reason + ")"
+    };
+    Kind kind = Kind::CannotOpen;
+    QString file;
+    QString reason;
+
+    QString text() const;
+    bool operator==(const PhoneFileProblem&) const = default;
+};
+// Where a procedure puts its problems, in the order they arose; nullptr: nobody asks.
+using PhoneFileProblems = QVector<PhoneFileProblem>;
 
 struct ServiceHeader {
     QString Service;
@@ -54,31 +71,42 @@ public:
     virtual void afterWrite() {}
 };
 
+// Saves one header and the entries in the order they are stored: the dialer's Save As, and any
+// copy of a file as it was read.
+class FileOrderSaver : public PhoneFileSaver {
+public:
+    explicit FileOrderSaver(int header = 0) : m_header(header) {}
+    int headerToWrite() const override { return m_header; }
+    QVector<int> entriesToWrite(int count) const override;
+
+private:
+    int m_header;
+};
+
 // Fills headers with one element per phone file matching pattern (a name or a wildcard pattern
 // with * and ?, matched case-insensitively; a directory part is allowed), FileName set to the
 // bare name, sorted case-insensitively. Only regular files that are not hidden are listed.
-// Shows "No Callnest files exist in the current directory" when a non-empty pattern matches
-// nothing. messages may be nullptr (no message).
-int ListPhoneFiles(const QString& pattern, QVector<ServiceHeader>& headers, Dialogs* messages);
+// Reports NoFiles when a non-empty pattern matches nothing.
+int ListPhoneFiles(const QString& pattern, QVector<ServiceHeader>& headers,
+                   PhoneFileProblems* problems);
 
 // Reads the header line of each listed file into its header, adds an item per non-empty file
 // to target (item data: the header's index) and selects the item at selectIndex. A file that
-// cannot be opened shows "Can't open file: " with its full path and stops the loop before
-// anything is selected.
+// cannot be opened reports CannotOpen with its full path and stops the loop before anything
+// is selected.
 void ReadServiceHeaders(ServiceListTarget& target, QVector<ServiceHeader>& headers, int selectIndex,
-                        Dialogs* messages);
+                        PhoneFileProblems* problems);
 
 // Reads the entries of fileName into entries and returns their number. A file that cannot be
-// opened or has no complete header line returns 0 with *failed set and no message: the caller
-// decides. An entry that cannot be read shows "Can't read file: " + fileName and returns 0
-// with entries empty.
-int ReadCommandEntries(const QString& fileName, QVector<CommandEntry>& entries, Dialogs* messages,
-                       bool* failed = nullptr);
+// opened or has no complete header line returns 0 with *failed set and no problem: the caller
+// decides. An entry that cannot be read reports CannotRead and returns 0 with entries empty.
+int ReadCommandEntries(const QString& fileName, QVector<CommandEntry>& entries,
+                       PhoneFileProblems* problems, bool* failed = nullptr);
 
 // Writes the header and the entries the saver chooses, through a temporary file in the same
-// folder that replaces the old file only once it is complete. Returns false, after showing
-// "Can't write file: " + fileName + " (" + reason + ")", when the file could not be written;
-// the old file is then as it was.
+// folder that replaces the old file only once it is complete. Returns false, after reporting
+// CannotWrite with the reason, when the file could not be written; the old file is then as it
+// was.
 bool WritePhoneFile(const QString& fileName, const QVector<ServiceHeader>& headers,
                     const QVector<CommandEntry>& entries, int count, PhoneFileSaver& saver,
-                    Dialogs* messages);
+                    PhoneFileProblems* problems);

@@ -7,32 +7,11 @@
 
 class QWidget;
 
-namespace MsgButtons {
-constexpr int Ok = 0;
-constexpr int OkCancel = 1;
-constexpr int AbortRetryIgnore = 2;
-constexpr int YesNoCancel = 3;
-constexpr int YesNo = 4;
-constexpr int RetryCancel = 5;
-} // namespace MsgButtons
-
-namespace MsgIcon {
-constexpr int None = 0;
-constexpr int Stop = 16;
-constexpr int Question = 32;
-constexpr int Exclamation = 48;
-constexpr int Information = 64;
-} // namespace MsgIcon
-
-namespace MsgAnswer {
-constexpr int Ok = 1;
-constexpr int Cancel = 2;
-constexpr int Abort = 3;
-constexpr int Retry = 4;
-constexpr int Ignore = 5;
-constexpr int Yes = 6;
-constexpr int No = 7;
-} // namespace MsgAnswer
+// The buttons, icons and answers of a message box, with the numbers the program has always
+// used for them.
+enum class MsgButtons { Ok = 0, OkCancel = 1, AbortRetryIgnore = 2, YesNoCancel = 3, YesNo = 4, RetryCancel = 5 };
+enum class MsgIcon { None = 0, Stop = 16, Question = 32, Exclamation = 48, Information = 64 };
+enum class MsgAnswer { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 
 namespace FileDialogFlags {
 constexpr int ReadOnly = 1;
@@ -57,9 +36,9 @@ struct FileDialogRequest {
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
-    // Shows a message box; returns a MsgAnswer value.
-    virtual int messageBox(QWidget* parent, const QString& text, const QString& title, int buttons,
-                           int icon) = 0;
+    // Shows a message box and returns the button chosen.
+    virtual MsgAnswer messageBox(QWidget* parent, const QString& text, const QString& title,
+                                 MsgButtons buttons, MsgIcon icon) = 0;
     // Shows a file dialog; returns the full path chosen, or an empty string when cancelled.
     // A default extension is appended to a name typed without one, and Save As asks before
     // overwriting when the flags say so.
@@ -75,4 +54,4 @@ QStringList qtFilters(const QString& filter);
 
 // The answer a box gives when it is closed without a button (Escape, the close box): Cancel
 // where there is one, No for Yes/No, Abort for Abort/Retry/Ignore, Ok for an Ok box.
-int closeAnswer(int buttons);
+MsgAnswer closeAnswer(MsgButtons buttons);

@@ -32,10 +32,10 @@ QString bareDescription(const QString& description) {
 
 struct ButtonAnswer {
     QMessageBox::StandardButton button;
-    int answer;
+    MsgAnswer answer;
 };
 
-QList<ButtonAnswer> buttonsOf(int buttons) {
+QList<ButtonAnswer> buttonsOf(MsgButtons buttons) {
     using B = QMessageBox;
     switch (buttons) {
     case MsgButtons::OkCancel:
@@ -55,7 +55,7 @@ QList<ButtonAnswer> buttonsOf(int buttons) {
     }
 }
 
-QMessageBox::Icon iconOf(int icon) {
+QMessageBox::Icon iconOf(MsgIcon icon) {
     switch (icon) {
     case MsgIcon::Stop:
         return QMessageBox::Critical;
@@ -98,7 +98,7 @@ QStringList qtFilters(const QString& filter) {
     return filters;
 }
 
-int closeAnswer(int buttons) {
+MsgAnswer closeAnswer(MsgButtons buttons) {
     switch (buttons) {
     case MsgButtons::OkCancel:
     case MsgButtons::YesNoCancel:
@@ -113,15 +113,15 @@ int closeAnswer(int buttons) {
     }
 }
 
-int QtDialogs::messageBox(QWidget* parent, const QString& text, const QString& title, int buttons,
-                          int icon) {
+MsgAnswer QtDialogs::messageBox(QWidget* parent, const QString& text, const QString& title,
+                                MsgButtons buttons, MsgIcon icon) {
     QMessageBox box(iconOf(icon), title, text, QMessageBox::NoButton, parent);
     const QList<ButtonAnswer> answers = buttonsOf(buttons);
     QList<QAbstractButton*> added;
     for (const ButtonAnswer& a : answers)
         added.append(box.addButton(a.button));
     box.setDefaultButton(qobject_cast<QPushButton*>(added.first()));
-    const int onClose = closeAnswer(buttons);
+    const MsgAnswer onClose = closeAnswer(buttons);
     for (qsizetype i = 0; i < answers.size(); ++i)
         if (answers[i].answer == onClose) box.setEscapeButton(added[i]);
     box.exec();

@@ -6,8 +6,8 @@ class QFileDialog;
 
 class QtDialogs : public Dialogs {
 public:
-    int messageBox(QWidget* parent, const QString& text, const QString& title, int buttons,
-                   int icon) override;
+    MsgAnswer messageBox(QWidget* parent, const QString& text, const QString& title,
+                         MsgButtons buttons, MsgIcon icon) override;
     // Qt's own file dialog rather than the desktop's, so that it behaves the same everywhere
     // and honours every setting of the request.
     QString fileDialog(QWidget* parent, const FileDialogRequest& request) override;

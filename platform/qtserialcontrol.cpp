@@ -2,6 +2,8 @@
 
 #include "platform/profilefile.h"
 
+#include <array>
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -50,17 +52,18 @@ QSerialPort::StopBits toQt(LineSettings::StopBits stop) {
     }
 }
 
-QSerialPort::FlowControl flowFor(int handshaking) {
+QSerialPort::FlowControl flowFor(Handshaking handshaking) {
     // Qt has no combined mode; with both asked for, the hardware lines are the ones that count.
     switch (handshaking) {
-    case 1:
+    case Handshaking::XonXoff:
         return QSerialPort::SoftwareControl;
-    case 2:
-    case 3:
+    case Handshaking::RtsCts:
+    case Handshaking::Both:
         return QSerialPort::HardwareControl;
-    default:
-        return QSerialPort::NoFlowControl;
+    case Handshaking::None:
+        break;
     }
+    return QSerialPort::NoFlowControl;
 }
 
 bool isLoss(QSerialPort::SerialPortError error) {
@@ -106,21 +109,21 @@ void QtSerialControl::setDeviceResolver(std::function<QString(int)> resolver) {
     m_resolver = std::move(resolver);
 }
 
-int QtSerialControl::setCommPort(int port) {
+CommError QtSerialControl::setCommPort(int port) {
     if (m_port.isOpen()) return CommError::PortAlreadyOpen;
     if (port < 1 || port > kHighestPort) return CommError::InvalidPortNumber;
     m_commPort = port;
     return CommError::None;
 }
 
-int QtSerialControl::setHandshaking(int mode) {
-    if (mode < 0 || mode > 3) return CommError::InvalidSettings;
+CommError QtSerialControl::setHandshaking(Handshaking mode) {
+    if (int(mode) < 0 || int(mode) > 3) return CommError::InvalidSettings;
     m_handshaking = mode;
     if (m_port.isOpen()) applyLineSettings();
     return CommError::None;
 }
 
-int QtSerialControl::setSettings(const QString& settings) {
+CommError QtSerialControl::setSettings(const QString& settings) {
     std::optional<LineSettings> parsed = parseLineSettings(settings);
     if (!parsed) return CommError::InvalidSettings;
     m_settings = *parsed;
@@ -129,7 +132,7 @@ int QtSerialControl::setSettings(const QString& settings) {
     return CommError::None;
 }
 
-int QtSerialControl::setPortOpen(bool open) {
+CommError QtSerialControl::setPortOpen(bool open) {
     if (!open) {
         close();
         return CommError::None;
@@ -138,7 +141,7 @@ int QtSerialControl::setPortOpen(bool open) {
     return this->open();
 }
 
-int QtSerialControl::refuse(const QString& reason) {
+CommError QtSerialControl::refuse(const QString& reason) {
     m_reason = reason;
     return CommError::DeviceUnavailable;
 }
@@ -162,7 +165,7 @@ QString QtSerialControl::reasonFor(QSerialPort::SerialPortError error,
     }
 }
 
-int QtSerialControl::open() {
+CommError QtSerialControl::open() {
     const QString device = deviceFor(m_commPort);
     m_problem.clear();
     m_reason.clear();
@@ -216,7 +219,7 @@ int QtSerialControl::open() {
         return refuse(PortReason::inUseBy(pid));
     }
 #endif
-    m_commEvent = 0;
+    m_commEvent = CommEventCode::None;
     m_dropped = 0;
     applyLineSettings();
     startLineWatch();
@@ -262,7 +265,7 @@ void QtSerialControl::onError(QSerialPort::SerialPortError error) {
         this, [this] { emit portLost(CommError::DeviceLost); }, Qt::QueuedConnection);
 }
 
-int QtSerialControl::output(const QByteArray& data) {
+CommError QtSerialControl::output(const QByteArray& data) {
     if (!m_port.isOpen()) return CommError::PortNotOpen;
     // A command line is a few bytes: hand them to the driver at once. Going through the port's
     // write buffer would wake the event loop once more for a write notification before the
@@ -302,13 +305,13 @@ int QtSerialControl::inBufferCount() const {
     return m_port.isOpen() ? static_cast<int>(m_port.bytesAvailable()) : 0;
 }
 
-QByteArray QtSerialControl::input(int* error) {
+QByteArray QtSerialControl::input(CommError* error) {
     if (error) *error = m_port.isOpen() ? CommError::None : CommError::PortNotOpen;
     if (!m_port.isOpen()) return {};
     return m_inputLen > 0 ? m_port.read(m_inputLen) : m_port.readAll();
 }
 
-void QtSerialControl::raise(int code) {
+void QtSerialControl::raise(CommEventCode code) {
     m_commEvent = code;
     emit onComm();
 }
@@ -337,9 +340,9 @@ void QtSerialControl::pollPins() {
         m_port.clearError();
         return;
     }
-    const QList<int> events = LineChangeEvents(m_pins, pins);
+    const QList<CommEventCode> events = LineChangeEvents(m_pins, pins);
     m_pins = pins;
-    for (int code : events)
+    for (CommEventCode code : events)
         if (m_port.isOpen()) raise(code);
 }
 
@@ -348,31 +351,31 @@ void QtSerialControl::pollCounters() {
     serial_icounter_struct now{};
     if (::ioctl(static_cast<int>(m_port.handle()), TIOCGICOUNT, &now) != 0) return;
     const LineErrorCounts counts = {now.frame, now.overrun, now.parity, now.brk, now.buf_overrun};
-    const QList<int> events = LineErrorEvents(m_counts, counts);
+    const QList<CommEventCode> events = LineErrorEvents(m_counts, counts);
     m_counts = counts;
-    for (int code : events)
+    for (CommEventCode code : events)
         if (m_port.isOpen()) raise(code);
 #endif
 }
 
-QList<int> LineChangeEvents(QSerialPort::PinoutSignals before, QSerialPort::PinoutSignals now) {
+QList<CommEventCode> LineChangeEvents(QSerialPort::PinoutSignals before, QSerialPort::PinoutSignals now) {
     const QSerialPort::PinoutSignals changed = before ^ now;
-    const std::pair<QSerialPort::PinoutSignal, int> lines[] = {
+    const std::pair<QSerialPort::PinoutSignal, CommEventCode> lines[] = {
         {QSerialPort::ClearToSendSignal, CommEventCode::CtsChanged},
         {QSerialPort::DataSetReadySignal, CommEventCode::DsrChanged},
         {QSerialPort::DataCarrierDetectSignal, CommEventCode::CdChanged},
         {QSerialPort::RingIndicatorSignal, CommEventCode::RingChanged}};
-    QList<int> events;
+    QList<CommEventCode> events;
     for (const auto& [line, code] : lines)
         if (changed.testFlag(line)) events << code;
     return events;
 }
 
-QList<int> LineErrorEvents(const LineErrorCounts& before, const LineErrorCounts& now) {
-    const LineErrorCounts codes = {CommEventCode::Frame, CommEventCode::Overrun,
-                                   CommEventCode::RxParity, CommEventCode::Break,
-                                   CommEventCode::RxOverflow};
-    QList<int> events;
+QList<CommEventCode> LineErrorEvents(const LineErrorCounts& before, const LineErrorCounts& now) {
+    const std::array<CommEventCode, 5> codes = {CommEventCode::Frame, CommEventCode::Overrun,
+                                                CommEventCode::RxParity, CommEventCode::Break,
+                                                CommEventCode::RxOverflow};
+    QList<CommEventCode> events;
     for (size_t k = 0; k < now.size(); ++k)
         if (now[k] != before[k]) events << codes[k];
     return events;

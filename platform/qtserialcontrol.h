@@ -24,9 +24,9 @@ class ProfileFile;
 // receive buffer overrun.
 using LineErrorCounts = std::array<int, 5>;
 // The line events for a change of the modem lines: CTS, DSR, CD and RI, in that order.
-QList<int> LineChangeEvents(QSerialPort::PinoutSignals before, QSerialPort::PinoutSignals now);
+QList<CommEventCode> LineChangeEvents(QSerialPort::PinoutSignals before, QSerialPort::PinoutSignals now);
 // The error events for counters that moved: 1004, 1006, 1009, 1001, 1008, in that order.
-QList<int> LineErrorEvents(const LineErrorCounts& before, const LineErrorCounts& now);
+QList<CommEventCode> LineErrorEvents(const LineErrorCounts& before, const LineErrorCounts& now);
 
 class QtSerialControl : public SerialControl {
     Q_OBJECT
@@ -35,22 +35,22 @@ public:
     explicit QtSerialControl(ProfileFile* ini, QObject* parent = nullptr);
     ~QtSerialControl() override;
 
-    int setCommPort(int port) override;
+    CommError setCommPort(int port) override;
     int commPort() const override { return m_commPort; }
-    int setHandshaking(int mode) override;
-    int handshaking() const override { return m_handshaking; }
-    int setSettings(const QString& settings) override;
+    CommError setHandshaking(Handshaking mode) override;
+    Handshaking handshaking() const override { return m_handshaking; }
+    CommError setSettings(const QString& settings) override;
     QString settings() const override { return m_settingsText; }
     void setInputLen(int len) override { m_inputLen = qMax(0, len); }
     int inputLen() const override { return m_inputLen; }
 
-    int setPortOpen(bool open) override;
+    CommError setPortOpen(bool open) override;
     bool portOpen() const override { return m_port.isOpen(); }
 
-    int output(const QByteArray& data) override;
+    CommError output(const QByteArray& data) override;
     int inBufferCount() const override;
-    QByteArray input(int* error = nullptr) override;
-    int commEvent() const override { return m_commEvent; }
+    QByteArray input(CommError* error = nullptr) override;
+    CommEventCode commEvent() const override { return m_commEvent; }
 
     QString deviceName() const override { return deviceFor(m_commPort); }
     QString unavailableReason() const override { return m_reason; }
@@ -77,10 +77,10 @@ public:
     qint64 droppedInput() const { return m_dropped; }
 
 private:
-    int refuse(const QString& reason);
+    CommError refuse(const QString& reason);
     QString reasonFor(QSerialPort::SerialPortError error, const QString& device) const;
     void onReadyRead();
-    int open();
+    CommError open();
     void close();
     void applyLineSettings();
     void onError(QSerialPort::SerialPortError error);
@@ -88,17 +88,17 @@ private:
     void pollLines();
     void pollPins();
     void pollCounters();
-    void raise(int code);
+    void raise(CommEventCode code);
 
     QSerialPort m_port;
     ProfileFile* m_ini;
     std::function<QString(int)> m_resolver;
     int m_commPort = 1;
-    int m_handshaking = 0;
+    Handshaking m_handshaking = Handshaking::None;
     QString m_settingsText = QStringLiteral("2400,n,8,1");
     LineSettings m_settings;
     int m_inputLen = 0;
-    int m_commEvent = 0;
+    CommEventCode m_commEvent = CommEventCode::None;
     QString m_problem;
     QString m_reason;
     PortLock m_lock;

@@ -7,37 +7,43 @@
 #include <QObject>
 #include <QString>
 
-namespace CommError {
-// Failures a port operation can report. DeviceUnavailable is the one the program tells apart:
-// the device is missing, held by another program or not ours to open.
-constexpr int None = 0;
-constexpr int DeviceUnavailable = 68;
-constexpr int PortNotOpen = 8012;
-constexpr int PortAlreadyOpen = 8005;
-constexpr int InvalidPortNumber = 8002;
-constexpr int InvalidSettings = 380;
-constexpr int WriteFailed = 8020;
-constexpr int ReadFailed = 8021;
-constexpr int DeviceLost = 8022;
-} // namespace CommError
+// Failures a port operation can report, with the program's numbers. DeviceUnavailable is the
+// one the program tells apart: the device is missing, held by another program or not ours to
+// open.
+enum class CommError {
+    None = 0,
+    DeviceUnavailable = 68,
+    InvalidSettings = 380,
+    InvalidPortNumber = 8002,
+    PortAlreadyOpen = 8005,
+    PortNotOpen = 8012,
+    WriteFailed = 8020,
+    ReadFailed = 8021,
+    DeviceLost = 8022,
+};
 
-namespace CommEventCode {
-constexpr int SendThreshold = 1;
-constexpr int ReceiveThreshold = 2;
-constexpr int CtsChanged = 3;
-constexpr int DsrChanged = 4;
-constexpr int CdChanged = 5;
-constexpr int RingChanged = 6;
-constexpr int Break = 1001;
-constexpr int CtsTimeout = 1002;
-constexpr int DsrTimeout = 1003;
-constexpr int Frame = 1004;
-constexpr int Overrun = 1006;
-constexpr int CdTimeout = 1007;
-constexpr int RxOverflow = 1008;
-constexpr int RxParity = 1009;
-constexpr int TxFull = 1010;
-} // namespace CommEventCode
+// Line events and errors the control reports through onComm(), with the program's numbers.
+enum class CommEventCode {
+    None = 0,
+    SendThreshold = 1,
+    ReceiveThreshold = 2,
+    CtsChanged = 3,
+    DsrChanged = 4,
+    CdChanged = 5,
+    RingChanged = 6,
+    Break = 1001,
+    CtsTimeout = 1002,
+    DsrTimeout = 1003,
+    Frame = 1004,
+    Overrun = 1006,
+    CdTimeout = 1007,
+    RxOverflow = 1008,
+    RxParity = 1009,
+    TxFull = 1010,
+};
+
+// Flow control on the line.
+enum class Handshaking { None = 0, XonXoff = 1, RtsCts = 2, Both = 3 };
 
 class SerialControl : public QObject {
     Q_OBJECT
@@ -46,32 +52,32 @@ public:
     ~SerialControl() override = default;
 
     // Port number 1..4. Returns a CommError code; refused while the port is open.
-    virtual int setCommPort(int port) = 0;
+    virtual CommError setCommPort(int port) = 0;
     virtual int commPort() const = 0;
-    // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both.
-    virtual int setHandshaking(int mode) = 0;
-    virtual int handshaking() const = 0;
+    // Flow control; applies at once when open.
+    virtual CommError setHandshaking(Handshaking mode) = 0;
+    virtual Handshaking handshaking() const = 0;
     // Line settings text such as " 2400,N, 8,1" (blanks around the numbers are allowed).
     // Applies at the next opening. Returns InvalidSettings for a text it cannot use.
-    virtual int setSettings(const QString& settings) = 0;
+    virtual CommError setSettings(const QString& settings) = 0;
     virtual QString settings() const = 0;
     virtual void setInputLen(int len) = 0;
     virtual int inputLen() const = 0;
 
     // true opens, false closes. Returns a CommError code (DeviceUnavailable for a port that is
     // missing, in use or not permitted).
-    virtual int setPortOpen(bool open) = 0;
+    virtual CommError setPortOpen(bool open) = 0;
     virtual bool portOpen() const = 0;
 
     // Writes the bytes unchanged, in order. PortNotOpen on a closed port.
-    virtual int output(const QByteArray& data) = 0;
+    virtual CommError output(const QByteArray& data) = 0;
     // Number of received bytes waiting; 0 on a closed port.
     virtual int inBufferCount() const = 0;
     // Returns and removes the waiting bytes (all of them when inputLen is 0). Empty on a
     // closed port; *error, when given, receives PortNotOpen then.
-    virtual QByteArray input(int* error = nullptr) = 0;
+    virtual QByteArray input(CommError* error = nullptr) = 0;
     // Kind of the last line event (CommEventCode), valid inside onComm().
-    virtual int commEvent() const = 0;
+    virtual CommEventCode commEvent() const = 0;
 
     // The device the port number maps to (for messages and logs).
     virtual QString deviceName() const = 0;
@@ -87,5 +93,5 @@ signals:
     // Bytes arrived (the modem wait wakes on this, no polling).
     void dataArrived();
     // The port closed by itself (the device vanished); error is a CommError code.
-    void portLost(int error);
+    void portLost(CommError error);
 };

@@ -1,19 +1,25 @@
 #include "shell/childform.h"
 
-#include "platform/keytyper.h"
 #include "shell/mainframe.h"
 #include "shell/menuitem.h"
+#include "shell/pictures.h"
 
+#include <QIcon>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPointer>
 
 ChildForm::ChildForm(MainFrame* main) : QMdiSubWindow(nullptr), m_main(main) {
     setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(QIcon(main->pictures().programIcon));
 }
 
 int ChildForm::helpContextOf(const QMenu* menu) const {
     return menu ? menu->property("helpContext").toInt() : 0;
+}
+
+int ChildForm::helpContext() const {
+    return property("helpContext").toInt();
 }
 
 void ChildForm::createFileMenu(int helpContext) {
@@ -74,9 +80,7 @@ void ChildForm::createHelpMenu() {
     mnuContents->setProperty("helpContext", 1);
     mnuSupport = mnuHelp->addAction(QStringLiteral("&Support"));
     mnuAbout = mnuHelp->addAction(QStringLiteral("&About"));
-    onMenuClick(mnuContents, this, [this] {
-        if (KeyTyper* keys = main()->platform().keys) keys->typeKeys(QStringLiteral("{F1}"), false);
-    });
+    onMenuClick(mnuContents, this, [this] { main()->HelpContents(); });
     onMenuClick(mnuSupport, this, [this] { main()->ShowSupport(); });
     onMenuClick(mnuAbout, this, [this] { main()->ShowAbout(); });
 }

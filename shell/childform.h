@@ -25,8 +25,10 @@ public:
     virtual QAction* backupItem() const { return nullptr; }
     // The help context number of a menu of this child (0 when it has none).
     virtual int helpContextOf(const QMenu* menu) const;
-    // The help page of the window itself, for F1 anywhere inside it (0: the contents).
-    virtual int helpContext() const { return 0; }
+    // The help page of the window itself, for F1 anywhere inside it whose control has no page
+    // of its own: the window's "helpContext" property unless the window says otherwise (0: the
+    // contents).
+    virtual int helpContext() const;
 
     // The File menu's items, the same in the dialer and the editor; each window connects the
     // ones whose meaning is its own (Open, Save, Save As, Exit).

@@ -2,6 +2,8 @@
 // What a child window may ask of the frame it lives in. The dialer, the editor and the dialogs
 // know the main window only through this: they read the shared values and ask for the shared
 // commands, and the frame keeps its own state to itself.
+#include "line/linechoice.h"
+#include "phonefile/phonefile.h"
 #include "platform/dialogs.h"
 #include "platform/platform.h"
 
@@ -36,7 +38,17 @@ public:
     // ---- the line ----
     virtual Line& line() = 0;
     // The voice modem's line, for its setup dialog (null when the program runs without one).
+    // It is there whichever kind of line is in use.
     virtual ModemLine* modemLine() = 0;
+    // The kind of line in use, as the setup dialog's Line choice shows it.
+    virtual LineKind lineKind() const = 0;
+    // Stores the kind in CalNst.ini; if it is another kind, the line in use is hung up and
+    // closed, a line of the new kind takes its place and every window follows that one.
+    virtual void setLineKind(LineKind kind) = 0;
+    // The cellular modem to call with, by its equipment identifier (empty: the first voice
+    // modem); stored too.
+    virtual QString cellularModem() const = 0;
+    virtual void setCellularModem(const QString& equipmentId) = 0;
     // Put in front of a service's number and of entries that ask for it.
     virtual QString dialPrefix() const = 0;
     // Writes the call log as the line's calls end; the dialers tell it what they dial and send.
@@ -50,8 +62,10 @@ public:
                                 const QString& value) = 0;
 
     // ---- messages and file names ----
-    virtual int MsgBox(const QString& text, int buttons = MsgButtons::Ok, int icon = MsgIcon::None,
-                       const QString& title = AppTitle) = 0;
+    virtual MsgAnswer MsgBox(const QString& text, MsgButtons buttons = MsgButtons::Ok,
+                             MsgIcon icon = MsgIcon::None, const QString& title = AppTitle) = 0;
+    // Shows each problem a phone-file procedure reported, in order.
+    virtual void showProblems(const PhoneFileProblems& problems) = 0;
     // The chosen full name, or "" when cancelled. preset is the name the dialog starts with.
     virtual QString AskFileName(FileDialogKind kind, const QString& preset = QString()) = 0;
 
@@ -78,6 +92,8 @@ public:
     virtual void ShowSupport() = 0;
     // Opens the help at a context number; 0 opens its contents.
     virtual void ShowHelp(int context) = 0;
+    // Help > Contents: types F1, which then opens the contents whatever window has the focus.
+    virtual void HelpContents() = 0;
     virtual void ToggleToolbar(QWidget* window) = 0;
     virtual void ArrangeChildren(Arrangement arrangement) = 0;
     // The whole program closes as if its close box were clicked (windows may still object).

@@ -29,5 +29,6 @@ Pictures Pictures::load() {
     p.imgCancel = picture("imgCancel");
     p.imgButtonBlank = picture("imgButtonBlank");
     p.imgButtonDn = picture("imgButtonDn");
+    p.programIcon = QPixmap(QStringLiteral(":/icons/callnest-48.png"));
     return p;
 }

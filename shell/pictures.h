@@ -8,6 +8,9 @@ struct Pictures {
         imgSpeakerUp, imgSpeakerDn, imgMenuUp, imgMenuDn, imgMenuDs;
     QPixmap imgOnHook, imgOffHook;
     QPixmap imgAccept, imgCancel, imgButtonBlank, imgButtonDn;
+    // The program's own icon, which the child windows show (the main window's icon shows the
+    // line's hook state instead).
+    QPixmap programIcon;
 
     // From the program's resources.
     static Pictures load();

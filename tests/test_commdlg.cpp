@@ -110,6 +110,10 @@ void TestCommDlg::layout_data() {
     row("txtInitStr", "", 1320, 2280, 3375, 285);
     row("lblDialPrefix", "Dial Prefi&x", 240, 2640, 975, 255);
     row("txtDialPrefix", "", 1320, 2640, 3375, 285);
+    row("lblLine", "&Line", 240, 3000, 975, 255);
+    row("cbLine", "", 1320, 3000, 3375, 300);
+    row("lblCellModem", "Cell &modem", 240, 3360, 975, 255);
+    row("cbCellModem", "", 1320, 3360, 3375, 300);
 }
 
 void TestCommDlg::layout() {
@@ -123,7 +127,7 @@ void TestCommDlg::layout() {
     fmCommSettings* dlg = main->commSettings();
     QVERIFY(dlg);
     QCOMPARE(dlg->windowTitle(), QStringLiteral("Communications"));
-    QCOMPARE(dlg->size(), twipsSize(4875, 3015));
+    QCOMPARE(dlg->size(), twipsSize(4875, 3735));
     QCOMPARE(dlg->minimumSize(), dlg->maximumSize());
 
     auto* control = dlg->findChild<QWidget*>(name);
@@ -143,12 +147,13 @@ void TestCommDlg::tabOrder() {
     QVERIFY(main);
     main->ShowSetupDialog(false);
     fmCommSettings* dlg = main->commSettings();
-    QTest::qWait(50);
+    testsupport::drainEvents();
     dlg->activateWindow();
     QTRY_VERIFY(dlg->isActiveWindow());
     const QList<QWidget*> order = {dlg->btnOK,      dlg->cbCommPort,    dlg->cbBaud,
                                    dlg->cbDataBits, dlg->cbParity,      dlg->cbStopBits,
-                                   dlg->txtInitStr, dlg->txtDialPrefix, dlg->btnOK};
+                                   dlg->txtInitStr, dlg->txtDialPrefix, dlg->cbLine,
+                                   dlg->btnOK}; // the cellular modem only for that line
     dlg->btnOK->setFocus();
     for (QWidget* expected : order) {
         QWidget* focus = QApplication::focusWidget();

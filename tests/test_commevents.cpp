@@ -57,7 +57,7 @@ void TestCommEvents::eventTexts() {
     main->txResult->setText(QStringLiteral("Busy"));
     h.modem().clearWritten();
 
-    h.modem().raiseEvent(code);
+    h.modem().raiseEvent(CommEventCode(code));
 
     QCOMPARE(main->txResult->text(), text.isNull() ? QStringLiteral("Busy") : text);
     QVERIFY(h.modem().written().isEmpty());
@@ -85,7 +85,7 @@ void TestCommEvents::carrierDetectReadsTheAnswer() {
     main->txResult->setText(QStringLiteral("Text1"));
     if (!received.isEmpty()) h.modem().inject(received);
 
-    h.modem().raiseEvent(5);
+    h.modem().raiseEvent(CommEventCode::CdChanged);
 
     QCOMPARE(main->txResult->text(), text);
     // The received characters were taken; nothing is left for a later command's wait.
@@ -100,7 +100,7 @@ void TestCommEvents::framingErrorReplacesTheLastAnswer() {
     QVERIFY(main->line().sendCommand(QStringLiteral("H0")));
     QCOMPARE(main->txResult->text(), QStringLiteral("Busy"));
 
-    h.modem().raiseEvent(1004);
+    h.modem().raiseEvent(CommEventCode::Frame);
     QCOMPARE(main->txResult->text(), QStringLiteral(" Framing Error"));
 }
 
@@ -120,7 +120,7 @@ void TestCommEvents::eventsOnAClosedPortChangeNothing() {
     main->txResult->setText(QStringLiteral("No Answer"));
     QCOMPARE(main->modemLine()->comm()->setPortOpen(false), CommError::None);
 
-    h.modem().raiseEvent(code);
+    h.modem().raiseEvent(CommEventCode(code));
     QCOMPARE(main->txResult->text(), QStringLiteral("No Answer"));
 }
 

@@ -1,6 +1,5 @@
 // The conversion of entry commands into dial commands, and the reading of conversion tables.
 #include "dialer/convert.h"
-#include "support/scripteddialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,33 +101,31 @@ void TestConvert::readsCurrentDirectoryFirst() {
     WorkFolder work;
     // The shipped standard.abc maps A to 2; the local one wins.
     work.write(QStringLiteral("standard.abc"), "\"A\",\"9\"\r\n\"1\",\"1\"\r\n");
-    ScriptedDialogs dialogs;
+    PhoneFileProblems dialogs;
     ConversionTable table;
     QVERIFY(LoadConversionTable(QStringLiteral("standard.abc"), table, &dialogs));
     QCOMPARE(table.convertFrom, QStringList({"A", "1"}));
     QCOMPARE(table.convertTo, QStringList({"9", "1"}));
-    QVERIFY(dialogs.messages().isEmpty());
+    QVERIFY(dialogs.isEmpty());
 }
 
 void TestConvert::fallsBackToProgramFolder() {
     WorkFolder work;
-    ScriptedDialogs dialogs;
+    PhoneFileProblems dialogs;
     ConversionTable table;
     QVERIFY(LoadConversionTable(QStringLiteral("standard.abc"), table, &dialogs));
-    QVERIFY(dialogs.messages().isEmpty());
+    QVERIFY(dialogs.isEmpty());
     QCOMPARE(ConvertCommand(QStringLiteral("1-800-abc,*#"), table), QStringLiteral("DT1800222,*#"));
     QCOMPARE(ConvertCommand(QStringLiteral("WXYZ"), table), QStringLiteral("DT9999"));
 }
 
 void TestConvert::missingEverywhere() {
     WorkFolder work;
-    ScriptedDialogs dialogs;
+    PhoneFileProblems dialogs;
     ConversionTable table = abcTable();
     QVERIFY(!LoadConversionTable(QStringLiteral("nosuch.abc"), table, &dialogs));
-    QCOMPARE(dialogs.messages().size(), 1);
-    QCOMPARE(dialogs.messages()[0].text, QStringLiteral("Can't open file: nosuch.abc"));
-    QCOMPARE(dialogs.messages()[0].title, QStringLiteral("Call Nest"));
-    QCOMPARE(dialogs.messages()[0].buttons, MsgButtons::Ok);
+    QCOMPARE(dialogs.size(), 1);
+    QCOMPARE(dialogs[0].text(), QStringLiteral("Can't open file: nosuch.abc"));
     QCOMPARE(table.convertFrom, QStringList({"*"}));
     QCOMPARE(table.convertTo, QStringList({""}));
 
@@ -136,7 +133,7 @@ void TestConvert::missingEverywhere() {
     QVERIFY(QDir(work.dir.path()).mkdir(QStringLiteral("folder.abc")));
     QVERIFY(!LoadConversionTable(QStringLiteral("folder.abc"), table, &dialogs));
     QVERIFY(!LoadConversionTable(QString(), table, &dialogs));
-    QCOMPARE(dialogs.messages().size(), 3);
+    QCOMPARE(dialogs.size(), 3);
 }
 
 void TestConvert::emptyFileLeavesNothingMatched() {

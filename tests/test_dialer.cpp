@@ -3,6 +3,7 @@
 #include "shell/imagecontrol.h"
 #include "app/mainwindow.h"
 #include "shell/twips.h"
+#include "dialer/entrygrid.h"
 #include "dialer/menunav.h"
 #include "dialer/phone.h"
 #include "editor/service.h"
@@ -12,6 +13,7 @@
 #include "support/manualclock.h"
 #include "support/testsupport.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -75,13 +77,25 @@ QList<Entry> flatMenu(int count, const QString& stem = QStringLiteral("Item")) {
 // The descriptions of the entry buttons on show, in pair order.
 QStringList shown(const fmPhone* dialer) {
     QStringList texts;
-    for (int k = 0; k < dialer->lblDescription.size(); ++k) {
-        const bool picture = !dialer->picButton[k]->isHidden();
-        const bool label = !dialer->lblDescription[k]->isHidden();
-        if (picture != label) return {QStringLiteral("pair %1 half shown").arg(k)};
-        if (picture) texts << dialer->lblDescription[k]->text();
-    }
+    for (int k = 0; k < dialer->grid->count(); ++k)
+        texts << dialer->grid->fullText(k);
     return texts;
+}
+
+// A place in the entry grid as a place in the dialer's client area, where the design put it.
+QPoint inClient(const fmPhone* dialer, QPoint inGrid) {
+    return dialer->grid->mapTo(dialer->content, inGrid);
+}
+
+// The picture a pair shows on the screen, cut from the painted grid.
+QImage paintedPicture(fmPhone* dialer, int k) {
+    return dialer->grid->grab(dialer->grid->pictureRect(k))
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage asShown(const QPixmap& picture) {
+    return picture.toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // A started main window whose dialer 0 shows the services of the working folder.
@@ -211,22 +225,29 @@ void TestDialer::windowAndControls() {
     QCOMPARE(dialer->picDelete->accessibleName(), QStringLiteral("Cancel"));
     QVERIFY(dialer->picAccept->isHidden() && dialer->picDelete->isHidden());
     QCOMPARE(dialer->Label1->buddy(), dialer->cbService);
-    QCOMPARE(dialer->picButton[0]->accessibleName(), QStringLiteral("A"));
-    QCOMPARE(dialer->lblDescription[0]->font().family(), QStringLiteral("Arial"));
-    QCOMPARE(dialer->lblDescription[0]->font().pointSizeF(), 8.25);
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(dialer->grid);
+    QVERIFY(menu && menu->childCount() == 3);
+    QCOMPARE(menu->child(0)->text(QAccessible::Name), QStringLiteral("A"));
+    QCOMPARE(menu->child(0)->role(), QAccessible::Button);
+    QCOMPARE(dialer->grid->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(dialer->grid->font().pointSizeF(), 8.25);
+    // The grid starts where the first entry button always was.
+    QCOMPARE(inClient(dialer, QPoint(0, 0)), twipsPoint(3206, 360));
+    QCOMPARE(inClient(dialer, dialer->grid->pictureRect(0).topLeft()), twipsPoint(3206, 360));
 
     // Tab order: services, number, accept, cancel, keys 1 to 9, 0, *, #, then the entries.
     QStringList order;
     QWidget* w = dialer->cbService;
     do {
-        if (w->focusPolicy() & Qt::TabFocus) order << w->objectName();
+        if ((w->focusPolicy() & Qt::TabFocus) && dialer->content->isAncestorOf(w))
+            order << w->objectName();
         w = w->nextInFocusChain();
     } while (w != dialer->cbService && order.size() < 20);
-    const QStringList expected{"cbService",  "txNumber",   "picAccept",  "picDelete", "pbKeyPad1",
-                               "pbKeyPad2",  "pbKeyPad3",  "pbKeyPad4",  "pbKeyPad5", "pbKeyPad6",
-                               "pbKeyPad7",  "pbKeyPad8",  "pbKeyPad9",  "pbKeyPad0", "pbKeyPad10",
-                               "pbKeyPad11", "picButton0", "picButton1", "picButton2"};
-    QCOMPARE(order.mid(0, expected.size()), expected);
+    const QStringList expected{"cbService",  "txNumber",  "picAccept", "picDelete", "pbKeyPad1",
+                               "pbKeyPad2",  "pbKeyPad3", "pbKeyPad4", "pbKeyPad5", "pbKeyPad6",
+                               "pbKeyPad7",  "pbKeyPad8", "pbKeyPad9", "pbKeyPad0", "pbKeyPad10",
+                               "pbKeyPad11", "grid"};
+    QCOMPARE(order, expected);
 }
 
 void TestDialer::menusOfTheDialer() {
@@ -269,18 +290,21 @@ void TestDialer::columnsOf17() {
     QVERIFY(dialer);
     QCOMPARE(f.main()->rowsPerColumn(), 17);
     QCOMPARE(shown(dialer).size(), 20);
-    QCOMPARE(dialer->picButton[0]->pos(), twipsPoint(3206, 360));
-    QCOMPARE(dialer->lblDescription[0]->pos(), twipsPoint(3720, 360));
-    QCOMPARE(dialer->picButton[16]->pos(), twipsPoint(3206, 360 + 16 * 360));
-    QCOMPARE(dialer->picButton[17]->pos(), twipsPoint(6532, 360));
-    QCOMPARE(dialer->lblDescription[17]->pos(), twipsPoint(6532 + 475, 360));
-    QCOMPARE(dialer->lblDescription[17]->size(), twipsSize(2775, 315));
-    QCOMPARE(dialer->picButton[19]->pos(), twipsPoint(6532, 360 + 2 * 360));
-    QCOMPARE(dialer->picButton[19]->tag, QStringLiteral("19"));
+    const EntryGrid* grid = dialer->grid;
+    QCOMPARE(grid->rows(), 17);
+    QCOMPARE(inClient(dialer, grid->pictureRect(0).topLeft()), twipsPoint(3206, 360));
+    QCOMPARE(inClient(dialer, grid->descriptionRect(0).topLeft()), twipsPoint(3720, 360));
+    QCOMPARE(grid->descriptionRect(0).size(), twipsSize(2775, 315));
+    QCOMPARE(inClient(dialer, grid->pictureRect(16).topLeft()), twipsPoint(3206, 360 + 16 * 360));
+    QCOMPARE(inClient(dialer, grid->pictureRect(17).topLeft()), twipsPoint(6532, 360));
+    QCOMPARE(inClient(dialer, grid->descriptionRect(17).topLeft()), twipsPoint(6532 + 475, 360));
+    QCOMPARE(inClient(dialer, grid->pictureRect(19).topLeft()), twipsPoint(6532, 360 + 2 * 360));
+    QCOMPARE(grid->entryOf(19), 19);
     QCOMPARE(dialer->lastShownEntry, 19);
 }
 
-// 20 items, then a sub-menu of 5, then the 20 again: the second 20 create nothing.
+// 20 items, then a sub-menu of 5, then the 20 again: the one grid shows each menu whole, and no
+// menu leaves a control per entry behind.
 void TestDialer::pairsAreReused() {
     Fixture f;
     QList<Entry> entries{{0, "Parent", "1"}};
@@ -291,37 +315,49 @@ void TestDialer::pairsAreReused() {
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
     QCOMPARE(shown(dialer).size(), 20);
-    const QVector<ImageControl*> pictures = dialer->picButton;
-    QCOMPARE(dialer->loadedButtons, 20);
+    EntryGrid* grid = dialer->grid;
+    const int controls = int(dialer->findChildren<QWidget*>().size());
 
     QVERIFY(clickEntry(dialer, QStringLiteral("Parent")));
     QCOMPARE(shown(dialer), QStringList({"Sub0", "Sub1", "Sub2", "Sub3", "Sub4"}));
-    QCOMPARE(dialer->visibleButtons, 5);
-    QCOMPARE(dialer->loadedButtons, 20);
-    for (int k = 5; k < 20; ++k)
-        QVERIFY(dialer->picButton[k]->isHidden());
+    QCOMPARE(grid->entryOf(0), 1);
+    QVERIFY(grid->pictureRect(5).isNull());
 
     dialer->Backup();
     QCOMPARE(shown(dialer).size(), 20);
-    QCOMPARE(dialer->loadedButtons, 20);
-    QCOMPARE(dialer->picButton, pictures);
+    QCOMPARE(shown(dialer).first(), QStringLiteral("Parent"));
+    QCOMPARE(dialer->grid, grid);
+    QVERIFY(grid->findChildren<QWidget*>().isEmpty());
+    QCOMPARE(int(dialer->findChildren<QWidget*>().size()), controls);
 }
 
-// More buttons than the window holds: further columns, and the client area scrolls to them.
+// More buttons than the window holds: further columns, and the grid's area scrolls to them while
+// the list, the keypad and the number box stay where they are.
 void TestDialer::manyButtonsScrollIntoReach() {
     Fixture f(480);
     f.h.writeFile(QStringLiteral("many.svm"), phoneFile(QStringLiteral("Many"), "1", flatMenu(60)));
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
     QCOMPARE(shown(dialer).size(), 60);
-    QCOMPARE(dialer->picButton[51]->pos(), twipsPoint(13064, 360));
-    QCOMPARE(dialer->lblDescription[59]->pos(), twipsPoint(13064 + 475, 360 + 8 * 360));
-    QScrollArea* area = dialer->scroller;
+    const EntryGrid* grid = dialer->grid;
+    QCOMPARE(inClient(dialer, grid->pictureRect(51).topLeft()), twipsPoint(13064, 360));
+    QCOMPARE(inClient(dialer, grid->descriptionRect(59).topLeft()),
+             twipsPoint(13064 + 475, 360 + 8 * 360));
+    QScrollArea* area = dialer->entryArea;
     QVERIFY(area->horizontalScrollBar()->maximum() > 0);
-    area->ensureWidgetVisible(dialer->lblDescription[59]);
-    const QRect inView(dialer->lblDescription[59]->mapTo(area->viewport(), QPoint(0, 0)),
-                       dialer->lblDescription[59]->size());
-    QVERIFY(area->viewport()->rect().intersects(inView));
+    const QList<QWidget*> fixed{dialer->cbService, dialer->txNumber, dialer->pbKeyPad[11]};
+    QList<QPoint> places;
+    for (QWidget* w : fixed)
+        places << w->mapTo(dialer->content, QPoint(0, 0));
+
+    QVERIFY(clickEntry(dialer, QStringLiteral("Item59")));
+    QVERIFY(area->horizontalScrollBar()->value() > 0);
+    const QRect inView(grid->mapTo(area->viewport(), grid->pictureRect(59).topLeft()),
+                       grid->pictureRect(59).size());
+    QVERIFY(area->viewport()->rect().contains(inView));
+    QCOMPARE(dialer->txNumber->text(), QStringLiteral("9"));
+    for (int i = 0; i < fixed.size(); ++i)
+        QCOMPARE(fixed[i]->mapTo(dialer->content, QPoint(0, 0)), places[i]);
 }
 
 // A screen height the program has no value for: the rows come from the height.
@@ -332,8 +368,9 @@ void TestDialer::rowsFromOtherScreenHeights() {
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
     QCOMPARE(f.main()->rowsPerColumn(), 0);
-    QCOMPARE(dialer->picButton[26]->pos(), twipsPoint(3206, 360 + 26 * 360));
-    QCOMPARE(dialer->picButton[27]->pos(), twipsPoint(6532, 360));
+    QCOMPARE(inClient(dialer, dialer->grid->pictureRect(26).topLeft()),
+             twipsPoint(3206, 360 + 26 * 360));
+    QCOMPARE(inClient(dialer, dialer->grid->pictureRect(27).topLeft()), twipsPoint(6532, 360));
 }
 
 // A service whose strip is missing gets a single cell; the next good strip has 10 x 10 again.
@@ -350,15 +387,14 @@ void TestDialer::stripReturnsToTenByTen() {
     QCOMPARE(dialer->clipButtons.rows(), 1);
     QCOMPARE(dialer->clipButtons.cols(), 1);
     // The strip has no cell 5 now: the entry shows the blank button rather than nothing.
-    QCOMPARE(dialer->picButton[0]->picture().cacheKey(), f.main()->pictures().imgButtonBlank.cacheKey());
+    QCOMPARE(paintedPicture(dialer, 0), asShown(f.main()->pictures().imgButtonBlank));
     QVERIFY(f.h.dialogs().messages().isEmpty());
 
     dialer->cbService->setCurrentIndex(1);
     QCOMPARE(dialer->windowTitle(), QStringLiteral("b.svm"));
     QCOMPARE(dialer->clipButtons.rows(), 10);
     QCOMPARE(dialer->clipButtons.cols(), 10);
-    QCOMPARE(dialer->picButton[0]->picture().toImage(),
-             dialer->clipButtons.graphicCell(5).toImage());
+    QCOMPARE(paintedPicture(dialer, 0), asShown(dialer->clipButtons.graphicCell(5)));
 }
 
 void TestDialer::missingConversionFile() {
@@ -485,18 +521,22 @@ void TestDialer::descriptionAndKeyboardActivate() {
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
     f.pickUp(dialer);
-    QTest::mouseClick(dialer->lblDescription[1], Qt::LeftButton);
+    EntryGrid* grid = dialer->grid;
+    const QImage pressed = asShown(f.main()->pictures().imgButtonDn);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->descriptionRect(1).center());
     QCOMPARE(shown(dialer), QStringList({"B1", "B2", "B3"}));
-    QVERIFY(dialer->picButton[1]->picture().cacheKey() != f.main()->pictures().imgButtonDn.cacheKey());
+    QVERIFY(paintedPicture(dialer, 1) != pressed);
     // A press on the description shows the pressed look on the picture.
-    QTest::mousePress(dialer->lblDescription[2], Qt::LeftButton);
-    QCOMPARE(dialer->picButton[2]->picture().cacheKey(), f.main()->pictures().imgButtonDn.cacheKey());
-    QTest::mouseRelease(dialer->lblDescription[2], Qt::LeftButton, {}, QPoint(-5, -5));
+    QTest::mousePress(grid, Qt::LeftButton, {}, grid->descriptionRect(2).center());
+    QCOMPARE(paintedPicture(dialer, 2), pressed);
+    QTest::mouseRelease(grid, Qt::LeftButton, {}, QPoint(grid->width() - 1, grid->height() - 1));
     QCOMPARE(shown(dialer), QStringList({"B1", "B2", "B3"})); // released off it: no click
+    QVERIFY(paintedPicture(dialer, 2) != pressed);
 
     dialer->lastMouseButton = Qt::RightButton;
-    dialer->picButton[1]->setFocus();
-    QTest::keyClick(dialer->picButton[1], Qt::Key_Space);
+    grid->setFocus();
+    grid->setFocusedItem(1);
+    QTest::keyClick(grid, Qt::Key_Space);
     QCOMPARE(dialer->lastMouseButton, int(Qt::LeftButton));
     QCOMPARE(shown(dialer), QStringList({"B2a", "B2b"}));
     QCOMPARE(f.lines(), QStringList({"ATDT2;", "ATDT2;"}));
@@ -572,12 +612,13 @@ void TestDialer::doubleClickActivatesOnce() {
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
     f.pickUp(dialer);
-    QWidget* target = onDescription ? static_cast<QWidget*>(dialer->lblDescription[1])
-                                    : static_cast<QWidget*>(dialer->picButton[1]);
-    QTest::mousePress(target, Qt::LeftButton);
-    QTest::mouseRelease(target, Qt::LeftButton);
-    QTest::mouseDClick(target, Qt::LeftButton);
-    QTest::mouseRelease(target, Qt::LeftButton);
+    EntryGrid* target = dialer->grid;
+    const QPoint at =
+        onDescription ? target->descriptionRect(1).center() : target->pictureRect(1).center();
+    QTest::mousePress(target, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(target, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, at);
     QCOMPARE(shown(dialer), (QStringList{"B1", "B2", "B3"}));
     QCOMPARE(f.lines(), QStringList{"ATDT2;"});
 }
@@ -770,13 +811,13 @@ void TestDialer::damagedFileDoesNotCrash() {
             clickEntry(dialer, text);
         dialer->Backup();
     }
-    dialer->picButton[0]->tag = QStringLiteral("not a number");
+    // A pair naming no entry of the file is passed over.
+    dialer->grid->setItems({{QPixmap(), QStringLiteral("Stray"), 5000}});
     dialer->ActivateEntry(0);
     dialer->ActivateEntry(-1);
     dialer->ActivateEntry(5000);
     dialer->ShowMenu(99, NextLevel);
-    dialer->SetButtonCount(-3);
-    QCOMPARE(dialer->visibleButtons, 0);
+    QCOMPARE(shown(dialer), QStringList{"Stray"});
     QVERIFY(f.main()->isVisible());
 }
 
@@ -850,7 +891,8 @@ void TestDialer::saveAs() {
 
     f.h.dialogs().queueFile(f.h.path(QStringLiteral("copy.svm")));
     dialer->mnuSaveAs->trigger();
-    QCOMPARE(dialer->windowTitle(), f.h.path(QStringLiteral("copy.svm")));
+    // Named as loading names a file: without its folder.
+    QCOMPARE(dialer->windowTitle(), QStringLiteral("copy.svm"));
     QFile copy(f.h.path(QStringLiteral("copy.svm")));
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), original);

@@ -6,11 +6,13 @@
 #include "editor/buttons.h"
 #include "editor/outlinelist.h"
 #include "editor/service.h"
+#include "info/helpwindow.h"
 #include "platform/dialogs.h"
 #include "support/recordinghelpviewer.h"
 #include "support/scripteddialogs.h"
 #include "support/manualclock.h"
 #include "support/testsupport.h"
+#include "test_editor_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,7 +44,7 @@ QByteArray readFile(const QString& path) {
 QStringList lines(const fmService* editor) {
     QStringList texts;
     for (int row = 0; row < editor->lsPrimary->count(); ++row)
-        texts << editor->lsPrimary->item(row)->text();
+        texts << editor->lsPrimary->lineText(row);
     return texts;
 }
 
@@ -99,7 +101,7 @@ private slots:
     void changeTracking();
     void closePromptAnswers_data();
     void closePromptAnswers();
-    void yesOnNewFileThenCancelledSaveAsCloses();
+    void yesOnNewFileThenCancelledSaveAsKeepsTheWindow();
     void saveAsKeepsOldNameAndOpensDialer();
     void fileSaveWritesBadOutlineOkRefuses();
     void noThenCancelledOpenKeepsOutline();
@@ -110,6 +112,10 @@ private slots:
     void failedSaveAsKeepsChanges();
     void failedSaveIntoReadOnlyFolder();
     void failedOpenKeepsTheOutlineWhole();
+    void failedOpenKeepsWhatTheWindowShowed_data();
+    void failedOpenKeepsWhatTheWindowShowed();
+    void unstorableCharactersAskFirst_data();
+    void unstorableCharactersAskFirst();
     void saveAfterSaveAsInAnotherFolderWritesTheOldFile();
     void stripIsTheFilesOwn();
     void secretMarkSurvivesEditing();
@@ -143,7 +149,7 @@ void TestEditor::newFileStartsEmpty() {
 void TestEditor::fileWithEntriesShowsFirst() {
     EditorFixture f;
     fmService* editor = f.open(QStringLiteral("bank.svm"));
-    QCOMPARE(editor->windowTitle(), QStringLiteral("bank.svm"));
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Services \u2014 bank.svm"));
     QCOMPARE(editor->txFileName->text(), QStringLiteral("bank.svm"));
     QCOMPARE(editor->txService->text(), QStringLiteral("Bank"));
     QCOMPARE(editor->txNumber->text(), QStringLiteral("5551234"));
@@ -169,7 +175,7 @@ void TestEditor::fileWithoutEntriesHidesEntryArea() {
     EditorFixture f;
     fmService* editor =
         f.open(QStringLiteral("empty.svm"), "\"Weather\",\"555\",\"standard.abc\",\"b.bmp\"\r\n");
-    QCOMPARE(editor->windowTitle(), QStringLiteral("empty.svm"));
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Services \u2014 empty.svm"));
     QCOMPARE(editor->txService->text(), QStringLiteral("Weather"));
     QCOMPARE(editor->txButton->text(), QStringLiteral("b.bmp"));
     QCOMPARE(editor->lsPrimary->count(), 0);
@@ -206,7 +212,7 @@ void TestEditor::editsGoIntoTheSelectedEntry() {
     editor->txService->setText(QStringLiteral("My Bank"));
     QCOMPARE(editor->headers[0].Service, QStringLiteral("My Bank"));
     // A double click makes the description ready to be typed over.
-    const QRect line = editor->lsPrimary->visualItemRect(editor->lsPrimary->item(0));
+    const QRect line = editor->lsPrimary->lineRect(0);
     // The events of a real double click: the second press comes before the double click.
     QWidget* viewport = editor->lsPrimary->viewport();
     QTest::mouseClick(viewport, Qt::LeftButton, {}, line.center());
@@ -238,9 +244,9 @@ void TestEditor::closePromptAnswers_data() {
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("closed");
     QTest::addColumn<bool>("saved");
-    QTest::newRow("yes") << true << MsgAnswer::Yes << true << true;
-    QTest::newRow("no") << true << MsgAnswer::No << true << false;
-    QTest::newRow("cancel") << true << MsgAnswer::Cancel << false << false;
+    QTest::newRow("yes") << true << int(MsgAnswer::Yes) << true << true;
+    QTest::newRow("no") << true << int(MsgAnswer::No) << true << false;
+    QTest::newRow("cancel") << true << int(MsgAnswer::Cancel) << false << false;
     QTest::newRow("unchanged") << false << 0 << true << false;
 }
 
@@ -253,7 +259,7 @@ void TestEditor::closePromptAnswers() {
     QPointer<fmService> editor = f.open(QStringLiteral("bank.svm"));
     editor->Delete();
     editor->contentChanged = changed;
-    if (answer) f.dialogs().queueAnswer(answer);
+    if (answer) f.dialogs().queueAnswer(MsgAnswer(answer));
     QTest::mouseClick(editor->btCancel, Qt::LeftButton);
     QCOMPARE(f.dialogs().messages().size(), changed ? 1 : 0);
     if (changed) {
@@ -271,7 +277,9 @@ void TestEditor::closePromptAnswers() {
     if (saved) QVERIFY(!onDisk.contains("Balance"));
 }
 
-void TestEditor::yesOnNewFileThenCancelledSaveAsCloses() {
+// The work of a new file is never lost to a Save As that was cancelled: the close, OK and
+// the main window's close are all cancelled with it.
+void TestEditor::yesOnNewFileThenCancelledSaveAsKeepsTheWindow() {
     EditorFixture f;
     QPointer<fmService> editor = f.openName(QStringLiteral("New"));
     editor->Insert();
@@ -281,7 +289,22 @@ void TestEditor::yesOnNewFileThenCancelledSaveAsCloses() {
     QCOMPARE(f.dialogs().messages()[0].text, savePrompt(QStringLiteral("Services")));
     QCOMPARE(f.dialogs().fileRequests().size(), 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(editor.isNull());
+    QVERIFY(editor);
+    QCOMPARE(f.main()->serviceEditor(), editor.data());
+    QCOMPARE(lines(editor), QStringList{"New Command\t"});
+    QVERIFY(editor->contentChanged);
+
+    // OK asks for the name once and, cancelled, stays without asking to save again.
+    f.dialogs().clearRecords();
+    QTest::mouseClick(editor->btUpdate, Qt::LeftButton);
+    QCOMPARE(f.dialogs().fileRequests().size(), 1);
+    QVERIFY(f.dialogs().messages().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(editor);
+
+    f.dialogs().queueAnswer(MsgAnswer::Yes);
+    QVERIFY(!f.main()->close());
+    QVERIFY(editor && f.main()->isVisible());
     QVERIFY(QDir(f.harness().dir()).entryList({"*.svm"}).isEmpty());
 }
 
@@ -301,7 +324,7 @@ void TestEditor::saveAsKeepsOldNameAndOpensDialer() {
                                         "0,\"Transfers\",\"2\",0,0,4,1\r\n"
                                         "0,\"Balance\",\"1\",0,1,3,0\r\n"));
     QVERIFY(!editor->contentChanged);
-    QCOMPARE(editor->windowTitle(), QStringLiteral("bank.svm"));
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Services \u2014 bank.svm"));
     QCOMPARE(editor->txFileName->text(), QStringLiteral("bank.svm"));
     QCOMPARE(editor->headers[0].FileName, QStringLiteral("bank.svm"));
     QCOMPARE(liveDialers(f.main()), dialersBefore + 1);
@@ -364,7 +387,7 @@ void TestEditor::openReplacesFile() {
     f.dialogs().queueFile(QStringLiteral("weather.svm"));
     editor->mnuOpen->trigger();
     QVERIFY(!readFile(f.harness().path(QStringLiteral("bank.svm"))).contains("Balance"));
-    QCOMPARE(editor->windowTitle(), QStringLiteral("weather.svm"));
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Services \u2014 weather.svm"));
     QCOMPARE(lines(editor), QStringList{"Today\t1"});
     QCOMPARE(editor->txService->text(), QStringLiteral("Weather"));
     QVERIFY(!editor->contentChanged);
@@ -516,6 +539,32 @@ void TestEditor::helpContexts() {
         {editor->mnuEditButton, 426}, {editor->mnuContents, 1}};
     for (const auto& [item, context] : items)
         QCOMPARE(item->property("helpContext").toInt(), context);
+    // Every item added beside them has a shortcut and a topic of its own in the help.
+    const QString contents = testsupport::sourcePath(QStringLiteral("resources/help/index.html"));
+    const QList<QPair<QAction*, int>> added = {{editor->mnuUndo, 430},
+                                               {editor->mnuRedo, 430},
+                                               {editor->mnuInsertSub, 427},
+                                               {editor->mnuMoveBranchUp, 428},
+                                               {editor->mnuMoveBranchDown, 428},
+                                               {editor->mnuDuplicate, 429},
+                                               {editor->mnuCut, 429},
+                                               {editor->mnuCopy, 429},
+                                               {editor->mnuPaste, 429},
+                                               {editor->mnuFind, 431},
+                                               {editor->mnuFindNext, 431},
+                                               {editor->mnuFindPrevious, 431},
+                                               {editor->mnuCheckOutline, 432}};
+    QSet<QKeySequence> keys;
+    for (const auto& [item, context] : added) {
+        QVERIFY2(editor->mnuEdit->actions().contains(item), qPrintable(item->text()));
+        QCOMPARE(item->property("helpContext").toInt(), context);
+        QVERIFY2(!item->shortcut().isEmpty(), qPrintable(item->text()));
+        for (const QKeySequence& key : item->shortcuts())
+            keys.insert(key);
+        QCOMPARE(HelpWindow::topicUrl(contents, context).fragment(),
+                 QStringLiteral("context-%1").arg(context));
+    }
+    QCOMPARE(keys.size(), 14); // none shared
     editor->btDelete->setFocus();
     QTest::keyClick(editor->btDelete, Qt::Key_F1);
     QVERIFY(!f.harness().help().requests().isEmpty());
@@ -539,7 +588,7 @@ void TestEditor::failedOpenKeepsTheOutlineWhole() {
     editor->mnuInsert->trigger();
     QSet<int> used;
     for (int row = 0; row < editor->lsPrimary->count(); ++row)
-        used.insert(editor->lsPrimary->item(row)->data(Qt::UserRole).toInt());
+        used.insert(editor->lsPrimary->itemData(row));
     QCOMPARE(used.size(), 4);
     editor->mnuSave->trigger();
     const QByteArray saved = readFile(f.harness().path(QStringLiteral("bank.svm")));
@@ -609,7 +658,10 @@ void TestEditor::stripIsTheFilesOwn() {
     f.dialogs().queueFile(f.harness().path(QStringLiteral("gone.svm")));
     editor->mnuOpen->trigger();
     QCOMPARE(editor->buttonCells, 1);
-    QCOMPARE(f.messages().size(), 1);
+    // The message names the strip that is missing.
+    QCOMPARE(f.messages(), QStringList{"Can't read file: " +
+                                       QDir::toNativeSeparators(QDir::currentPath() + "/gone.bmp") +
+                                       " (file not found)"});
     QCOMPARE(editor->clipButtons.rows(), 1);
 
     f.dialogs().queueFile(f.harness().path(QStringLiteral("own.svm")));
@@ -617,6 +669,116 @@ void TestEditor::stripIsTheFilesOwn() {
     QCOMPARE(editor->buttonCells, 100);
     QCOMPARE(editor->clipButtons.rows(), 10);
     QCOMPARE(editor->clipButtons.cols(), 10);
+}
+
+void TestEditor::failedOpenKeepsWhatTheWindowShowed_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("blank lines only") << QByteArray("\r\n\r\n");
+    QTest::newRow("header cut short") << QByteArray("\"Other\",\"555\"\r\n");
+    QTest::newRow("entry cut short")
+        << QByteArray("\"Other\",\"555\",\"standard.abc\",\"other.bmp\"\r\n0,\"A\",\"1\",0,0\r\n");
+}
+
+// An Open of a file that is not a phone file says so and keeps the outline, the header, the
+// name, the strip and the undo steps of the file the window had.
+void TestEditor::failedOpenKeepsWhatTheWindowShowed() {
+    QFETCH(QByteArray, bytes);
+    EditorFixture f;
+    fmService* editor = f.open(QStringLiteral("bank.svm"));
+    editor->selectLine(1);
+    editor->mnuDelete->trigger();
+    const QStringList edited = lines(editor);
+    f.harness().writeFile(QStringLiteral("bad.svm"), bytes);
+    f.dialogs().queueAnswer(MsgAnswer::No);
+    f.dialogs().queueFile(f.harness().path(QStringLiteral("bad.svm")));
+    editor->mnuOpen->trigger();
+    QCOMPARE(f.messages(),
+             (QStringList{savePrompt(QStringLiteral("bank.svm")), "Can't read file: bad.svm"}));
+    QCOMPARE(lines(editor), edited);
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Services \u2014 bank.svm"));
+    QCOMPARE(editor->txService->text(), QStringLiteral("Bank"));
+    QCOMPARE(editor->txButton->text(), QStringLiteral("buttons.bmp"));
+    QCOMPARE(editor->headers[0].FileName, QStringLiteral("bank.svm"));
+    QCOMPARE(editor->entryCount, 2);
+    editor->mnuUndo->trigger();
+    QCOMPARE(lines(editor), (QStringList{"Balance\t1", "Transfers\t2", " . Between accounts\t21"}));
+    editor->mnuSave->trigger();
+    QCOMPARE(readFile(f.harness().path(QStringLiteral("bank.svm"))), BankFile);
+    QCOMPARE(readFile(f.harness().path(QStringLiteral("bad.svm"))), bytes);
+}
+
+void TestEditor::unstorableCharactersAskFirst_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("answer"); // 0: nothing is asked
+    QTest::addColumn<QString>("listed");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("description, saved as ?")
+        << "txDescription"
+        << "Call \u260E" << int(MsgAnswer::Yes) << "\u260E" << QByteArray("Call ?\"");
+    QTest::newRow("command, back to the entry")
+        << "txCommand"
+        << "\u0141\U0001F600\u0141" << int(MsgAnswer::No) << "\u0141 \U0001F600" << QByteArray();
+    QTest::newRow("service name, back to it")
+        << "txService"
+        << " \u260E" << int(MsgAnswer::No) << "\u260E" << QByteArray();
+    QTest::newRow("an invisible character by its number")
+        << "txDescription"
+        << "a\u200Db" << int(MsgAnswer::Yes) << "U+200D" << QByteArray("a?b\"");
+    QTest::newRow("the code page's own characters ask nothing")
+        << "txDescription"
+        << "Caf\u00E9 \u20AC" << 0 << "" << QByteArray("Caf\xE9 \x80\"");
+}
+
+void TestEditor::unstorableCharactersAskFirst() {
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(int, answer);
+    QFETCH(QString, listed);
+    QFETCH(QByteArray, stored);
+    EditorFixture f;
+    QPointer<fmService> editor = f.open(QStringLiteral("bank.svm"));
+    editor->selectLine(2);
+    auto* target = editor->findChild<QLineEdit*>(box);
+    QVERIFY(target);
+    target->setFocus();
+    target->end(false);
+    editortest::typeText(target, typed);
+    editor->selectLine(0);
+    // Yes to the save prompt of the close; the answer to the question comes next.
+    f.dialogs().queueAnswer(MsgAnswer::Yes);
+    if (answer) f.dialogs().queueAnswer(MsgAnswer(answer));
+    editor->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<MessageBoxRequest>& boxes = f.dialogs().messages();
+    QCOMPARE(boxes.size(), answer ? 2 : 1);
+    const QByteArray onDisk = readFile(f.harness().path(QStringLiteral("bank.svm")));
+    if (!answer) {
+        QVERIFY(onDisk.contains(stored));
+        return;
+    }
+    QCOMPARE(boxes[1].text, "These characters can't be stored in a phone file: " + listed +
+                                "\n\rDo you want to save them as \"?\"?");
+    QCOMPARE(boxes[1].buttons, MsgButtons::YesNo);
+    QCOMPARE(boxes[1].icon, MsgIcon::Exclamation);
+    QCOMPARE(boxes[1].title, QStringLiteral("bank.svm"));
+    if (MsgAnswer(answer) == MsgAnswer::Yes) {
+        QVERIFY(editor.isNull());
+        QVERIFY2(onDisk.contains(stored), onDisk.constData());
+        return;
+    }
+    // Nothing written, nothing replaced; the window stays on what holds the first of them.
+    QVERIFY(editor);
+    QCOMPARE(onDisk, BankFile);
+    QVERIFY(editor->contentChanged);
+    QVERIFY(target->text().endsWith(typed));
+    if (box == QLatin1String("txService")) {
+        QVERIFY(target->hasFocus());
+    } else {
+        QCOMPARE(editor->lsPrimary->currentRow(), 2);
+        QVERIFY(editor->lsPrimary->hasFocus());
+    }
 }
 
 QTEST_MAIN(TestEditor)

@@ -3,6 +3,7 @@
 // with the modem's lines and the shown buttons checked at every step.
 #include "shell/imagecontrol.h"
 #include "app/mainwindow.h"
+#include "dialer/entrygrid.h"
 #include "dialer/phone.h"
 #include "editor/buttons.h"
 #include "editor/outlinelist.h"
@@ -44,20 +45,15 @@ void chooseCell(fmService* editor, int cell) {
 
 QStringList shownMenu(const fmPhone* dialer) {
     QStringList shown;
-    for (int k = 0; k < dialer->picButton.size(); ++k)
-        if (!dialer->picButton[k]->isHidden()) shown << dialer->lblDescription[k]->text();
+    for (int k = 0; k < dialer->grid->count(); ++k)
+        shown << dialer->grid->fullText(k);
     return shown;
 }
 
 // Clicks the shown entry button with that description; returns the modem lines it wrote.
 QStringList choose(fmPhone* dialer, ScriptedModem& modem, const QString& description) {
     const int before = int(modem.writtenLines().size());
-    for (int k = 0; k < dialer->picButton.size(); ++k) {
-        if (!dialer->picButton[k]->isHidden() && dialer->lblDescription[k]->text() == description) {
-            QTest::mouseClick(dialer->picButton[k], Qt::LeftButton);
-            return modem.writtenLines().mid(before);
-        }
-    }
+    if (testsupport::clickEntry(dialer, description)) return modem.writtenLines().mid(before);
     qWarning("no button %s", qPrintable(description));
     return {};
 }
@@ -92,7 +88,7 @@ void TestEditorRoundTrip::buildSaveAndDial() {
     addEntry(editor, "Loans", "4", -1);
     addEntry(editor, "Opening hours", "0", -1);
     QCOMPARE(editor->lsPrimary->count(), 6);
-    QCOMPARE(editor->lsPrimary->item(3)->text(), QStringLiteral(" .  . Back\t*"));
+    QCOMPARE(editor->lsPrimary->lineText(3), QStringLiteral(" .  . Back\t*"));
 
     const QString file = harness.path(QStringLiteral("bank.svm"));
     harness.dialogs().queueFile(file);

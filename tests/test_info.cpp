@@ -5,10 +5,12 @@
 #include "info/about.h"
 #include "app/commandline.h"
 #include "info/helpwindow.h"
+#include "shell/helpcontexts.h"
 #include "support/testsupport.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -22,6 +24,8 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolBar>
+#include <QWindow>
 
 #include <functional>
 
@@ -96,6 +100,13 @@ QString buildDir() {
     return QFileInfo(qEnvironmentVariable("CALLNEST_BIN")).absolutePath();
 }
 
+// An address as XML element text.
+QString xmlText(QString text) {
+    return text.replace(u'&', QLatin1String("&amp;"))
+        .replace(u'<', QLatin1String("&lt;"))
+        .replace(u'>', QLatin1String("&gt;"));
+}
+
 } // namespace
 
 class TestInfo : public QObject {
@@ -105,6 +116,8 @@ private slots:
     void aboutBoxClosesItself();
     void aboutBoxTakesStoredPosition();
     void supportBoxShowsContacts();
+    void supportBoxLeavesOutMissingAddresses_data();
+    void supportBoxLeavesOutMissingAddresses();
     void helpMenuOpensBoxes_data();
     void helpMenuOpensBoxes();
 
@@ -112,6 +125,7 @@ private slots:
     void helpOpensTopic();
     void helpLinksResolve();
     void helpBackForwardAndContents();
+    void helpFromAModalDialogTakesClicks();
     void missingHelpSaysSo();
 
     void commandLine_data();
@@ -121,6 +135,8 @@ private slots:
     void desktopFilesValidate_data();
     void desktopFilesValidate();
     void metainfoAgreesWithProgram();
+    void metainfoLeavesOutMissingAddresses_data();
+    void metainfoLeavesOutMissingAddresses();
 };
 
 void TestInfo::aboutBoxClosesItself_data() {
@@ -167,6 +183,7 @@ void TestInfo::aboutBoxTakesStoredPosition() {
     QCOMPARE(shownAt, QPoint(200, 100));
 }
 
+// The box the menu opens shows the addresses this build was configured with, and only those.
 void TestInfo::supportBoxShowsContacts() {
     testsupport::Harness h;
     fmCalNst* main = h.start();
@@ -179,8 +196,64 @@ void TestInfo::supportBoxShowsContacts() {
                                   });
     QVERIFY(run.seen && run.finished);
     QTRY_VERIFY(run.box.isNull());
-    QVERIFY(texts.contains(QLatin1String("href=\"" CALLNEST_HOME_PAGE "\"")));
-    QVERIFY(texts.contains(QLatin1String("href=\"" CALLNEST_ISSUES_URL "\"")));
+    const QString home = QStringLiteral(CALLNEST_HOME_PAGE);
+    const QString issues = QStringLiteral(CALLNEST_ISSUES_URL);
+    QCOMPARE(texts.contains(QLatin1String("Home page:")), !home.isEmpty());
+    QCOMPARE(texts.contains(QLatin1String("Report a problem:")), !issues.isEmpty());
+    // Written as HTML: an "&" in an address is "&amp;" in the link.
+    if (!home.isEmpty())
+        QVERIFY(texts.contains(QStringLiteral("href=\"%1\"").arg(home.toHtmlEscaped())));
+    if (!issues.isEmpty())
+        QVERIFY(texts.contains(QStringLiteral("href=\"%1\"").arg(issues.toHtmlEscaped())));
+    QVERIFY2(!texts.contains(QLatin1String("href=\"\"")), qPrintable(texts));
+}
+
+void TestInfo::supportBoxLeavesOutMissingAddresses_data() {
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("issues");
+    QTest::addColumn<QString>("homeLink");   // "" when the line must be absent
+    QTest::addColumn<QString>("issuesLink"); // likewise
+    const QString h = QStringLiteral("https://callnest.test/");
+    const QString i = QStringLiteral("https://callnest.test/issues");
+    QTest::newRow("both") << h << i << h << i;
+    QTest::newRow("neither") << ""
+                             << ""
+                             << ""
+                             << "";
+    QTest::newRow("home page only") << h << "" << h << "";
+    QTest::newRow("issue tracker only") << "" << i << "" << i;
+    QTest::newRow("only blanks") << "  "
+                                 << "\t"
+                                 << ""
+                                 << "";
+    QTest::newRow("query in the address") << h << "https://callnest.test/new?kind=bug&v=1" << h
+                                          << "https://callnest.test/new?kind=bug&amp;v=1";
+}
+
+void TestInfo::supportBoxLeavesOutMissingAddresses() {
+    QFETCH(QString, home);
+    QFETCH(QString, issues);
+    QFETCH(QString, homeLink);
+    QFETCH(QString, issuesLink);
+    fmSupport box(nullptr, home, issues);
+    QCOMPARE(box.lblHomePage != nullptr, !homeLink.isEmpty());
+    QCOMPARE(box.lblIssues != nullptr, !issuesLink.isEmpty());
+    QCOMPARE(box.lblReport != nullptr, !issuesLink.isEmpty());
+    const QString texts = labelTexts(&box);
+    if (box.lblHomePage) {
+        QVERIFY2(box.lblHomePage->text().contains(QStringLiteral("href=\"%1\"").arg(homeLink)),
+                 qPrintable(box.lblHomePage->text()));
+        QVERIFY(box.lblHomePage->openExternalLinks());
+    }
+    if (box.lblIssues) {
+        QVERIFY2(box.lblIssues->text().contains(QStringLiteral("href=\"%1\"").arg(issuesLink)),
+                 qPrintable(box.lblIssues->text()));
+        QVERIFY(box.lblIssues->openExternalLinks());
+    }
+    QCOMPARE(texts.count(QLatin1String("href=")),
+             int(!homeLink.isEmpty()) + int(!issuesLink.isEmpty()));
+    QVERIFY(texts.contains(QLatin1String("Help > Contents")));
+    QVERIFY(box.btnOK);
 }
 
 void TestInfo::helpMenuOpensBoxes_data() {
@@ -220,6 +293,12 @@ void TestInfo::helpOpensTopic_data() {
     QTest::newRow("Options") << 230 << "dialer.html";
     QTest::newRow("Modem") << 240 << "modem.html";
     QTest::newRow("editor File") << 410 << "editor.html";
+    // The windows' own pages, which F1 opens inside them.
+    QTest::newRow("About and Support boxes") << HelpContext::About << "about.html";
+    QTest::newRow("dialer window") << HelpContext::DialerWindow << "dialer.html";
+    QTest::newRow("setup dialog") << HelpContext::SetupDialog << "modem.html";
+    QTest::newRow("editor window") << HelpContext::EditorWindow << "editor.html";
+    QTest::newRow("button picker") << HelpContext::ButtonPicker << "editor.html";
     for (int context = 420; context <= 426; ++context)
         QTest::addRow("editor %d", context) << context << "editor.html";
 }
@@ -288,6 +367,30 @@ void TestInfo::helpBackForwardAndContents() {
     help.contentsAction()->trigger();
     QCOMPARE(help.browser()->source().fileName(), QStringLiteral("index.html"));
     QVERIFY(help.windowTitle().startsWith(QLatin1String("Callnest Help")));
+}
+
+// F1 in a modal dialog opens the help while the dialog waits: the help window must not be
+// blocked by it.
+void TestInfo::helpFromAModalDialogTakesClicks() {
+    HelpWindow help;
+    help.showHelp(QStringLiteral("CalNst.Hlp"), 240); // already open before the dialog
+    QDialog box;
+    box.setWindowModality(Qt::ApplicationModal);
+    QString before, after;
+    QTimer::singleShot(0, &box, [&] {
+        help.showHelp(QStringLiteral("CalNst.Hlp"), 421);
+        before = help.browser()->source().fileName();
+        QWidget* contents = help.findChild<QToolBar*>()->widgetForAction(help.contentsAction());
+        // Through the window, as the window system delivers a click (and would drop it for a
+        // blocked window).
+        QTest::mouseClick(help.windowHandle(), Qt::LeftButton, {},
+                          contents->mapTo(&help, contents->rect().center()));
+        after = help.browser()->source().fileName();
+        box.reject();
+    });
+    box.exec();
+    QCOMPARE(before, QStringLiteral("editor.html"));
+    QCOMPARE(after, QStringLiteral("index.html"));
 }
 
 void TestInfo::missingHelpSaysSo() {
@@ -398,12 +501,82 @@ void TestInfo::metainfoAgreesWithProgram() {
     QVERIFY(xml.contains(QLatin1String("<project_license>") + QLatin1String(CallnestLicence) +
                          QLatin1String("</project_license>")));
     QVERIFY(xml.contains(QLatin1String("version=\"" CALLNEST_VERSION "\"")));
-    QVERIFY(xml.contains(QLatin1String(">" CALLNEST_HOME_PAGE "<")));
-    QVERIFY(xml.contains(QLatin1String(">" CALLNEST_ISSUES_URL "<")));
+    const QString home = QStringLiteral(CALLNEST_HOME_PAGE);
+    const QString issues = QStringLiteral(CALLNEST_ISSUES_URL);
+    QCOMPARE(xml.contains(QStringLiteral("<url type=\"homepage\">%1</url>").arg(xmlText(home))),
+             !home.isEmpty());
+    QCOMPARE(xml.contains(QStringLiteral("<url type=\"bugtracker\">%1</url>").arg(xmlText(issues))),
+             !issues.isEmpty());
+    QCOMPARE(xml.count(QLatin1String("<url ")), int(!home.isEmpty()) + int(!issues.isEmpty()));
+    QVERIFY(xml.contains(QLatin1String("<mediatype>application/x-callnest-phone</mediatype>")));
     QFile licence(testsupport::sourcePath(QStringLiteral("LICENSE")));
     QVERIFY(licence.open(QIODevice::ReadOnly));
     QVERIFY(
         licence.readAll().contains("GNU GENERAL PUBLIC LICENSE\n                       Version 3"));
+}
+
+// The metainfo made with and without the addresses (packaging/metainfo.cmake, as the build
+// runs it): what is not given is left out, what is given is there, and both validate.
+void TestInfo::metainfoLeavesOutMissingAddresses_data() {
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("issues");
+    QTest::addColumn<QString>("screenshots");
+    QTest::newRow("none") << ""
+                          << ""
+                          << "";
+    QTest::newRow("all") << "https://callnest.test"
+                         << "https://callnest.test/issues?state=open&sort=new"
+                         << "https://callnest.test/shots/";
+    QTest::newRow("home page only") << "https://callnest.test"
+                                    << ""
+                                    << "";
+    QTest::newRow("screenshots only") << ""
+                                      << ""
+                                      << "https://callnest.test/shots";
+}
+
+void TestInfo::metainfoLeavesOutMissingAddresses() {
+    QFETCH(QString, home);
+    QFETCH(QString, issues);
+    QFETCH(QString, screenshots);
+    const QString cmake = QStandardPaths::findExecutable(QStringLiteral("cmake"));
+    if (cmake.isEmpty()) QSKIP("cmake is not installed");
+    QTemporaryDir out;
+    const QString xmlPath = out.filePath(QStringLiteral("org.callnest.Callnest.metainfo.xml"));
+    QProcess make;
+    make.start(cmake,
+               {"-DIN=" + testsupport::sourcePath(
+                              QStringLiteral("resources/org.callnest.Callnest.metainfo.xml.in")),
+                "-DOUT=" + xmlPath, "-DVERSION=" CALLNEST_VERSION, "-DDATE=2026-12-22",
+                QStringLiteral("-DLICENCE=") + QLatin1String(CallnestLicence),
+                "-DHOME_PAGE=" + home, "-DISSUES_URL=" + issues, "-DSCREENSHOTS_URL=" + screenshots,
+                "-P", testsupport::sourcePath(QStringLiteral("packaging/metainfo.cmake"))});
+    QVERIFY(make.waitForFinished(30000));
+    QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());
+    QFile file(xmlPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(file.readAll());
+    QCOMPARE(xml.contains(QLatin1String("type=\"homepage\">") + xmlText(home) + QLatin1String("<")),
+             !home.isEmpty());
+    QCOMPARE(
+        xml.contains(QLatin1String("type=\"bugtracker\">") + xmlText(issues) + QLatin1String("<")),
+        !issues.isEmpty());
+    QCOMPARE(xml.count(QLatin1String("<url ")), int(!home.isEmpty()) + int(!issues.isEmpty()));
+    QCOMPARE(xml.count(QLatin1String("<screenshot>")) +
+                 xml.count(QLatin1String("<screenshot type=\"default\">")),
+             screenshots.isEmpty() ? 0 : 2);
+    if (!screenshots.isEmpty())
+        QVERIFY2(xml.contains(QLatin1String(">https://callnest.test/shots/dialer.png<")),
+                 qPrintable(xml));
+    QVERIFY(!xml.contains(u'@')); // every placeholder of the template was filled
+
+    const QString appstream = QStandardPaths::findExecutable(QStringLiteral("appstreamcli"));
+    if (appstream.isEmpty()) QSKIP("appstreamcli is not installed");
+    QProcess validate;
+    validate.start(appstream, {"validate", "--no-net", xmlPath});
+    QVERIFY(validate.waitForFinished(30000));
+    QVERIFY2(validate.exitStatus() == QProcess::NormalExit && validate.exitCode() == 0,
+             (validate.readAllStandardOutput() + validate.readAllStandardError()).constData());
 }
 
 QTEST_MAIN(TestInfo)

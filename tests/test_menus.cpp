@@ -216,7 +216,7 @@ void TestMenus::pictureFeedback() {
     QTest::mouseMove(img, QPoint(w + 10, h + 10));
     QTest::mouseRelease(img, Qt::LeftButton, {}, QPoint(w + 10, h + 10));
     QVERIFY(shows(img, released));
-    QTest::qWait(20);
+    testsupport::drainEvents();
 
     QCOMPARE(child->newCount + child->openCount, 0);
     QVERIFY(f.h.modem().writtenLines().isEmpty());
@@ -235,7 +235,7 @@ void TestMenus::rightButtonDoesNotDrag() {
     QVERIFY(shows(img, m->pictures().imgFileNewDn));
     QTest::mouseRelease(img, Qt::RightButton, {}, inside());
     QVERIFY(shows(img, m->pictures().imgFileNewUp));
-    QTest::qWait(20);
+    testsupport::drainEvents();
     // Only the left button clicks: the right one over the button does nothing.
     QVERIFY(f.keys.typed.isEmpty());
     QVERIFY(!m->serviceEditor());
@@ -251,7 +251,7 @@ void TestMenus::clickCountsOnlyOverTheButton() {
     QTest::mousePress(m->imgHook, Qt::LeftButton, {}, inside());
     QTest::mouseMove(m->imgHook, QPoint(-5, -5));
     QTest::mouseRelease(m->imgHook, Qt::LeftButton, {}, QPoint(-5, -5));
-    QTest::qWait(20);
+    testsupport::drainEvents();
     QCOMPARE(m->line().hookState(), HookState::OnHook);
     QVERIFY(f.h.modem().writtenLines().isEmpty());
 
@@ -340,7 +340,7 @@ void TestMenus::newServiceFileWithAnEditorOpen() {
     f.h.dialogs().queueAnswer(MsgAnswer::Cancel);
     m->NewServiceFile();
     QCOMPARE(f.h.dialogs().messages().size(), 1); // the save question
-    QTest::qWait(20);
+    testsupport::drainEvents();
     QCOMPARE(m->serviceEditor(), second);
     QCOMPARE(second->txService->text(), QStringLiteral("Edited"));
     QCOMPARE(m->activeChild(), static_cast<ChildForm*>(second.data()));
@@ -361,7 +361,7 @@ void TestMenus::volumeBar() {
     QTRY_COMPARE(f.h.modem().writtenLines(), QStringList({"ATL2;", "ATL3;"}));
     QCOMPARE(bar->value(), 3);
     QTest::mouseClick(bar, Qt::LeftButton, {}, rightArrow); // at the end: no change, no command
-    QTest::qWait(20);
+    testsupport::drainEvents();
     QCOMPARE(f.h.modem().writtenLines().size(), 2);
 
     f.h.modem().clearWritten();

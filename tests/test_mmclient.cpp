@@ -1,6 +1,7 @@
 // The ModemManager client against a mock ModemManager (python-dbusmock with tests/mm_mock.py)
 // on a private system bus: listing, a call with tones, hanging up, and every way a call fails.
 #include "line/mmclient.h"
+#include "support/mockmodemmanager.h"
 #include "support/testsupport.h"
 
 #include <QDBusArgument>
@@ -17,22 +18,10 @@
 using namespace std::chrono_literals;
 
 namespace {
-const QString mmService = QStringLiteral("org.freedesktop.ModemManager1");
-const QString mmPath = QStringLiteral("/org/freedesktop/ModemManager1");
-const QString controlIface = QStringLiteral("org.callnest.MockControl");
-const QString firstId = QStringLiteral("350000000000000"); // modem 0's equipment identifier
-
-struct Event {
-    double at;
-    QString method;
-    QString argument;
-};
-
-QString systemPython() {
-    // The distribution's interpreter: the one that has the D-Bus bindings and dbusmock.
-    const QString python = QStandardPaths::findExecutable("python3", {"/usr/bin"});
-    return python.isEmpty() ? QStandardPaths::findExecutable("python3") : python;
-}
+using testsupport::MockModemManager;
+using Event = MockModemManager::Event;
+const QString mmPath = MockModemManager::managerPath;
+const QString firstId = MockModemManager::equipmentId(0);
 
 // What the client said, in order.
 struct Record {
@@ -75,61 +64,23 @@ private slots:
     void failures();
 
 private:
-    bool startMock();
-    void stopMock();
-    QDBusMessage control(const QString& name, const QVariantList& args = {});
-    QString addModem(uint index, const QVariantMap& overrides = {}, bool voice = true);
-    QList<Event> events();
-    QStringList methods(); // the methods of events(), with SendDtmf as "SendDtmf x"
-    QStringList liveCalls();
+    bool startMock() { return m_mm.start(); }
+    void stopMock() { m_mm.stop(); }
+    QDBusMessage control(const QString& name, const QVariantList& args = {}) {
+        return m_mm.control(name, args);
+    }
+    QString addModem(uint index, const QVariantMap& overrides = {}, bool voice = true) {
+        return m_mm.addModem(index, overrides, voice);
+    }
+    QList<Event> events() { return m_mm.events(); }
+    QStringList methods() { return m_mm.methods(); }
+    QStringList liveCalls() { return m_mm.liveCalls(); }
 
-    QTemporaryDir m_dir;
-    QProcess m_bus;
-    QProcess m_mock;
-    QString m_python;
+    MockModemManager m_mm;
 };
 
 void TestMmClient::initTestCase() {
-    const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
-    if (daemon.isEmpty()) QSKIP("dbus-daemon is not installed");
-    m_python = systemPython();
-    if (m_python.isEmpty() ||
-        QProcess::execute(m_python, {"-c", "import dbusmock, dbus, gi.repository.GLib"}) != 0)
-        QSKIP("python3-dbusmock is not installed");
-
-    // A bus that behaves as the system bus does for a root program, on a socket of ours.
-    const QString config = m_dir.filePath("system.conf");
-    QFile file(config);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral(
-                   "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
-                   "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                   "<busconfig>\n"
-                   "  <type>system</type>\n"
-                   "  <listen>unix:path=%1</listen>\n"
-                   "  <auth>EXTERNAL</auth>\n"
-                   "  <policy context=\"default\">\n"
-                   "    <allow user=\"*\"/>\n"
-                   "    <allow own=\"*\"/>\n"
-                   "    <allow send_destination=\"*\"/>\n"
-                   "    <allow receive_sender=\"*\"/>\n"
-                   "  </policy>\n"
-                   "</busconfig>\n")
-                   .arg(m_dir.filePath("system_bus_socket"))
-                   .toUtf8());
-    file.close();
-    m_bus.start(daemon, {"--config-file=" + config, "--nofork", "--print-address"});
-    if (!m_bus.waitForStarted(5000)) QSKIP("dbus-daemon did not start");
-    QByteArray address;
-    while (!address.contains('\n') && m_bus.waitForReadyRead(10000))
-        address += m_bus.readAllStandardOutput();
-    if (!address.contains('\n'))
-        QSKIP(qPrintable("dbus-daemon gave no address: " + m_bus.readAllStandardError()));
-    // Before the first use of the system bus: the client finds it through this.
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS", address.trimmed());
-    QVERIFY(QDBusConnection::systemBus().isConnected());
-    if (!startMock()) QSKIP("the mock ModemManager did not start");
-    stopMock();
+    if (const QString why = m_mm.startBus(); !why.isEmpty()) QSKIP(qPrintable(why));
 }
 
 void TestMmClient::cleanup() {
@@ -138,78 +89,7 @@ void TestMmClient::cleanup() {
 
 void TestMmClient::cleanupTestCase() {
     stopMock();
-    m_bus.terminate();
-    m_bus.waitForFinished(3000);
-}
-
-bool TestMmClient::startMock() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DBUS_SYSTEM_BUS_ADDRESS", qgetenv("DBUS_SYSTEM_BUS_ADDRESS"));
-    m_mock.setProcessEnvironment(env);
-    m_mock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_mock.setStandardOutputFile(m_dir.filePath("mock.log"));
-    m_mock.start(m_python, {"-m", "dbusmock", "--system", "--template",
-                            testsupport::sourcePath("tests/mm_mock.py")});
-    if (!m_mock.waitForStarted(5000)) return false;
-    QDBusConnectionInterface* bus = QDBusConnection::systemBus().interface();
-    for (int i = 0; i < 200 && !bus->isServiceRegistered(mmService); ++i)
-        QTest::qWait(50);
-    return bus->isServiceRegistered(mmService);
-}
-
-void TestMmClient::stopMock() {
-    if (m_mock.state() == QProcess::NotRunning) return;
-    m_mock.terminate();
-    if (!m_mock.waitForFinished(5000)) m_mock.kill();
-    m_mock.waitForFinished(1000);
-    QDBusConnectionInterface* bus = QDBusConnection::systemBus().interface();
-    for (int i = 0; i < 200 && bus->isServiceRegistered(mmService); ++i)
-        QTest::qWait(20);
-}
-
-QDBusMessage TestMmClient::control(const QString& name, const QVariantList& args) {
-    QDBusMessage call = QDBusMessage::createMethodCall(mmService, mmPath, controlIface, name);
-    call.setArguments(args);
-    QDBusMessage reply = QDBusConnection::systemBus().call(call);
-    if (reply.type() == QDBusMessage::ErrorMessage)
-        qWarning("mock %s: %s", qPrintable(name), qPrintable(reply.errorMessage()));
-    return reply;
-}
-
-QString TestMmClient::addModem(uint index, const QVariantMap& overrides, bool voice) {
-    const QDBusMessage reply = control("AddModem", {index, overrides, voice});
-    return reply.arguments().value(0).value<QDBusObjectPath>().path();
-}
-
-QList<Event> TestMmClient::events() {
-    QList<Event> list;
-    const QDBusMessage reply = control("GetEvents");
-    const QDBusArgument arg = reply.arguments().value(0).value<QDBusArgument>();
-    arg.beginArray();
-    while (!arg.atEnd()) {
-        Event e;
-        arg.beginStructure();
-        arg >> e.at >> e.method >> e.argument;
-        arg.endStructure();
-        list << e;
-    }
-    arg.endArray();
-    return list;
-}
-
-QStringList TestMmClient::methods() {
-    QStringList names;
-    for (const Event& e : events())
-        names << (e.method == "SendDtmf" ? e.method + ' ' + e.argument : e.method);
-    return names;
-}
-
-QStringList TestMmClient::liveCalls() {
-    const QDBusMessage reply = control("ListCalls");
-    QStringList paths;
-    for (const QDBusObjectPath& p : qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().value(0)))
-        paths << p.path();
-    return paths;
+    m_mm.stopBus();
 }
 
 void TestMmClient::listsVoiceModems() {

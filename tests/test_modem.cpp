@@ -195,7 +195,7 @@ void TestModem::startupReadsSettingsAndPlacesWindow() {
     QCOMPARE(m->modemLine()->settings().dialPrefix, QString());
     QVERIFY(m->line().speakerOn());
     QCOMPARE(h.modem().settings(), QStringLiteral(" 2400,N, 8,1"));
-    QCOMPARE(h.modem().handshaking(), 2);
+    QCOMPARE(h.modem().handshaking(), Handshaking::RtsCts);
     QCOMPARE(h.modem().inputLen(), 0);
     QCOMPARE(m->pos(), QPoint(1, 1)); // 10 twips
     QCOMPARE(m->size(), QSize(465, 476));
@@ -307,9 +307,9 @@ void TestModem::minimiseReleasesPortOnlyOnHook() {
     QTRY_VERIFY(h.modem().portOpen());
     QVERIFY(m->line().isOpen());
 
-    m->line().toggleHook(QString()) ; // off hook
+    m->line().toggleHook(QString()); // off hook
     m->showMinimized();
-    QTest::qWait(50);
+    testsupport::drainEvents();
     QVERIFY(h.modem().portOpen());
     QVERIFY(m->line().isOpen());
 }
@@ -317,7 +317,7 @@ void TestModem::minimiseReleasesPortOnlyOnHook() {
 void TestModem::closeOffHookHangsUpFirst() {
     Harness h;
     fmCalNst* m = h.start();
-    m->line().toggleHook(QString()) ; // off hook
+    m->line().toggleHook(QString()); // off hook
     h.modem().clearWritten();
     QVERIFY(m->close());
     QCOMPARE(h.modem().writtenLines(), QStringList{"ATX3EVM1S6=0H0;"});
@@ -423,7 +423,7 @@ void TestModem::silentModemTimesOut() {
 void TestModem::commandsAskedDuringWaitGoOutInOrder() {
     Harness h;
     fmCalNst* m = h.start();
-    m->line().toggleHook(QString()) ; // off hook
+    m->line().toggleHook(QString()); // off hook
     h.modem().setAnswer("ATDT1;", ScriptedModem::Answer::text("0\r", 150));
     h.modem().setAnswer("ATDT2;", ScriptedModem::Answer::text("7\r", 50));
     h.modem().setAnswer("ATDT3;", ScriptedModem::Answer::text("12\r", 50));
@@ -496,7 +496,7 @@ void TestModem::hookStateTable() {
     QVERIFY(d);
     d->txNumber->setText("5551234");
     if (startOffHook) {
-        m->line().toggleHook(QString()) ; // off hook
+        m->line().toggleHook(QString()); // off hook
         d->mnuReceiver->setText("&Hang Up");
     }
     if (!answers) h.modem().setDefaultAnswer(ScriptedModem::Answer::silence());
@@ -589,7 +589,7 @@ void TestModem::timerOnlyHangsUp() {
 void TestModem::vanishedDeviceIsReportedAndReopened() {
     Harness h;
     fmCalNst* m = h.start();
-    m->line().toggleHook(QString()) ; // off hook
+    m->line().toggleHook(QString()); // off hook
     h.modem().setDefaultAnswer(ScriptedModem::Answer::vanishing());
     QVERIFY(!m->line().sendCommand("DT1"));
     QTRY_COMPARE(portMessages(h.dialogs()).size(), 1);

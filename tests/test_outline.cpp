@@ -1,9 +1,12 @@
 // The editor's outline: how lines are built, the indentation rule, the store slots of new
-// entries, and Insert, Delete and the four arrows on the real window.
+// entries, branches and their moves, the clipboard text of entries, the search that ignores
+// case and accents, the characters a phone file cannot hold; and Insert, Delete and the four
+// arrows on the real window.
 #include "app/mainwindow.h"
-#include "editor/outline.h"
 #include "editor/outlinelist.h"
+#include "editor/outlinerules.h"
 #include "editor/service.h"
+#include "phonefile/fieldreader.h"
 #include "support/scripteddialogs.h"
 #include "support/manualclock.h"
 #include "support/testsupport.h"
@@ -13,6 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <numeric>
 
 #include "shell/imagecontrol.h"
 
@@ -33,12 +38,12 @@ QByteArray phoneFile(const QList<QPair<int, QByteArray>>& entries) {
 QStringList lines(const fmService* editor) {
     QStringList texts;
     for (int row = 0; row < editor->lsPrimary->count(); ++row)
-        texts << editor->lsPrimary->item(row)->text();
+        texts << editor->lsPrimary->lineText(row);
     return texts;
 }
 
 int levelOfLine(const fmService* editor, int row) {
-    return editor->entries[editor->lsPrimary->item(row)->data(Qt::UserRole).toInt()].Level;
+    return editor->entries[editor->lsPrimary->itemData(row)].Level;
 }
 
 // A running main window with the editor open on one phone file (or a new one).
@@ -77,6 +82,19 @@ private slots:
     void lineText();
     void indentationRule_data();
     void indentationRule();
+    void branches_data();
+    void branches();
+    void branchMoves_data();
+    void branchMoves();
+    void levelShift_data();
+    void levelShift();
+    void entryTextRoundTrip();
+    void searchPattern_data();
+    void searchPattern();
+    void unstorable_data();
+    void unstorable();
+    void shownText_data();
+    void shownText();
     void insertSlot_data();
     void insertSlot();
     void promoteDemoteLimits_data();
@@ -94,7 +112,6 @@ private slots:
     void organizeAtTheLimitsStillMarksChanged();
     void moveLeavesSubEntriesBehind();
     void longLineIsCutUntilEdited();
-    void commandsStandInOneColumn();
 };
 
 void TestOutline::lineText_data() {
@@ -130,18 +147,230 @@ void TestOutline::lineText() {
 
 void TestOutline::indentationRule_data() {
     QTest::addColumn<QVector<int>>("levels");
-    QTest::addColumn<int>("offending");
-    QTest::newRow("empty") << QVector<int>{} << -1;
-    QTest::newRow("one step at a time, back any amount") << QVector<int>{0, 1, 2, 3, 0, 1, 1} << -1;
-    QTest::newRow("first line at level 1") << QVector<int>{1, 2} << 0;
-    QTest::newRow("jump of two") << QVector<int>{0, 1, 0, 2, 3} << 3;
-    QTest::newRow("first of several reported") << QVector<int>{0, 2, 4} << 1;
+    QTest::addColumn<QVector<int>>("offending");
+    QTest::newRow("empty") << QVector<int>{} << QVector<int>{};
+    QTest::newRow("one step at a time, back any amount")
+        << QVector<int>{0, 1, 2, 3, 0, 1, 1} << QVector<int>{};
+    QTest::newRow("first line at level 1") << QVector<int>{1, 2} << QVector<int>{0};
+    QTest::newRow("jump of two") << QVector<int>{0, 1, 0, 2, 3} << QVector<int>{3};
+    // Each line against the one before it: 4 follows 2, which is already too deep.
+    QTest::newRow("every one listed") << QVector<int>{0, 2, 4, 0, 3} << QVector<int>{1, 2, 4};
 }
 
 void TestOutline::indentationRule() {
     QFETCH(QVector<int>, levels);
-    QFETCH(int, offending);
-    QCOMPARE(FirstMisindentedLine(levels), offending);
+    QFETCH(QVector<int>, offending);
+    QCOMPARE(MisindentedLines(levels), offending);
+    QCOMPARE(FirstMisindentedLine(levels), offending.isEmpty() ? -1 : offending.first());
+}
+
+void TestOutline::branches_data() {
+    QTest::addColumn<QVector<int>>("levels");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("end");
+    const QVector<int> tree{0, 1, 2, 2, 1, 0, 1};
+    QTest::newRow("a top line and all below it") << tree << 0 << 5;
+    QTest::newRow("a sub-entry with its own") << tree << 1 << 4;
+    QTest::newRow("a line without sub-entries") << tree << 2 << 3;
+    QTest::newRow("the last line") << tree << 6 << 7;
+    QTest::newRow("outside") << tree << 7 << 7;
+    QTest::newRow("a line too deep counts as below the one before")
+        << QVector<int>{0, 3, 1, 0} << 0 << 3;
+}
+
+void TestOutline::branches() {
+    QFETCH(QVector<int>, levels);
+    QFETCH(int, row);
+    QFETCH(int, end);
+    QCOMPARE(BranchEnd(levels, row), end);
+}
+
+void TestOutline::branchMoves_data() {
+    QTest::addColumn<QVector<int>>("levels");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("up");
+    // The lines (by their old rows) in their new order; empty when the branch cannot move.
+    QTest::addColumn<QVector<int>>("order");
+    const QVector<int> tree{0, 1, 2, 1, 2, 2, 0, 1};
+    QTest::newRow("up past a sibling's branch")
+        << tree << 3 << true << QVector<int>{0, 3, 4, 5, 1, 2, 6, 7};
+    QTest::newRow("down past a sibling's branch")
+        << tree << 1 << false << QVector<int>{0, 3, 4, 5, 1, 2, 6, 7};
+    QTest::newRow("a top branch down")
+        << tree << 0 << false << QVector<int>{6, 7, 0, 1, 2, 3, 4, 5};
+    QTest::newRow("a top branch up") << tree << 6 << true << QVector<int>{6, 7, 0, 1, 2, 3, 4, 5};
+    QTest::newRow("a line among lines")
+        << tree << 5 << true << QVector<int>{0, 1, 2, 3, 5, 4, 6, 7};
+    QTest::newRow("first of its parent") << tree << 1 << true << QVector<int>{};
+    QTest::newRow("last of its parent") << tree << 5 << false << QVector<int>{};
+    QTest::newRow("first line") << tree << 0 << true << QVector<int>{};
+    QTest::newRow("last branch") << tree << 6 << false << QVector<int>{};
+    QTest::newRow("no line") << tree << -1 << false << QVector<int>{};
+}
+
+void TestOutline::branchMoves() {
+    QFETCH(QVector<int>, levels);
+    QFETCH(int, row);
+    QFETCH(bool, up);
+    QFETCH(QVector<int>, order);
+    const std::optional<LineMove> move =
+        up ? BranchMoveUp(levels, row) : BranchMoveDown(levels, row);
+    QCOMPARE(move.has_value(), !order.isEmpty());
+    if (!move) return;
+    // Made as the model makes it: take the block out, put it in before the destination.
+    auto apply = [](QVector<int> lines, const LineMove& m) {
+        const QVector<int> block = lines.mid(m.first, m.count);
+        lines.remove(m.first, m.count);
+        const int at = m.destination > m.first ? m.destination - m.count : m.destination;
+        for (int i = 0; i < block.size(); ++i)
+            lines.insert(at + i, block[i]);
+        return lines;
+    };
+    QVector<int> rows(levels.size());
+    std::iota(rows.begin(), rows.end(), 0);
+    const QVector<int> moved = apply(rows, *move);
+    QCOMPARE(moved, order);
+    QCOMPARE(moved[MovedFirst(*move)], row);
+    QCOMPARE(apply(moved, InverseMove(*move)), rows);
+}
+
+void TestOutline::levelShift_data() {
+    QTest::addColumn<QVector<int>>("levels");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<int>("shift"); // -99: does not fit
+    QTest::newRow("up") << QVector<int>{2, 3} << 0 << -2;
+    QTest::newRow("down to the deepest") << QVector<int>{0, 1, 2} << 4 << 4;
+    QTest::newRow("one too deep") << QVector<int>{0, 1, 2} << 5 << -99;
+    QTest::newRow("a line shallower than the first") << QVector<int>{2, 0} << 1 << -99;
+    QTest::newRow("nothing") << QVector<int>{} << 3 << 0;
+}
+
+void TestOutline::levelShift() {
+    QFETCH(QVector<int>, levels);
+    QFETCH(int, target);
+    QFETCH(int, shift);
+    QVector<CommandEntry> lines;
+    for (int level : levels) {
+        CommandEntry e;
+        e.Level = qint16(level);
+        lines.append(e);
+    }
+    const std::optional<int> found = LevelShift(lines, target);
+    QCOMPARE(found.value_or(-99), shift);
+}
+
+void TestOutline::entryTextRoundTrip() {
+    CommandEntry a;
+    a.Level = 1;
+    a.Description = QStringLiteral("Rates, fees and \u260E");
+    a.Command = QStringLiteral("12#,*");
+    a.Backup = 1;
+    a.ButtonIndex = -3;
+    CommandEntry b;
+    b.Level = 2;
+    b.Description = QStringLiteral("Caf\u00E9");
+    b.HangUp = 1;
+    b.UsePrefix = 1;
+    b.ButtonIndex = 99;
+    const QString text = EntriesToText({a, b});
+    QCOMPARE(text, QStringLiteral("1,\"Rates, fees and \u260E\",\"12#,*\",1,0,-3,0\r\n"
+                                  "2,\"Caf\u00E9\",\"\",0,1,99,1\r\n"));
+    const EntryTextRead read = EntriesFromText(text);
+    QVERIFY(read.problem.isEmpty());
+    QCOMPARE(read.entries.size(), 2);
+    QCOMPARE(EntriesToText(read.entries), text);
+    // What the file cannot hold is changed as the writer changes it.
+    CommandEntry c;
+    c.Description = QStringLiteral("say \"hi\"\nthen  ");
+    QCOMPARE(EntriesToText({c}), QStringLiteral("0,\"say 'hi' then\",\"\",0,0,0,0\r\n"));
+}
+
+void TestOutline::searchPattern_data() {
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("accent in the text") << "cafe"
+                                        << "Caf\u00E9 hours" << true;
+    QTest::newRow("accent in the needle") << "caf\u00E9"
+                                          << "CAFE" << true;
+    QTest::newRow("both upper case") << "CAF\u00C9"
+                                     << "le caf\u00E9" << true;
+    QTest::newRow("combining accent") << "cafe"
+                                      << "cafe\u0301" << true;
+    QTest::newRow("stroke") << "lodz"
+                            << "\u0141\u00F3d\u017A" << true;
+    QTest::newRow("sharp s") << "strasse"
+                             << "Stra\u00DFe" << true;
+    QTest::newRow("ligature") << "oeuvre"
+                              << "\u0152uvre" << true;
+    QTest::newRow("ascii, any case") << "BaLaNcE"
+                                     << "Your balance" << true;
+    QTest::newRow("a different letter") << "cafe"
+                                        << "caff" << false;
+    QTest::newRow("non-ascii needle, ascii text") << "\u260E"
+                                                  << "phone" << false;
+    QTest::newRow("non-ascii both") << "\u260E"
+                                    << "call \u260E now" << true;
+    QTest::newRow("empty needle finds nothing") << ""
+                                                << "anything" << false;
+}
+
+void TestOutline::searchPattern() {
+    QFETCH(QString, needle);
+    QFETCH(QString, text);
+    QFETCH(bool, found);
+    QCOMPARE(SearchPattern(needle).matches(text), found);
+}
+
+void TestOutline::unstorable_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("found");
+    QTest::newRow("latin-1 and the code page's own") << "Caf\u00E9 \u20AC \u0160 \u201E"
+                                                     << "";
+    QTest::newRow("undefined bytes stand for themselves") << "\u0081\u008D"
+                                                          << "";
+    QTest::newRow("phone, listed once") << "\u260E a \u260E"
+                                        << "\u260E";
+    QTest::newRow("in the order met") << "\u0141\u00F3d\u017A"
+                                      << "\u0141\u017A";
+    QTest::newRow("emoji is one character") << "\U0001F600"
+                                            << "\U0001F600";
+    QTest::newRow("C1 control without a byte") << "\u0080"
+                                               << "\u0080";
+}
+
+void TestOutline::unstorable() {
+    QFETCH(QString, text);
+    QFETCH(QString, found);
+    QVector<char32_t> listed;
+    QCOMPARE(CollectUnstorable(text, listed), !found.isEmpty());
+    QString joined;
+    for (char32_t c : listed)
+        joined += QString::fromUcs4(&c, 1);
+    QCOMPARE(joined, found);
+    // What is listed is exactly what the file would turn into "?".
+    for (char32_t c : listed)
+        QCOMPARE(toWindows1252(QString::fromUcs4(&c, 1)), QByteArray("?"));
+}
+
+void TestOutline::shownText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("size");
+    QTest::newRow("short") << QString(10, u'a') << 10;
+    QTest::newRow("at the limit") << QString(OutlineShownLimit, u'a') << OutlineShownLimit;
+    QTest::newRow("over it") << QString(OutlineShownLimit + 1, u'a') << OutlineShownLimit;
+    // A pair across the limit goes whole.
+    QTest::newRow("a pair across the limit")
+        << QString(OutlineShownLimit - 1, u'a') + "\U0001F600" << OutlineShownLimit;
+}
+
+void TestOutline::shownText() {
+    QFETCH(QString, text);
+    QFETCH(int, size);
+    const QString shown = ShownText(text);
+    QCOMPARE(shown.size(), size);
+    QCOMPARE(shown.endsWith(QChar(0x2026)), text.size() > OutlineShownLimit);
+    QVERIFY(!shown.isEmpty() && !shown[shown.size() - 1].isHighSurrogate());
 }
 
 void TestOutline::insertSlot_data() {
@@ -238,7 +467,7 @@ void TestOutline::insertNeverReusesReferencedSlots() {
     editor->Insert();
     QSet<int> used;
     for (int row = 0; row < editor->lsPrimary->count(); ++row)
-        used.insert(editor->lsPrimary->item(row)->data(Qt::UserRole).toInt());
+        used.insert(editor->lsPrimary->itemData(row));
     QCOMPARE(used.size(), editor->lsPrimary->count());
     QCOMPARE(editor->entryCount, 4);
     QCOMPARE(lines(editor), (QStringList{"B\t", "New Command\t", "New Command\t", "C\t"}));
@@ -369,20 +598,6 @@ void TestOutline::longLineIsCutUntilEdited() {
     editor->txDescription->end(false);
     QTest::keyClicks(editor->txDescription, "!");
     QCOMPARE(lines(editor)[2], full + "!\t");
-}
-
-void TestOutline::commandsStandInOneColumn() {
-    EditorFixture f;
-    fmService* editor = f.open({{0, "A"}});
-    OutlineList* list = editor->lsPrimary;
-    QCOMPARE(list->tabStop(), 125);
-    const int stop = list->tabStopPixels();
-    QCOMPARE(stop, 125 * list->fontMetrics().averageCharWidth() / 4);
-    QVERIFY(stop > 0);
-    QCOMPARE(list->commandColumn(0), stop);
-    QCOMPARE(list->commandColumn(stop - 1), stop);
-    // A lead reaching past the stop pushes its command on to the next multiple.
-    QCOMPARE(list->commandColumn(stop + 1), 2 * stop);
 }
 
 QTEST_MAIN(TestOutline)

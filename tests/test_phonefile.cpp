@@ -24,23 +24,12 @@
 namespace {
 
 // Records the message boxes; the phone-file procedures only ever show OK boxes.
-class MessageLog : public Dialogs {
-public:
-    struct Box {
-        QString text, title;
-        int buttons, icon;
-    };
-    QList<Box> boxes;
-    int messageBox(QWidget*, const QString& text, const QString& title, int buttons,
-                   int icon) override {
-        boxes.append({text, title, buttons, icon});
-        return MsgAnswer::Ok;
-    }
-    QString fileDialog(QWidget*, const FileDialogRequest&) override { return {}; }
+// What the procedures reported, with the texts the windows show for it.
+struct MessageLog : PhoneFileProblems {
     QStringList texts() const {
         QStringList list;
-        for (const Box& b : boxes)
-            list << b.text;
+        for (const PhoneFileProblem& p : *this)
+            list << p.text();
         return list;
     }
 };
@@ -133,17 +122,6 @@ public:
     }
 };
 
-class StoreOrderSaver : public PhoneFileSaver {
-public:
-    int headerToWrite() const override { return 0; }
-    QVector<int> entriesToWrite(int count) const override {
-        QVector<int> order;
-        for (int i = 0; i < count; ++i)
-            order << i;
-        return order;
-    }
-};
-
 const QByteArray kHeader = "\"Bank\",\"5551234\",\"standard.abc\",\"buttons.bmp\"\r\n";
 
 } // namespace
@@ -202,7 +180,7 @@ void TestPhoneFile::init() {
     m_dir = new QTemporaryDir;
     QVERIFY(m_dir->isValid());
     QVERIFY(QDir::setCurrent(m_dir->path()));
-    m_log.boxes.clear();
+    m_log.clear();
 }
 
 void TestPhoneFile::cleanup() {
@@ -340,11 +318,6 @@ void TestPhoneFile::readCommandEntries() {
     QCOMPARE(entries.size(), count);
     QCOMPARE(readFailed, failed);
     QCOMPARE(m_log.texts(), messages);
-    for (const MessageLog::Box& box : m_log.boxes) {
-        QCOMPARE(box.title, QStringLiteral("Call Nest"));
-        QCOMPARE(box.buttons, MsgButtons::Ok);
-        QCOMPARE(box.icon, MsgIcon::None);
-    }
 }
 
 void TestPhoneFile::entryFields() {
@@ -355,7 +328,7 @@ void TestPhoneFile::entryFields() {
     QVERIFY(sameEntry(entries[0], entry(1, "Balance, savings", "1#", 1, 0, 12, 1)));
     // The reader does not enforce the outline rule; a damaged level comes through clamped.
     QVERIFY(sameEntry(entries[1], entry(-5, "a", "b", 0, 1, 32767, 0)));
-    QVERIFY(m_log.boxes.isEmpty());
+    QVERIFY(m_log.isEmpty());
 }
 
 void TestPhoneFile::badInputNeverHangs_data() {
@@ -388,7 +361,7 @@ void TestPhoneFile::badInputNeverHangs() {
     const int read = ReadCommandEntries(QStringLiteral("bad.svm"), entries, &m_log);
     QCOMPARE(entries.size(), read);
     if (count >= 0) QCOMPARE(read, count);
-    if (read == 0 && !m_log.boxes.isEmpty())
+    if (read == 0 && !m_log.isEmpty())
         QCOMPARE(m_log.texts(), QStringList{"Can't read file: bad.svm"});
 
     QVector<ServiceHeader> headers;
@@ -411,7 +384,7 @@ void TestPhoneFile::nonRegularFileIsNotRead() {
     QVERIFY(failed);
     QCOMPARE(ReadCommandEntries(QStringLiteral("missing.svm"), entries, &m_log, &failed), 0);
     QVERIFY(failed);
-    QVERIFY(m_log.boxes.isEmpty());
+    QVERIFY(m_log.isEmpty());
 }
 
 // The mark after the last field: read into Secret without changing UsePrefix or the entries
@@ -442,9 +415,9 @@ void TestPhoneFile::secretMark() {
     QCOMPARE(entries[0].Secret, secret);
     QCOMPARE(int(entries[0].UsePrefix), prefix);
     QVERIFY(sameEntry(entries[1], entry(1, "Next", "2", 0, 0, 5, 1)));
-    QVERIFY(m_log.boxes.isEmpty());
+    QVERIFY(m_log.isEmpty());
 
-    StoreOrderSaver saver;
+    FileOrderSaver saver;
     QVERIFY(WritePhoneFile(QStringLiteral("out.svm"), {header("Bank")}, entries, 2, saver, &m_log));
     const QByteArray written = readFile(QStringLiteral("out.svm"));
     const QByteArray first = written.split('\n').value(1).trimmed();
@@ -455,13 +428,13 @@ void TestPhoneFile::writerLayout() {
     ServiceHeader h{"Caf\u00E9 ", " 555 ", "standard.abc", "ignored.svm", "buttons.bmp"};
     QVector<CommandEntry> entries{entry(0, "Balance   ", "1#  ", 1, 0, 12, 1),
                                   entry(-2, "Kanji \u6F22 \U0001F600", "a,b", 0, 1, -7, 0)};
-    StoreOrderSaver saver;
+    FileOrderSaver saver;
     QVERIFY(WritePhoneFile(QStringLiteral("out.svm"), {h}, entries, 2, saver, &m_log));
     QCOMPARE(readFile(QStringLiteral("out.svm")),
              QByteArray("\"Caf\xE9 \",\" 555 \",\"standard.abc\",\"buttons.bmp\"\r\n"
                         "0,\"Balance\",\"1#\",1,0,12,1\r\n"
                         "-2,\"Kanji ? ?\",\"a,b\",0,1,-7,0\r\n"));
-    QVERIFY(m_log.boxes.isEmpty());
+    QVERIFY(m_log.isEmpty());
 }
 
 void TestPhoneFile::roundTrip_data() {
@@ -498,14 +471,14 @@ void TestPhoneFile::roundTrip_data() {
 void TestPhoneFile::roundTrip() {
     QFETCH(QVector<CommandEntry>, written);
     QFETCH(QVector<CommandEntry>, expected);
-    StoreOrderSaver saver;
+    FileOrderSaver saver;
     QVERIFY(WritePhoneFile(QStringLiteral("trip.svm"), {header("Bank")}, written,
                            int(written.size()), saver, &m_log));
     QVector<CommandEntry> read;
     QCOMPARE(ReadCommandEntries(QStringLiteral("trip.svm"), read, &m_log), int(expected.size()));
     for (int i = 0; i < expected.size(); ++i)
         QVERIFY2(sameEntry(read[i], expected[i]), qPrintable(read[i].Description));
-    QVERIFY(m_log.boxes.isEmpty());
+    QVERIFY(m_log.isEmpty());
 }
 
 void TestPhoneFile::dialerSavesSelectedServiceInStoreOrder() {
@@ -567,16 +540,16 @@ void TestPhoneFile::failedSaveKeepsOldFile() {
             QFile::setPermissions(QStringLiteral("locked"), QFile::ReadOwner | QFile::ExeOwner));
     }
     const QByteArray before = readFile(target);
-    StoreOrderSaver saver;
+    FileOrderSaver saver;
     const bool written =
         WritePhoneFile(target, {header("Bank")}, {entry(0, "a", "1")}, 1, saver, &m_log);
     QFile::setPermissions(QStringLiteral("locked"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!written);
-    QCOMPARE(m_log.boxes.size(), 1);
-    QVERIFY2(m_log.boxes[0].text.startsWith(QStringLiteral("Can't write file: ") + target + " ("),
-             qPrintable(m_log.boxes[0].text));
-    QVERIFY(m_log.boxes[0].text.endsWith(u')'));
+    QCOMPARE(m_log.size(), 1);
+    QVERIFY2(m_log[0].text().startsWith(QStringLiteral("Can't write file: ") + target + " ("),
+             qPrintable(m_log[0].text()));
+    QVERIFY(m_log[0].text().endsWith(u')'));
     QCOMPARE(readFile(target), before);
     QVERIFY(QFileInfo(QStringLiteral("folder.svm")).isDir());
 }
@@ -634,7 +607,7 @@ void TestPhoneFile::patternInOtherFolderGivesBareName() {
     QCOMPARE(headers[0].FileName, QStringLiteral("Bank.svm"));
     QCOMPARE(ListPhoneFiles(QStringLiteral("other/deeper/*.svm"), headers, &m_log), 2);
     QCOMPARE(headers[1].FileName, QStringLiteral("Second.svm"));
-    QVERIFY(m_log.boxes.isEmpty());
+    QVERIFY(m_log.isEmpty());
 }
 
 void TestPhoneFile::readServiceHeaders() {
@@ -664,11 +637,11 @@ void TestPhoneFile::readServiceHeaders() {
     // A header short of fields keeps what it had in the fields it could not read.
     QCOMPARE(headers[2].Number, QStringLiteral("3"));
     QCOMPARE(headers[2].ButtonFile, QStringLiteral("kept"));
-    QVERIFY(m_log.boxes.isEmpty());
+    QVERIFY(m_log.isEmpty());
 }
 
 void TestPhoneFile::headerKeepsTrailingSpacesAndCopyShowsItsName() {
-    StoreOrderSaver saver;
+    FileOrderSaver saver;
     ServiceHeader h{"Bank  ", "555 ", "standard.abc ", "", "buttons.bmp "};
     QVERIFY(
         WritePhoneFile(QStringLiteral("orig.svm"), {h}, {entry(0, "a", "1")}, 1, saver, &m_log));

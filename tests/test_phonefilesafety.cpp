@@ -4,6 +4,7 @@
 #include "shell/listtargets.h"
 #include "app/mainwindow.h"
 #include "dialer/dialfilter.h"
+#include "dialer/entrygrid.h"
 #include "dialer/phone.h"
 #include "phonefile/showntext.h"
 #include "support/scripteddialogs.h"
@@ -320,8 +321,8 @@ void TestPhoneFileSafety::refusedEntryCommandIsNotSent() {
     QCOMPARE(h.dialogs().messages().constFirst().text, message);
     QCOMPARE(h.dialogs().messages().constFirst().icon, MsgIcon::Exclamation);
     QCOMPARE(dialer->txNumber->text(), QString::fromLatin1(command));
-    QVERIFY(!dialer->lblDescription[0]->isHidden());
-    QCOMPARE(dialer->lblDescription[0]->text(), QStringLiteral("Below"));
+    QCOMPARE(dialer->grid->count(), 1);
+    QCOMPARE(dialer->grid->fullText(0), QStringLiteral("Below"));
 
     // The line stays usable.
     QVERIFY(clickEntry(dialer, "Below"));
@@ -379,7 +380,8 @@ void TestPhoneFileSafety::longNamesAreShownCut() {
     QCOMPARE(dialer->cbService->count(), 1);
     QCOMPARE(dialer->cbService->itemText(0).size(), 1000);
     QVERIFY(dialer->cbService->itemText(0).startsWith("NNN"));
-    QCOMPARE(dialer->lblDescription[0]->text().size(), 1000);
+    // The entry grid keeps a thousand characters and "…" for the tool tip and screen readers.
+    QCOMPARE(dialer->grid->fullText(0).size(), EntryGrid::MaxDescriptionLength + 1);
     QCOMPARE(dialer->headers[0].Service.size(), name.size());
     QCOMPARE(dialer->entries[0].Description.size(), description.size());
     QVERIFY(!dialer->grab().isNull());

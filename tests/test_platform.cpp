@@ -329,11 +329,11 @@ void TestPlatform::fileDialogCancel() {
 }
 
 void TestPlatform::messageBox_data() {
-    QTest::addColumn<int>("buttons");
-    QTest::addColumn<int>("icon");
+    QTest::addColumn<MsgButtons>("buttons");
+    QTest::addColumn<MsgIcon>("icon");
     QTest::addColumn<QMessageBox::Icon>("qtIcon");
     QTest::addColumn<int>("press"); // a QMessageBox::StandardButton, 0 for Escape
-    QTest::addColumn<int>("answer");
+    QTest::addColumn<MsgAnswer>("answer");
     QTest::newRow("Ok, stop, Escape")
         << MsgButtons::Ok << MsgIcon::Stop << QMessageBox::Critical << 0 << MsgAnswer::Ok;
     QTest::newRow("Ok, information, Ok")
@@ -351,11 +351,11 @@ void TestPlatform::messageBox_data() {
 }
 
 void TestPlatform::messageBox() {
-    QFETCH(int, buttons);
-    QFETCH(int, icon);
+    QFETCH(MsgButtons, buttons);
+    QFETCH(MsgIcon, icon);
     QFETCH(QMessageBox::Icon, qtIcon);
     QFETCH(int, press);
-    QFETCH(int, answer);
+    QFETCH(MsgAnswer, answer);
     QMessageBox::StandardButtons shown;
     QString text;
     QString title;
@@ -389,10 +389,10 @@ void TestPlatform::scriptedDialogs() {
     QCOMPARE(dialogs.messageBox(nullptr, "a", "t", MsgButtons::YesNoCancel, MsgIcon::Exclamation),
              MsgAnswer::No);
     // Queue empty: what closing the box gives.
-    QCOMPARE(dialogs.messageBox(nullptr, "b", "t", MsgButtons::YesNoCancel, 0), MsgAnswer::Cancel);
+    QCOMPARE(dialogs.messageBox(nullptr, "b", "t", MsgButtons::YesNoCancel, MsgIcon::None), MsgAnswer::Cancel);
     QCOMPARE(dialogs.messageBox(nullptr, "c", "t", MsgButtons::Ok, MsgIcon::Stop), MsgAnswer::Ok);
     dialogs.setDefaultAnswer(MsgAnswer::Yes);
-    QCOMPARE(dialogs.messageBox(nullptr, "d", "t", MsgButtons::YesNoCancel, 0), MsgAnswer::Yes);
+    QCOMPARE(dialogs.messageBox(nullptr, "d", "t", MsgButtons::YesNoCancel, MsgIcon::None), MsgAnswer::Yes);
     QCOMPARE(dialogs.messages().size(), 4);
     QCOMPARE(dialogs.messages()[0].text, QStringLiteral("a"));
     QCOMPARE(dialogs.messages()[0].buttons, MsgButtons::YesNoCancel);

@@ -24,26 +24,15 @@ namespace {
 
 const QByteArray OldFile = "\"Bank\",\"555\",\"standard.abc\",\"buttons.bmp\"\r\n";
 
-class WholeFileSaver : public PhoneFileSaver {
-public:
-    int headerToWrite() const override { return 0; }
-    QVector<int> entriesToWrite(int count) const override {
-        QVector<int> order;
-        for (int i = 0; i < count; ++i)
-            order << i;
-        return order;
-    }
-};
-
 // A service with a few hundred kilobytes of entries: more than any limit below lets through.
-bool saveBigService(const QString& path, ScriptedDialogs& dialogs) {
+bool saveBigService(const QString& path, PhoneFileProblems& dialogs) {
     QVector<ServiceHeader> headers(1);
     headers[0].Service = QStringLiteral("Bank with many entries");
     headers[0].Number = QStringLiteral("555");
     QVector<CommandEntry> entries(2000);
     for (CommandEntry& e : entries)
         e.Description = QString(200, u'x');
-    WholeFileSaver saver;
+    FileOrderSaver saver;
     return WritePhoneFile(path, headers, entries, int(entries.size()), saver, &dialogs);
 }
 
@@ -72,10 +61,10 @@ void limitChild(rlim_t bytes) {
 int saveUnderLimit(char** argv) {
     limitChild(4096);
     if (qstrcmp(argv[3], "yes") == 0) InstallProgramSignals();
-    ScriptedDialogs dialogs;
+    PhoneFileProblems dialogs;
     const bool saved = saveBigService(QString::fromLocal8Bit(argv[2]), dialogs);
     std::printf("%s\n%s\n", saved ? "saved" : "refused",
-                dialogs.messages().isEmpty() ? "" : qPrintable(dialogs.messages().first().text));
+                dialogs.isEmpty() ? "" : qPrintable(dialogs.first().text()));
     return 0;
 }
 
@@ -173,7 +162,7 @@ void TestSaveLimits::saveOntoFullFileSystem() {
         QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here: %1").arg(qt_error_string())));
     const QString path = dir.filePath("bank.svm");
     const bool wrote = writeFile(path, OldFile);
-    ScriptedDialogs dialogs;
+    PhoneFileProblems dialogs;
     const bool saved = wrote && saveBigService(path, dialogs);
     const QByteArray after = readFile(path);
     const QStringList files = QDir(dir.path()).entryList(QDir::Files);
@@ -182,9 +171,9 @@ void TestSaveLimits::saveOntoFullFileSystem() {
     QVERIFY(!saved);
     QCOMPARE(after, OldFile);
     QCOMPARE(files, QStringList{"bank.svm"});
-    QCOMPARE(dialogs.messages().size(), 1);
-    QVERIFY2(dialogs.messages().first().text.startsWith("Can't write file: " + path),
-             qPrintable(dialogs.messages().first().text));
+    QCOMPARE(dialogs.size(), 1);
+    QVERIFY2(dialogs.first().text().startsWith("Can't write file: " + path),
+             qPrintable(dialogs.first().text()));
 }
 
 int main(int argc, char** argv) {

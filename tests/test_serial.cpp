@@ -298,7 +298,7 @@ void TestSerial::closedPortRefusesTraffic() {
     QVERIFY(rig->start({}));
     SerialControl& comm = rig->comm();
     QCOMPARE(comm.output("AT\r\n"), CommError::PortNotOpen);
-    int error = CommError::None;
+    CommError error = CommError::None;
     QCOMPARE(comm.input(&error), QByteArray());
     QCOMPARE(error, CommError::PortNotOpen);
     QCOMPARE(comm.inBufferCount(), 0);
@@ -404,7 +404,7 @@ void TestSerial::vanishingDeviceClosesOnce() {
     QCOMPARE(comm.output("ATDT5;\r\n"), CommError::None);
     QVERIFY(lost.wait(3000));
     QVERIFY(!comm.portOpen());
-    QCOMPARE(lost.at(0).at(0).toInt(), CommError::DeviceLost);
+    QCOMPARE(lost.at(0).at(0).value<CommError>(), CommError::DeviceLost);
 
     // A lost device must not keep the event loop busy.
     QElapsedTimer wall;
@@ -435,9 +435,9 @@ void TestSerial::badSettingsKeepTheOldOnes() {
     QCOMPARE(comm.setSettings(" 9600,N, 8,1"), CommError::None);
     QCOMPARE(comm.setSettings(text), CommError::InvalidSettings);
     QCOMPARE(comm.settings(), QStringLiteral(" 9600,N, 8,1"));
-    QCOMPARE(comm.setHandshaking(4), CommError::InvalidSettings);
-    QCOMPARE(comm.setHandshaking(2), CommError::None);
-    QCOMPARE(comm.handshaking(), 2);
+    QCOMPARE(comm.setHandshaking(Handshaking(4)), CommError::InvalidSettings);
+    QCOMPARE(comm.setHandshaking(Handshaking::RtsCts), CommError::None);
+    QCOMPARE(comm.handshaking(), Handshaking::RtsCts);
     QCOMPARE(comm.setPortOpen(true), CommError::None);
     QCOMPARE(ask(comm, "AT\r\n"), QByteArray("0\r"));
 }
@@ -818,7 +818,7 @@ void TestSerial::scriptedAnswersFollowTheirRules() {
     const QByteArray noise = modem.input();
     QVERIFY(!std::isdigit(uchar(noise.at(0))));
     modem.output("ATH1;\r\n");
-    QTest::qWait(50);
+    testsupport::drainEvents();
     QCOMPARE(modem.inBufferCount(), 0);
     QCOMPARE(modem.writtenLines(),
              QStringList({"ATDT5;", "ATDT6;", "ATM0;", "ATL2;", "ATI;", "ATH1;"}));
@@ -863,13 +863,16 @@ void TestSerial::scriptedEventsAndInjection() {
 }
 
 void TestSerial::scriptedClosingDropsAnswersOnTheirWay() {
+    ManualClock clock;
     ScriptedModem modem;
+    modem.setClock(&clock);
     modem.setDefaultAnswer(Answer::text("0\r", 30));
     modem.setPortOpen(true);
     modem.output("AT\r\n");
     modem.setPortOpen(false);
     modem.setPortOpen(true);
-    QTest::qWait(80);
+    clock.advance(80);
+    testsupport::drainEvents();
     QCOMPARE(modem.inBufferCount(), 0);
     QCOMPARE(modem.openCount(), 2);
 }
@@ -877,38 +880,38 @@ void TestSerial::scriptedClosingDropsAnswersOnTheirWay() {
 void TestSerial::lineChangeEvents_data() {
     QTest::addColumn<int>("before");
     QTest::addColumn<int>("now");
-    QTest::addColumn<QList<int>>("events");
+    QTest::addColumn<QList<CommEventCode>>("events");
     using P = QSerialPort;
     QTest::newRow("nothing changed") << int(P::ClearToSendSignal) << int(P::ClearToSendSignal)
-                                     << QList<int>{};
+                                     << QList<CommEventCode>{};
     QTest::newRow("carrier detect rises") << 0 << int(P::DataCarrierDetectSignal)
-                                          << QList<int>{CommEventCode::CdChanged};
+                                          << QList<CommEventCode>{CommEventCode::CdChanged};
     QTest::newRow("carrier detect falls") << int(P::DataCarrierDetectSignal) << 0
-                                          << QList<int>{CommEventCode::CdChanged};
+                                          << QList<CommEventCode>{CommEventCode::CdChanged};
     QTest::newRow("all four at once")
         << 0
         << int(P::ClearToSendSignal | P::DataSetReadySignal | P::DataCarrierDetectSignal |
                P::RingIndicatorSignal)
-        << QList<int>{CommEventCode::CtsChanged, CommEventCode::DsrChanged, CommEventCode::CdChanged,
+        << QList<CommEventCode>{CommEventCode::CtsChanged, CommEventCode::DsrChanged, CommEventCode::CdChanged,
                       CommEventCode::RingChanged};
     QTest::newRow("other lines are not events")
-        << 0 << int(P::RequestToSendSignal | P::DataTerminalReadySignal) << QList<int>{};
+        << 0 << int(P::RequestToSendSignal | P::DataTerminalReadySignal) << QList<CommEventCode>{};
 }
 
 void TestSerial::lineChangeEvents() {
     QFETCH(int, before);
     QFETCH(int, now);
-    QFETCH(QList<int>, events);
+    QFETCH(QList<CommEventCode>, events);
     QCOMPARE(LineChangeEvents(QSerialPort::PinoutSignals(before), QSerialPort::PinoutSignals(now)),
              events);
 }
 
 void TestSerial::lineErrorEvents() {
     const LineErrorCounts start{0, 0, 0, 0, 0};
-    QCOMPARE(LineErrorEvents(start, start), QList<int>{});
-    QCOMPARE(LineErrorEvents(start, {1, 0, 0, 0, 0}), QList<int>{CommEventCode::Frame});
+    QCOMPARE(LineErrorEvents(start, start), QList<CommEventCode>{});
+    QCOMPARE(LineErrorEvents(start, {1, 0, 0, 0, 0}), QList<CommEventCode>{CommEventCode::Frame});
     QCOMPARE(LineErrorEvents({3, 1, 0, 7, 0}, {3, 2, 1, 8, 4}),
-             (QList<int>{CommEventCode::Overrun, CommEventCode::RxParity, CommEventCode::Break,
+             (QList<CommEventCode>{CommEventCode::Overrun, CommEventCode::RxParity, CommEventCode::Break,
                          CommEventCode::RxOverflow}));
 }
 

@@ -5,6 +5,7 @@
 #include "shell/imagecontrol.h"
 #include "app/mainwindow.h"
 #include "dialer/convert.h"
+#include "dialer/entrygrid.h"
 #include "dialer/phone.h"
 #include "info/helpwindow.h"
 #include "platform/picturestrip.h"
@@ -163,7 +164,8 @@ void TestUntrustedFiles::dialerStartsWithAnOddStrip() {
     QVERIFY(dialer);
     QCOMPARE(dialer->clipButtons.rows(), 1);
     QCOMPARE(dialer->clipButtons.cols(), 1);
-    QVERIFY(!dialer->picButton[0]->isHidden());
+    QCOMPARE(dialer->grid->count(), 1);
+    QCOMPARE(dialer->grid->fullText(0), QStringLiteral("Accounts"));
 }
 
 // Reads give their defaults and name the file; a write does not replace what is there.
@@ -203,10 +205,11 @@ void TestUntrustedFiles::conversionTable() {
     QVERIFY(makeOdd(h.path("odd.abc"), kind, MiB));
     ConversionTable table;
     Watchdog watchdog("the conversion table");
-    QVERIFY(!LoadConversionTable("odd.abc", table, &h.dialogs()));
+    PhoneFileProblems problems;
+    QVERIFY(!LoadConversionTable("odd.abc", table, &problems));
     QCOMPARE(table.convertFrom, ConversionTable::defaultTable().convertFrom);
-    QCOMPARE(h.dialogs().messages().size(), 1);
-    QCOMPARE(h.dialogs().messages().constFirst().text, QStringLiteral("Can't open file: odd.abc"));
+    QCOMPARE(problems.size(), 1);
+    QCOMPARE(problems.constFirst().text(), QStringLiteral("Can't open file: odd.abc"));
 }
 
 // The contents page itself, and a page it links to: the odd contents page counts as missing

@@ -1,7 +1,6 @@
-// Prints what showing and walking large menus costs with the dialer's entry grid
-// (dialer/entrygrid) and the menu navigation of dialer/menunav, driven directly: the dialer
-// window does not use the grid yet, so these are figures of the grid and the navigation, not of
-// fmPhone.
+// Prints what showing and walking large menus costs: first with the dialer's entry grid
+// (dialer/entrygrid) and the menu navigation of dialer/menunav driven directly, then through
+// the real dialer window (fmPhone) in the real main window, on the tests' scripted adapters.
 //
 // Every figure runs the path a menu takes to the screen: the menu's entries are found by
 // menunav's scan, made into grid items (picture cell and description), handed to the grid in a
@@ -14,19 +13,29 @@
 //       10,000 entries must show within 150 ms;
 //   (b) every pair of a 1,000- and a 10,000-entry menu painted once, scrolling view by view;
 //   (c) activating an entry that opens a 1,000-item sub-menu, and Backup from there, in
-//       services of 10,000 and 100,000 entries with the path 1, 8 and 64 levels deep.
+//       services of 10,000 and 100,000 entries with the path 1, 8 and 64 levels deep;
+//   (d) the real dialer, maximised in a 1280 x 800 main window: its ShowMenu of the top menu of
+//       a service of 100, 1,000 and 10,000 entries until the window has painted it, with the
+//       same goals as (a); then choosing such a service in the list (reading its file, the
+//       strip and the conversion table, and showing its menu), and a click on an entry whose
+//       sub-menu has 10,000 items, each until painted.
 //
 //   build-rel/bench_dialer [rounds]
+#include "app/mainwindow.h"
 #include "dialer/entrygrid.h"
 #include "dialer/menunav.h"
+#include "dialer/phone.h"
 #include "phonefile/phonefile.h"
+#include "support/testsupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -326,15 +335,186 @@ bool measureWalk(View& view, int rounds) {
                 a, b, verdict(a <= 15 && b <= 15));
     return true;
 }
+// ---- the real dialer window ----
+
+// A phone file line per entry, as the editor writes them.
+QByteArray phoneFileText(const QString& service, const QVector<CommandEntry>& entries) {
+    QByteArray text = QStringLiteral("\"%1\",\"5550100\",\"standard.abc\",\"buttons.bmp\"\r\n")
+                          .arg(service)
+                          .toLatin1();
+    text.reserve(text.size() + entries.size() * 48);
+    for (const CommandEntry& e : entries)
+        text += QStringLiteral("%1,\"%2\",\"1\",0,0,%3,0\r\n")
+                    .arg(e.Level)
+                    .arg(e.Description)
+                    .arg(e.ButtonIndex)
+                    .toLatin1();
+    return text;
+}
+
+// The main window on the tests' adapters, its first dialer maximised, with one service per
+// menu size and one whose first entry opens a sub-menu of 10,000 items.
+class DialerRun {
+public:
+    bool start() {
+        m_h.copyFromSource(QStringLiteral("resources/data/standard.abc"));
+        m_h.copyFromSource(QStringLiteral("resources/data/buttons.bmp"));
+        for (const int n : {100, 1000, 10000})
+            m_h.writeFile(QStringLiteral("flat%1.svm").arg(n, 5, 10, QLatin1Char('0')),
+                          phoneFileText(QStringLiteral("Flat %1").arg(n),
+                                        flatMenu(n, QStringLiteral("Entry"))));
+        QVector<CommandEntry> deep{entry(0, QStringLiteral("Everything"), 1)};
+        for (const CommandEntry& e : flatMenu(10000, QStringLiteral("Item"))) {
+            deep.append(e);
+            deep.back().Level = 1;
+        }
+        m_h.writeFile(QStringLiteral("deep.svm"), phoneFileText(QStringLiteral("Deep"), deep));
+        m_main = m_h.start();
+        if (!m_main || !m_main->activeDialer()) return false;
+        m_dialer = m_main->activeDialer();
+        m_main->resize(1280, 800);
+        m_dialer->showMaximized();
+        m_dialer->grid->installEventFilter(&m_paints);
+        settle();
+        return true;
+    }
+    fmPhone* dialer() const { return m_dialer; }
+    bool choose(const QString& service) {
+        const int index = m_dialer->cbService->findText(service);
+        if (index < 0) return false;
+        m_dialer->cbService->setCurrentIndex(index);
+        return paintNow();
+    }
+    // Milliseconds from the step until the dialer has painted the menu it shows, or -1.
+    double measure(const std::function<void()>& step) {
+        settle();
+        QElapsedTimer clock;
+        clock.start();
+        m_paints.painted = false;
+        step();
+        if (!paintNow()) return -1;
+        const double ms = clock.nsecsElapsed() / 1e6;
+        return checkPainted() ? ms : -1;
+    }
+    int paintedPairs() const { return static_cast<int>(m_lastPainted.size()); }
+
+private:
+    struct PaintWatch : QObject {
+        bool painted = false;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) painted = true;
+            return false;
+        }
+    };
+    void settle() {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    bool paintNow() {
+        for (int i = 0; i < 100 && !m_paints.painted; ++i)
+            QCoreApplication::processEvents();
+        return m_paints.painted;
+    }
+    // The first pair was drawn, and its picture shows in the main window where the grid put it.
+    bool checkPainted() {
+        EntryGrid* grid = m_dialer->grid;
+        m_lastPainted = grid->paintedItems();
+        if (grid->count() == 0 || !m_lastPainted.contains(0)) return false;
+        const QImage cell = grid->item(0).picture.toImage();
+        if (cell.isNull()) return false;
+        const QPoint inCell(cell.width() / 2, cell.height() / 2);
+        const QPoint at = grid->mapTo(m_main, grid->pictureRect(0).topLeft() + inCell);
+        const QImage shot = m_main->grab(QRect(at, QSize(1, 1))).toImage();
+        return shot.pixelColor(0, 0) == cell.pixelColor(inCell);
+    }
+
+    testsupport::Harness m_h;
+    fmCalNst* m_main = nullptr;
+    fmPhone* m_dialer = nullptr;
+    PaintWatch m_paints;
+    QVector<int> m_lastPainted;
+};
+
+bool measureDialer(int rounds) {
+    DialerRun run;
+    if (!run.start()) {
+        std::fprintf(stderr, "bench_dialer: the dialer window did not start\n");
+        return false;
+    }
+    fmPhone* dialer = run.dialer();
+    std::printf("(d) The real dialer window (fmPhone), maximised in a 1280 x 800 main window, %d "
+                "pairs a column;\n    its ShowMenu of the top menu until painted (median of %d, "
+                "the first showing in brackets):\n",
+                dialer->grid->rows(), rounds);
+    double ms1k = 0, ms10k = 0;
+    for (const int n : {100, 1000, 10000}) {
+        const QString service = QStringLiteral("Flat %1").arg(n);
+        if (!run.choose(service) || dialer->grid->count() != n) return failed("the dialer");
+        auto show = [dialer] { dialer->ShowMenu(0, SameLevel); };
+        const double first = run.measure(show);
+        std::vector<double> times;
+        for (int r = 0; r < rounds; ++r)
+            times.push_back(run.measure(show));
+        if (first < 0 || std::any_of(times.begin(), times.end(), [](double t) { return t < 0; }) ||
+            dialer->grid->count() != n)
+            return failed("the dialer");
+        const double ms = median(times);
+        std::printf("  %6d entries: %8.2f ms  (first %7.2f ms)  pairs painted: %d", n, ms, first,
+                    run.paintedPairs());
+        if (n == 1000) ms1k = ms;
+        if (n == 10000) {
+            ms10k = ms;
+            std::printf("   goal <= 150 ms: %s", verdict(ms <= 150));
+        }
+        std::printf("\n");
+    }
+    const double growth = ms10k / ms1k;
+    std::printf("  growth 10,000 / 1,000 entries: %6.2f   goal <= 15 (linear <= 10, quadratic "
+                "~100): %s\n",
+                growth, verdict(growth <= 15));
+
+    std::printf("    choosing the service in the list (file, strip, table and menu) until "
+                "painted (median of %d):\n",
+                std::max(1, rounds / 4));
+    for (const int n : {100, 1000, 10000}) {
+        const QString service = QStringLiteral("Flat %1").arg(n);
+        std::vector<double> times;
+        for (int r = 0; r < std::max(1, rounds / 4); ++r) {
+            // From another service, so that each choice loads the file.
+            if (!run.choose(QStringLiteral("Deep"))) return failed("choosing a service");
+            times.push_back(run.measure(
+                [&] { dialer->cbService->setCurrentIndex(dialer->cbService->findText(service)); }));
+            if (times.back() < 0 || dialer->grid->count() != n) return failed("choosing a service");
+        }
+        std::printf("  %6d entries: %8.2f ms\n", n, median(times));
+    }
+
+    std::printf("    a click on an entry whose sub-menu has 10,000 items (right button: no tone), "
+                "until painted (median of %d):\n",
+                rounds);
+    if (!run.choose(QStringLiteral("Deep"))) return failed("the sub-menu");
+    std::vector<double> times;
+    for (int r = 0; r < rounds; ++r) {
+        dialer->ShowMenu(0, SameLevel);
+        times.push_back(run.measure([dialer] {
+            const QPoint at = dialer->grid->pictureRect(0).center();
+            QTest::mouseClick(dialer->grid, Qt::RightButton, {}, at);
+        }));
+        if (times.back() < 0 || dialer->grid->count() != 10000) return failed("the sub-menu");
+    }
+    std::printf("  %6d items: %8.2f ms   goal <= 150 ms: %s\n", 10000, median(times),
+                verdict(median(times) <= 150));
+    return true;
+}
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 21;
-    std::printf("bench_dialer: the entry grid (dialer/entrygrid) and the menu navigation "
-                "(dialer/menunav) driven directly;\nthe dialer window (fmPhone) does not use the "
-                "grid yet, so these are not figures of fmPhone.\n");
+    std::printf("bench_dialer: (a) to (c) drive the entry grid (dialer/entrygrid) and the menu "
+                "navigation (dialer/menunav) directly;\n(d) runs the real dialer window (fmPhone) "
+                "in the real main window.\n");
     std::printf("View: a %d x %d px scroll area, %d pairs a column (a 768-pixel screen), "
                 "platform %s.\n\n",
                 810, Rows * 24 + 20, Rows, qPrintable(QGuiApplication::platformName()));
@@ -343,5 +523,7 @@ int main(int argc, char** argv) {
     if (!measureFlat(view, rounds, &ms10k, &ms1k)) return 1;
     if (!measureEveryPair(view, rounds)) return 1;
     if (!measureWalk(view, rounds)) return 1;
+    std::printf("\n");
+    if (!measureDialer(rounds)) return 1;
     return 0;
 }

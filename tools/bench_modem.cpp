@@ -1,7 +1,9 @@
 // Prints how the modem command layer compares with the floor: (a) the round trip of one
 // command through SendModemCommand against the simulated modem, over the plain termios write
 // and read of the same bytes against the same simulator; (b) the processor time the program
-// spends while one command waits two seconds for a slow answer.
+// spends while one command waits two seconds for a slow answer. Each figure is printed beside
+// its goal. Only answered commands count: a call that failed or timed out is not a round trip,
+// and a floor read that failed is no time at all; both are dropped and counted.
 //
 //   build/bench_modem [rounds]
 #include "app/mainwindow.h"
@@ -21,10 +23,11 @@
 #include <QThread>
 
 #include <algorithm>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
@@ -43,6 +46,10 @@ double processCpuSeconds() {
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+const char* verdict(bool met) {
+    return met ? "MET" : "NOT MET";
 }
 
 // A simulator of its own, detached: the program under test watches only its serial port, as
@@ -93,6 +100,8 @@ public:
         if (m_fd >= 0) ::close(m_fd);
     }
     bool ok() const { return m_fd >= 0; }
+    // The time until the two-character answer is in, or -1 when writing or reading failed or
+    // no answer came within the program's own time-out.
     double roundTripMs(const QByteArray& line) {
         QElapsedTimer clock;
         clock.start();
@@ -100,12 +109,16 @@ public:
         int got = 0;
         char buf[64];
         while (got < 2) {
+            pollfd ready{m_fd, POLLIN, 0};
+            const int left = int(TimeoutMs - clock.elapsed());
+            if (left <= 0 || ::poll(&ready, 1, left) <= 0) return -1;
             const ssize_t n = ::read(m_fd, buf, sizeof buf);
             if (n <= 0) return -1;
             got += int(n);
         }
         return clock.nsecsElapsed() / 1e6;
     }
+    static constexpr qint64 TimeoutMs = 5000;
 
 private:
     int m_fd;
@@ -143,16 +156,35 @@ int main(int argc, char** argv) {
     }
     const QByteArray line = ModemCommandLine(QStringLiteral("M1"));
     std::vector<double> ours, floor;
+    int oursFailed = 0, floorFailed = 0;
     for (int i = 0; i < rounds; ++i) {
-        floor.push_back(floorLine.roundTripMs(line));
+        const double floorMs = floorLine.roundTripMs(line);
+        if (floorMs >= 0)
+            floor.push_back(floorMs);
+        else
+            ++floorFailed;
         QElapsedTimer clock;
         clock.start();
-        main.line().sendCommand(QStringLiteral("M1"));
-        ours.push_back(clock.nsecsElapsed() / 1e6);
+        const bool answered = main.line().sendCommand(QStringLiteral("M1"));
+        const double oursMs = clock.nsecsElapsed() / 1e6;
+        if (answered)
+            ours.push_back(oursMs);
+        else
+            ++oursFailed;
     }
-    const double a = median(ours), b = median(floor);
-    std::printf("round trip: SendModemCommand %.3f ms, termios %.3f ms, ratio %.2f (goal <= 1.5)\n",
-                a, b, b > 0 ? a / b : 0.0);
+    constexpr double RoundTripGoal = 1.5;
+    if (ours.empty() || floor.empty()) {
+        std::printf("round trip: no answered rounds (SendModemCommand failed %d, termios failed "
+                    "%d of %d); goal <= %.1f: NOT MEASURED\n",
+                    oursFailed, floorFailed, rounds, RoundTripGoal);
+    } else {
+        const double a = median(ours), b = median(floor);
+        std::printf("round trip, medians of the answered rounds: SendModemCommand %.3f ms "
+                    "(%zu of %d; %d failed or timed out, dropped), termios %.3f ms (%zu of %d; "
+                    "%d failed reads dropped): ratio %.2f, goal <= %.1f: %s\n",
+                    a, ours.size(), rounds, oursFailed, b, floor.size(), rounds, floorFailed, a / b,
+                    RoundTripGoal, verdict(a / b <= RoundTripGoal));
+    }
     floorSim.stop();
     comm.setPortOpen(false);
     sim.stop();
@@ -167,11 +199,19 @@ int main(int argc, char** argv) {
     const double cpuBefore = processCpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    main.line().sendCommand(QStringLiteral("M1"));
+    const bool answered = main.line().sendCommand(QStringLiteral("M1"));
     const double waited = wall.nsecsElapsed() / 1e9;
     const double cpu = processCpuSeconds() - cpuBefore;
-    std::printf("slow answer: waited %.2f s, processor time %.4f s, share %.3f %% (goal < 1 %%)\n",
-                waited, cpu, 100.0 * cpu / waited);
+    constexpr double ShareGoal = 1.0; // per cent of the wait
+    const double share = 100.0 * cpu / waited;
+    if (!answered)
+        std::printf("slow answer: the command failed or timed out after %.2f s; goal < %.0f %%: "
+                    "NOT MEASURED\n",
+                    waited, ShareGoal);
+    else
+        std::printf("slow answer: waited %.2f s, processor time %.4f s, share %.3f %%, goal < "
+                    "%.0f %%: %s\n",
+                    waited, cpu, share, ShareGoal, verdict(share < ShareGoal));
     comm.setPortOpen(false);
     slow.stop();
     return 0;

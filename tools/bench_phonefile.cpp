@@ -1,6 +1,11 @@
 // How fast the phone-file readers are, measured against the plainest code that touches the same
 // bytes: reading lines with std::getline and splitting them at commas, and listing a folder and
-// reading each file's first line. Prints the figures; it is not a test.
+// reading each file's first line. Prints each figure beside its goal; it is not a test.
+//
+// The folder's headers are read on several threads, so wall-clock time against a one-thread
+// floor would show the parallelism, not the cost. The folder is therefore judged twice: on
+// processor time (all threads together) against the one-thread floor, and on wall-clock time
+// against a floor that reads on as many threads as ReadServiceHeaders does.
 //
 //   bench_phonefile [runs]
 #include "phonefile/phonefile.h"
@@ -15,24 +20,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
-
-class StoreOrder : public PhoneFileSaver {
-public:
-    int headerToWrite() const override { return 0; }
-    QVector<int> entriesToWrite(int count) const override {
-        QVector<int> order(count);
-        for (int i = 0; i < count; ++i)
-            order[i] = i;
-        return order;
-    }
-};
 
 class CountingTarget : public ServiceListTarget {
 public:
@@ -59,20 +55,41 @@ void writeFile(const QString& name, const QVector<CommandEntry>& entries, int se
     const ServiceHeader header{QStringLiteral("Service %1").arg(serial), QStringLiteral("5551234"),
                                QStringLiteral("standard.abc"), QString(),
                                QStringLiteral("buttons.bmp")};
-    StoreOrder saver;
+    FileOrderSaver saver;
     WritePhoneFile(name, {header}, entries, int(entries.size()), saver, nullptr);
 }
 
-double medianMs(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Cost {
+    double wallMs = 0;
+    double cpuMs = 0; // processor time of the whole process, every thread counted
+};
+
+Cost medianCost(int runs, const std::function<void()>& work) {
+    std::vector<double> wall, cpu;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
+        const double cpuBefore = processCpuMs();
         timer.start();
         work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        wall.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpu.push_back(processCpuMs() - cpuBefore);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return {median(wall), median(cpu)};
+}
+
+const char* verdict(double ratio, double goal) {
+    return ratio <= goal ? "MET" : "NOT MET";
 }
 
 size_t getlineAndSplit(const std::string& path) {
@@ -95,13 +112,55 @@ size_t getlineAndSplit(const std::string& path) {
     return count;
 }
 
-size_t listAndReadFirstLines(const std::string& folder) {
+size_t readFirstLines(const std::vector<std::filesystem::path>& files, size_t from, size_t to) {
     size_t bytes = 0;
     std::string line;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::ifstream in(entry.path(), std::ios::binary);
+    for (size_t i = from; i < to; ++i) {
+        std::ifstream in(files[i], std::ios::binary);
         std::getline(in, line);
         bytes += line.size();
+    }
+    return bytes;
+}
+
+size_t listAndReadFirstLines(const std::string& folder) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.push_back(entry.path());
+    return readFirstLines(files, 0, files.size());
+}
+
+// The threads ReadServiceHeaders uses for a batch of its 1,024 files: one per 64 files, at most
+// one per processor.
+int threadsForBatch(size_t count) {
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return int(std::clamp<size_t>(count / 64, 1, cores));
+}
+
+// The same floor, read in the same batches on the same number of threads.
+size_t listAndReadFirstLinesThreaded(const std::string& folder) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.push_back(entry.path());
+    constexpr size_t Batch = 1024;
+    size_t bytes = 0;
+    for (size_t from = 0; from < files.size(); from += Batch) {
+        const size_t to = std::min(files.size(), from + Batch);
+        const int threads = threadsForBatch(to - from);
+        const size_t step = (to - from + size_t(threads) - 1) / size_t(threads);
+        std::vector<size_t> counted(size_t(threads), 0);
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t) {
+            const size_t first = from + size_t(t) * step;
+            if (first >= to) break;
+            pool.emplace_back([&, t, first] {
+                counted[size_t(t)] = readFirstLines(files, first, std::min(to, first + step));
+            });
+        }
+        for (std::thread& t : pool)
+            t.join();
+        for (size_t n : counted)
+            bytes += n;
     }
     return bytes;
 }
@@ -112,11 +171,15 @@ void benchEntries(const QString& folder, int runs) {
     const std::string stdPath = path.toStdString();
     size_t sink = 0;
     QVector<CommandEntry> entries;
-    const double ours = medianMs(runs, [&] { sink += ReadCommandEntries(path, entries, nullptr); });
-    const double plain = medianMs(runs, [&] { sink += getlineAndSplit(stdPath); });
-    std::printf("ReadCommandEntries, 100000 entries (%.1f MB): %.1f ms; getline + split: %.1f ms; "
-                "ratio %.2f (goal <= 3)\n",
-                double(QFileInfo(path).size()) / 1e6, ours, plain, ours / plain);
+    const Cost ours = medianCost(runs, [&] { sink += ReadCommandEntries(path, entries, nullptr); });
+    const Cost plain = medianCost(runs, [&] { sink += getlineAndSplit(stdPath); });
+    constexpr double Goal = 3;
+    const double ratio = ours.cpuMs / plain.cpuMs;
+    std::printf("ReadCommandEntries, 100000 entries (%.1f MB), one thread each, processor time:\n"
+                "  %.1f ms against getline + split %.1f ms (wall %.1f against %.1f ms): "
+                "ratio %.2f, goal <= %.0f: %s\n",
+                double(QFileInfo(path).size()) / 1e6, ours.cpuMs, plain.cpuMs, ours.wallMs,
+                plain.wallMs, ratio, Goal, verdict(ratio, Goal));
     if (sink == 0) std::printf("nothing read\n");
 }
 
@@ -141,18 +204,29 @@ void benchFolder(const QString& folder, int runs) {
     QDir::setCurrent(many);
     const std::string stdMany = many.toStdString();
     size_t sink = 0;
-    const double ours = medianMs(runs, [&] {
+    const Cost ours = medianCost(runs, [&] {
         QVector<ServiceHeader> headers;
         ListPhoneFiles(QStringLiteral("*.svm"), headers, nullptr);
         CountingTarget target;
         ReadServiceHeaders(target, headers, 0, nullptr);
         sink += target.items;
     });
-    const double plain = medianMs(runs, [&] { sink += listAndReadFirstLines(stdMany); });
+    const Cost plain = medianCost(runs, [&] { sink += listAndReadFirstLines(stdMany); });
+    const Cost threaded = medianCost(runs, [&] { sink += listAndReadFirstLinesThreaded(stdMany); });
     QDir::setCurrent(previous);
-    std::printf("ListPhoneFiles + ReadServiceHeaders, 10000 files: %.1f ms; list + first lines: "
-                "%.1f ms; ratio %.2f (goal <= 2)\n",
-                ours, plain, ours / plain);
+    constexpr double Goal = 2;
+    const double cpuRatio = ours.cpuMs / plain.cpuMs;
+    const double wallRatio = ours.wallMs / threaded.wallMs;
+    std::printf("ListPhoneFiles + ReadServiceHeaders, 10000 files (%d threads a batch):\n"
+                "  processor time %.1f ms against list + first lines on one thread %.1f ms: "
+                "ratio %.2f, goal <= %.0f: %s\n"
+                "  wall-clock %.1f ms against list + first lines on the same threads %.1f ms: "
+                "ratio %.2f, goal <= %.0f: %s\n"
+                "  (the one-thread floor takes %.1f ms of wall-clock time; the floor on the "
+                "same threads %.1f ms of processor time)\n",
+                threadsForBatch(1024), ours.cpuMs, plain.cpuMs, cpuRatio, Goal,
+                verdict(cpuRatio, Goal), ours.wallMs, threaded.wallMs, wallRatio, Goal,
+                verdict(wallRatio, Goal), plain.wallMs, threaded.cpuMs);
     if (sink == 0) std::printf("nothing read\n");
 }
 

@@ -1,6 +1,6 @@
 // How long Callnest takes to start, against the floor: the time from starting build/callnest
 // in a folder of 1,000 phone files until its first dialer window has been painted, divided by
-// the same time for bench_minimal_window (a Qt Widgets program that shows one window). Both
+// the same time for bench_minimal_window (a Qt Widgets program that shows one label). Both
 // say "shown" on their standard output when CALLNEST_REPORT_SHOWN is set. Also the resident
 // memory of both once they are idle. Prints the figures; it is not a test.
 //
@@ -190,10 +190,13 @@ int main(int argc, char** argv) {
         "start-up until the first window is painted, %d runs each (%s platform)\n", runs,
         qPrintable(env.value(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("default"))));
     double floorMs = 0, floorKiB = 0, programMs = 0, programKiB = 0;
-    report("minimal Qt Widgets window", floor, &floorMs, &floorKiB);
+    report("minimal Qt Widgets label", floor, &floorMs, &floorKiB);
     const QByteArray label = QStringLiteral("callnest, %1 phone files").arg(files).toLatin1();
     report(label.constData(), program, &programMs, &programKiB);
-    std::printf("ratio of the medians: %.2f (goal: at most 1.5)\n", programMs / floorMs);
+    constexpr double Goal = 1.5;
+    const double ratio = programMs / floorMs;
+    std::printf("ratio of the medians: %.2f, goal <= %.1f: %s\n", ratio, Goal,
+                ratio <= Goal ? "MET" : "NOT MET");
     std::printf("resident memory at idle: callnest %.1f MiB, minimal window %.1f MiB\n",
                 programKiB / 1024, floorKiB / 1024);
     return 0;

@@ -1,10 +1,10 @@
 // Draws every picture Callnest ships: the toolbar looks, the window icons, the dialer's small
 // pictures, the outline arrows, the default button strip and the application icon. The pictures
-// are kept in the repository, so this program is not part of the build; run it again after
+// are kept in the repository, so this program is built only when asked for; run it again after
 // changing a drawing:
 //
-//   g++ -std=c++20 -O2 -fPIC tools/drawpictures.cpp -o /tmp/drawpictures $(pkg-config --cflags
-//   --libs Qt6Gui) QT_QPA_PLATFORM=offscreen /tmp/drawpictures resources
+//   cmake -S . -B build -DCALLNEST_DRAW_PICTURES=ON && cmake --build build --target drawpictures
+//   QT_QPA_PLATFORM=offscreen build/drawpictures resources
 //
 // Everything is drawn from fixed coordinates, so a second run writes the same files (given the
 // same Qt and the DejaVu Sans font, which draws the few letters and digits).

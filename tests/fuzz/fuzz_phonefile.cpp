@@ -19,17 +19,6 @@ public:
     void selectServiceItem(int) override {}
 };
 
-class StoreOrder : public PhoneFileSaver {
-public:
-    int headerToWrite() const override { return 0; }
-    QVector<int> entriesToWrite(int count) const override {
-        QVector<int> order;
-        for (int i = 0; i < count; ++i)
-            order << i;
-        return order;
-    }
-};
-
 QString cut(QString s) {
     while (s.endsWith(u' '))
         s.chop(1);
@@ -45,7 +34,7 @@ bool writable(const QString& s) {
 void checkRoundTrip(const QVector<CommandEntry>& entries) {
     for (const CommandEntry& e : entries)
         if (!writable(e.Description) || !writable(e.Command)) return;
-    StoreOrder saver;
+    FileOrderSaver saver;
     ServiceHeader header;
     if (!WritePhoneFile(QStringLiteral("copy.out"), {header}, entries, int(entries.size()), saver,
                         nullptr))

@@ -1,7 +1,7 @@
 #include "support/scripteddialogs.h"
 
-int ScriptedDialogs::messageBox(QWidget*, const QString& text, const QString& title, int buttons,
-                                int icon) {
+MsgAnswer ScriptedDialogs::messageBox(QWidget*, const QString& text, const QString& title,
+                                      MsgButtons buttons, MsgIcon icon) {
     m_messages.append({text, title, buttons, icon});
     if (!m_answers.isEmpty()) return m_answers.takeFirst();
     return m_defaultAnswer.value_or(closeAnswer(buttons));

@@ -9,21 +9,21 @@
 struct MessageBoxRequest {
     QString text;
     QString title;
-    int buttons = MsgButtons::Ok;
-    int icon = MsgIcon::None;
+    MsgButtons buttons = MsgButtons::Ok;
+    MsgIcon icon = MsgIcon::None;
 };
 
 class ScriptedDialogs : public Dialogs {
 public:
-    int messageBox(QWidget* parent, const QString& text, const QString& title, int buttons,
-                   int icon) override;
+    MsgAnswer messageBox(QWidget* parent, const QString& text, const QString& title,
+                         MsgButtons buttons, MsgIcon icon) override;
     QString fileDialog(QWidget* parent, const FileDialogRequest& request) override;
 
-    // The next message box gives this MsgAnswer value.
-    void queueAnswer(int answer) { m_answers.append(answer); }
+    // The next message box gives this answer.
+    void queueAnswer(MsgAnswer answer) { m_answers.append(answer); }
     // With the queue empty a box gives this answer; unset, it gives what closing the box
     // gives (closeAnswer(): Ok for an Ok box, Cancel for Yes/No/Cancel).
-    void setDefaultAnswer(std::optional<int> answer) { m_defaultAnswer = answer; }
+    void setDefaultAnswer(std::optional<MsgAnswer> answer) { m_defaultAnswer = answer; }
     // The next file dialog returns this path; an empty string stands for Cancel, and so does
     // an empty queue.
     void queueFile(const QString& path) { m_files.append(path); }
@@ -35,8 +35,8 @@ public:
     void clearRecords();
 
 private:
-    QList<int> m_answers;
-    std::optional<int> m_defaultAnswer;
+    QList<MsgAnswer> m_answers;
+    std::optional<MsgAnswer> m_defaultAnswer;
     QList<QString> m_files;
     QList<MessageBoxRequest> m_messages;
     QList<FileDialogRequest> m_fileRequests;

@@ -94,7 +94,7 @@ void ScriptedModem::later(int delayMs, std::function<void()> action) {
     timer->start(std::chrono::milliseconds(qMax(0, delayMs)));
 }
 
-void ScriptedModem::raiseEvent(int code) {
+void ScriptedModem::raiseEvent(CommEventCode code) {
     m_commEvent = code;
     emit onComm();
 }
@@ -118,26 +118,26 @@ void ScriptedModem::clearWritten() {
     m_linesWhileBusy = 0;
 }
 
-int ScriptedModem::setCommPort(int port) {
+CommError ScriptedModem::setCommPort(int port) {
     if (m_open) return CommError::PortAlreadyOpen;
     if (port < 1 || port > 16) return CommError::InvalidPortNumber;
     m_commPort = port;
     return CommError::None;
 }
 
-int ScriptedModem::setHandshaking(int mode) {
-    if (mode < 0 || mode > 3) return CommError::InvalidSettings;
+CommError ScriptedModem::setHandshaking(Handshaking mode) {
+    if (int(mode) < 0 || int(mode) > 3) return CommError::InvalidSettings;
     m_handshaking = mode;
     return CommError::None;
 }
 
-int ScriptedModem::setSettings(const QString& settings) {
+CommError ScriptedModem::setSettings(const QString& settings) {
     if (!parseLineSettings(settings)) return CommError::InvalidSettings;
     m_settings = settings;
     return CommError::None;
 }
 
-int ScriptedModem::setPortOpen(bool open) {
+CommError ScriptedModem::setPortOpen(bool open) {
     if (!open) {
         shut();
         return CommError::None;
@@ -162,7 +162,7 @@ void ScriptedModem::shut() {
     m_pendingChunks = 0;
 }
 
-int ScriptedModem::output(const QByteArray& data) {
+CommError ScriptedModem::output(const QByteArray& data) {
     if (!m_open) return CommError::PortNotOpen;
     m_written += data;
     const quint64 generation = m_generation;
@@ -179,7 +179,7 @@ int ScriptedModem::output(const QByteArray& data) {
     return CommError::None;
 }
 
-QByteArray ScriptedModem::input(int* error) {
+QByteArray ScriptedModem::input(CommError* error) {
     if (error) *error = m_open ? CommError::None : CommError::PortNotOpen;
     if (!m_open) return {};
     if (m_inputLen <= 0 || m_inputLen >= m_input.size()) return std::exchange(m_input, {});

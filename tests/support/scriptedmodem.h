@@ -65,7 +65,7 @@ public:
     // The same after delayMs (dropped if the port closes in between).
     void injectAfter(int delayMs, const QByteArray& bytes);
     // Sets commEvent() and emits onComm() now, open port or not.
-    void raiseEvent(int code);
+    void raiseEvent(CommEventCode code);
     // The device disappears: the port closes and portLost(DeviceLost) follows.
     void vanish();
 
@@ -78,20 +78,20 @@ public:
     int linesWhileBusy() const { return m_linesWhileBusy; }
     int openCount() const { return m_openCount; }
 
-    int setCommPort(int port) override;
+    CommError setCommPort(int port) override;
     int commPort() const override { return m_commPort; }
-    int setHandshaking(int mode) override;
-    int handshaking() const override { return m_handshaking; }
-    int setSettings(const QString& settings) override;
+    CommError setHandshaking(Handshaking mode) override;
+    Handshaking handshaking() const override { return m_handshaking; }
+    CommError setSettings(const QString& settings) override;
     QString settings() const override { return m_settings; }
     void setInputLen(int len) override { m_inputLen = qMax(0, len); }
     int inputLen() const override { return m_inputLen; }
-    int setPortOpen(bool open) override;
+    CommError setPortOpen(bool open) override;
     bool portOpen() const override { return m_open; }
-    int output(const QByteArray& data) override;
+    CommError output(const QByteArray& data) override;
     int inBufferCount() const override { return m_open ? int(m_input.size()) : 0; }
-    QByteArray input(int* error = nullptr) override;
-    int commEvent() const override { return m_commEvent; }
+    QByteArray input(CommError* error = nullptr) override;
+    CommEventCode commEvent() const override { return m_commEvent; }
     QString deviceName() const override { return QStringLiteral("COM%1").arg(m_commPort); }
     QString unavailableReason() const override { return m_lastReason; }
 
@@ -123,9 +123,9 @@ private:
     quint64 m_generation = 0;
 
     int m_commPort = 1;
-    int m_handshaking = 0;
+    Handshaking m_handshaking = Handshaking::None;
     QString m_settings = QStringLiteral("2400,n,8,1");
     int m_inputLen = 0;
     bool m_open = false;
-    int m_commEvent = 0;
+    CommEventCode m_commEvent = CommEventCode::None;
 };

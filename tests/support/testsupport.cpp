@@ -2,6 +2,7 @@
 
 #include "shell/imagecontrol.h"
 #include "app/mainwindow.h"
+#include "dialer/entrygrid.h"
 #include "dialer/phone.h"
 #include "platform/clock.h"
 #include "platform/localinstanceguard.h"
@@ -15,9 +16,11 @@
 #include "support/manualclock.h"
 #include "support/scriptedmodem.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSerialPort>
 #include <QTest>
 #include <QUuid>
@@ -109,15 +112,32 @@ void Harness::stop() {
     m_main.reset();
 }
 
-bool clickEntry(fmPhone* dialer, const QString& description, Qt::MouseButton button) {
-    for (int k = 0; k < dialer->lblDescription.size(); ++k) {
-        if (dialer->lblDescription[k]->isHidden() ||
-            dialer->lblDescription[k]->text() != description)
-            continue;
-        QTest::mouseClick(dialer->picButton[k], button);
-        return true;
+void drainEvents() {
+    for (int pass = 0; pass < 20; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
-    return false;
+}
+
+int entryPair(const fmPhone* dialer, const QString& description) {
+    for (int k = 0; k < dialer->grid->count(); ++k)
+        if (dialer->grid->fullText(k) == description) return k;
+    return -1;
+}
+
+QPoint showEntryPart(fmPhone* dialer, int k, bool description) {
+    const QRect r = description ? dialer->grid->descriptionRect(k) : dialer->grid->pictureRect(k);
+    if (r.isEmpty()) return QPoint(-1, -1);
+    dialer->entryArea->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 1,
+                                     r.height() / 2 + 1);
+    return r.center();
+}
+
+bool clickEntry(fmPhone* dialer, const QString& description, Qt::MouseButton button) {
+    const int k = entryPair(dialer, description);
+    if (k < 0) return false;
+    QTest::mouseClick(dialer->grid, button, {}, showEntryPart(dialer, k, false));
+    return true;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 
 #include <QByteArray>
+#include <QPoint>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -31,8 +32,18 @@ QString sourceDir();
 // A file shipped in the sources, e.g. "resources/data/standard.abc".
 QString sourcePath(const QString& relative);
 
-// Clicks the shown entry button of a dialer whose description is the text; false when no
-// shown button has it.
+// Handles every event already posted and every timer already due, and what those post in turn,
+// without letting real time pass: after it, anything a click or a key would cause has happened.
+// A check that something did not happen is then deterministic.
+void drainEvents();
+
+// The pair of a dialer's entry grid whose whole description is the text, or -1.
+int entryPair(const fmPhone* dialer, const QString& description);
+// Scrolls the dialer's grid until the picture (or the description) of pair k is in view and
+// returns the centre of that part in the grid's coordinates.
+QPoint showEntryPart(fmPhone* dialer, int k, bool description = false);
+// Clicks the picture of the shown entry of a dialer whose description is the text; false when
+// the menu shown has no such entry.
 bool clickEntry(fmPhone* dialer, const QString& description,
                 Qt::MouseButton button = Qt::LeftButton);
 

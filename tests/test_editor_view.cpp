@@ -1,0 +1,244 @@
+// How the editor shows its outline: two aligned columns with a header that follow the window,
+// the Command column always in view, the level as indentation with a fold arrow, very long
+// texts cut where they are shown (never in the file), the caption, and the window's size kept
+// in the settings file.
+#include "test_editor_fixture.h"
+
+#include "shell/twips.h"
+#include "platform/profilefile.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QMdiArea>
+
+using namespace editortest;
+
+namespace {
+constexpr int Margin = 8; // 120 twips
+
+// The outline fills the window below its top, less the margin, and the Command column is
+// whole and in view on every line, at one place.
+void checkColumns(fmService* editor) {
+    QCoreApplication::processEvents();
+    OutlineList* list = editor->lsPrimary;
+    const QWidget* form = editor->widget();
+    QVERIFY(!list->header()->isHidden());
+    QCOMPARE(list->geometry().right(), form->width() - Margin - 1);
+    QCOMPARE(list->geometry().bottom(), form->height() - Margin - 1);
+    QHeaderView* head = list->header();
+    const int commandLeft = head->sectionViewportPosition(OutlineModel::CommandColumn);
+    QVERIFY(commandLeft > 0);
+    QVERIFY(head->sectionSize(OutlineModel::CommandColumn) >= 60);
+    QVERIFY2(commandLeft + head->sectionSize(OutlineModel::CommandColumn) <=
+                 list->viewport()->width(),
+             qPrintable(QStringLiteral("%1 + %2 > %3")
+                            .arg(commandLeft)
+                            .arg(head->sectionSize(OutlineModel::CommandColumn))
+                            .arg(list->viewport()->width())));
+    for (int row = 0; row < list->count(); ++row) {
+        const QRect cell =
+            list->visualRect(list->outline()->index(row, OutlineModel::CommandColumn));
+        QCOMPARE(cell.left(), commandLeft);
+    }
+}
+
+QString settings(testsupport::Harness& harness, const QString& key) {
+    return harness.ini().readString(QStringLiteral("Editor"), key, QStringLiteral("-"), 254);
+}
+} // namespace
+
+class TestEditorView : public QObject {
+    Q_OBJECT
+private slots:
+    void columnsFollowTheWindow();
+    void longTextsAreCutWhereShown();
+    void levelShowsAsIndentationWithAFoldArrow();
+    void foldingByKeys();
+    void captionNamesTheFile();
+    void windowSizeIsKept();
+};
+
+void TestEditorView::columnsFollowTheWindow() {
+    EditorFixture f;
+    fmService* editor = f.open({{0, "Accounts", "1"},
+                                {1, QByteArray(300, 'd'), "21#"},
+                                {2, "Balance", "211"},
+                                {0, "Help", "0"}});
+    const OutlineModel* model = editor->lsPrimary->outline();
+    QCOMPARE(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+             QStringLiteral("Description"));
+    QCOMPARE(model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+             QStringLiteral("Command"));
+    QCOMPARE(model->index(2, 1).data().toString(), QStringLiteral("211"));
+    checkColumns(editor);
+
+    const QRect before = editor->lsPrimary->geometry();
+    editor->resize(editor->size() + QSize(300, 200));
+    checkColumns(editor);
+    QCOMPARE(editor->lsPrimary->height(), before.height() + 200);
+    QCOMPARE(editor->lsPrimary->width(), before.width() + 300);
+    QCOMPARE(editor->lsPrimary->y(), before.y());
+
+    // A Description column dragged wider than the list leaves the Command column its room,
+    // and so does a window made narrow again.
+    editor->lsPrimary->header()->resizeSection(OutlineModel::DescriptionColumn, 5000);
+    checkColumns(editor);
+    editor->resize(editor->size() - QSize(300, 0));
+    checkColumns(editor);
+    // The list never falls below its design size.
+    editor->resize(100, 100);
+    QVERIFY(editor->lsPrimary->height() >= twips(1980) - 1);
+    checkColumns(editor);
+}
+
+void TestEditorView::longTextsAreCutWhereShown() {
+    EditorFixture f;
+    const QByteArray huge = QByteArray(3'000'000, 'x') + "END";
+    fmService* editor = f.open({{0, "Top"}, {2, huge, "1"}});
+    OutlineList* list = editor->lsPrimary;
+    const QString shown = list->outline()->index(1, 0).data().toString();
+    QCOMPARE(shown.size(), 1000); // the cut text and its "…"
+    QVERIFY(shown.endsWith(QChar(0x2026)));
+    QCOMPARE(list->outline()->index(1, 0).data(Qt::ToolTipRole).toString(), shown);
+    list->viewport()->grab(); // painted without trouble
+    QCOMPARE(list->lineText(1).size(), 60 + 2);
+
+    // The box shows what it can hold, read-only; selecting the line keeps the whole text.
+    editor->selectLine(1);
+    QVERIFY(editor->txDescription->isReadOnly());
+    QCOMPARE(editor->txDescription->text().size(), editor->txDescription->maxLength());
+    QCOMPARE(editor->entries[editor->currentEntry].Description.size(), huge.size());
+    editor->selectLine(0);
+    QVERIFY(!editor->txDescription->isReadOnly());
+
+    // The indentation check names it, cut.
+    QVERIFY(!editor->ValidateOutline());
+    QCOMPARE(f.messages().size(), 1);
+    QCOMPARE(f.messages()[0], shown + " - Command is indented too far");
+
+    editor->mnuSave->trigger();
+    const QByteArray saved = readFile(f.harness().path(QStringLiteral("bank.svm")));
+    QVERIFY(saved.contains("2,\"" + huge + "\",\"1\",0,0,0,0\r\n"));
+}
+
+void TestEditorView::levelShowsAsIndentationWithAFoldArrow() {
+    EditorFixture f;
+    fmService* editor = f.openOutline({"A|", "  B|", "    C|", "  D|", "E|"});
+    OutlineList* list = editor->lsPrimary;
+    QCoreApplication::processEvents();
+    QVERIFY(!list->arrowRect(0).isEmpty());
+    QVERIFY(!list->arrowRect(1).isEmpty());
+    for (int row : {2, 3, 4})
+        QVERIFY2(list->arrowRect(row).isEmpty(), qPrintable(QString::number(row)));
+    QCOMPARE(list->arrowRect(1).left() - list->arrowRect(0).left(), list->indentation());
+
+    // A click on the arrow folds the sub-entries away; the selection inside goes to the
+    // folded line.
+    editor->selectLine(2);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->arrowRect(0).center());
+    for (int row : {1, 2, 3})
+        QVERIFY(list->isRowHidden(row, QModelIndex()));
+    QVERIFY(!list->isRowHidden(4, QModelIndex()));
+    QCOMPARE(list->currentRow(), 0);
+    QCOMPARE(editor->txDescription->text(), QStringLiteral("A"));
+    QCOMPARE(list->lineRect(4).top(), list->lineRect(0).bottom() + 1);
+    // Folding changes nothing in the file.
+    QVERIFY(!editor->contentChanged);
+    QCOMPARE(editor->undoStack->count(), 0);
+
+    // A fold stays with its line when the outline changes around it.
+    editor->selectLine(4);
+    editor->mnuMoveBranchUp->trigger();
+    QCOMPARE(outline(editor).first(), QStringLiteral("E|"));
+    QVERIFY(list->isCollapsed(1));
+    QVERIFY(list->isRowHidden(2, QModelIndex()) && list->isRowHidden(4, QModelIndex()));
+
+    // Selecting a folded-away line (Find, Check Outline, undo) shows it.
+    editor->selectLine(3);
+    QVERIFY(!list->isRowHidden(3, QModelIndex()));
+    QVERIFY(!list->isCollapsed(1));
+
+    // The arrow goes when the last sub-entry does.
+    editor->mnuPromote->trigger();
+    QVERIFY(list->arrowRect(2).isEmpty());
+}
+
+void TestEditorView::foldingByKeys() {
+    EditorFixture f;
+    fmService* editor = f.openOutline({"A|", "  B|", "    C|", "E|"});
+    OutlineList* list = editor->lsPrimary;
+    editor->selectLine(1);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Left); // folds B
+    QVERIFY(list->isCollapsed(1));
+    QVERIFY(list->isRowHidden(2, QModelIndex()));
+    QTest::keyClick(list, Qt::Key_Left); // on to A, the line it belongs to
+    QCOMPARE(list->currentRow(), 0);
+    QCOMPARE(editor->txDescription->text(), QStringLiteral("A"));
+    QTest::keyClick(list, Qt::Key_Right); // A is unfolded: on to B
+    QCOMPARE(list->currentRow(), 1);
+    QTest::keyClick(list, Qt::Key_Right); // unfolds B
+    QVERIFY(!list->isCollapsed(1));
+    QVERIFY(!list->isRowHidden(2, QModelIndex()));
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentRow(), 2);
+}
+
+void TestEditorView::captionNamesTheFile() {
+    EditorFixture f;
+    fmService* editor = f.openName(QStringLiteral("New"));
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Services"));
+    f.harness().writeFile(QStringLiteral("weather.svm"), phoneFile({{0, "Today"}}));
+    f.dialogs().queueFile(f.harness().path(QStringLiteral("weather.svm")));
+    editor->mnuOpen->trigger();
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Services \u2014 weather.svm"));
+    // The save prompt names the file alone, as the Window menu's list names the window.
+    editor->mnuDelete->trigger();
+    f.dialogs().queueAnswer(MsgAnswer::Cancel);
+    editor->close();
+    QCOMPARE(f.dialogs().messages().last().title, QStringLiteral("weather.svm"));
+}
+
+void TestEditorView::windowSizeIsKept() {
+    EditorFixture f;
+    QPointer<fmService> editor = f.openName(QStringLiteral("New"));
+    const QSize design = editor->size();
+    QCOMPARE(design, twipsSize(6165, 6030));
+    editor->resize(design + QSize(240, 160));
+    const QSize chosen = editor->size();
+    // Open loads into the same window and keeps its size.
+    f.harness().writeFile(QStringLiteral("weather.svm"), phoneFile({{0, "Today"}}));
+    f.dialogs().queueFile(f.harness().path(QStringLiteral("weather.svm")));
+    editor->mnuOpen->trigger();
+    QCOMPARE(editor->size(), chosen);
+    editor->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(editor.isNull());
+    QCOMPARE(settings(f.harness(), "Width"), QString::number(toTwips(chosen.width())));
+    QCOMPARE(settings(f.harness(), "Height"), QString::number(toTwips(chosen.height())));
+
+    editor = f.openName(QStringLiteral("New"));
+    QCOMPARE(editor->size(), chosen);
+    editor->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A damaged or too small setting gives the design size, never less.
+    for (const QString& width : {QStringLiteral("wide"), QStringLiteral("15")}) {
+        f.harness().ini().writeString(QStringLiteral("Editor"), QStringLiteral("Width"), width);
+        editor = f.openName(QStringLiteral("New"));
+        QCOMPARE(editor->width(), design.width());
+        editor->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A maximized window leaves the stored size alone.
+    const QString stored = settings(f.harness(), "Width");
+    editor = f.openName(QStringLiteral("New"));
+    editor->showMaximized();
+    QVERIFY(editor->width() != design.width());
+    editor->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(settings(f.harness(), "Width"), stored);
+}
+
+QTEST_MAIN(TestEditorView)
+#include "test_editor_view.moc"

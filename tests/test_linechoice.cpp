@@ -1,0 +1,326 @@
+// The choice of line: the [Line] section as read at start-up, and the setup dialog's Line
+// choice, which stores the kind and switches the line every window follows.
+#include "app/linestatus.h"
+#include "app/mainwindow.h"
+#include "dialer/phone.h"
+#include "line/cellularline.h"
+#include "line/linechoice.h"
+#include "line/soundline.h"
+#include "modem/commdlg.h"
+#include "platform/profilefile.h"
+#include "shell/imagecontrol.h"
+#include "support/scripteddialogs.h"
+#include "support/scriptedmodem.h"
+#include "support/testsupport.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+const QString LineSection = QStringLiteral("Line");
+
+fmCalNst* start(testsupport::Harness& h) {
+    h.writeFile(QStringLiteral("bank.svm"), "\"Bank\",\"555-0123\",\"standard.abc\",\"\"\r\n"
+                                            "0,\"Balance\",\"1\",0,0,1,0\r\n");
+    h.copyFromSource(QStringLiteral("resources/data/standard.abc"));
+    fmCalNst* main = h.start();
+    if (main) h.dialogs().clearRecords();
+    return main;
+}
+
+// Chooses an entry as the user does: open the list, move to the entry, press Enter.
+bool pick(QComboBox* box, const QString& text) {
+    const int row = box->findText(text);
+    if (row < 0) return false;
+    box->showPopup();
+    QAbstractItemView* view = box->view();
+    view->setCurrentIndex(box->model()->index(row, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    return !view->isVisible() && box->currentText() == text;
+}
+
+LineKind kindOf(Line& line, fmCalNst* main) {
+    if (&line == main->modemLine()) return LineKind::Modem;
+    if (qobject_cast<SoundLine*>(&line)) return LineKind::Sound;
+    if (qobject_cast<CellularLine*>(&line)) return LineKind::ModemManager;
+    return LineKind(-1);
+}
+} // namespace
+
+class TestLineChoice : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void storedOptions_data();
+    void storedOptions();
+    void startsWithTheStoredKind_data();
+    void startsWithTheStoredKind();
+    void setupSwitchesTheLine_data();
+    void setupSwitchesTheLine();
+    void switchingHangsUpTheOldLine();
+    void cellularNumber_data();
+    void cellularNumber();
+};
+
+// Nothing here may reach the machine's own ModemManager.
+void TestLineChoice::initTestCase() {
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/callnest-test-bus");
+}
+
+void TestLineChoice::storedOptions_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("tone length") << "ToneMs"
+                                 << "250"
+                                 << "tone"
+                                 << "250";
+    QTest::newRow("tone too short") << "ToneMs"
+                                    << "5"
+                                    << "tone"
+                                    << "40";
+    QTest::newRow("tone too long") << "ToneMs"
+                                   << "90000"
+                                   << "tone"
+                                   << "1000";
+    QTest::newRow("tone not a number") << "ToneMs"
+                                       << "fast"
+                                       << "tone"
+                                       << "100";
+    QTest::newRow("gap") << "GapMs"
+                         << "60"
+                         << "gap"
+                         << "60";
+    QTest::newRow("comma") << "CommaMs"
+                           << " 500 "
+                           << "comma"
+                           << "500";
+    QTest::newRow("comma negative") << "CommaMs"
+                                    << "-3"
+                                    << "comma"
+                                    << "0";
+    QTest::newRow("W pause") << "WaitMs"
+                             << "3000"
+                             << "wait"
+                             << "3000";
+    QTest::newRow("@ pause") << "QuietMs"
+                             << "70000"
+                             << "quiet"
+                             << "60000";
+    QTest::newRow("cellular modem") << "Modem"
+                                    << " 350000000000001 "
+                                    << "modem"
+                                    << "350000000000001";
+    QTest::newRow("kind in any case") << "Kind"
+                                      << "sOuNd"
+                                      << "kind"
+                                      << "Sound";
+    QTest::newRow("unknown kind") << "Kind"
+                                  << "Fax"
+                                  << "kind"
+                                  << "Modem";
+}
+
+void TestLineChoice::storedOptions() {
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, field);
+    QFETCH(QString, expected);
+    testsupport::Harness h;
+    QVERIFY(h.ini().writeString(LineSection, key, value));
+    const LineChoice c = ReadLineChoice(h.ini());
+    const QHash<QString, QString> fields{
+        {"tone", QString::number(c.timing.tone.count())},
+        {"gap", QString::number(c.timing.gap.count())},
+        {"comma", QString::number(c.timing.comma.count())},
+        {"wait", QString::number(c.timing.waitForDialTone.count())},
+        {"quiet", QString::number(c.timing.waitForQuiet.count())},
+        {"modem", c.modem},
+        {"kind", lineKindName(c.kind)},
+    };
+    QCOMPARE(fields.value(field), expected);
+}
+
+void TestLineChoice::startsWithTheStoredKind_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("nothing stored") << QString() << int(LineKind::Modem);
+    QTest::newRow("voice modem") << "Modem" << int(LineKind::Modem);
+    QTest::newRow("sound card") << "Sound" << int(LineKind::Sound);
+    QTest::newRow("ModemManager") << "ModemManager" << int(LineKind::ModemManager);
+    QTest::newRow("unknown word") << "Telegraph" << int(LineKind::Modem);
+}
+
+void TestLineChoice::startsWithTheStoredKind() {
+    QFETCH(QString, stored);
+    QFETCH(int, kind);
+    testsupport::Harness h;
+    if (!stored.isNull()) h.ini().writeString(LineSection, QStringLiteral("Kind"), stored);
+    h.ini().writeString(LineSection, QStringLiteral("CommaMs"), QStringLiteral("750"));
+    fmCalNst* main = start(h);
+    QVERIFY(main);
+    QCOMPARE(int(kindOf(main->line(), main)), kind);
+    QCOMPARE(int(main->lineKind()), kind);
+    QVERIFY(main->modemLine());
+    // The serial port is opened only for the voice modem; a user without one hears nothing
+    // of it.
+    const bool modem = LineKind(kind) == LineKind::Modem;
+    QCOMPARE(h.modem().portOpen(), modem);
+    QVERIFY(main->line().isOpen());
+    QCOMPARE(h.dialogs().messages().size(), 0);
+    if (auto* sound = qobject_cast<SoundLine*>(&main->line()))
+        QCOMPARE(sound->timing().comma, 750ms);
+    if (auto* cellular = qobject_cast<CellularLine*>(&main->line())) {
+        QCOMPARE(cellular->timing().comma, 750ms);
+        QVERIFY(!main->imgSpeaker->isEnabled()); // the modem's sound is not the program's
+    }
+}
+
+void TestLineChoice::setupSwitchesTheLine_data() {
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("sound card") << "Sound card"
+                                << "Sound" << int(LineKind::Sound);
+    QTest::newRow("cellular modem") << "Cellular modem (ModemManager)"
+                                    << "ModemManager" << int(LineKind::ModemManager);
+    QTest::newRow("voice modem again") << "Voice modem"
+                                       << "Modem" << int(LineKind::Modem);
+}
+
+void TestLineChoice::setupSwitchesTheLine() {
+    QFETCH(QString, choice);
+    QFETCH(QString, stored);
+    QFETCH(int, kind);
+    testsupport::Harness h;
+    // The last row starts on the sound card and goes back to the modem.
+    if (LineKind(kind) == LineKind::Modem)
+        h.ini().writeString(LineSection, QStringLiteral("Kind"), QStringLiteral("Sound"));
+    fmCalNst* main = start(h);
+    QVERIFY(main);
+    fmPhone* dialer = main->activeDialer();
+    QVERIFY(dialer);
+    main->ShowSetupDialog(false);
+    fmCommSettings* dlg = main->commSettings();
+    QVERIFY(dlg);
+    QCOMPARE(dlg->cbLine->currentText(), LineKind(kind) == LineKind::Modem
+                                             ? QStringLiteral("Sound card")
+                                             : QStringLiteral("Voice modem"));
+    // Loading the dialog opens no port while another line is in use.
+    QCOMPARE(h.modem().portOpen(), LineKind(kind) != LineKind::Modem);
+    QVERIFY(pick(dlg->cbLine, choice));
+    QCOMPARE(h.ini().readString(LineSection, QStringLiteral("Kind"), QString()), stored);
+    QCOMPARE(int(kindOf(main->line(), main)), kind);
+    QVERIFY(main->line().isOpen());
+    QCOMPARE(h.modem().portOpen(), LineKind(kind) == LineKind::Modem);
+    QCOMPARE(dlg->cbCellModem->isEnabled(), LineKind(kind) == LineKind::ModemManager);
+
+    // The dialer, the toolbar and the status bar follow the new line: Pick Up with an empty
+    // number box takes it.
+    dialer->txNumber->clear();
+    dialer->mnuReceiver->trigger();
+    QTRY_COMPARE(main->line().hookState(), LineKind(kind) == LineKind::ModemManager
+                                               ? HookState::OnHook // there is no number to call
+                                               : HookState::OffHook);
+    if (LineKind(kind) == LineKind::ModemManager) {
+        QCOMPARE(main->lineStatus()->resultText(), QStringLiteral("There is no number to call"));
+        // With no system bus to ask, the modem list says so, and a call ends at once.
+        QTRY_COMPARE(dlg->cbCellModem->placeholderText(),
+                     QStringLiteral("ModemManager is not running"));
+        dialer->txNumber->setText(QStringLiteral("555-0123"));
+        dialer->mnuReceiver->trigger();
+        QTRY_COMPARE(main->lineStatus()->stateText(),
+                     QStringLiteral("Ended: ModemManager is not running"));
+        QCOMPARE(main->line().hookState(), HookState::OnHook);
+        QCOMPARE(h.dialogs().messages().size(), 1);
+        QCOMPARE(h.dialogs().messages()[0].text,
+                 QStringLiteral("ModemManager is not running. Start ModemManager or choose "
+                                "another line using Modem Setup"));
+        return;
+    }
+    QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Hang Up"));
+    QCOMPARE(main->imgHook->picture().cacheKey(), main->pictures().imgHookUp.cacheKey());
+    QTRY_VERIFY(main->lineStatus()->stateText().startsWith(QStringLiteral("In call ")));
+    dialer->mnuReceiver->trigger();
+    QTRY_COMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
+    QCOMPARE(main->lineStatus()->stateText(), QStringLiteral("Ended: Hung up"));
+}
+
+// The modem in a call when the sound card is chosen: it is hung up and its port let go
+// before the sound card takes over, and the modem's later doings reach no window.
+void TestLineChoice::switchingHangsUpTheOldLine() {
+    testsupport::Harness h;
+    fmCalNst* main = start(h);
+    QVERIFY(main);
+    fmPhone* dialer = main->activeDialer();
+    dialer->mnuReceiver->trigger();
+    QTRY_COMPARE(main->line().callState(), CallState::InCall);
+    h.modem().clearWritten();
+    main->ShowSetupDialog(false);
+    fmCommSettings* dlg = main->commSettings();
+    h.modem().clearWritten(); // the dialog's loading sets the port up again
+    QVERIFY(pick(dlg->cbLine, QStringLiteral("Sound card")));
+    QVERIFY(h.modem().writtenLines().last().endsWith(QStringLiteral("H0;")));
+    QVERIFY(!h.modem().portOpen());
+    QCOMPARE(main->modemLine()->hookState(), HookState::OnHook);
+    QCOMPARE(main->line().hookState(), HookState::OnHook);
+    QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
+    QCOMPARE(main->lineStatus()->stateText(), QStringLiteral("On hook"));
+    QCOMPARE(main->imgHook->picture().cacheKey(), main->pictures().imgHookDn.cacheKey());
+
+    // A port chosen now is remembered, not opened, until the modem is the line again.
+    QVERIFY(pick(dlg->cbCommPort, QStringLiteral("Com2:")));
+    QVERIFY(!h.modem().portOpen());
+    QCOMPARE(main->modemLine()->settings().commPort, 2);
+    QVERIFY(pick(dlg->cbLine, QStringLiteral("Voice modem")));
+    QVERIFY(h.modem().portOpen());
+    QCOMPARE(h.modem().commPort(), 2);
+}
+
+void TestLineChoice::cellularNumber_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("tones");
+    QTest::newRow("written with hyphens") << "555-0123"
+                                          << "5550123"
+                                          << "";
+    QTest::newRow("international") << "+1 (555) 012-3456"
+                                   << "+15550123456"
+                                   << "";
+    QTest::newRow("a plus inside is not dialled") << "12+3"
+                                                  << "123"
+                                                  << "";
+    QTest::newRow("extension after a pause") << "5550123,,42#"
+                                             << "5550123"
+                                             << ",,42#";
+    QTest::newRow("wait for a tone") << "5550123W1"
+                                     << "5550123"
+                                     << "W1";
+    QTest::newRow("star and hash") << "*21#"
+                                   << "*21#"
+                                   << "";
+    QTest::newRow("a prefix with a pause") << "9,555-0123"
+                                           << "9"
+                                           << ",555-0123";
+    QTest::newRow("nothing to call") << "call me"
+                                     << ""
+                                     << "";
+}
+
+void TestLineChoice::cellularNumber() {
+    QFETCH(QString, typed);
+    QFETCH(QString, call);
+    QFETCH(QString, tones);
+    const CellularLine::SplitNumber split = CellularLine::splitNumber(typed);
+    QCOMPARE(split.call, call);
+    QCOMPARE(split.tones, tones);
+}
+
+QTEST_MAIN(TestLineChoice)
+#include "test_linechoice.moc"

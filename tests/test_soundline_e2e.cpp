@@ -1,0 +1,121 @@
+// The sound card line through the real program windows and a real sound server: a private
+// PulseAudio with a null sink, recorded and decoded by an independent touch-tone decoder.
+// Also the same windows on a machine without sound output.
+#include "app/linestatus.h"
+#include "app/mainwindow.h"
+#include "dialer/phone.h"
+#include "line/soundline.h"
+#include "modem/commdlg.h"
+#include "platform/clock.h"
+#include "platform/profilefile.h"
+#include "support/privatepulse.h"
+#include "support/scripteddialogs.h"
+#include "support/scriptedmodem.h"
+#include "support/testsupport.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+fmCalNst* startOnTheSoundCard(testsupport::Harness& h) {
+    h.platform().clock = &SystemClock(); // a real sound server plays in real time
+    h.copyFromSource(QStringLiteral("resources/data/standard.abc"));
+    h.copyFromSource(QStringLiteral("resources/data/buttons.bmp"));
+    h.writeFile(QStringLiteral("bank.svm"), "\"Bank\",\"\",\"standard.abc\",\"buttons.bmp\"\r\n"
+                                            "0,\"Pay a bill\",\"12#\",0,0,10,0\r\n"
+                                            "0,\"Agent\",\"{S7=60}\",0,0,11,0\r\n");
+    h.ini().writeString(QStringLiteral("Line"), QStringLiteral("Kind"), QStringLiteral("Sound"));
+    fmCalNst* main = h.start();
+    if (main) h.dialogs().clearRecords();
+    return main;
+}
+
+bool pick(QComboBox* box, const QString& text) {
+    const int row = box->findText(text);
+    if (row < 0) return false;
+    box->showPopup();
+    box->view()->setCurrentIndex(box->model()->index(row, 0));
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    return box->currentText() == text;
+}
+} // namespace
+
+class TestSoundLineE2e : public QObject {
+    Q_OBJECT
+private slots:
+    void entryDecodedFromTheSpeaker();
+    void noSoundOutputThenTheModem();
+};
+
+void TestSoundLineE2e::entryDecodedFromTheSpeaker() {
+    const QString decoder = QStandardPaths::findExecutable("multimon-ng");
+    if (decoder.isEmpty()) QSKIP("multimon-ng is not installed");
+    testsupport::PrivatePulse pulse;
+    if (const QString why = pulse.start(); !why.isEmpty()) QSKIP(qPrintable(why));
+    if (const QString why = pulse.record(); !why.isEmpty()) QSKIP(qPrintable(why));
+    pulse.useInThisProcess();
+
+    testsupport::Harness h;
+    fmCalNst* main = startOnTheSoundCard(h);
+    QVERIFY(main);
+    QVERIFY(qobject_cast<SoundLine*>(&main->line()));
+    QVERIFY(!h.modem().portOpen());
+    fmPhone* dialer = main->activeDialer();
+    QVERIFY(dialer);
+
+    // The click returns once the tones have been heard.
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(testsupport::clickEntry(dialer, QStringLiteral("Pay a bill")));
+    const qint64 ms = clock.elapsed();
+    // Three tones of 100 ms, each with its 100 ms gap.
+    QVERIFY2(ms >= 3 * 200 - 50, qPrintable(QString::number(ms)));
+    qInfo("the click on \"Pay a bill\" returned after %lld ms", ms);
+    QVERIFY(main->lineStatus()->stateText().startsWith(QStringLiteral("In call ")));
+    QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Hang Up"));
+    QCOMPARE(h.dialogs().messages().size(), 0);
+
+    // A brace command is not sent, and the status says so.
+    QVERIFY(testsupport::clickEntry(dialer, QStringLiteral("Agent")));
+    QCOMPARE(main->lineStatus()->resultText(),
+             QStringLiteral("Brace commands are not sent on the sound line"));
+
+    QCOMPARE(pulse.decodeRecording(decoder), QStringLiteral("12#"));
+
+    dialer->mnuReceiver->trigger();
+    QCOMPARE(main->lineStatus()->stateText(), QStringLiteral("Ended: Hung up"));
+    QCOMPARE(main->line().hookState(), HookState::OnHook);
+}
+
+void TestSoundLineE2e::noSoundOutputThenTheModem() {
+    QTemporaryDir nowhere;
+    qputenv("PULSE_SERVER", ("unix:" + nowhere.filePath("no-server")).toLocal8Bit());
+    testsupport::Harness h;
+    fmCalNst* main = startOnTheSoundCard(h);
+    QVERIFY(main);
+    fmPhone* dialer = main->activeDialer();
+
+    // The click comes back (unplayed); the status says why, and the line is on hook.
+    QVERIFY(testsupport::clickEntry(dialer, QStringLiteral("Pay a bill")));
+    QCOMPARE(main->lineStatus()->stateText(), QStringLiteral("Ended: No sound output available"));
+    QCOMPARE(main->lineStatus()->resultText(), QStringLiteral("No sound output available"));
+    QCOMPARE(main->line().hookState(), HookState::OnHook);
+    QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
+    QCOMPARE(h.dialogs().messages().size(), 0);
+
+    // The voice modem can still be chosen, and works.
+    main->ShowSetupDialog(false);
+    QVERIFY(pick(main->commSettings()->cbLine, QStringLiteral("Voice modem")));
+    QCOMPARE(main->line().hookState(), HookState::OnHook);
+    QVERIFY(h.modem().portOpen());
+    h.modem().clearWritten();
+    QVERIFY(testsupport::clickEntry(dialer, QStringLiteral("Agent")));
+    QCOMPARE(h.modem().writtenLines(), QStringList{QStringLiteral("ATS7=60;")});
+}
+
+QTEST_MAIN(TestSoundLineE2e)
+#include "test_soundline_e2e.moc"

@@ -1,0 +1,296 @@
+// Times the service editor on large phone files (10,000 and 100,000 entries): opening a file,
+// selecting a line (a click on a shown line and a jump to any line), every outline operation
+// and its Undo and Redo, and saving. Each time includes the window catching up (layout and
+// painting, offscreen). Prints the medians, each with its goal, and exits with 1 when a goal
+// is missed.
+//
+//   build/bench_editor [rounds]
+#include "app/mainwindow.h"
+#include "editor/outlinelist.h"
+#include "editor/outlinemodel.h"
+#include "editor/service.h"
+#include "platform/dialogs.h"
+#include "platform/screeninfo.h"
+#include "support/scripteddialogs.h"
+#include "support/scriptedmodem.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUndoStack>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+struct Screen768 : ScreenInfo {
+    int screenHeight() const override { return 768; }
+};
+
+constexpr double OpenGoal = 500, SaveGoal = 100, StepGoal = 50;
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The window catches up: posted events, the outline's delayed layout, painting.
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// A click and a key as the window gets them from the system.
+void click(QWidget* widget, QPoint at) {
+    const QPointF local(at), global(widget->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+void type(QWidget* widget, Qt::Key key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(widget, &press);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+template <typename F> double timed(F&& step) {
+    QElapsedTimer clock;
+    clock.start();
+    step();
+    settle();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// Groups of 100 entries: a top-level entry, 9 sub-entries with 10 entries below each.
+constexpr int GroupSize = 100;
+bool writeService(const QString& name, int total) {
+    QByteArray text = "\"Big\",\"5550100\",\"standard.abc\",\"buttons.bmp\"\r\n";
+    for (int i = 0; i < total; ++i) {
+        const int inGroup = i % GroupSize;
+        const int level = inGroup == 0 ? 0 : ((inGroup - 1) % 11 == 0 ? 1 : 2);
+        text += QByteArray::number(level) + ",\"Entry " + QByteArray::number(i) + "\",\"" +
+                QByteArray::number(i % 10) + "#\",0,0," + QByteArray::number(i % 100) + ",0\r\n";
+    }
+    QFile file(name);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+struct Row {
+    std::string name;
+    double figure;
+    double goal;
+};
+
+class Bench {
+public:
+    bool start() {
+        Platform platform;
+        platform.comm = &m_modem;
+        platform.dialogs = &m_dialogs;
+        platform.screen = &m_screen;
+        m_main = std::make_unique<fmCalNst>(platform, QString());
+        if (!m_main->Form_Load()) return false;
+        m_main->show();
+        m_main->activateWindow();
+        for (int i = 0; i < 200 && !m_main->isActiveWindow(); ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+        // The save prompt is answered No; nothing else asks.
+        m_dialogs.setDefaultAnswer(MsgAnswer::No);
+        m_main->setFileToOpen(QStringLiteral("New"));
+        m_editor = m_main->openServiceEditor(Qt::WindowMaximized);
+        settle();
+        return m_editor != nullptr;
+    }
+
+    bool measure(int total, int rounds, std::vector<Row>& rows) {
+        const QString name = QStringLiteral("big%1.svm").arg(total);
+        if (!writeService(name, total)) return false;
+        std::vector<double> open;
+        for (int i = 0; i < std::max(3, rounds / 3); ++i) {
+            m_dialogs.queueFile(QDir::current().absoluteFilePath(name));
+            open.push_back(timed([&] { m_editor->mnuOpen->trigger(); }));
+        }
+        if (m_editor->entryCount != total) return false;
+        rows.push_back({"open", median(open), OpenGoal});
+
+        OutlineList* list = m_editor->lsPrimary;
+        std::vector<double> jump, clicks;
+        for (int i = 0; i < rounds; ++i) {
+            const int row = int((qint64(i) * 7919 + 13) % total);
+            jump.push_back(timed([&] { list->setCurrentRow(row); }));
+            // A shown line next to the one jumped to (the jump may leave it at the bottom).
+            int next = list->currentRow() + 1;
+            QRect line = list->lineRect(next);
+            if (!list->viewport()->rect().contains(line.center()))
+                line = list->lineRect(next = list->currentRow() - 1);
+            if (!list->viewport()->rect().contains(line.center())) continue;
+            clicks.push_back(timed([&] { click(list->viewport(), line.center()); }));
+            if (list->currentRow() != next || m_editor->currentEntry != list->itemData(next))
+                return false;
+        }
+        rows.push_back({"select: jump to a line", median(jump), StepGoal});
+        rows.push_back({"select: click on a line", median(clicks), StepGoal});
+
+        // Each step on lines spread over the outline, then undone and made again; the
+        // outline is the same after every round.
+        struct Step {
+            const char* name;
+            int inGroup; // the line of a group the step starts on
+            std::function<void()> run;
+        };
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        const QString pasted =
+            QStringLiteral("0,\"Pasted\",\"1\",0,0,0,0\r\n1,\"Below\",\"2\",0,0,0,0\r\n");
+        const std::vector<Step> steps = {
+            {"promote", 2, [&] { m_editor->mnuPromote->trigger(); }},
+            {"demote", 3, [&] { m_editor->mnuDemote->trigger(); }},
+            {"move up", 3, [&] { m_editor->mnuMoveUp->trigger(); }},
+            {"move down", 3, [&] { m_editor->mnuMoveDown->trigger(); }},
+            {"delete", 3, [&] { m_editor->mnuDelete->trigger(); }},
+            {"insert", 3, [&] { m_editor->mnuInsert->trigger(); }},
+            {"insert sub-entry", 3, [&] { m_editor->mnuInsertSub->trigger(); }},
+            {"move branch up", 12, [&] { m_editor->mnuMoveBranchUp->trigger(); }},
+            {"move branch down", 12, [&] { m_editor->mnuMoveBranchDown->trigger(); }},
+            {"duplicate (100 lines)", 0, [&] { m_editor->mnuDuplicate->trigger(); }},
+            {"cut (100 lines)", 0, [&] { m_editor->mnuCut->trigger(); }},
+            {"paste", 1,
+             [&] {
+                 clipboard->setText(pasted);
+                 m_editor->mnuPaste->trigger();
+             }},
+            {"drag a branch", 12,
+             [&] { m_editor->DropBranch(list->currentRow(), list->currentRow() - 12); }},
+            {"type a character", 3,
+             [&] {
+                 m_editor->txDescription->setFocus();
+                 type(m_editor->txDescription, Qt::Key_X, QStringLiteral("x"));
+             }},
+        };
+        for (const Step& step : steps) {
+            std::vector<double> done, undone, redone;
+            for (int i = 0; i < rounds; ++i) {
+                const int group = int((qint64(i) * 7907 + 5) % (total / GroupSize));
+                m_editor->selectLine(group * GroupSize + step.inGroup);
+                settle();
+                const int before = m_editor->undoStack->index();
+                done.push_back(timed(step.run));
+                if (m_editor->undoStack->index() == before) return false; // nothing happened
+                undone.push_back(timed([&] { m_editor->mnuUndo->trigger(); }));
+                redone.push_back(timed([&] { m_editor->mnuRedo->trigger(); }));
+                m_editor->mnuUndo->trigger();
+                settle();
+            }
+            rows.push_back({step.name, median(done), StepGoal});
+            rows.push_back({std::string(step.name) + ", undo", median(undone), StepGoal});
+            rows.push_back({std::string(step.name) + ", redo", median(redone), StepGoal});
+        }
+        if (m_editor->entryCount != total) return false;
+
+        std::vector<double> find, check;
+        m_editor->txFind->setText(QStringLiteral("entry %1").arg(total - 7));
+        for (int i = 0; i < rounds; ++i) {
+            m_editor->selectLine(0);
+            settle();
+            find.push_back(timed([&] { m_editor->mnuFindNext->trigger(); }));
+            check.push_back(timed([&] { m_editor->mnuCheckOutline->trigger(); }));
+        }
+        if (m_editor->lsPrimary->currentRow() != total - 7) return false;
+        rows.push_back({"find next (a line near the end)", median(find), StepGoal});
+        rows.push_back({"check outline", median(check), StepGoal});
+
+        // Folding a group (the arrow), and steps with every group folded: the view then hides
+        // most lines.
+        const int groups = total / GroupSize;
+        std::vector<double> fold, unfold, folded, foldedUndo;
+        for (int g = 0; g < groups; ++g) {
+            if (g % (groups / rounds) == 0)
+                fold.push_back(timed([&] { list->setCollapsed(g * GroupSize, true); }));
+            else
+                list->setCollapsed(g * GroupSize, true);
+        }
+        for (int i = 0; i < rounds; ++i) {
+            const int group = int((qint64(i) * 7907 + 5) % groups);
+            m_editor->selectLine(group * GroupSize);
+            settle();
+            folded.push_back(timed([&] { m_editor->mnuMoveBranchDown->trigger(); }));
+            foldedUndo.push_back(timed([&] { m_editor->mnuUndo->trigger(); }));
+        }
+        for (int g = 0; g < groups; ++g) {
+            if (g % (groups / rounds) == 0)
+                unfold.push_back(timed([&] { list->setCollapsed(g * GroupSize, false); }));
+            else
+                list->setCollapsed(g * GroupSize, false);
+        }
+        rows.push_back({"fold a group", median(fold), StepGoal});
+        rows.push_back({"all folded: move branch down", median(folded), StepGoal});
+        rows.push_back({"all folded: move branch down, undo", median(foldedUndo), StepGoal});
+        rows.push_back({"unfold a group", median(unfold), StepGoal});
+
+        std::vector<double> save;
+        for (int i = 0; i < std::max(3, rounds / 3); ++i) {
+            m_editor->contentChanged = true;
+            save.push_back(timed([&] { m_editor->mnuSave->trigger(); }));
+        }
+        if (m_editor->contentChanged) return false;
+        rows.push_back({"save", median(save), SaveGoal});
+        return true;
+    }
+
+private:
+    ScriptedModem m_modem;
+    ScriptedDialogs m_dialogs;
+    Screen768 m_screen;
+    std::unique_ptr<fmCalNst> m_main;
+    fmService* m_editor = nullptr;
+};
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 11;
+    QTemporaryDir work;
+    QDir::setCurrent(work.path());
+
+    Bench bench;
+    if (!bench.start()) {
+        std::fprintf(stderr, "bench_editor: the editor could not be started\n");
+        return 2;
+    }
+    bool missed = false;
+    for (int total : {10000, 100000}) {
+        std::vector<Row> rows;
+        if (!bench.measure(total, rounds, rows)) {
+            std::fprintf(stderr, "bench_editor: a step did not do its work at %d entries\n", total);
+            return 2;
+        }
+        std::printf("Service editor, %d entries (median of %d, ms):\n", total, rounds);
+        for (const Row& row : rows) {
+            const bool ok = row.figure <= row.goal;
+            missed = missed || !ok;
+            std::printf("  %-40s %9.2f   goal <= %5.0f %s\n", row.name.c_str(), row.figure,
+                        row.goal, ok ? "" : "  MISSED");
+        }
+    }
+    return missed ? 1 : 0;
+}
