@@ -87,8 +87,8 @@ void fmCallLog::reload() {
     for (int i = 0; i < m_contents.calls.size(); ++i) {
         const CallRecord& call = m_contents.calls[i];
         auto* item = new QTreeWidgetItem;
-        item->setText(Started,
-                      QLocale::c().toString(call.start.toLocalTime(), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        item->setText(Started, QLocale::c().toString(call.start.toLocalTime(),
+                                                     QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         item->setText(Service, call.service.isEmpty() ? call.fileName : call.service);
         item->setText(Number, call.number);
         item->setText(Length, lengthText(call.durationSeconds));
@@ -109,7 +109,8 @@ void fmCallLog::reload() {
     else if (m_contents.calls.isEmpty() && m_contents.skippedLines == 0)
         info << QStringLiteral("No calls yet");
     if (m_contents.calls.size() >= MaxCalls)
-        info << QStringLiteral("The newest %1 calls are shown.").arg(QLocale::c().toString(MaxCalls));
+        info << QStringLiteral("The newest %1 calls are shown.")
+                    .arg(QLocale::c().toString(MaxCalls));
     if (m_contents.skippedLines == 1)
         info << QStringLiteral("1 line of the log could not be read and was skipped.");
     else if (m_contents.skippedLines > 1)

@@ -28,9 +28,8 @@ GoStraightRunner::GoStraightRunner(Line& line, Clock& clock, QVector<GoStraightS
         else
             m_sequence.stop(QStringLiteral("the command could not be sent"));
     });
-    connect(&m_sequence, &GoStraightSequence::progress, this, [this](int step, int total) {
-        emit progress(progressText(m_target, step, total));
-    });
+    connect(&m_sequence, &GoStraightSequence::progress, this,
+            [this](int step, int total) { emit progress(progressText(m_target, step, total)); });
     connect(&m_sequence, &GoStraightSequence::finished, this, [this] {
         listen(false);
         emit finished();

@@ -20,9 +20,8 @@ QString countText(int n, const char* one, const char* many) {
 
 SearchPanel::SearchPanel(QWidget* parent)
     : QWidget(parent), m_box(new QLineEdit(this)),
-      m_go(new QPushButton(QStringLiteral("&Go Straight"), this)),
-      m_results(new QListWidget(this)), m_status(new QLabel(this)),
-      m_unreadable(new QLabel(this)) {
+      m_go(new QPushButton(QStringLiteral("&Go Straight"), this)), m_results(new QListWidget(this)),
+      m_status(new QLabel(this)), m_unreadable(new QLabel(this)) {
     setObjectName(QStringLiteral("searchPanel"));
     auto* label = new QLabel(QStringLiteral("F&ind"), this);
     label->setBuddy(m_box);
@@ -57,7 +56,7 @@ SearchPanel::SearchPanel(QWidget* parent)
     row->addWidget(m_box, 1);
     row->addWidget(m_go);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(4, 4, 4, 4);
+    column->setContentsMargins(0, 0, 4, 4);
     column->setSpacing(2);
     column->addLayout(row);
     column->addWidget(m_results);
@@ -185,10 +184,10 @@ void SearchPanel::showStatus() {
 void SearchPanel::showUnreadable(const QStringList& files) {
     if (files.isEmpty()) return;
     QStringList named = files.mid(0, NamedUnreadable);
-    QString text = (files.size() == 1 ? QStringLiteral("This file could not be read: ")
-                                      : QStringLiteral("%1 files could not be read: ")
-                                            .arg(files.size())) +
-                   named.join(QStringLiteral(", "));
+    QString text =
+        (files.size() == 1 ? QStringLiteral("This file could not be read: ")
+                           : QStringLiteral("%1 files could not be read: ").arg(files.size())) +
+        named.join(QStringLiteral(", "));
     if (files.size() > NamedUnreadable) text += QStringLiteral(", …");
     m_unreadable->setText(text);
     m_unreadable->setAccessibleName(text);
@@ -208,9 +207,9 @@ void SearchPanel::choose(int row, bool goStraight) {
 
 void SearchPanel::moveSelection(int delta) {
     if (m_hits.isEmpty()) return;
-    const int row = qBound(0, currentRow() < 0 ? (delta > 0 ? 0 : int(m_hits.size()) - 1)
-                                               : currentRow() + delta,
-                           int(m_hits.size()) - 1);
+    const int row = qBound(
+        0, currentRow() < 0 ? (delta > 0 ? 0 : int(m_hits.size()) - 1) : currentRow() + delta,
+        int(m_hits.size()) - 1);
     m_results->setCurrentRow(row);
     m_results->scrollToItem(m_results->item(row));
 }

@@ -35,7 +35,8 @@ ServiceTiming ReadServiceTiming(const MainFrame& main, const QString& phoneFileN
     return ParseServiceTiming(main.ReadIniString(TimingSection(), key, QString()));
 }
 
-bool WriteServiceTiming(MainFrame& main, const QString& phoneFileName, const ServiceTiming& timing) {
+bool WriteServiceTiming(MainFrame& main, const QString& phoneFileName,
+                        const ServiceTiming& timing) {
     const QString key = TimingKey(phoneFileName);
     return !key.isEmpty() && main.WriteIniString(TimingSection(), key, FormatServiceTiming(timing));
 }

@@ -632,7 +632,8 @@ void TestEditor::secretMarkSurvivesEditing() {
     QTest::keyClicks(editor->txDescription, "Added");
     editor->mnuSave->trigger();
     QCOMPARE(f.messages(), QStringList());
-    const QList<QByteArray> saved = readFile(f.harness().path(QStringLiteral("bank.svm"))).split('\n');
+    const QList<QByteArray> saved =
+        readFile(f.harness().path(QStringLiteral("bank.svm"))).split('\n');
     QCOMPARE(saved.value(2), QByteArray("1,\"PIN\",\"8080#\",0,0,4,1 secret\r"));
     int marks = 0;
     for (const QByteArray& line : saved)

@@ -30,9 +30,8 @@ QVector<CommandEntry> outline(const QList<E>& list) {
 
 // Bank: Accounts › {Balance, PIN (secret, back mark), Savings › {Interest}}, Help, and a second
 // "Balance" in the top menu that a walk through Accounts must not take.
-const QList<E> Bank = {{0, "Accounts", "1"},     {1, "Balance", "1"},
-                       {1, "PIN", "4711", 1, true}, {1, "Savings", "3"},
-                       {2, "Interest", "9"},     {0, "Help", "0"},
+const QList<E> Bank = {{0, "Accounts", "1"}, {1, "Balance", "1"},  {1, "PIN", "4711", 1, true},
+                       {1, "Savings", "3"},  {2, "Interest", "9"}, {0, "Help", "0"},
                        {0, "Balance", "5"}};
 
 QVector<LoggedEntry> logged(const QStringList& descriptions) {
@@ -56,16 +55,16 @@ void TestLoggedPath::find_data() {
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<QVector<int>>("entries");
     QTest::addColumn<int>("missing");
-    QTest::newRow("down to a leaf") << QStringList{"Accounts", "Savings", "Interest"}
-                                    << QVector<int>{0, 3, 4} << -1;
-    QTest::newRow("a leaf keeps its menu") << QStringList{"Accounts", "Balance", "Savings"}
-                                           << QVector<int>{0, 1, 3} << -1;
+    QTest::newRow("down to a leaf")
+        << QStringList{"Accounts", "Savings", "Interest"} << QVector<int>{0, 3, 4} << -1;
+    QTest::newRow("a leaf keeps its menu")
+        << QStringList{"Accounts", "Balance", "Savings"} << QVector<int>{0, 1, 3} << -1;
     // The back mark brings the top menu back: "Balance" is then the top menu's own.
-    QTest::newRow("back mark goes up") << QStringList{"Accounts", "PIN", "Balance"}
-                                       << QVector<int>{0, 2, 6} << -1;
+    QTest::newRow("back mark goes up")
+        << QStringList{"Accounts", "PIN", "Balance"} << QVector<int>{0, 2, 6} << -1;
     QTest::newRow("top menu only") << QStringList{"Balance"} << QVector<int>{6} << -1;
-    QTest::newRow("not in the menu shown") << QStringList{"Accounts", "Help"} << QVector<int>{0}
-                                           << 1;
+    QTest::newRow("not in the menu shown")
+        << QStringList{"Accounts", "Help"} << QVector<int>{0} << 1;
     QTest::newRow("gone from the file") << QStringList{"Loans"} << QVector<int>{} << 0;
     QTest::newRow("nothing sent") << QStringList{} << QVector<int>{} << -1;
 }
@@ -82,8 +81,9 @@ void TestLoggedPath::find() {
 // A secret command is logged masked: what goes out again is the file's own command.
 void TestLoggedPath::stepsCarryTheFilesCommands() {
     const QVector<CommandEntry> entries = outline(Bank);
-    QVector<LoggedEntry> sent{{QStringLiteral("Accounts"), QStringLiteral("1"), false},
-                              {QStringLiteral("PIN"), QStringLiteral("\u2022\u2022\u2022\u2022"), true}};
+    QVector<LoggedEntry> sent{
+        {QStringLiteral("Accounts"), QStringLiteral("1"), false},
+        {QStringLiteral("PIN"), QStringLiteral("\u2022\u2022\u2022\u2022"), true}};
     const LoggedPathMatch match = FindLoggedPath(entries, sent);
     QCOMPARE(match.missing, -1);
     const QVector<GoStraightStep> steps = GoStraightSteps(entries, match.entries);

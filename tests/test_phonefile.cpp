@@ -395,13 +395,11 @@ void TestPhoneFile::secretMark_data() {
     QTest::addColumn<int>("prefix");
     QTest::newRow("as written") << QByteArray("0,\"PIN\",\"1234\",0,0,0,0 secret") << true << 0;
     QTest::newRow("with prefix") << QByteArray("0,\"PIN\",\"1234\",0,0,0,1 secret") << true << 1;
-    QTest::newRow("any case, tab") << QByteArray("0,\"PIN\",\"1234\",0,0,0,1\tSECRET") << true
-                                   << 1;
-    QTest::newRow("blanks after it") << QByteArray("0,\"PIN\",\"1234\",0,0,0,0 secret  ") << true
-                                     << 0;
+    QTest::newRow("any case, tab") << QByteArray("0,\"PIN\",\"1234\",0,0,0,1\tSECRET") << true << 1;
+    QTest::newRow("blanks after it")
+        << QByteArray("0,\"PIN\",\"1234\",0,0,0,0 secret  ") << true << 0;
     QTest::newRow("no mark") << QByteArray("0,\"PIN\",\"1234\",0,0,0,1") << false << 1;
-    QTest::newRow("another word") << QByteArray("0,\"PIN\",\"1234\",0,0,0,1 secrets") << false
-                                  << 1;
+    QTest::newRow("another word") << QByteArray("0,\"PIN\",\"1234\",0,0,0,1 secrets") << false << 1;
     QTest::newRow("in the description") << QByteArray("0,\"secret\",\"1\",0,0,0,0") << false << 0;
 }
 

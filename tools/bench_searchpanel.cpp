@@ -22,11 +22,11 @@
 
 namespace {
 
-const char* const Words[] = {"account",  "balance",  "transfer", "payment",  "card",
-                             "lost",     "opening",  "hours",    "branch",   "loan",
-                             "weather",  "forecast", "marine",   "today",    "tomorrow",
-                             "ticket",   "booking",  "cancel",   "operator", "menu",
-                             "Réservation", "Café",  "Überweisung", "Crédit", "Informação"};
+const char* const Words[] = {"account",     "balance",  "transfer",    "payment",  "card",
+                             "lost",        "opening",  "hours",       "branch",   "loan",
+                             "weather",     "forecast", "marine",      "today",    "tomorrow",
+                             "ticket",      "booking",  "cancel",      "operator", "menu",
+                             "Réservation", "Café",     "Überweisung", "Crédit",   "Informação"};
 constexpr int WordCount = int(sizeof(Words) / sizeof(Words[0]));
 
 QString phrase(std::mt19937& rng) {
@@ -43,7 +43,8 @@ QString phrase(std::mt19937& rng) {
 
 QByteArray phoneFile(std::mt19937& rng, int serial) {
     std::uniform_int_distribution<int> count(20, 60), step(0, 2);
-    QByteArray out = "\"" + toWindows1252(QStringLiteral("Service %1 %2").arg(serial).arg(phrase(rng))) +
+    QByteArray out = "\"" +
+                     toWindows1252(QStringLiteral("Service %1 %2").arg(serial).arg(phrase(rng))) +
                      "\",\"555 0100\",\"standard.abc\",\"buttons.bmp\"\r\n";
     int level = 0;
     const int n = count(rng);
@@ -55,7 +56,8 @@ QByteArray phoneFile(std::mt19937& rng, int serial) {
             else if (s == 2 && level > 0)
                 level = std::uniform_int_distribution<int>(0, level - 1)(rng);
         }
-        out += QByteArray::number(level) + ",\"" + toWindows1252(phrase(rng)) + "\",\"1\",0,0,0,0\r\n";
+        out +=
+            QByteArray::number(level) + ",\"" + toWindows1252(phrase(rng)) + "\",\"1\",0,0,0,0\r\n";
     }
     return out;
 }
@@ -86,8 +88,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const QStringList typed = {"balance", "reservation", "transfer payment", "card lost",
-                               "informacao", "zzz", "marine forecast tomorrow"};
+    const QStringList typed = {"balance",    "reservation", "transfer payment",        "card lost",
+                               "informacao", "zzz",         "marine forecast tomorrow"};
     std::vector<double> times;
     int shown = 0;
     for (const QString& query : typed) {

@@ -61,8 +61,9 @@ int holdPort(int argc, char** argv);
 
 // Everything a main window needs, made fresh for one test: a temporary working folder that is
 // the current directory while the harness lives, a temporary configuration folder holding
-// CalNst.ini, a temporary data folder (XDG_DATA_HOME, where the call log goes), the scripted modem (answering "0\r" to every line), scripted dialogs, a recording
-// help viewer, a fixed screen height and an instance guard of its own name.
+// CalNst.ini, a temporary data folder (XDG_DATA_HOME, where the call log goes), the scripted modem
+// (answering "0\r" to every line), scripted dialogs, a recording help viewer, a fixed screen height
+// and an instance guard of its own name.
 class Harness {
 public:
     explicit Harness(int screenHeight = 768);
