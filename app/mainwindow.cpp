@@ -71,6 +71,9 @@ fmCalNst::~fmCalNst() {
     for (Line* l : {static_cast<Line*>(m_modem.get()), static_cast<Line*>(m_sound.get()),
                     static_cast<Line*>(m_cellular.get())})
         if (l) disconnect(l, nullptr, this, nullptr);
+    // The children go while this window is whole: going, they still ask it things (a dialer
+    // keeps its size in the settings file as it hides).
+    if (mdiArea) qDeleteAll(mdiArea->subWindowList());
 }
 
 QString fmCalNst::dialPrefix() const {

@@ -131,9 +131,9 @@ size_t listAndReadFirstLines(const std::string& folder) {
 }
 
 // The threads ReadServiceHeaders uses for a batch of its 1,024 files: one per 64 files, at most
-// one per processor.
+// four and at most one per processor.
 int threadsForBatch(size_t count) {
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t cores = std::min<size_t>(4, std::max(1u, std::thread::hardware_concurrency()));
     return int(std::clamp<size_t>(count / 64, 1, cores));
 }
 
