@@ -11,10 +11,13 @@
 
 LineStatus::LineStatus(Line& line, Clock& clock, QStatusBar* bar)
     : QObject(bar), m_line(&line), m_clock(clock), m_state(new QLabel(bar)),
-      m_result(new QLabel(bar)), m_tick(clock.createTimer()) {
+      m_result(new QLabel(bar)), m_progress(new QLabel(bar)), m_tick(clock.createTimer()) {
     m_state->setObjectName(QStringLiteral("lblLineState"));
     m_result->setObjectName(QStringLiteral("lblLastResult"));
+    m_progress->setObjectName(QStringLiteral("lblProgress"));
+    m_progress->hide();
     bar->addWidget(m_state, 1);
+    bar->addWidget(m_progress);
     bar->addPermanentWidget(m_result);
     connectLine();
     // The call's length counts on by the second.
@@ -80,6 +83,20 @@ void LineStatus::showNote(const QString& text) {
     m_result->setAccessibleName(text);
     QAccessibleEvent event(m_result, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
+}
+
+void LineStatus::showProgress(const QString& text) {
+    if (text == m_progress->text()) return;
+    m_progress->setText(text);
+    m_progress->setAccessibleName(text);
+    m_progress->setVisible(!text.isEmpty());
+    if (text.isEmpty()) return;
+    QAccessibleEvent event(m_progress, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+QString LineStatus::progressText() const {
+    return m_progress->text();
 }
 
 void LineStatus::refresh(bool announce) {

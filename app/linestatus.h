@@ -27,6 +27,10 @@ public:
     // A remark of the program's own in place of the last result ("Hung up: the last dialer
     // was closed").
     void showNote(const QString& text);
+    // What a sequence of the program's own is doing now ("Going straight to Savings: step 2 of
+    // 4") or how it ended, beside the line state, until the next text; an empty one hides it.
+    void showProgress(const QString& text);
+    QString progressText() const;
 
 private:
     void connectLine();
@@ -37,5 +41,6 @@ private:
     Clock& m_clock;
     QLabel* m_state;
     QLabel* m_result;
+    QLabel* m_progress;
     std::unique_ptr<ClockTimer> m_tick;
 };

@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/linestatus.h"
+#include "dialer/callrecorder.h"
 #include "dialer/phone.h"
 #include "editor/service.h"
 #include "line/cellularline.h"
@@ -135,6 +136,11 @@ void fmCalNst::createControls() {
     setCentralWidget(central);
 
     m_lineStatus = new LineStatus(*m_modem, *m_platform.clock, statusBar());
+    m_recorder = new CallRecorder(*m_line, *m_platform.clock, CallLog(), this);
+    // A call that could not be logged is said once, where the call's end is shown.
+    connect(m_recorder, &CallRecorder::logFailed, this, [this](const QString& reason) {
+        m_lineStatus->showNote(QStringLiteral("The call could not be logged: ") + reason);
+    });
 
     setWindowIcon(p.imgOnHook);
     layoutToolbar();
@@ -193,6 +199,7 @@ void fmCalNst::useLine(LineKind kind) {
     m_line = next;
     connectLine();
     m_lineStatus->setLine(*m_line);
+    m_recorder->setLine(*m_line);
     for (const QPointer<fmPhone>& dialer : std::as_const(m_dialerWindows))
         if (dialer) dialer->connectLine();
     showLineState();
@@ -422,6 +429,10 @@ void fmCalNst::ToggleStatusBar() {
     statusBar()->setVisible(shown);
     WriteIniString(QStringLiteral("General"), QStringLiteral("StatusBar"),
                    shown ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void fmCalNst::showProgress(const QString& text) {
+    m_lineStatus->showProgress(text);
 }
 
 void fmCalNst::serviceEditorClosed(ChildForm* editor) {

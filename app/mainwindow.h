@@ -74,6 +74,7 @@ public:
     QString cellularModem() const override { return m_lineChoice.modem; }
     void setCellularModem(const QString& equipmentId) override;
     QString dialPrefix() const override;
+    CallRecorder& callRecorder() override { return *m_recorder; }
     int ReadIniInt(const QString& section, const QString& key, int def) const override;
     QString ReadIniString(const QString& section, const QString& key,
                           const QString& def) const override;
@@ -183,6 +184,7 @@ public:
     void armHangUp() override;
     bool statusBarShown() const override;
     void ToggleStatusBar() override;
+    void showProgress(const QString& text) override;
     // The status bar's account of the line.
     LineStatus* lineStatus() const { return m_lineStatus; }
 
@@ -226,6 +228,7 @@ private:
     Line* m_line = nullptr;
     LineChoice m_lineChoice;
     std::unique_ptr<ClockTimer> m_hangUpTimer;
+    CallRecorder* m_recorder = nullptr;
     LineStatus* m_lineStatus = nullptr;
     QString m_commandLine;
     QString m_fileToOpen;

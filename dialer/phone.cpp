@@ -5,8 +5,10 @@
 #include "shell/menuitem.h"
 #include "platform/programdirs.h"
 #include "shell/twips.h"
+#include "dialer/callrecorder.h"
 #include "dialer/entrygrid.h"
 #include "dialer/menunav.h"
+#include "dialer/searchpanel.h"
 #include "line/line.h"
 #include "shell/mainframe.h"
 #include "shell/helpcontexts.h"
@@ -92,6 +94,7 @@ private:
 fmPhone::fmPhone(MainFrame* main, int tag) : ChildForm(main), tag(tag) {
     setWindowTitle(QStringLiteral("Dialer"));
     createControls();
+    createStraightControls();
     createMenus();
     connectLine();
 }
@@ -226,6 +229,7 @@ void fmPhone::createKeypad() {
 void fmPhone::createMenus() {
     createFileMenu();
     createOptionsMenus();
+    createStraightMenus();
     createWindowMenu();
     createHelpMenu();
 }
@@ -331,6 +335,8 @@ void fmPhone::Form_Load() {
         ReadServiceHeaders(target, headers, 0, &problems);
         main()->showProblems(problems);
         main()->dialerLoaded(tag);
+        // The search covers the folder the services were listed from.
+        searchPanel->setFolder(QDir::currentPath());
     };
     if (main()->fileToOpen().isEmpty()) {
         show();
@@ -513,7 +519,11 @@ int fmPhone::entryOfPair(int k) const {
 
 void fmPhone::ActivateEntry(int k) {
     const int e = entryOfPair(k);
-    if (e < 0) return;
+    if (e >= 0) SendEntry(e, lastMouseButton == Qt::LeftButton);
+}
+
+bool fmPhone::SendEntry(int e, bool send) {
+    if (e < 0 || e >= entries.size()) return false;
     // A copy: the wait for the modem runs other handlers, which may load another service.
     const CommandEntry entry = entries[e];
     const quint64 service = m_serviceGeneration;
@@ -521,7 +531,9 @@ void fmPhone::ActivateEntry(int k) {
     txNumber->setText(command);
     MainFrame* m = main();
     QPointer<fmPhone> self(this);
-    if (lastMouseButton == Qt::LeftButton && !entry.Command.isEmpty()) {
+    bool sent = true;
+    if (send && !entry.Command.isEmpty()) {
+        sent = false;
         // A shared phone file must not reprogram the modem; a refused command goes on like a
         // command the modem did not take.
         const QString converted = ConvertCommand(command, conversion);
@@ -535,12 +547,13 @@ void fmPhone::ActivateEntry(int k) {
             m->MsgBox(OnHookDialMessage(command, windowTitle()), MsgButtons::Ok,
                       MsgIcon::Exclamation);
         else
-            m->line().sendCommand(converted);
+            sent = m->line().sendCommand(converted);
+        if (sent) m->callRecorder().entrySent(entry.Description, command, entry.Secret);
     }
     // The call ends as the entry asks even if this window closed or changed its service while
     // the modem answered; only the menu steps below need the window as it was.
     if (entry.HangUp && m->line().isOffHook()) m->armHangUp();
-    if (!self || service != m_serviceGeneration) return;
+    if (!self || service != m_serviceGeneration) return sent;
     if (CountMenuItems(entries, e, NextLevel) != 0) ShowMenu(e, NextLevel);
     if (entry.Backup && entry.Level > 0) {
         ShowMenu(e, PreviousLevel);
@@ -549,6 +562,7 @@ void fmPhone::ActivateEntry(int k) {
         const QString number = headers[currentHeader].Number;
         txNumber->setText(number.isEmpty() ? QString() : main()->dialPrefix() + number);
     }
+    return sent;
 }
 
 // ---- keypad and number box ----
@@ -616,6 +630,7 @@ void fmPhone::ToggleHook() {
                        MsgIcon::Exclamation);
         return;
     }
+    noteCallStart();
     line.toggleHook(DialableNumber(number, conversion));
 }
 
@@ -660,6 +675,7 @@ bool fmPhone::eventFilter(QObject* watched, QEvent* e) {
         if (e->type() == QEvent::Resize) updateGridRows();
         return false;
     }
+    if (watched == grid && entryMenuEvent(e)) return true;
     if (e->type() == QEvent::KeyPress) {
         const QVariant key = watched->property(KeyProperty);
         if (key.isValid()) return keypadEvent(key.toInt(), e);

@@ -5,8 +5,8 @@
 //
 // The list, the keypad and the number box keep their places at the left; the menu's entries
 // are one painted grid in a scroll area of its own to their right, which takes whatever room
-// the window gives it. The grid's column is a vertical layout, so that further controls (a
-// search bar) can sit above the grid.
+// the window gives it. The grid's column is a vertical layout with the search bar above the
+// grid (dialer/searchpanel.h).
 #include "shell/childform.h"
 #include "dialer/convert.h"
 #include "phonefile/phonefile.h"
@@ -27,6 +27,13 @@ class QVBoxLayout;
 class ImageControl;
 class EntryGrid;
 class Line;
+class SearchPanel;
+class GoStraightRunner;
+class fmTiming;
+class fmCallLog;
+struct SearchHit;
+struct CallRecord;
+struct GoStraightStep;
 
 class fmPhone : public ChildForm {
     Q_OBJECT
@@ -64,6 +71,36 @@ public:
     // main window takes another line.
     void connectLine();
 
+    // ---- reaching an entry in one step (phonestraight.cpp) ----
+    // A left click's work on entry e: its command (prefix and conversion, as always) when send
+    // is set, the hang-up it arms, the menu it leads to; the call log hears of a command sent.
+    // False when the command was to go out and did not.
+    bool SendEntry(int e, bool send);
+    // Edit > Find (Ctrl+F): the search bar's box.
+    void FindEntry();
+    // Chooses the hit's service (adding it to the list when this dialer did not list it) and
+    // shows the menu that holds the entry, as clicks down to it would, with the focus mark on
+    // it. False when the file cannot be read or no longer holds the entry.
+    bool ShowSearchHit(const SearchHit& hit);
+    void GoStraightToHit(const SearchHit& hit);
+    // Dials the service shown and goes straight to entry e (the line must be on hook).
+    void GoStraightToEntry(int e);
+    // Modem > Go Straight to Entry (Ctrl+G, or the Menu key on the grid): the focused entry.
+    void GoStraightToFocused();
+    // Modem > Redial (Ctrl+R): the service this dialer called last.
+    void Redial();
+    // The call log window's requests: the call's service again; its entries again.
+    void RedialCall(const CallRecord& call);
+    void RepeatCall(const CallRecord& call);
+    // Options > Timing; Modem > Call Log.
+    void ShowTiming();
+    void ShowCallLog();
+    GoStraightRunner* goStraight() const;
+    fmTiming* timingDialog() const;
+    fmCallLog* callLogWindow() const;
+    // The grid's keyboard menu (the Menu key, Shift+F10).
+    QMenu* entryMenu() const { return m_entryMenu; }
+
     // ---- data ----
     int tag;
     QVector<ServiceHeader> headers;
@@ -92,6 +129,8 @@ public:
     // The entry grid's own scroll area; only the grid scrolls.
     QScrollArea* entryArea = nullptr;
     EntryGrid* grid = nullptr;
+    // The search bar above the grid.
+    SearchPanel* searchPanel = nullptr;
 
     // Pairs per column for a grid area of the given height in pixels: the screen's rows
     // (rowsPerColumn, or the rows a screen of unknown height holds) at the least; a taller
@@ -111,6 +150,11 @@ public:
     QAction* mnuReset = nullptr;
     QAction* mnuSetup = nullptr;
     QAction* mnuSpeaker = nullptr;
+    QAction* mnuFind = nullptr;
+    QAction* mnuTiming = nullptr;
+    QAction* mnuGoStraight = nullptr;
+    QAction* mnuRedial = nullptr;
+    QAction* mnuCallLog = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -135,6 +179,14 @@ private:
     void keepSize();
     void txNumber_GotFocus();
     bool keypadEvent(int x, QEvent* e);
+    // phonestraight.cpp
+    void createStraightControls();
+    void createStraightMenus();
+    bool selectService(const QString& fileName);
+    void startGoStraight(QVector<GoStraightStep> steps, const QString& target);
+    void dialService();
+    void noteCallStart();
+    bool entryMenuEvent(QEvent* e);
 
     // The line the menus follow.
     QPointer<Line> m_line;
@@ -145,4 +197,10 @@ private:
     quint64 m_serviceGeneration = 0;
     // The size is kept only once the window has taken its first size.
     bool m_sized = false;
+    QPointer<GoStraightRunner> m_runner;
+    QPointer<fmTiming> m_timing;
+    QPointer<fmCallLog> m_callLog;
+    QMenu* m_entryMenu = nullptr;
+    // The phone file of the service this dialer dialled last (Redial).
+    QString m_lastCalledFile;
 };

@@ -1,6 +1,7 @@
 #include "phonefile/phonefile.h"
 
 #include "phonefile/fieldreader.h"
+#include "phonefile/secretmark.h"
 #include "platform/safesave.h"
 
 #include <QDir>
@@ -185,13 +186,20 @@ void appendEntryLine(QByteArray& out, const CommandEntry& e) {
         out += ',';
         out += QByteArray::number(value);
     }
+    if (e.Secret) out += SecretMarkSuffix();
     out += "\r\n";
 }
 
+// The last field is read raw: its number is UsePrefix, and the secret mark may follow it.
 bool readEntry(FieldReader& reader, CommandEntry& e) {
-    return reader.readInt(e.Level) && reader.readString(e.Description) &&
-           reader.readString(e.Command) && reader.readInt(e.Backup) && reader.readInt(e.HangUp) &&
-           reader.readInt(e.ButtonIndex) && reader.readInt(e.UsePrefix);
+    QByteArrayView last;
+    if (!(reader.readInt(e.Level) && reader.readString(e.Description) &&
+          reader.readString(e.Command) && reader.readInt(e.Backup) && reader.readInt(e.HangUp) &&
+          reader.readInt(e.ButtonIndex) && reader.readRaw(last)))
+        return false;
+    e.UsePrefix = parseLeadingInt16(last);
+    e.Secret = HasSecretMark(last);
+    return true;
 }
 
 } // namespace

@@ -40,6 +40,9 @@ struct CommandEntry {
     qint16 HangUp = 0;
     qint16 ButtonIndex = 0;
     qint16 UsePrefix = 0;
+    // The command must not be kept anywhere (a PIN): the call log masks it. Stored as the mark
+    // after the UsePrefix number (phonefile/secretmark.h), which older readers ignore.
+    bool Secret = false;
 };
 
 // Where ReadServiceHeaders puts the services: a combo box, a list box, or a text box that

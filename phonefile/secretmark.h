@@ -16,8 +16,9 @@
 // next entry's level and shift every entry after it. Text after a quoted field's closing quote
 // is ignored too, but then FieldReader gives no way to see it.
 //
-// The phone-file reader does not keep the mark (CommandEntry has no place for it); these
-// helpers read it from the file alongside. The program's own writer drops it on save.
+// ReadCommandEntries keeps the mark in CommandEntry::Secret and WritePhoneFile writes it back
+// after the number, so an edited file keeps it. These helpers read the marks of a file's bytes
+// alone.
 #include <QByteArrayView>
 #include <QString>
 #include <QVector>

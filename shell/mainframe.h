@@ -10,6 +10,7 @@
 #include <QString>
 #include <Qt>
 
+class CallRecorder;
 class ChildForm;
 class Line;
 class ModemLine;
@@ -50,6 +51,8 @@ public:
     virtual void setCellularModem(const QString& equipmentId) = 0;
     // Put in front of a service's number and of entries that ask for it.
     virtual QString dialPrefix() const = 0;
+    // Writes the call log as the line's calls end; the dialers tell it what they dial and send.
+    virtual CallRecorder& callRecorder() = 0;
 
     // ---- settings file ----
     virtual int ReadIniInt(const QString& section, const QString& key, int def) const = 0;
@@ -105,6 +108,10 @@ public:
     // The status bar with the line's state, shown or not (kept in CalNst.ini).
     virtual bool statusBarShown() const = 0;
     virtual void ToggleStatusBar() = 0;
+
+    // Beside the line state in the status bar: what a sequence of the program's own is doing
+    // or how it ended ("Going straight to Savings: step 2 of 4"); empty shows nothing.
+    virtual void showProgress(const QString& text) = 0;
 
     // ---- the toolbar's dialer part ----
     virtual void ShowDialerToolbar(bool visible) = 0;

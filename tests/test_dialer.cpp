@@ -6,6 +6,7 @@
 #include "dialer/entrygrid.h"
 #include "dialer/menunav.h"
 #include "dialer/phone.h"
+#include "dialer/searchpanel.h"
 #include "editor/service.h"
 #include "platform/profilefile.h"
 #include "support/scripteddialogs.h"
@@ -83,8 +84,10 @@ QStringList shown(const fmPhone* dialer) {
 }
 
 // A place in the entry grid as a place in the dialer's client area, where the design put it.
+// The search bar opens the grid's column; the grid's places are those of the design, moved
+// down by the bar's height.
 QPoint inClient(const fmPhone* dialer, QPoint inGrid) {
-    return dialer->grid->mapTo(dialer->content, inGrid);
+    return dialer->grid->mapTo(dialer->content, inGrid) - QPoint(0, dialer->searchPanel->height());
 }
 
 // The picture a pair shows on the screen, cut from the painted grid.
@@ -231,11 +234,13 @@ void TestDialer::windowAndControls() {
     QCOMPARE(menu->child(0)->role(), QAccessible::Button);
     QCOMPARE(dialer->grid->font().family(), QStringLiteral("Arial"));
     QCOMPARE(dialer->grid->font().pointSizeF(), 8.25);
-    // The grid starts where the first entry button always was.
+    // The grid starts where the first entry button always was, below the search bar.
+    QCOMPARE(dialer->searchPanel->mapTo(dialer->content, QPoint(0, 0)), twipsPoint(3206, 360));
     QCOMPARE(inClient(dialer, QPoint(0, 0)), twipsPoint(3206, 360));
     QCOMPARE(inClient(dialer, dialer->grid->pictureRect(0).topLeft()), twipsPoint(3206, 360));
 
-    // Tab order: services, number, accept, cancel, keys 1 to 9, 0, *, #, then the entries.
+    // Tab order: services, number, accept, cancel, keys 1 to 9, 0, *, #, the search bar (its
+    // box, its button, its results), then the entries.
     QStringList order;
     QWidget* w = dialer->cbService;
     do {
@@ -243,10 +248,11 @@ void TestDialer::windowAndControls() {
             order << w->objectName();
         w = w->nextInFocusChain();
     } while (w != dialer->cbService && order.size() < 20);
-    const QStringList expected{"cbService",  "txNumber",  "picAccept", "picDelete", "pbKeyPad1",
-                               "pbKeyPad2",  "pbKeyPad3", "pbKeyPad4", "pbKeyPad5", "pbKeyPad6",
-                               "pbKeyPad7",  "pbKeyPad8", "pbKeyPad9", "pbKeyPad0", "pbKeyPad10",
-                               "pbKeyPad11", "grid"};
+    const QStringList expected{"cbService", "txNumber",     "picAccept",       "picDelete",
+                               "pbKeyPad1", "pbKeyPad2",    "pbKeyPad3",       "pbKeyPad4",
+                               "pbKeyPad5", "pbKeyPad6",    "pbKeyPad7",       "pbKeyPad8",
+                               "pbKeyPad9", "pbKeyPad0",    "pbKeyPad10",      "pbKeyPad11",
+                               "txSearch",  "btGoStraight", "lsSearchResults", "grid"};
     QCOMPARE(order, expected);
 }
 

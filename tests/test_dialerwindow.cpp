@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "dialer/entrygrid.h"
 #include "dialer/phone.h"
+#include "dialer/searchpanel.h"
 #include "editor/service.h"
 #include "platform/profilefile.h"
 #include "phonefile/showntext.h"
@@ -146,7 +147,9 @@ void TestDialerWindow::gridAreaGrowsWithTheWindow() {
     for (QWidget* w : fixed)
         places << QRect(w->mapTo(dialer->content, QPoint(0, 0)), w->size());
     const QRect area = dialer->entryArea->geometry();
-    QCOMPARE(dialer->entryArea->mapTo(dialer->content, QPoint(0, 0)), twipsPoint(3206, 360));
+    QCOMPARE(dialer->searchPanel->mapTo(dialer->content, QPoint(0, 0)), twipsPoint(3206, 360));
+    QCOMPARE(dialer->entryArea->mapTo(dialer->content, QPoint(0, 0)),
+             twipsPoint(3206, 360) + QPoint(0, dialer->searchPanel->height()));
     QVERIFY(dialer->entryArea->horizontalScrollBar()->maximum() > 0);
 
     dialer->resize(dialer->width() + 800, dialer->height() + 300);

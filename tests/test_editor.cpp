@@ -118,6 +118,7 @@ private slots:
     void unstorableCharactersAskFirst();
     void saveAfterSaveAsInAnotherFolderWritesTheOldFile();
     void stripIsTheFilesOwn();
+    void secretMarkSurvivesEditing();
     void activationHidesDialerToolbar();
     void shortcutsActOnlyInTheEditor();
     void helpContexts();
@@ -613,6 +614,34 @@ void TestEditor::saveAfterSaveAsInAnotherFolderWritesTheOldFile() {
 
 // The strip checked when a file loads is the one that file names; a good strip after a
 // missing one is cut ten by ten again.
+// The editor has no control for the mark, but saving must not drop it: the mark stays with
+// its entry through edits of that entry and of others, and a new entry has none.
+void TestEditor::secretMarkSurvivesEditing() {
+    EditorFixture f;
+    fmService* editor = f.open(QStringLiteral("bank.svm"),
+                               "\"Bank\",\"5551234\",\"standard.abc\",\"buttons.bmp\"\r\n"
+                               "0,\"Accounts\",\"1\",0,0,3,0\r\n"
+                               "1,\"PIN\",\"4711\",0,0,4,1 secret\r\n"
+                               "1,\"Balance\",\"2\",0,0,5,0\r\n");
+    editor->lsPrimary->setCurrentRow(1);
+    editor->txCommand->setFocus();
+    editor->txCommand->selectAll();
+    QTest::keyClicks(editor->txCommand, "8080#");
+    editor->lsPrimary->setCurrentRow(2);
+    QTest::mouseClick(editor->btInsert, Qt::LeftButton);
+    QTest::keyClicks(editor->txDescription, "Added");
+    editor->mnuSave->trigger();
+    QCOMPARE(f.messages(), QStringList());
+    const QList<QByteArray> saved =
+        readFile(f.harness().path(QStringLiteral("bank.svm"))).split('\n');
+    QCOMPARE(saved.value(2), QByteArray("1,\"PIN\",\"8080#\",0,0,4,1 secret\r"));
+    int marks = 0;
+    for (const QByteArray& line : saved)
+        marks += line.contains("secret") ? 1 : 0;
+    QCOMPARE(marks, 1);
+    QVERIFY(saved.join('\n').contains("\"Added\""));
+}
+
 void TestEditor::stripIsTheFilesOwn() {
     EditorFixture f;
     QFile::copy(testsupport::sourcePath(QStringLiteral("resources/data/buttons.bmp")),

@@ -75,7 +75,12 @@ ServiceHeader header(const QString& service, const QString& number = QStringLite
 bool sameEntry(const CommandEntry& a, const CommandEntry& b) {
     return a.Description == b.Description && a.Command == b.Command && a.Level == b.Level &&
            a.Backup == b.Backup && a.HangUp == b.HangUp && a.ButtonIndex == b.ButtonIndex &&
-           a.UsePrefix == b.UsePrefix;
+           a.UsePrefix == b.UsePrefix && a.Secret == b.Secret;
+}
+
+CommandEntry secret(CommandEntry e) {
+    e.Secret = true;
+    return e;
 }
 
 // Saves entries 0..count-1 in store order under the selected service, moving the focus to the
@@ -141,6 +146,8 @@ private slots:
     void badInputNeverHangs_data();
     void badInputNeverHangs();
     void nonRegularFileIsNotRead();
+    void secretMark_data();
+    void secretMark();
 
     void writerLayout();
     void roundTrip_data();
@@ -379,6 +386,41 @@ void TestPhoneFile::nonRegularFileIsNotRead() {
     QVERIFY(m_log.isEmpty());
 }
 
+// The mark after the last field: read into Secret without changing UsePrefix or the entries
+// after it, as older readers read the same lines.
+void TestPhoneFile::secretMark_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("secret");
+    QTest::addColumn<int>("prefix");
+    QTest::newRow("as written") << QByteArray("0,\"PIN\",\"1234\",0,0,0,0 secret") << true << 0;
+    QTest::newRow("with prefix") << QByteArray("0,\"PIN\",\"1234\",0,0,0,1 secret") << true << 1;
+    QTest::newRow("any case, tab") << QByteArray("0,\"PIN\",\"1234\",0,0,0,1\tSECRET") << true << 1;
+    QTest::newRow("blanks after it")
+        << QByteArray("0,\"PIN\",\"1234\",0,0,0,0 secret  ") << true << 0;
+    QTest::newRow("no mark") << QByteArray("0,\"PIN\",\"1234\",0,0,0,1") << false << 1;
+    QTest::newRow("another word") << QByteArray("0,\"PIN\",\"1234\",0,0,0,1 secrets") << false << 1;
+    QTest::newRow("in the description") << QByteArray("0,\"secret\",\"1\",0,0,0,0") << false << 0;
+}
+
+void TestPhoneFile::secretMark() {
+    QFETCH(QByteArray, line);
+    QFETCH(bool, secret);
+    QFETCH(int, prefix);
+    writeFile(QStringLiteral("bank.svm"), kHeader + line + "\r\n1,\"Next\",\"2\",0,0,5,1\r\n");
+    QVector<CommandEntry> entries;
+    QCOMPARE(ReadCommandEntries(QStringLiteral("bank.svm"), entries, &m_log), 2);
+    QCOMPARE(entries[0].Secret, secret);
+    QCOMPARE(int(entries[0].UsePrefix), prefix);
+    QVERIFY(sameEntry(entries[1], entry(1, "Next", "2", 0, 0, 5, 1)));
+    QVERIFY(m_log.isEmpty());
+
+    FileOrderSaver saver;
+    QVERIFY(WritePhoneFile(QStringLiteral("out.svm"), {header("Bank")}, entries, 2, saver, &m_log));
+    const QByteArray written = readFile(QStringLiteral("out.svm"));
+    const QByteArray first = written.split('\n').value(1).trimmed();
+    QCOMPARE(first.endsWith(",0,0,0," + QByteArray::number(prefix) + " secret"), secret);
+}
+
 void TestPhoneFile::writerLayout() {
     ServiceHeader h{"Caf\u00E9 ", " 555 ", "standard.abc", "ignored.svm", "buttons.bmp"};
     QVector<CommandEntry> entries{entry(0, "Balance   ", "1#  ", 1, 0, 12, 1),
@@ -417,6 +459,10 @@ void TestPhoneFile::roundTrip_data() {
         << QVector<CommandEntry>{entry(0, "Say \"yes, please\"", "1"), entry(1, "next", "2")}
         << QVector<CommandEntry>{entry(0, "Say 'yes, please'", "1"), entry(1, "next", "2")};
     QTest::newRow("no entries") << QVector<CommandEntry>{} << QVector<CommandEntry>{};
+    const QVector<CommandEntry> marked{entry(0, "Accounts", "1"),
+                                       secret(entry(1, "PIN", "4711#", 0, 0, 3, 1)),
+                                       secret(entry(1, "Account number", "", 0, 1, 0, 0))};
+    QTest::newRow("secret marks") << marked << marked;
 }
 
 void TestPhoneFile::roundTrip() {

@@ -51,8 +51,11 @@ QString sourcePath(const QString& relative) {
 Harness::Harness(int screenHeight) {
     m_oldCurrent = QDir::currentPath();
     m_oldXdg = qgetenv("XDG_CONFIG_HOME");
+    m_oldXdgData = qgetenv("XDG_DATA_HOME");
     QDir::setCurrent(m_work.path());
     qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+    // The call log of a test's calls must not reach the user's own.
+    qputenv("XDG_DATA_HOME", m_data.path().toLocal8Bit());
     m_clock = std::make_unique<ManualClock>();
     m_clock->setAutoAdvance(true);
     m_modem = std::make_unique<ScriptedModem>();
@@ -75,6 +78,10 @@ Harness::~Harness() {
         qunsetenv("XDG_CONFIG_HOME");
     else
         qputenv("XDG_CONFIG_HOME", m_oldXdg);
+    if (m_oldXdgData.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", m_oldXdgData);
 }
 
 void Harness::writeFile(const QString& name, const QByteArray& bytes) {

@@ -61,8 +61,9 @@ int holdPort(int argc, char** argv);
 
 // Everything a main window needs, made fresh for one test: a temporary working folder that is
 // the current directory while the harness lives, a temporary configuration folder holding
-// CalNst.ini, the scripted modem (answering "0\r" to every line), scripted dialogs, a recording
-// help viewer, a fixed screen height and an instance guard of its own name.
+// CalNst.ini, a temporary data folder (XDG_DATA_HOME, where the call log goes), the scripted modem
+// (answering "0\r" to every line), scripted dialogs, a recording help viewer, a fixed screen height
+// and an instance guard of its own name.
 class Harness {
 public:
     explicit Harness(int screenHeight = 768);
@@ -80,6 +81,8 @@ public:
     ManualClock& clock() { return *m_clock; }
     QString dir() const { return m_work.path(); }
     QString path(const QString& name) const { return m_work.filePath(name); }
+    // The data folder standing in for XDG_DATA_HOME.
+    QString dataDir() const { return m_data.path(); }
 
     // Writes a file into the working folder.
     void writeFile(const QString& name, const QByteArray& bytes);
@@ -100,8 +103,10 @@ public:
 private:
     QTemporaryDir m_work;
     QTemporaryDir m_config;
+    QTemporaryDir m_data;
     QString m_oldCurrent;
     QByteArray m_oldXdg;
+    QByteArray m_oldXdgData;
     std::unique_ptr<ManualClock> m_clock;
     std::unique_ptr<ScriptedModem> m_modem;
     std::unique_ptr<ScriptedDialogs> m_dialogs;

@@ -1,0 +1,66 @@
+#include "dialer/callrecorder.h"
+
+#include "platform/clock.h"
+
+CallRecorder::CallRecorder(Line& line, Clock& clock, CallLog log, QObject* parent,
+                           std::function<QDateTime()> now)
+    : QObject(parent), m_line(&line), m_clock(clock), m_log(std::move(log)), m_now(std::move(now)) {
+    if (!m_now) m_now = [] { return QDateTime::currentDateTimeUtc(); };
+    connect(m_line, &Line::callStateChanged, this, &CallRecorder::onCallState);
+}
+
+void CallRecorder::setLine(Line& line) {
+    if (&line == m_line) return;
+    disconnect(m_line, nullptr, this, nullptr);
+    // A call the old line never reported ended is logged as it stands.
+    if (m_recording) onCallState(CallState::Ended, QString());
+    m_line = &line;
+    connect(m_line, &Line::callStateChanged, this, &CallRecorder::onCallState);
+}
+
+void CallRecorder::beginCall(const QString& service, const QString& fileName) {
+    m_nextService = service;
+    m_nextFile = fileName;
+    m_haveNext = true;
+}
+
+void CallRecorder::entrySent(const QString& description, const QString& command, bool secret) {
+    if (!m_recording) return;
+    m_call.entries.append(LoggedEntry{description, command, secret});
+}
+
+void CallRecorder::onCallState(CallState state, const QString& detail) {
+    switch (state) {
+    case CallState::Dialing:
+        // A call still being recorded never ended as far as the line said: log it as it was.
+        if (m_recording) onCallState(CallState::Ended, QString());
+        m_call = CallRecord();
+        m_call.service = m_haveNext ? m_nextService : QString();
+        m_call.fileName = m_haveNext ? m_nextFile : QString();
+        m_call.number = detail;
+        m_call.start = m_now();
+        m_haveNext = false;
+        m_recording = true;
+        m_connected = false;
+        return;
+    case CallState::InCall:
+        if (!m_recording) return;
+        m_connected = true;
+        m_connectedAt = m_clock.nowMs();
+        return;
+    case CallState::Ended:
+    case CallState::Idle: {
+        if (!m_recording) return;
+        m_recording = false;
+        // The length of the conversation: a dial that never got through lasted nothing.
+        m_call.durationSeconds = m_connected ? (m_clock.nowMs() - m_connectedAt) / 1000 : 0;
+        m_call.result = detail.isEmpty() ? QStringLiteral("Ended") : detail;
+        QString error;
+        if (m_log.append(m_call, &error))
+            emit logged(m_call);
+        else
+            emit logFailed(error);
+        return;
+    }
+    }
+}

@@ -1,0 +1,53 @@
+#include "dialer/loggedpath.h"
+
+#include "dialer/menunav.h"
+
+LoggedPathMatch FindLoggedPath(const QVector<CommandEntry>& entries,
+                               const QVector<LoggedEntry>& logged) {
+    LoggedPathMatch match;
+    if (entries.isEmpty()) {
+        match.missing = logged.isEmpty() ? -1 : 0;
+        return match;
+    }
+    // The shown menu, as the dialer names it: reached from entry p in direction d.
+    int p = 0;
+    int d = SameLevel;
+    for (int i = 0; i < logged.size(); ++i) {
+        int found = -1;
+        ForEachMenuItem(entries, p, d, [&](int, int e) {
+            if (found < 0 && entries[e].Description == logged[i].description) found = e;
+        });
+        if (found < 0) {
+            match.missing = i;
+            return match;
+        }
+        match.entries.append(found);
+        const CommandEntry& entry = entries[found];
+        if (CountMenuItems(entries, found, NextLevel) != 0) {
+            p = found;
+            d = NextLevel;
+        }
+        if (entry.Backup && entry.Level > 0) {
+            p = found;
+            d = PreviousLevel;
+        }
+    }
+    return match;
+}
+
+QVector<GoStraightStep> GoStraightSteps(const QVector<CommandEntry>& entries,
+                                        const QVector<int>& indexes) {
+    QVector<GoStraightStep> steps;
+    for (int i : indexes) {
+        if (i < 0 || i >= entries.size()) continue;
+        const CommandEntry& e = entries[i];
+        GoStraightStep step;
+        step.entryIndex = i;
+        step.description = e.Description;
+        step.command = e.Command;
+        step.usePrefix = e.UsePrefix != 0;
+        step.hangUp = e.HangUp != 0;
+        steps.append(step);
+    }
+    return steps;
+}

@@ -1,0 +1,743 @@
+// Reaching any entry in one step, through the real dialer window on the scripted modem: the
+// search bar over a folder of services, going straight to an entry paced by the per-service
+// waits (checked to the millisecond on the test clock), what stops it, the call log each call
+// leaves, the call log window and Redial.
+#include "app/linestatus.h"
+#include "app/mainwindow.h"
+#include "dialer/calllog.h"
+#include "dialer/calllogwindow.h"
+#include "dialer/entrygrid.h"
+#include "dialer/phone.h"
+#include "dialer/searchpanel.h"
+#include "dialer/timingdialog.h"
+#include "platform/profilefile.h"
+#include "support/manualclock.h"
+#include "support/scripteddialogs.h"
+#include "support/scriptedmodem.h"
+#include "support/testsupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+using testsupport::clickEntry;
+using testsupport::Harness;
+
+namespace {
+
+struct Entry {
+    int level;
+    QString description;
+    QString command;
+    int backup = 0;
+    int hangUp = 0;
+    bool secret = false;
+};
+
+QByteArray phoneFile(const QString& service, const QString& number, const QList<Entry>& entries) {
+    QByteArray text = QStringLiteral("\"%1\",\"%2\",\"standard.abc\",\"buttons.bmp\"\r\n")
+                          .arg(service, number)
+                          .toLatin1();
+    for (const Entry& e : entries)
+        text += QStringLiteral("%1,\"%2\",\"%3\",%4,%5,0,0%6\r\n")
+                    .arg(e.level)
+                    .arg(e.description, e.command)
+                    .arg(e.backup)
+                    .arg(e.hangUp)
+                    .arg(e.secret ? QStringLiteral(" secret") : QString())
+                    .toLatin1();
+    return text;
+}
+
+const QString Sep = QStringLiteral(" \u203A ");
+
+// First Bank: Accounts › {Balance, PIN (secret), Transfers › {Between accounts, Pay a bill}},
+// Opening hours, End the call (hangs up).
+const QList<Entry> BankEntries = {{0, "Accounts", "1"},           {1, "Balance", "1"},
+                                  {1, "PIN", "4711", 0, 0, true}, {1, "Transfers", "2"},
+                                  {2, "Between accounts", "1"},   {2, "Pay a bill", "3#"},
+                                  {0, "Opening hours", "5"},      {0, "End the call", "9", 0, 1}};
+
+// A started main window whose dialer 0 shows the services of a folder of three services and
+// two files that cannot be read.
+struct Fixture {
+    Harness h;
+    fmPhone* dialer = nullptr;
+    Fixture() {
+        h.copyFromSource(QStringLiteral("resources/data/standard.abc"));
+        h.copyFromSource(QStringLiteral("resources/data/buttons.bmp"));
+        h.writeFile(QStringLiteral("bank.svm"),
+                    phoneFile(QStringLiteral("First Bank"), "555-0123", BankEntries));
+        h.writeFile(QStringLiteral("cafe.svm"),
+                    toWindows1252Text(QString::fromUtf8(
+                        "\"Café Rouge\",\"555-0150\",\"standard.abc\",\"buttons.bmp\"\r\n"
+                        "0,\"Menu du jour\",\"1\",0,0,0,0\r\n"
+                        "1,\"CAFÉ CRÈME\",\"1\",0,0,0,0\r\n"
+                        "1,\"Thé\",\"2\",0,0,0,0\r\n"
+                        "0,\"Réservations\",\"2\",0,0,0,0\r\n"
+                        "1,\"Réserver une table\",\"1\",0,0,0,0\r\n")));
+        h.writeFile(QStringLiteral("weather.svm"),
+                    phoneFile(QStringLiteral("Weather Line"), "555-0199",
+                              {{0, "Forecast", "1"},
+                               {1, "Today", "1"},
+                               {1, "Tomorrow", "2"},
+                               {2, "Marine forecast", "1"}}));
+    }
+    void addUnreadable() {
+        h.writeFile(QStringLiteral("damaged.svm"),
+                    phoneFile(QStringLiteral("Damaged"), "1", {{0, "Balance", "1"}}) + "0,\"Half");
+        h.writeFile(QStringLiteral("short.svm"), "\"Short\",\"555\"\r\n");
+    }
+    static QByteArray toWindows1252Text(const QString& text) {
+        QByteArray out;
+        for (QChar c : text)
+            out += char(c.unicode() < 256 ? c.unicode() : '?');
+        return out;
+    }
+    fmPhone* start(const QString& commandLine = QString()) {
+        fmCalNst* main = h.start(commandLine);
+        if (!main || main->dialerWindows().isEmpty()) return nullptr;
+        h.modem().clearWritten();
+        dialer = main->dialerWindows()[0];
+        return dialer;
+    }
+    fmCalNst* main() const { return h.main(); }
+    QStringList lines() { return h.modem().writtenLines(); }
+    SearchPanel* panel() const { return dialer->searchPanel; }
+    // Ctrl+F, then the query typed key by key; true once the whole folder is read.
+    bool search(const QString& query) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+        if (!panel()->box()->hasFocus()) return false;
+        QTest::keyClicks(panel()->box(), query);
+        return waitReady();
+    }
+    bool waitReady() {
+        if (panel()->index().isReady()) return true;
+        QSignalSpy ready(&panel()->index(), &SearchIndex::ready);
+        return ready.wait(20000);
+    }
+    QStringList results() const {
+        QStringList texts;
+        for (int i = 0; i < panel()->results()->count(); ++i)
+            texts << panel()->results()->item(i)->text();
+        return texts;
+    }
+    QStringList shown() const {
+        QStringList texts;
+        for (int k = 0; k < dialer->grid->count(); ++k)
+            texts << dialer->grid->item(k).description;
+        return texts;
+    }
+    // The status bar's account of going straight.
+    QString progress() const { return main()->lineStatus()->progressText(); }
+    // Goes straight to the only result of query (Ctrl+Enter in the box). Time then moves only
+    // when the test moves it, unless told to keep moving on its own.
+    bool goStraight(const QString& query, bool stillTime = true) {
+        if (!search(query) || panel()->hits().size() != 1) return false;
+        pressGoStraight(stillTime);
+        return true;
+    }
+    void pressGoStraight(bool stillTime = true) {
+        if (stillTime) h.clock().setAutoAdvance(false);
+        h.modem().clearWritten();
+        QTest::keyClick(panel()->box(), Qt::Key_Return, Qt::ControlModifier);
+    }
+    CallLogContents log() const { return CallLog(DefaultCallLogPath()).read(); }
+};
+
+} // namespace
+
+class TestStraight : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { qApp->processEvents(); }
+
+    void search_data();
+    void search();
+    void resultsFollowTheTyping();
+    void unreadableFilesNamedOnce();
+    void choosingShowsTheMenuOfTheEntry();
+    void choosingAServiceTheDialerDidNotList();
+    void aChangedFileIsReadAgain();
+
+    void startedFromTheResults_data();
+    void startedFromTheResults();
+    void goStraightDelays_data();
+    void goStraightDelays();
+    void stoppedBy_data();
+    void stoppedBy();
+    void failedDialStops();
+    void hangUpEntryAtTheEnd();
+    void fromTheFocusedEntry();
+    void notWhileInACall();
+    void timingDialog();
+
+    void callLogContents();
+    void callLogWindow();
+    void redial();
+};
+
+// ---- search ----
+
+void TestStraight::search_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("results");
+    QTest::addColumn<QString>("status");
+    const QString bank = QStringLiteral("First Bank");
+    const QString cafe = QString::fromUtf8("Café Rouge");
+    const QString weather = QStringLiteral("Weather Line");
+    QTest::newRow("one word") << "balance" << QStringList{bank + Sep + "Accounts" + Sep + "Balance"}
+                              << "1 entry found";
+    QTest::newRow("capitals") << "BALANCE" << QStringList{bank + Sep + "Accounts" + Sep + "Balance"}
+                              << "1 entry found";
+    QTest::newRow("no accents typed")
+        << "cafe creme"
+        << QStringList{cafe + Sep + "Menu du jour" + Sep + QString::fromUtf8("CAFÉ CRÈME")}
+        << "1 entry found";
+    QTest::newRow("accents typed") << QString::fromUtf8("RÉSERV")
+                                   << QStringList{cafe + Sep + QString::fromUtf8("Réservations"),
+                                                  cafe + Sep + QString::fromUtf8("Réservations") +
+                                                      Sep + QString::fromUtf8("Réserver une table")}
+                                   << "2 entries found";
+    QTest::newRow("words along the path")
+        << "bank pay"
+        << QStringList{bank + Sep + "Accounts" + Sep + "Transfers" + Sep + "Pay a bill"}
+        << "1 entry found";
+    QTest::newRow("a menu and an entry below it")
+        << "forecast"
+        << QStringList{weather + Sep + "Forecast",
+                       weather + Sep + "Forecast" + Sep + "Tomorrow" + Sep + "Marine forecast"}
+        << "2 entries found";
+    QTest::newRow("part of a word")
+        << "morr" << QStringList{weather + Sep + "Forecast" + Sep + "Tomorrow"} << "1 entry found";
+    QTest::newRow("nothing") << "mortgage" << QStringList{} << "No entry found";
+}
+
+void TestStraight::search() {
+    QFETCH(QString, query);
+    QFETCH(QStringList, results);
+    QFETCH(QString, status);
+    Fixture f;
+    QVERIFY(f.start());
+    QVERIFY(f.search(query));
+    QCOMPARE(f.results(), results);
+    QCOMPARE(f.panel()->statusLabel()->text(), status);
+    QCOMPARE(f.panel()->results()->isVisible(), !results.isEmpty());
+    QVERIFY(f.lines().isEmpty());
+}
+
+void TestStraight::resultsFollowTheTyping() {
+    Fixture f;
+    QVERIFY(f.start());
+    QVERIFY(f.search(QString()));
+    QLineEdit* box = f.panel()->box();
+    const QString weather = QStringLiteral("Weather Line") + Sep + "Forecast" + Sep;
+    QTest::keyClick(box, Qt::Key_T);
+    QVERIFY(f.results().size() > 2);
+    QTest::keyClick(box, Qt::Key_O);
+    QCOMPARE(f.results(), QStringList({weather + "Today", weather + "Tomorrow"}));
+    QTest::keyClick(box, Qt::Key_M);
+    QCOMPARE(f.results(), QStringList({weather + "Tomorrow"}));
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QCOMPARE(f.results(), QStringList({weather + "Today", weather + "Tomorrow"}));
+    QTest::keyClick(box, Qt::Key_Escape);
+    QCOMPARE(box->text(), QString());
+    QCOMPARE(f.results(), QStringList());
+    QVERIFY(f.panel()->results()->isHidden());
+}
+
+// Named below the results, once per reading of the folder; no box interrupts the typing.
+void TestStraight::unreadableFilesNamedOnce() {
+    Fixture f;
+    f.addUnreadable();
+    QVERIFY(f.start());
+    f.h.dialogs().clearRecords();
+    QVERIFY(f.search(QStringLiteral("balance")));
+    const QString named = QStringLiteral("2 files could not be read: damaged.svm, short.svm");
+    QCOMPARE(f.panel()->unreadableLabel()->text(), named);
+    QVERIFY(f.panel()->unreadableLabel()->isVisible());
+    // The damaged file's readable part is not searched: one Balance only.
+    QCOMPARE(f.results().size(), 1);
+    QTest::keyClick(f.panel()->box(), Qt::Key_Backspace);
+    QTest::keyClicks(f.panel()->box(), "e");
+    QCOMPARE(f.panel()->unreadableLabel()->text(), named);
+    QVERIFY(f.h.dialogs().messages().isEmpty());
+}
+
+void TestStraight::choosingShowsTheMenuOfTheEntry() {
+    Fixture f;
+    QVERIFY(f.start());
+    f.dialer->cbService->setCurrentIndex(2); // Weather Line
+    QVERIFY(f.search(QStringLiteral("pay")));
+    QTest::keyClick(f.panel()->box(), Qt::Key_Return);
+    QCOMPARE(f.dialer->cbService->currentText(), QStringLiteral("First Bank"));
+    QCOMPARE(f.dialer->windowTitle(), QStringLiteral("bank.svm"));
+    QCOMPARE(f.shown(), QStringList({"Between accounts", "Pay a bill"}));
+    QCOMPARE(f.dialer->grid->focusedItem(), 1);
+    QVERIFY(f.lines().isEmpty());
+    QCOMPARE(f.main()->line().hookState(), HookState::OnHook);
+    // As if clicked down to it: Backup goes up from there.
+    QVERIFY(f.dialer->mnuBackup->isEnabled());
+    f.dialer->mnuBackup->trigger();
+    QCOMPARE(f.shown(), QStringList({"Balance", "PIN", "Transfers"}));
+    f.dialer->mnuBackup->trigger();
+    QCOMPARE(f.shown(), QStringList({"Accounts", "Opening hours", "End the call"}));
+    QVERIFY(!f.dialer->mnuBackup->isEnabled());
+
+    // A click on a result chooses it too.
+    f.panel()->box()->clear();
+    QTest::keyClicks(f.panel()->box(), "today");
+    QCOMPARE(f.results().size(), 1);
+    const QRect first = f.panel()->results()->visualItemRect(f.panel()->results()->item(0));
+    QTest::mouseClick(f.panel()->results()->viewport(), Qt::LeftButton, {}, first.center());
+    QCOMPARE(f.dialer->cbService->currentText(), QStringLiteral("Weather Line"));
+    QCOMPARE(f.shown(), QStringList({"Today", "Tomorrow"}));
+    QVERIFY(f.lines().isEmpty());
+}
+
+// The folder is searched whole; a service found there joins a dialer opened on one file.
+void TestStraight::choosingAServiceTheDialerDidNotList() {
+    Fixture f;
+    QVERIFY(f.start(QStringLiteral("bank.svm")));
+    QCOMPARE(f.dialer->cbService->count(), 1);
+    QVERIFY(f.search(QStringLiteral("marine")));
+    QCOMPARE(f.results().size(), 1);
+    QTest::keyClick(f.panel()->box(), Qt::Key_Return);
+    QCOMPARE(f.dialer->cbService->count(), 2);
+    QCOMPARE(f.dialer->cbService->currentText(), QStringLiteral("Weather Line"));
+    QCOMPARE(f.shown(), QStringList({"Marine forecast"}));
+    QCOMPARE(f.dialer->txNumber->text(), QStringLiteral("555-0199"));
+}
+
+// A file changed in place after the folder was read: the result is not trusted, the folder is
+// read again, and the entry that went is no longer found.
+void TestStraight::aChangedFileIsReadAgain() {
+    Fixture f;
+    QVERIFY(f.start());
+    QVERIFY(f.search(QStringLiteral("pay")));
+    QFile bank(f.h.path(QStringLiteral("bank.svm")));
+    QVERIFY(bank.open(QIODevice::ReadWrite | QIODevice::Truncate));
+    bank.write(phoneFile(QStringLiteral("First Bank"), "555-0123",
+                         {{0, "Accounts", "1"}, {1, "Balance", "1"}, {1, "Pay bills", "3"}}));
+    bank.close();
+    QTest::keyClick(f.panel()->box(), Qt::Key_Return);
+    QCOMPARE(f.panel()->statusLabel()->text(),
+             QStringLiteral("bank.svm has changed since it was read; it is read again"));
+    QVERIFY(f.waitReady());
+    QCOMPARE(f.results(), QStringList({"First Bank" + Sep + "Accounts" + Sep + "Pay bills"}));
+    QVERIFY(f.lines().isEmpty());
+}
+
+// ---- going straight ----
+
+void TestStraight::startedFromTheResults_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Ctrl+Enter in the box") << "box";
+    QTest::newRow("Ctrl+Enter in the list") << "list";
+    QTest::newRow("a double-click") << "double-click";
+    QTest::newRow("the Go Straight button") << "button";
+}
+
+// Every way to go straight from a result dials its service; none from a result not selected.
+void TestStraight::startedFromTheResults() {
+    QFETCH(QString, how);
+    Fixture f;
+    QVERIFY(f.start());
+    f.dialer->cbService->setCurrentIndex(2);
+    QVERIFY(f.search(QStringLiteral("accounts")));
+    QCOMPARE(f.results().size(), 2);
+    QListWidget* list = f.panel()->results();
+    QVERIFY(!f.panel()->goButton()->isEnabled());
+    f.h.clock().setAutoAdvance(false);
+    if (how == QLatin1String("box")) {
+        QTest::keyClick(f.panel()->box(), Qt::Key_Down);
+        QTest::keyClick(f.panel()->box(), Qt::Key_Down);
+        QTest::keyClick(f.panel()->box(), Qt::Key_Return, Qt::ControlModifier);
+    } else if (how == QLatin1String("list")) {
+        list->setFocus();
+        list->setCurrentRow(1);
+        QTest::keyClick(list, Qt::Key_Return, Qt::ControlModifier);
+    } else if (how == QLatin1String("double-click")) {
+        // The events of a real double-click; its first click chooses the result.
+        const QPoint at = list->visualItemRect(list->item(1)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(f.lines(), QStringList());
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+    } else {
+        list->setCurrentRow(1);
+        QVERIFY(f.panel()->goButton()->isEnabled());
+        QTest::mouseClick(f.panel()->goButton(), Qt::LeftButton);
+    }
+    QCOMPARE(f.dialer->cbService->currentText(), QStringLiteral("First Bank"));
+    QCOMPARE(f.lines(), QStringList({"ATDT555-0123;"}));
+    QCOMPARE(f.progress(), QStringLiteral("Going straight to Between accounts: dialling"));
+}
+
+void TestStraight::goStraightDelays_data() {
+    QTest::addColumn<QString>("timing");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("between");
+    QTest::newRow("defaults") << QString() << 6000 << 4000;
+    QTest::newRow("kept for the file") << QStringLiteral("2.5,1") << 2500 << 1000;
+}
+
+void TestStraight::goStraightDelays() {
+    QFETCH(QString, timing);
+    QFETCH(int, first);
+    QFETCH(int, between);
+    Fixture f;
+    if (!timing.isEmpty())
+        f.h.ini().writeString(QStringLiteral("Timing"), QStringLiteral("bank.svm"), timing);
+    QVERIFY(f.start());
+    QVERIFY(f.goStraight(QStringLiteral("pay")));
+    QCOMPARE(f.lines(), QStringList({"ATDT555-0123;"}));
+    QCOMPARE(f.progress(), QStringLiteral("Going straight to Pay a bill: dialling"));
+    QCOMPARE(f.shown(), QStringList({"Accounts", "Opening hours", "End the call"}));
+
+    struct Step {
+        QString line;
+        QStringList menu;
+    };
+    const QList<Step> steps = {{"ATDT1;", {"Balance", "PIN", "Transfers"}},
+                               {"ATDT2;", {"Between accounts", "Pay a bill"}},
+                               {"ATDT3#;", {"Between accounts", "Pay a bill"}}};
+    QStringList expected{"ATDT555-0123;"};
+    for (int i = 0; i < steps.size(); ++i) {
+        const int wait = i == 0 ? first : between;
+        f.h.clock().advance(wait - 1);
+        QCOMPARE(f.lines(), expected);
+        f.h.clock().advance(1);
+        expected << steps[i].line;
+        QCOMPARE(f.lines(), expected);
+        QCOMPARE(f.shown(), steps[i].menu);
+        if (i + 1 < steps.size())
+            QCOMPARE(f.progress(),
+                     QStringLiteral("Going straight to Pay a bill: step %1 of 3").arg(i + 1));
+    }
+    QCOMPARE(f.progress(), QStringLiteral("Reached Pay a bill"));
+    f.h.clock().advance(60000);
+    QCOMPARE(f.lines(), expected);
+    QCOMPARE(f.main()->line().callState(), CallState::InCall);
+}
+
+void TestStraight::stoppedBy_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("offHook");
+    QTest::newRow("a click") << "click"
+                             << "Go straight stopped after 1 of 3 steps (a click)" << true;
+    QTest::newRow("a key") << "key"
+                           << "Go straight stopped after 1 of 3 steps (a key)" << true;
+    QTest::newRow("Hang Up") << "hang up"
+                             << "Go straight stopped after 1 of 3 steps (Hung up)" << false;
+    QTest::newRow("a click while dialling")
+        << "click while dialling"
+        << "Go straight stopped while dialling (a click)" << true;
+}
+
+void TestStraight::stoppedBy() {
+    QFETCH(QString, how);
+    QFETCH(QString, text);
+    QFETCH(bool, offHook);
+    Fixture f;
+    QVERIFY(f.start());
+    QVERIFY(f.search(QStringLiteral("pay")));
+    QStringList expected{"ATDT555-0123;"};
+    if (how == QLatin1String("click while dialling")) {
+        // The dial's answer takes a second; the click comes while the program waits for it.
+        f.h.modem().setAnswer(QStringLiteral("ATDT555-0123;"),
+                              ScriptedModem::Answer::text("1\r", 1000));
+        QTimer::singleShot(0, f.dialer,
+                           [&f] { QTest::mouseClick(f.dialer->txNumber, Qt::LeftButton); });
+        f.pressGoStraight(false);
+        QCOMPARE(f.main()->line().callState(), CallState::InCall);
+        f.h.clock().setAutoAdvance(false);
+    } else {
+        f.pressGoStraight();
+        f.h.clock().advance(6000);
+        expected << "ATDT1;";
+        QCOMPARE(f.lines(), expected);
+        if (how == QLatin1String("click")) {
+            QTest::mouseClick(f.dialer->txNumber, Qt::LeftButton);
+        } else if (how == QLatin1String("key")) {
+            QTest::keyClick(f.dialer->cbService, Qt::Key_Escape);
+        } else {
+            f.dialer->mnuReceiver->trigger();
+            expected << "ATH0;"
+                     << "ATL2;";
+        }
+    }
+    QCOMPARE(f.progress(), text);
+    f.h.clock().advance(60000);
+    QCOMPARE(f.lines(), expected);
+    QCOMPARE(f.main()->line().isOffHook(), offHook);
+}
+
+void TestStraight::failedDialStops() {
+    Fixture f;
+    f.h.modem().setAnswer(QStringLiteral("ATDT555-0123;"), ScriptedModem::Answer::text("7\r"));
+    QVERIFY(f.start());
+    QVERIFY(f.goStraight(QStringLiteral("pay")));
+    QCOMPARE(f.progress(), QStringLiteral("Go straight stopped while dialling (Busy)"));
+    f.h.clock().advance(60000);
+    QCOMPARE(f.lines(), QStringList({"ATDT555-0123;", "ATH0;"}));
+    QCOMPARE(f.main()->line().hookState(), HookState::OnHook);
+    const CallLogContents log = f.log();
+    QCOMPARE(log.calls.size(), 1);
+    QCOMPARE(log.calls[0].result, QStringLiteral("Busy"));
+    QVERIFY(log.calls[0].entries.isEmpty());
+}
+
+// An entry that ends the call ends it as a click on it does: a second after its tones.
+void TestStraight::hangUpEntryAtTheEnd() {
+    Fixture f;
+    QVERIFY(f.start());
+    QVERIFY(f.goStraight(QStringLiteral("end the call")));
+    f.h.clock().advance(6000);
+    QCOMPARE(f.lines(), QStringList({"ATDT555-0123;", "ATDT9;"}));
+    QVERIFY(f.main()->Timer->isActive());
+    f.h.clock().advance(999);
+    QCOMPARE(f.main()->line().hookState(), HookState::OffHook);
+    f.h.clock().advance(1);
+    QCOMPARE(f.lines(), QStringList({"ATDT555-0123;", "ATDT9;", "ATH0;", "ATL2;"}));
+    QCOMPARE(f.main()->line().hookState(), HookState::OnHook);
+    const CallLogContents log = f.log();
+    QCOMPARE(log.calls.size(), 1);
+    QCOMPARE(log.calls[0].result, QStringLiteral("Hung up"));
+    QCOMPARE(log.calls[0].durationSeconds, 7);
+    QCOMPARE(log.calls[0].entries, QVector<LoggedEntry>({{"End the call", "9", false}}));
+}
+
+// Ctrl+G and the Menu key act on the entry with the grid's focus mark; a right-click keeps its
+// meaning (a step down without a tone).
+void TestStraight::fromTheFocusedEntry() {
+    Fixture f;
+    QVERIFY(f.start());
+    QVERIFY(clickEntry(f.dialer, QStringLiteral("Accounts"), Qt::RightButton));
+    QCOMPARE(f.shown(), QStringList({"Balance", "PIN", "Transfers"}));
+    QVERIFY(f.lines().isEmpty());
+    QCOMPARE(f.main()->line().hookState(), HookState::OnHook);
+
+    f.dialer->grid->setFocus();
+    f.dialer->grid->setFocusedItem(2);
+    QTest::keyClick(f.dialer->grid, Qt::Key_Menu);
+    QMenu* menu = f.dialer->entryMenu();
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(menu->actions(), QList<QAction*>({f.dialer->mnuGoStraight}));
+    menu->close();
+    QTest::keyClick(f.dialer->grid, Qt::Key_F10, Qt::ShiftModifier);
+    QTRY_VERIFY(menu->isVisible());
+    menu->close();
+    f.h.clock().setAutoAdvance(false);
+    QTest::keyClick(f.dialer->grid, Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(f.lines(), QStringList({"ATDT555-0123;"}));
+    QCOMPARE(f.progress(), QStringLiteral("Going straight to Transfers: dialling"));
+    f.h.clock().advance(6000);
+    f.h.clock().advance(4000);
+    QCOMPARE(f.lines(), QStringList({"ATDT555-0123;", "ATDT1;", "ATDT2;"}));
+    QCOMPARE(f.shown(), QStringList({"Between accounts", "Pay a bill"}));
+    QCOMPARE(f.progress(), QStringLiteral("Reached Transfers"));
+}
+
+void TestStraight::notWhileInACall() {
+    Fixture f;
+    QVERIFY(f.start());
+    f.dialer->mnuReceiver->trigger();
+    f.h.modem().clearWritten();
+    QVERIFY(f.search(QStringLiteral("pay")));
+    QTest::keyClick(f.panel()->box(), Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(f.progress(), QStringLiteral("Hang up before going straight to an entry"));
+    f.h.clock().setAutoAdvance(false);
+    f.h.clock().advance(60000);
+    QVERIFY(f.lines().isEmpty());
+}
+
+void TestStraight::timingDialog() {
+    Fixture f;
+    QVERIFY(f.start());
+    f.dialer->mnuTiming->trigger();
+    fmTiming* dialog = f.dialer->timingDialog();
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isVisible());
+    QCOMPARE(dialog->lblService->text(),
+             QStringLiteral("Waits of First Bank (bank.svm) when going straight to an entry"));
+    QCOMPARE(dialog->spFirst->value(), 6.0);
+    QCOMPARE(dialog->spBetween->value(), 4.0);
+    dialog->spFirst->setValue(2.5);
+    dialog->spBetween->setValue(1);
+    QTest::mouseClick(dialog->buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QCOMPARE(
+        f.h.ini().readString(QStringLiteral("Timing"), QStringLiteral("bank.svm"), QString(), 254),
+        QStringLiteral("2.5,1"));
+    QTRY_VERIFY(!f.dialer->timingDialog());
+
+    f.dialer->mnuTiming->trigger();
+    dialog = f.dialer->timingDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->spFirst->value(), 2.5);
+    QCOMPARE(dialog->spBetween->value(), 1.0);
+    QTest::mouseClick(dialog->btDefaults, Qt::LeftButton);
+    QCOMPARE(dialog->timing(), ServiceTiming());
+    QTest::mouseClick(dialog->buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    QCOMPARE(
+        f.h.ini().readString(QStringLiteral("Timing"), QStringLiteral("bank.svm"), QString(), 254),
+        QStringLiteral("2.5,1"));
+    // Another service has waits of its own.
+    QTRY_VERIFY(!f.dialer->timingDialog());
+    f.dialer->cbService->setCurrentIndex(2);
+    f.dialer->mnuTiming->trigger();
+    QVERIFY(f.dialer->timingDialog());
+    QCOMPARE(f.dialer->timingDialog()->spFirst->value(), 6.0);
+}
+
+// ---- the call log ----
+
+// One line per call as it ends: a call walked by hand through a secret entry, a busy one, one
+// cancelled while it dialled.
+void TestStraight::callLogContents() {
+    Fixture f;
+    QVERIFY(f.start());
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    // Time stands still but where the test moves it: the call lasts 65.4 s.
+    f.h.clock().setAutoAdvance(false);
+    f.dialer->mnuReceiver->trigger();
+    QVERIFY(clickEntry(f.dialer, QStringLiteral("Accounts")));
+    QVERIFY(clickEntry(f.dialer, QStringLiteral("PIN")));
+    f.h.clock().advance(65400);
+    f.dialer->mnuReceiver->trigger();
+    f.h.clock().setAutoAdvance(true);
+    // The number box shows the last command sent; the service's number comes back with it.
+    f.dialer->cbService_Click();
+
+    f.h.modem().setAnswer(QStringLiteral("ATDT555-0123;"), ScriptedModem::Answer::text("7\r"));
+    f.dialer->mnuReceiver->trigger();
+
+    f.h.modem().setAnswer(QStringLiteral("ATDT555-0123;"), ScriptedModem::Answer::silence());
+    QTimer::singleShot(0, f.dialer, [&f] { f.dialer->mnuReceiver->trigger(); });
+    f.dialer->mnuReceiver->trigger();
+    QTRY_COMPARE(f.main()->line().callState(), CallState::Ended);
+    const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(1);
+
+    const CallLogContents log = f.log();
+    QCOMPARE(log.skippedLines, 0);
+    QCOMPARE(log.calls.size(), 3);
+    QStringList results;
+    for (const CallRecord& call : log.calls) {
+        results << call.result;
+        QCOMPARE(call.service, QStringLiteral("First Bank"));
+        QCOMPARE(call.number, QStringLiteral("555-0123"));
+        QCOMPARE(call.fileName, QStringLiteral("bank.svm"));
+        QVERIFY(call.start >= before.addMSecs(-before.time().msec()) && call.start <= after);
+    }
+    QCOMPARE(results, QStringList({"Cancelled", "Busy", "Hung up"}));
+    QCOMPARE(log.calls[2].durationSeconds, 65);
+    QCOMPARE(log.calls[1].durationSeconds, 0);
+    QCOMPARE(log.calls[2].entries,
+             QVector<LoggedEntry>(
+                 {{"Accounts", "1", false}, {"PIN", "\u2022\u2022\u2022\u2022", true}}));
+    QVERIFY(log.calls[1].entries.isEmpty());
+    QFile file(DefaultCallLogPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("4711"));
+    QVERIFY(DefaultCallLogPath().startsWith(f.h.dataDir()));
+}
+
+void TestStraight::callLogWindow() {
+    Fixture f;
+    CallRecord walked;
+    walked.service = QStringLiteral("First Bank");
+    walked.number = QStringLiteral("555-0123");
+    walked.fileName = QStringLiteral("bank.svm");
+    walked.start = QDateTime(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC);
+    walked.durationSeconds = 75;
+    walked.result = QStringLiteral("Hung up");
+    walked.entries = {{"Accounts", "1", false}, {"PIN", "4711", true}, {"Balance", "1", false}};
+    CallRecord weather;
+    weather.service = QStringLiteral("Weather Line");
+    weather.number = QStringLiteral("555-0199");
+    weather.fileName = QStringLiteral("weather.svm");
+    weather.start = QDateTime(QDate(2024, 5, 2), QTime(9, 0), Qt::UTC);
+    weather.result = QStringLiteral("Busy");
+    const CallLog log(DefaultCallLogPath());
+    QVERIFY(log.append(walked));
+    QVERIFY(log.append(weather));
+    {
+        QFile file(DefaultCallLogPath());
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("damaged\tline\n");
+    }
+    QVERIFY(f.start());
+    f.dialer->mnuCallLog->trigger();
+    fmCallLog* window = f.dialer->callLogWindow();
+    QVERIFY(window);
+    QTRY_VERIFY(window->isVisible());
+    QCOMPARE(window->lvCalls->topLevelItemCount(), 2);
+    QCOMPARE(window->lvCalls->topLevelItem(0)->text(1), QStringLiteral("Weather Line"));
+    QCOMPARE(window->lvCalls->topLevelItem(1)->text(3), QStringLiteral("1:15"));
+    QCOMPARE(window->lvCalls->topLevelItem(1)->text(5),
+             QString::fromUtf8("Accounts (1), PIN (••••), Balance (1)"));
+    QCOMPARE(window->lblInfo->text(),
+             QStringLiteral("1 line of the log could not be read and was skipped."));
+    QVERIFY(!window->btRepeat->isEnabled()); // nothing was sent in the busy call
+
+    // Redial: the call's service, chosen in the dialer and dialled.
+    QTest::mouseClick(window->btRedial, Qt::LeftButton);
+    QCOMPARE(f.dialer->cbService->currentText(), QStringLiteral("Weather Line"));
+    QCOMPARE(f.lines(), QStringList({"ATDT555-0199;"}));
+    f.dialer->mnuReceiver->trigger();
+    QTRY_COMPARE(window->lvCalls->topLevelItemCount(), 3);
+
+    // Repeat Path: the same entries again, the secret one with the file's own command.
+    window->lvCalls->setCurrentItem(window->lvCalls->topLevelItem(2));
+    QCOMPARE(window->lvCalls->topLevelItem(2)->text(1), QStringLiteral("First Bank"));
+    QVERIFY(window->btRepeat->isEnabled());
+    f.h.clock().setAutoAdvance(false);
+    f.h.modem().clearWritten();
+    QTest::mouseClick(window->btRepeat, Qt::LeftButton);
+    QCOMPARE(f.dialer->cbService->currentText(), QStringLiteral("First Bank"));
+    f.h.clock().advance(6000);
+    f.h.clock().advance(4000);
+    f.h.clock().advance(4000);
+    QCOMPARE(f.lines(), QStringList({"ATDT555-0123;", "ATDT1;", "ATDT4711;", "ATDT1;"}));
+    QCOMPARE(f.progress(), QStringLiteral("Reached Balance"));
+}
+
+// Ctrl+R dials the service this dialer called last, whichever service it shows now.
+void TestStraight::redial() {
+    Fixture f;
+    QVERIFY(f.start());
+    QVERIFY(!f.dialer->mnuRedial->isEnabled());
+    f.dialer->cbService->setCurrentIndex(1);
+    f.dialer->mnuReceiver->trigger();
+    f.dialer->mnuReceiver->trigger();
+    f.dialer->cbService->setCurrentIndex(0);
+    f.h.modem().clearWritten();
+    QVERIFY(f.dialer->mnuRedial->isEnabled());
+    QVERIFY(f.dialer->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(f.dialer->cbService->currentText(), QString::fromUtf8("Café Rouge"));
+    QCOMPARE(f.lines(), QStringList({"ATDT555-0150;"}));
+    QCOMPARE(f.main()->line().hookState(), HookState::OffHook);
+    // In a call, Redial does not dial over it.
+    f.h.modem().clearWritten();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::ControlModifier);
+    QVERIFY(f.lines().isEmpty());
+    QCOMPARE(f.progress(), QStringLiteral("Hang up before redialling"));
+}
+
+QTEST_MAIN(TestStraight)
+#include "test_straight.moc"

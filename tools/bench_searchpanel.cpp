@@ -1,0 +1,117 @@
+// The dialer's search bar as the user sees it, over 10,000 phone files: the time from a key
+// typed into the box to the results list filled and painted, letter by letter. Prints the
+// figures beside their goal; it is not a test. Run headless: QT_QPA_PLATFORM=offscreen.
+//
+//   bench_searchpanel [files]
+#include "dialer/searchpanel.h"
+#include "phonefile/fieldreader.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+const char* const Words[] = {"account",     "balance",  "transfer",    "payment",  "card",
+                             "lost",        "opening",  "hours",       "branch",   "loan",
+                             "weather",     "forecast", "marine",      "today",    "tomorrow",
+                             "ticket",      "booking",  "cancel",      "operator", "menu",
+                             "Réservation", "Café",     "Überweisung", "Crédit",   "Informação"};
+constexpr int WordCount = int(sizeof(Words) / sizeof(Words[0]));
+
+QString phrase(std::mt19937& rng) {
+    std::uniform_int_distribution<int> length(2, 5), word(0, WordCount - 1);
+    QString text;
+    const int n = length(rng);
+    for (int i = 0; i < n; ++i) {
+        if (i) text += u' ';
+        text += QString::fromUtf8(Words[word(rng)]);
+    }
+    text[0] = text[0].toUpper();
+    return text;
+}
+
+QByteArray phoneFile(std::mt19937& rng, int serial) {
+    std::uniform_int_distribution<int> count(20, 60), step(0, 2);
+    QByteArray out = "\"" +
+                     toWindows1252(QStringLiteral("Service %1 %2").arg(serial).arg(phrase(rng))) +
+                     "\",\"555 0100\",\"standard.abc\",\"buttons.bmp\"\r\n";
+    int level = 0;
+    const int n = count(rng);
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) {
+            const int s = step(rng);
+            if (s == 0 && level < 2)
+                ++level;
+            else if (s == 2 && level > 0)
+                level = std::uniform_int_distribution<int>(0, level - 1)(rng);
+        }
+        out +=
+            QByteArray::number(level) + ",\"" + toWindows1252(phrase(rng)) + "\",\"1\",0,0,0,0\r\n";
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const int files = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
+    QTemporaryDir dir;
+    std::mt19937 rng(20240501);
+    for (int i = 0; i < files; ++i) {
+        QFile f(dir.filePath(QStringLiteral("service%1.svm").arg(i, 5, 10, QChar(u'0'))));
+        if (!f.open(QIODevice::WriteOnly) || f.write(phoneFile(rng, i)) < 0) {
+            std::fprintf(stderr, "cannot write the phone files in %s\n", qPrintable(dir.path()));
+            return 1;
+        }
+    }
+
+    SearchPanel panel;
+    panel.resize(600, 300);
+    panel.show();
+    panel.setFolder(dir.path());
+    QSignalSpy ready(&panel.index(), &SearchIndex::ready);
+    panel.focusSearch();
+    if (!ready.wait(120000)) {
+        std::fprintf(stderr, "the folder was not read\n");
+        return 1;
+    }
+
+    const QStringList typed = {"balance",    "reservation", "transfer payment",        "card lost",
+                               "informacao", "zzz",         "marine forecast tomorrow"};
+    std::vector<double> times;
+    int shown = 0;
+    for (const QString& query : typed) {
+        panel.box()->clear();
+        for (QChar c : query) {
+            QElapsedTimer t;
+            t.start();
+            QTest::keyClick(panel.box(), c.toLatin1());
+            panel.repaint();
+            times.push_back(double(t.nsecsElapsed()) / 1e6);
+            shown += panel.results()->count();
+        }
+    }
+    std::sort(times.begin(), times.end());
+    const double median = times[times.size() / 2];
+    const double max = times.back();
+    std::printf("%d phone files, %d entries\n", panel.index().fileCount(),
+                panel.index().entryCount());
+    std::printf("search bar, per keystroke to the results painted (%d keystrokes, at most %d "
+                "results listed): median %.2f ms, max %.2f ms   goal <= 50 ms  %s\n",
+                int(times.size()), SearchPanel::MaxResults, median, max,
+                max <= 50 ? "MET" : "NOT MET");
+    std::printf("(results listed in all: %d)\n", shown);
+    return 0;
+}
