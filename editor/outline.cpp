@@ -116,18 +116,17 @@ void fmService::Delete() {
     undoStack->push(new RemoveLinesCommand(this, tr("Delete"), p, 1));
 }
 
-void fmService::OrganizeEntry(int i) {
+void fmService::OrganizeEntry(OutlineMove move) {
     const int row = lsPrimary->currentRow();
     const CommandEntry* entry = row >= 0 ? entryAt(lineItemData(row)) : nullptr;
-    const QString& tag = picOrg[i]->tag;
-    if (row >= 0 && (tag == QLatin1String("Up") || tag == QLatin1String("Down"))) {
-        const bool up = tag == QLatin1String("Up");
+    if (row >= 0 && (move == OutlineMove::Up || move == OutlineMove::Down)) {
+        const bool up = move == OutlineMove::Up;
         const int other = up ? row - 1 : row + 1;
         if (other >= 0 && other < lsPrimary->count())
             undoStack->push(new MoveLinesCommand(this, up ? tr("Move Up") : tr("Move Down"),
                                                  LineMove{row, 1, up ? row - 1 : row + 2}));
-    } else if (entry && (tag == QLatin1String("Left") || tag == QLatin1String("Right"))) {
-        const bool promote = tag == QLatin1String("Left");
+    } else if (entry && (move == OutlineMove::Promote || move == OutlineMove::Demote)) {
+        const bool promote = move == OutlineMove::Promote;
         QString text = lsPrimary->lineText(row);
         qint16 level = entry->Level;
         const bool moved = promote ? PromoteLine(text, level) : DemoteLine(text, level);

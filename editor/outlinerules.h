@@ -16,6 +16,9 @@
 
 #include <optional>
 
+// The four arrows of the outline, by the index of their picture (picOrg).
+enum class OutlineMove { Promote = 0, Demote = 1, Up = 2, Down = 3 };
+
 // The indentation of one level; a line holds it Level times before the description.
 inline const QString OutlineIndentUnit = QStringLiteral(" . ");
 constexpr int OutlineMaxLevel = 6;

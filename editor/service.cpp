@@ -437,10 +437,10 @@ void fmService::createEditMenu() {
     onMenuClick(mnuRedo, this, [this] { undoStack->redo(); });
     onMenuClick(mnuInsert, this, [this] { Insert(); });
     onMenuClick(mnuDelete, this, [this] { Delete(); });
-    onMenuClick(mnuMoveUp, this, [this] { OrganizeEntry(2); });
-    onMenuClick(mnuMoveDown, this, [this] { OrganizeEntry(3); });
-    onMenuClick(mnuPromote, this, [this] { OrganizeEntry(0); });
-    onMenuClick(mnuDemote, this, [this] { OrganizeEntry(1); });
+    onMenuClick(mnuMoveUp, this, [this] { OrganizeEntry(OutlineMove::Up); });
+    onMenuClick(mnuMoveDown, this, [this] { OrganizeEntry(OutlineMove::Down); });
+    onMenuClick(mnuPromote, this, [this] { OrganizeEntry(OutlineMove::Promote); });
+    onMenuClick(mnuDemote, this, [this] { OrganizeEntry(OutlineMove::Demote); });
     onMenuClick(mnuEditButton, this, [this] { ShowButtonPicker(); });
     onMenuClick(mnuInsertSub, this, [this] { InsertSubEntry(); });
     onMenuClick(mnuMoveBranchUp, this, [this] { MoveBranch(true); });
@@ -528,7 +528,8 @@ void fmService::connectControls() {
     lbButton->installEventFilter(this);
     connect(imgButton, &ImageControl::clicked, this, &fmService::ShowButtonPicker);
     for (int i = 0; i < 4; ++i)
-        connect(picOrg[i], &ImageControl::clicked, this, [this, i] { OrganizeEntry(i); });
+        connect(picOrg[i], &ImageControl::clicked, this,
+                [this, i] { OrganizeEntry(OutlineMove(i)); });
 
     connect(btInsert, &QPushButton::clicked, this, &fmService::Insert);
     connect(btDelete, &QPushButton::clicked, this, &fmService::Delete);

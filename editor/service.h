@@ -121,7 +121,7 @@ public:
     // its sub-entries.
     void Insert();
     void Delete();
-    void OrganizeEntry(int i);
+    void OrganizeEntry(OutlineMove move);
     bool ValidateOutline();
     // A "New Command" line one level below the selected one, directly after it.
     void InsertSubEntry();
