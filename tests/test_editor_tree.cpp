@@ -1,6 +1,9 @@
 // The editor's branch operations on the real window: Insert Sub-entry, Move Branch Up and
 // Down, Duplicate, Cut, Copy and Paste through the clipboard, and dragging a branch; and a
 // whole menu built with them, undone and redone in part, and saved.
+#include "dialer/phone.h"
+#include "platform/profilefile.h"
+#include "platform/qtserialcontrol.h"
 #include "test_editor_fixture.h"
 
 #include <QAction>
@@ -444,6 +447,29 @@ void TestEditorTree::menuBuiltWithTheNewOperations() {
         written << entryLine(line.level, line.description, line.command).trimmed();
     QCOMPARE(savedEntryLines(file), written);
     QVERIFY(!editor->contentChanged);
+
+    // Dialled against the simulated modem, a path down the tree sends the tree's own keys.
+    QFile saved(file);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    testsupport::ModemSim sim;
+    QVERIFY2(sim.start({QStringLiteral("--speed"), QStringLiteral("1000")}), "modemsim did not start");
+    testsupport::Harness h;
+    h.copyFromSource(QStringLiteral("resources/data/standard.abc"));
+    h.writeFile(QStringLiteral("menu.svm"), bytes);
+    h.ini().writeString(QStringLiteral("Ports"), QStringLiteral("Com1"), sim.devicePath());
+    QtSerialControl comm(&h.ini());
+    h.platform().comm = &comm;
+    fmCalNst* m = h.start();
+    QVERIFY(m);
+    QTRY_VERIFY(comm.portOpen());
+    fmPhone* dialer = m->activeDialer();
+    QVERIFY(dialer);
+    dialer->mnuReceiver->trigger();
+    for (const char* entry : {"Accounts", "Loans", "Week"})
+        QVERIFY2(testsupport::clickEntry(dialer, QString::fromLatin1(entry)), entry);
+    QTRY_COMPARE(sim.logLines(), (QStringList{"ATX3EVM1S6=0;", "ATH1;", "ATDT1;", "ATDT3;",
+                                              "ATDT2;"}));
 }
 
 QTEST_MAIN(TestEditorTree)
