@@ -315,6 +315,13 @@ bool fmCalNst::Form_Load() {
     // 4, 5, 6. The modem settings; the serial control takes them now, the port opens on the
     // first activation.
     if (m_platform.ini) m_modem->setSettings(ReadModemSettings(*m_platform.ini));
+    // A settings file that is no regular file is read as missing and never written over; the
+    // user is told which file it is.
+    if (m_platform.ini && !m_platform.ini->problem().isEmpty())
+        MsgBox(m_platform.ini->problem() +
+                   QStringLiteral(". Callnest uses its default settings and leaves the file as "
+                                  "it is."),
+               MsgButtons::Ok, MsgIcon::Exclamation);
     // The kind of line; the modem's port is set up only when the modem is the line in use.
     if (m_platform.ini) m_lineChoice = ReadLineChoice(*m_platform.ini);
     if (m_lineChoice.kind == LineKind::Modem) {

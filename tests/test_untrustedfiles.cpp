@@ -196,6 +196,11 @@ void TestUntrustedFiles::programStartsWithOddSettings() {
     QCOMPARE(m->modemLine()->settings().initString, QStringLiteral("X3EVM1S6=0"));
     QCOMPARE(m->modemLine()->settings().baudRate, 2400);
     QVERIFY(m->dialerWindows()[0]);
+    // The user is told which file could not be read.
+    bool named = false;
+    for (const MessageBoxRequest& box : h.dialogs().messages())
+        named = named || box.text.contains(h.ini().path());
+    QVERIFY2(named, qPrintable(h.ini().path()));
 }
 
 // The table's one message, as for a missing table, and the default table.
