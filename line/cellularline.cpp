@@ -21,11 +21,11 @@ CellularLine::CellularLine(Clock& clock, const QDBusConnection& bus, QObject* pa
             });
     connect(m_client, &MmClient::failed, this, &CellularLine::onFailed);
     connect(m_client, &MmClient::callEnded, this, &CellularLine::onCallEnded);
-    connect(m_client, &MmClient::tonesFinished, this, [this] { endWaits(true); });
+    connect(m_client, &MmClient::tonesFinished, this, [this] { m_waits.endAll(true); });
 }
 
 CellularLine::~CellularLine() {
-    endWaits(false);
+    m_waits.endAll(false);
 }
 
 void CellularLine::setTiming(const ToneTiming& timing) {
@@ -68,26 +68,9 @@ bool CellularLine::sendCommand(const QString& command) {
     } else {
         m_client->sendTones(dial);
     }
-    return waitForTones();
+    return m_waits.wait(this);
 }
 
-// Waits in place, handling the program's events (ModemManager's answers, clicks), until the
-// tones queued so far have been sent or the call is over.
-bool CellularLine::waitForTones() {
-    auto wait = std::make_shared<Wait>();
-    m_waits.append(wait);
-    QPointer<CellularLine> alive(this);
-    while (!wait->done && alive)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return wait->sent;
-}
-
-void CellularLine::endWaits(bool sent) {
-    for (const std::shared_ptr<Wait>& wait : std::exchange(m_waits, {})) {
-        wait->done = true;
-        wait->sent = sent;
-    }
-}
 
 void CellularLine::toggleHook(const QString& number) {
     if (isOffHook() || callState() == CallState::Dialing) {
@@ -127,7 +110,7 @@ void CellularLine::onCallState(MmCallState state, const QString& text) {
 void CellularLine::onFailed(const QString& message) {
     if (!isOffHook()) return;
     m_dialPending = false;
-    endWaits(false);
+    m_waits.endAll(false);
     setResult(0, message);
     endCall(message);
     if (message == NotRunning)
@@ -142,7 +125,7 @@ void CellularLine::onCallEnded() {
         dial(std::exchange(m_pending, {}));
         return;
     }
-    endWaits(false);
+    m_waits.endAll(false);
     if (isOffHook()) endCall(QStringLiteral("Hung up"));
 }
 
@@ -155,7 +138,7 @@ bool CellularLine::hangUp() {
     const bool dialing = callState() == CallState::Dialing;
     m_dialPending = false;
     m_braceNoted = false;
-    endWaits(false);
+    m_waits.endAll(false);
     m_client->hangUp();
     if (isOffHook() || dialing)
         endCall(dialing ? QStringLiteral("Cancelled") : QStringLiteral("Hung up"));
@@ -169,7 +152,7 @@ void CellularLine::setVolume(int position) {
 void CellularLine::reset() {
     const bool inCall = isOffHook() || callState() == CallState::Dialing;
     m_dialPending = false;
-    endWaits(false);
+    m_waits.endAll(false);
     m_client->hangUp();
     if (inCall) endCall(QStringLiteral("Reset"));
 }

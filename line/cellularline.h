@@ -3,6 +3,7 @@
 // call, the entries' tones are sent in it as DTMF, and the line's call state follows the
 // network's. ModemManager holds the modem's ports, so this line never opens a serial port.
 #include "line/line.h"
+#include "line/waitsinplace.h"
 #include "line/mmclient.h"
 
 #include <QDBusConnection>
@@ -54,13 +55,7 @@ public:
     void shutDown(std::chrono::milliseconds patience = std::chrono::seconds(2));
 
 private:
-    struct Wait {
-        bool done = false;
-        bool sent = false;
-    };
     void dial(const SplitNumber& number);
-    bool waitForTones();
-    void endWaits(bool sent);
     void endCall(const QString& reason);
     void onCallState(MmCallState state, const QString& text);
     void onFailed(const QString& message);
@@ -70,9 +65,8 @@ private:
     MmClient* m_client;
     ToneTiming m_timing;
     QString m_modem;
-    // Callers of sendCommand() waiting for their tones (see SoundLine: the client reports only
-    // the end of everything queued, which is every nested waiting command's end).
-    QList<std::shared_ptr<Wait>> m_waits;
+    // Callers of sendCommand() waiting for their tones to be sent.
+    WaitsInPlace m_waits;
     // A Pick Up made while ModemManager still ends the last call goes out once it has.
     bool m_dialPending = false;
     SplitNumber m_pending;

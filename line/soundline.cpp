@@ -28,7 +28,7 @@ SoundLine::SoundLine(Clock& clock, TonePlayer::OutputFactory output, QObject* pa
 }
 
 SoundLine::~SoundLine() {
-    endWaits(false);
+    m_waits.endAll(false);
 }
 
 void SoundLine::setTiming(const ToneTiming& timing) {
@@ -57,26 +57,9 @@ bool SoundLine::sendCommand(const QString& command) {
         setCallState(CallState::InCall, QString(), m_clock.nowMs());
     }
     m_player->play(dial);
-    return waitForTones();
+    return m_waits.wait(this);
 }
 
-// Waits in place, handling the program's events (the player's reports, clicks) until the
-// tones queued so far have been heard, stopped or failed.
-bool SoundLine::waitForTones() {
-    auto wait = std::make_shared<Wait>();
-    m_waits.append(wait);
-    QPointer<SoundLine> alive(this);
-    while (!wait->done && alive)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return wait->played;
-}
-
-void SoundLine::endWaits(bool played) {
-    for (const std::shared_ptr<Wait>& wait : std::exchange(m_waits, {})) {
-        wait->done = true;
-        wait->played = played;
-    }
-}
 
 void SoundLine::toggleHook(const QString& number) {
     if (isOffHook() || callState() == CallState::Dialing) {
@@ -111,7 +94,7 @@ void SoundLine::onStep(const DialStep& step) {
 void SoundLine::onFinished() {
     if (callState() == CallState::Dialing)
         setCallState(CallState::InCall, QString(), m_clock.nowMs());
-    endWaits(true);
+    m_waits.endAll(true);
 }
 
 // Without a sound device nothing can be dialled: the call is over before it began.
@@ -123,7 +106,7 @@ void SoundLine::onError(const QString& text) {
 void SoundLine::stopAndEnd(const QString& reason) {
     const bool inCall = isOffHook() || callState() == CallState::Dialing;
     m_player->stop();
-    endWaits(false);
+    m_waits.endAll(false);
     m_braceNoted = false;
     if (!inCall) return;
     setHookState(HookState::OnHook);
@@ -163,6 +146,6 @@ bool SoundLine::open() {
 // The device is let go whenever nothing plays; closing only stops what still plays.
 void SoundLine::close() {
     m_player->stop();
-    endWaits(false);
+    m_waits.endAll(false);
     setPortState(PortState::Closed);
 }

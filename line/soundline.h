@@ -5,6 +5,7 @@
 // plays the number and the line is in a call once it has been heard; Hang Up stops whatever
 // still plays.
 #include "line/line.h"
+#include "line/waitsinplace.h"
 #include "line/toneplayer.h"
 
 #include <QList>
@@ -47,12 +48,6 @@ public:
     void close() override;
 
 private:
-    struct Wait {
-        bool done = false;
-        bool played = false;
-    };
-    bool waitForTones();
-    void endWaits(bool played);
     void onStep(const DialStep& step);
     void onFinished();
     void onError(const QString& text);
@@ -61,10 +56,8 @@ private:
 
     Clock& m_clock;
     TonePlayer* m_player;
-    // Callers of sendCommand() waiting for their tones. The player reports only the end of
-    // everything queued; a later command queues behind an earlier one, and waits nested
-    // inside it, so that end is every waiting command's end.
-    QList<std::shared_ptr<Wait>> m_waits;
+    // Callers of sendCommand() waiting for their tones to be heard.
+    WaitsInPlace m_waits;
     // Steps of the number still to be heard before the call counts as dialled.
     qsizetype m_dialStepsLeft = 0;
     // A brace command is mentioned once per call.

@@ -19,18 +19,18 @@ PulseAudioOutput::~PulseAudioOutput() {
 
 bool PulseAudioOutput::open(int sampleRate, QString& error) {
     close();
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_S16NE;
-    spec.rate = static_cast<uint32_t>(sampleRate);
-    spec.channels = 1;
+    pa_sample_spec format{};
+    format.format = PA_SAMPLE_S16NE;
+    format.rate = static_cast<uint32_t>(sampleRate);
+    format.channels = 1;
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(bufferUsec, &spec));
+    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(bufferUsec, &format));
     attr.prebuf = static_cast<uint32_t>(-1);
     attr.minreq = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);
     int code = 0;
-    m_stream = pa_simple_new(nullptr, "Callnest", PA_STREAM_PLAYBACK, nullptr, "Touch tones", &spec,
+    m_stream = pa_simple_new(nullptr, "Callnest", PA_STREAM_PLAYBACK, nullptr, "Touch tones", &format,
                              nullptr, &attr, &code);
     if (!m_stream) error = reason(code);
     return m_stream != nullptr;

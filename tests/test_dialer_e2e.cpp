@@ -43,10 +43,8 @@ void TestDialerEndToEnd::typicalCall() {
                 "2,\"Checking\",\"4#\",0,1,13,0\r\n"
                 "1,\"Transfers\",\"5\",0,0,14,0\r\n"
                 "0,\"Branches\",\"2\",0,0,15,0\r\n");
-    h.ini().writeString(QStringLiteral("Ports"), QStringLiteral("Com1"), sim.devicePath());
     h.ini().writeString(QStringLiteral("Modem"), QStringLiteral("Prefix"), QStringLiteral("9,"));
-    QtSerialControl comm(&h.ini());
-    h.platform().comm = &comm;
+    QtSerialControl& comm = h.connectTo(sim);
     fmCalNst* main = h.start();
     QVERIFY(main);
     QTRY_VERIFY(comm.portOpen());

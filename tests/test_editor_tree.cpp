@@ -457,9 +457,7 @@ void TestEditorTree::menuBuiltWithTheNewOperations() {
     testsupport::Harness h;
     h.copyFromSource(QStringLiteral("resources/data/standard.abc"));
     h.writeFile(QStringLiteral("menu.svm"), bytes);
-    h.ini().writeString(QStringLiteral("Ports"), QStringLiteral("Com1"), sim.devicePath());
-    QtSerialControl comm(&h.ini());
-    h.platform().comm = &comm;
+    QtSerialControl& comm = h.connectTo(sim);
     fmCalNst* m = h.start();
     QVERIFY(m);
     QTRY_VERIFY(comm.portOpen());

@@ -53,9 +53,7 @@ void TestModemModes::session() {
                                               "1,\"Balance\",\"2\",0,1,0,0\r\n");
     h.writeFile(QStringLiteral("b-busy.svm"), "\"Busy line\",\"5550199\",\"standard.abc\",\"\"\r\n"
                                               "0,\"Nothing\",\"9\",0,0,0,0\r\n");
-    h.ini().writeString(QStringLiteral("Ports"), QStringLiteral("Com1"), sim.devicePath());
-    QtSerialControl comm(&h.ini());
-    h.platform().comm = &comm;
+    QtSerialControl& comm = h.connectTo(sim);
     fmCalNst* m = h.start();
     QVERIFY(m);
     QTRY_VERIFY(comm.portOpen());

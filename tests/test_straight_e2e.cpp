@@ -40,13 +40,11 @@ void TestStraightEndToEnd::goStraightOverTheModem() {
                 "2,\"Savings\",\"3#\",0,1,12,0\r\n"
                 "2,\"Checking\",\"4#\",0,1,13,0\r\n"
                 "0,\"Branches\",\"2\",0,0,15,0\r\n");
-    h.ini().writeString(QStringLiteral("Ports"), QStringLiteral("Com1"), sim.devicePath());
     h.ini().writeString(QStringLiteral("Modem"), QStringLiteral("Prefix"), QStringLiteral("9,"));
     // The shortest waits there are, so that the test takes two seconds of real time.
     h.ini().writeString(QStringLiteral("Timing"), QStringLiteral("b-bank.svm"),
                         QStringLiteral("1,0.5"));
-    QtSerialControl comm(&h.ini());
-    h.platform().comm = &comm;
+    QtSerialControl& comm = h.connectTo(sim);
     fmCalNst* main = h.start();
     QVERIFY(main);
     QTRY_VERIFY(comm.portOpen());

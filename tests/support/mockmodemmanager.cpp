@@ -3,6 +3,8 @@
 #include "support/testsupport.h"
 
 #include <QDBusArgument>
+#include <QDBusServiceWatcher>
+#include <QSignalSpy>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
@@ -86,9 +88,12 @@ bool MockModemManager::start() {
     m_mock.start(m_python,
                  {"-m", "dbusmock", "--system", "--template", sourcePath("tests/mm_mock.py")});
     if (!m_mock.waitForStarted(5000)) return false;
+    // The mock is a process of its own: its name shows up on the bus when it is ready.
+    QDBusServiceWatcher watcher(service, QDBusConnection::systemBus(),
+                                QDBusServiceWatcher::WatchForRegistration);
+    QSignalSpy registered(&watcher, &QDBusServiceWatcher::serviceRegistered);
     QDBusConnectionInterface* bus = QDBusConnection::systemBus().interface();
-    for (int i = 0; i < 200 && !bus->isServiceRegistered(service); ++i)
-        QTest::qWait(50);
+    if (!bus->isServiceRegistered(service)) registered.wait(10000);
     return bus->isServiceRegistered(service);
 }
 
@@ -97,9 +102,11 @@ void MockModemManager::stop() {
     m_mock.terminate();
     if (!m_mock.waitForFinished(5000)) m_mock.kill();
     m_mock.waitForFinished(1000);
-    QDBusConnectionInterface* bus = QDBusConnection::systemBus().interface();
-    for (int i = 0; i < 200 && bus->isServiceRegistered(service); ++i)
-        QTest::qWait(20);
+    QDBusServiceWatcher watcher(service, QDBusConnection::systemBus(),
+                                QDBusServiceWatcher::WatchForUnregistration);
+    QSignalSpy unregistered(&watcher, &QDBusServiceWatcher::serviceUnregistered);
+    if (QDBusConnection::systemBus().interface()->isServiceRegistered(service))
+        unregistered.wait(4000);
 }
 
 QDBusMessage MockModemManager::control(const QString& name, const QVariantList& args) {

@@ -65,7 +65,7 @@ QString PrivatePulse::record() {
                                "--format=s16le", "--raw", "--latency-msec=20", recording()});
     if (!m_recorder.waitForStarted(5000)) return "parecord did not start";
     // The monitor carries silence while nothing plays: once some has arrived, recording has
-    // begun.
+    // begun. parecord is a process of its own writing a file, so this waits in real time.
     QElapsedTimer clock;
     clock.start();
     while (QFileInfo(recording()).size() == 0) {
@@ -86,6 +86,7 @@ QString PrivatePulse::decodeRecording(const QString& decoder) {
     const qint64 size = QFileInfo(recording()).size();
     QElapsedTimer clock;
     clock.start();
+    // The sound plays in real time: the recording must run on for 0.4 s of silence after it.
     while (QFileInfo(recording()).size() <= size + 22050 * 2 / 5 && clock.elapsed() < 10000)
         QTest::qWait(20);
     stopRecording();

@@ -96,6 +96,13 @@ void Harness::copyFromSource(const QString& relative) {
     writeFile(QFileInfo(relative).fileName(), source.readAll());
 }
 
+QtSerialControl& Harness::connectTo(const ModemSim& sim) {
+    m_ini->writeString(QStringLiteral("Ports"), QStringLiteral("Com1"), sim.devicePath());
+    m_serial = std::make_unique<QtSerialControl>(m_ini.get());
+    m_platform.comm = m_serial.get();
+    return *m_serial;
+}
+
 fmCalNst* Harness::start(const QString& commandLine) {
     // A real port has a real process on the other end, which answers in real time.
     if (m_platform.comm != m_modem.get() && m_platform.clock == m_clock.get())

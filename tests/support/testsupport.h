@@ -22,8 +22,11 @@ class FixedScreenInfo;
 class QtKeyTyper;
 class LocalInstanceGuard;
 class ManualClock;
+class QtSerialControl;
 
 namespace testsupport {
+
+class ModemSim;
 
 // The simulated modem program built next to the tests.
 QString modemsimPath();
@@ -88,6 +91,10 @@ public:
     void writeFile(const QString& name, const QByteArray& bytes);
     // Copies a file of the sources into the working folder (under its bare name).
     void copyFromSource(const QString& relative);
+    // Plugs the real serial control in, on Com1 pointing at the simulated modem's device (call
+    // before start()); the program then runs on the system clock. The control lives as long
+    // as the harness.
+    QtSerialControl& connectTo(const ModemSim& sim);
     // The platform bundle; a test may swap an adapter before start().
     Platform& platform() { return m_platform; }
     // The name of this harness's single-instance guard.
@@ -116,6 +123,7 @@ private:
     std::unique_ptr<QtKeyTyper> m_keys;
     std::unique_ptr<LocalInstanceGuard> m_instance;
     QString m_instanceName;
+    std::unique_ptr<QtSerialControl> m_serial; // outlives the main window
     Platform m_platform;
     std::unique_ptr<fmCalNst> m_main;
 };
