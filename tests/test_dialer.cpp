@@ -34,33 +34,8 @@ using testsupport::clickEntry;
 using testsupport::Harness;
 
 namespace {
-struct Entry {
-    int level;
-    QString description;
-    QString command;
-    int backup = 0;
-    int hangUp = 0;
-    int button = 0;
-    int prefix = 0;
-};
-
-QByteArray phoneFile(const QString& service, const QString& number, const QList<Entry>& entries,
-                     const QString& alphaFile = QStringLiteral("standard.abc"),
-                     const QString& buttonFile = QStringLiteral("buttons.bmp")) {
-    QByteArray text = QStringLiteral("\"%1\",\"%2\",\"%3\",\"%4\"\r\n")
-                          .arg(service, number, alphaFile, buttonFile)
-                          .toLatin1();
-    for (const Entry& e : entries)
-        text += QStringLiteral("%1,\"%2\",\"%3\",%4,%5,%6,%7\r\n")
-                    .arg(e.level)
-                    .arg(e.description, e.command)
-                    .arg(e.backup)
-                    .arg(e.hangUp)
-                    .arg(e.button)
-                    .arg(e.prefix)
-                    .toLatin1();
-    return text;
-}
+using Entry = testsupport::PhoneEntry;
+using testsupport::phoneFile;
 
 // A (0), B (0), B1 (1), B2 (1), B2a (2), B2b (2), B3 (1), C (0); B3 may carry the back mark.
 QList<Entry> abcOutline(int b3Backup = 0) {

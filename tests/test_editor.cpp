@@ -55,33 +55,12 @@ int liveDialers(const fmCalNst* main) {
     return n;
 }
 
-// A running main window; the editor opens on a file of its working folder or on "New".
-class EditorFixture {
+// The shared fixture, opening the bank file unless told otherwise.
+class EditorFixture : public editortest::EditorFixture {
 public:
-    EditorFixture() { m_main = m_harness.start(); }
     fmService* open(const QString& name, const QByteArray& bytes = BankFile) {
-        m_harness.writeFile(name, bytes);
-        return openName(name);
+        return openBytes(name, bytes);
     }
-    fmService* openName(const QString& name) {
-        m_main->setFileToOpen(name);
-        fmService* editor = m_main->openServiceEditor();
-        m_harness.dialogs().clearRecords();
-        return editor;
-    }
-    fmCalNst* main() const { return m_main; }
-    ScriptedDialogs& dialogs() { return m_harness.dialogs(); }
-    testsupport::Harness& harness() { return m_harness; }
-    QStringList messages() {
-        QStringList texts;
-        for (const MessageBoxRequest& box : dialogs().messages())
-            texts << box.text;
-        return texts;
-    }
-
-private:
-    testsupport::Harness m_harness;
-    fmCalNst* m_main = nullptr;
 };
 
 QString savePrompt(const QString& caption) {

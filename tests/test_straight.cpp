@@ -37,36 +37,15 @@ using testsupport::Harness;
 
 namespace {
 
-struct Entry {
-    int level;
-    QString description;
-    QString command;
-    int backup = 0;
-    int hangUp = 0;
-    bool secret = false;
-};
-
-QByteArray phoneFile(const QString& service, const QString& number, const QList<Entry>& entries) {
-    QByteArray text = QStringLiteral("\"%1\",\"%2\",\"standard.abc\",\"buttons.bmp\"\r\n")
-                          .arg(service, number)
-                          .toLatin1();
-    for (const Entry& e : entries)
-        text += QStringLiteral("%1,\"%2\",\"%3\",%4,%5,0,0%6\r\n")
-                    .arg(e.level)
-                    .arg(e.description, e.command)
-                    .arg(e.backup)
-                    .arg(e.hangUp)
-                    .arg(e.secret ? QStringLiteral(" secret") : QString())
-                    .toLatin1();
-    return text;
-}
+using Entry = testsupport::PhoneEntry;
+using testsupport::phoneFile;
 
 const QString Sep = QStringLiteral(" \u203A ");
 
 // First Bank: Accounts › {Balance, PIN (secret), Transfers › {Between accounts, Pay a bill}},
 // Opening hours, End the call (hangs up).
 const QList<Entry> BankEntries = {{0, "Accounts", "1"},           {1, "Balance", "1"},
-                                  {1, "PIN", "4711", 0, 0, true}, {1, "Transfers", "2"},
+                                  {1, "PIN", "4711", 0, 0, 0, 0, true}, {1, "Transfers", "2"},
                                   {2, "Between accounts", "1"},   {2, "Pay a bill", "3#"},
                                   {0, "Opening hours", "5"},      {0, "End the call", "9", 0, 1}};
 

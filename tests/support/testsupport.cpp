@@ -119,6 +119,25 @@ void Harness::stop() {
     m_main.reset();
 }
 
+QByteArray phoneFile(const QString& service, const QString& number,
+                     const QList<PhoneEntry>& entries, const QString& alphaFile,
+                     const QString& buttonFile) {
+    QByteArray text = QStringLiteral("\"%1\",\"%2\",\"%3\",\"%4\"\r\n")
+                          .arg(service, number, alphaFile, buttonFile)
+                          .toLatin1();
+    for (const PhoneEntry& e : entries)
+        text += QStringLiteral("%1,\"%2\",\"%3\",%4,%5,%6,%7%8\r\n")
+                    .arg(e.level)
+                    .arg(e.description, e.command)
+                    .arg(e.backup)
+                    .arg(e.hangUp)
+                    .arg(e.button)
+                    .arg(e.prefix)
+                    .arg(e.secret ? QStringLiteral(" secret") : QString())
+                    .toLatin1();
+    return text;
+}
+
 void drainEvents() {
     for (int pass = 0; pass < 20; ++pass) {
         QCoreApplication::sendPostedEvents();

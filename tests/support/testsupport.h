@@ -40,6 +40,23 @@ QString sourcePath(const QString& relative);
 // A check that something did not happen is then deterministic.
 void drainEvents();
 
+// An entry line of a phone file as the tests write them.
+struct PhoneEntry {
+    int level;
+    QString description;
+    QString command;
+    int backup = 0;
+    int hangUp = 0;
+    int button = 0;
+    int prefix = 0;
+    bool secret = false; // the trailing mark older readers ignore
+};
+// A whole phone file: the header line, then one line per entry, CR LF ended.
+QByteArray phoneFile(const QString& service, const QString& number,
+                     const QList<PhoneEntry>& entries,
+                     const QString& alphaFile = QStringLiteral("standard.abc"),
+                     const QString& buttonFile = QStringLiteral("buttons.bmp"));
+
 // The pair of a dialer's entry grid whose whole description is the text, or -1.
 int entryPair(const fmPhone* dialer, const QString& description);
 // Scrolls the dialer's grid until the picture (or the description) of pair k is in view and
