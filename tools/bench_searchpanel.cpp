@@ -4,7 +4,7 @@
 //
 //   bench_searchpanel [files]
 #include "dialer/searchpanel.h"
-#include "phonefile/fieldreader.h"
+#include "searchfolder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,61 +20,13 @@
 #include <random>
 #include <vector>
 
-namespace {
-
-const char* const Words[] = {"account",     "balance",  "transfer",    "payment",  "card",
-                             "lost",        "opening",  "hours",       "branch",   "loan",
-                             "weather",     "forecast", "marine",      "today",    "tomorrow",
-                             "ticket",      "booking",  "cancel",      "operator", "menu",
-                             "Réservation", "Café",     "Überweisung", "Crédit",   "Informação"};
-constexpr int WordCount = int(sizeof(Words) / sizeof(Words[0]));
-
-QString phrase(std::mt19937& rng) {
-    std::uniform_int_distribution<int> length(2, 5), word(0, WordCount - 1);
-    QString text;
-    const int n = length(rng);
-    for (int i = 0; i < n; ++i) {
-        if (i) text += u' ';
-        text += QString::fromUtf8(Words[word(rng)]);
-    }
-    text[0] = text[0].toUpper();
-    return text;
-}
-
-QByteArray phoneFile(std::mt19937& rng, int serial) {
-    std::uniform_int_distribution<int> count(20, 60), step(0, 2);
-    QByteArray out = "\"" +
-                     toWindows1252(QStringLiteral("Service %1 %2").arg(serial).arg(phrase(rng))) +
-                     "\",\"555 0100\",\"standard.abc\",\"buttons.bmp\"\r\n";
-    int level = 0;
-    const int n = count(rng);
-    for (int i = 0; i < n; ++i) {
-        if (i > 0) {
-            const int s = step(rng);
-            if (s == 0 && level < 2)
-                ++level;
-            else if (s == 2 && level > 0)
-                level = std::uniform_int_distribution<int>(0, level - 1)(rng);
-        }
-        out +=
-            QByteArray::number(level) + ",\"" + toWindows1252(phrase(rng)) + "\",\"1\",0,0,0,0\r\n";
-    }
-    return out;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int files = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
     QTemporaryDir dir;
-    std::mt19937 rng(20240501);
-    for (int i = 0; i < files; ++i) {
-        QFile f(dir.filePath(QStringLiteral("service%1.svm").arg(i, 5, 10, QChar(u'0'))));
-        if (!f.open(QIODevice::WriteOnly) || f.write(phoneFile(rng, i)) < 0) {
-            std::fprintf(stderr, "cannot write the phone files in %s\n", qPrintable(dir.path()));
-            return 1;
-        }
+    if (!searchfolder::Write(dir.path(), files)) {
+        std::fprintf(stderr, "cannot write the phone files in %s\n", qPrintable(dir.path()));
+        return 1;
     }
 
     SearchPanel panel;
