@@ -19,6 +19,10 @@ int main(int argc, char** argv) {
     // --help, --version and --print-data-files answer before any window system is touched.
     if (const int code = HandleInfoOptions(argc, argv); code >= 0) return code;
     QApplication app(argc, argv);
+    // Started with no file, the program shows the phone files of the current folder; they are
+    // read while the windows are built.
+    std::optional<ServiceFolderReadAhead> readAhead;
+    if (argc == 1) readAhead.emplace(QStringLiteral("*.svm"));
     QApplication::setApplicationName(QStringLiteral("callnest"));
     QApplication::setApplicationDisplayName(AppTitle);
     QApplication::setApplicationVersion(QStringLiteral(CALLNEST_VERSION));
@@ -39,6 +43,7 @@ int main(int argc, char** argv) {
     const Platform platform{&comm, &dialogs, &ini, &keys, &screen, &help, &instance};
 
     fmCalNst mainWindow(platform, fileArgument);
+    if (readAhead) mainWindow.setFolderReadAhead(&*readAhead);
     QObject::connect(&mainWindow, &fmCalNst::ended, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     if (!mainWindow.Form_Load()) return 0;

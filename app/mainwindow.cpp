@@ -426,6 +426,13 @@ void fmCalNst::dialerClosed(int tag) {
     }
 }
 
+std::optional<ServiceFolderRead> fmCalNst::takeFolderReadAhead(const QString& pattern) {
+    if (!m_readAhead) return std::nullopt;
+    std::optional<ServiceFolderRead> read = m_readAhead->take(pattern);
+    m_readAhead = nullptr;
+    return read;
+}
+
 bool fmCalNst::statusBarShown() const {
     return mnuStatusBar->isChecked();
 }
@@ -554,7 +561,32 @@ void fmCalNst::showProblems(const PhoneFileProblems& problems) {
 
 void fmCalNst::OpenPortIfNeeded() {
     if (m_line->isOpen() || isMinimized() || m_closingDown || !m_loaded) return;
+    // Opening can take its time (a Bluetooth or USB modem connects as it opens, a lock file is
+    // written): the window is drawn first.
+    if (!m_painted) {
+        m_openWhenPainted = true;
+        return;
+    }
     m_line->open();
+}
+
+// The port opening asked for before the first paint, posted behind the events already waiting.
+static const QEvent::Type OpenPortEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+bool fmCalNst::event(QEvent* e) {
+    if (e->type() == OpenPortEvent) {
+        OpenPortIfNeeded();
+        return true;
+    }
+    const bool handled = QMainWindow::event(e);
+    if (e->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        // After the rest of this paint (the children are drawn after their parent) and what
+        // it has posted.
+        if (m_openWhenPainted)
+            QCoreApplication::postEvent(this, new QEvent(OpenPortEvent), Qt::LowEventPriority);
+    }
+    return handled;
 }
 
 void fmCalNst::changeEvent(QEvent* e) {

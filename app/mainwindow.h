@@ -4,6 +4,7 @@
 // window pool, and the program-wide values. Child windows reach it only as a MainFrame.
 #include "line/line.h"
 #include "modem/modemline.h"
+#include "phonefile/folderreadahead.h"
 #include "platform/clock.h"
 #include "shell/mainframe.h"
 #include "shell/pictures.h"
@@ -85,6 +86,10 @@ public:
     void showProblems(const PhoneFileProblems& problems) override;
     QString fileToOpen() const override { return m_fileToOpen; }
     void setFileToOpen(const QString& name) override { m_fileToOpen = name; }
+    std::optional<ServiceFolderRead> takeFolderReadAhead(const QString& pattern) override;
+    // The folder start-up began reading before the windows were built; the first dialer takes
+    // it. Not owned.
+    void setFolderReadAhead(ServiceFolderReadAhead* readAhead) { m_readAhead = readAhead; }
     int rowsPerColumn() const override { return m_rowsPerColumn; }
     bool alwaysOnTop() const override { return m_alwaysOnTop; }
     bool setAlwaysOnTop(bool on) override;
@@ -194,6 +199,7 @@ signals:
 
 protected:
     void changeEvent(QEvent* e) override;
+    bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
@@ -232,6 +238,7 @@ private:
     LineStatus* m_lineStatus = nullptr;
     QString m_commandLine;
     QString m_fileToOpen;
+    ServiceFolderReadAhead* m_readAhead = nullptr;
     QString m_helpFile;
     int m_rowsPerColumn = 0;
     bool m_alwaysOnTop = false;
@@ -241,6 +248,8 @@ private:
     QPointer<ChildForm> m_serviceEditor;
     QPointer<fmCommSettings> m_commSettings;
     bool m_loaded = false;
+    bool m_painted = false;        // the window has been drawn once
+    bool m_openWhenPainted = false; // the port was asked for before that
     bool m_unloaded = false;
     bool m_closingDown = false;
     // Help > Contents typed F1, which has not arrived yet.

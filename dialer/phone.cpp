@@ -94,16 +94,23 @@ void fmPhone::Form_Load() {
     main()->ShowDialerToolbar(true);
 
     // Each procedure's problems are shown as soon as it returns, in the order they arose.
-    const auto list = [this](const QString& pattern) {
+    // The first dialer of a start-up takes the folder read while the windows were built.
+    std::optional<ServiceFolderRead> ahead;
+    const auto list = [this, &ahead](const QString& pattern) {
         PhoneFileProblems problems;
-        const int count = ListPhoneFiles(pattern, headers, &problems);
+        ahead = main()->takeFolderReadAhead(pattern);
+        const int count = ahead ? ListPhoneFiles(*ahead, headers, &problems)
+                                : ListPhoneFiles(pattern, headers, &problems);
         main()->showProblems(problems);
         return count;
     };
-    auto takeFiles = [this] {
+    auto takeFiles = [this, &ahead] {
         ComboBoxTarget target(cbService);
         PhoneFileProblems problems;
-        ReadServiceHeaders(target, headers, 0, &problems);
+        if (ahead)
+            ReadServiceHeaders(*ahead, target, headers, 0, &problems);
+        else
+            ReadServiceHeaders(target, headers, 0, &problems);
         main()->showProblems(problems);
         main()->dialerLoaded(tag);
         // The search covers the folder the services were listed from.

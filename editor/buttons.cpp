@@ -2,6 +2,7 @@
 
 #include "shell/imagecontrol.h"
 #include "shell/mainframe.h"
+#include "shell/pictures.h"
 #include "shell/twips.h"
 #include "editor/service.h"
 
@@ -31,7 +32,7 @@ fmButtons::fmButtons(fmService* editor) : QWidget(editor, Qt::Window), m_editor(
     imgButtons->setAccessibleName(tr("Button pictures"));
     imgButtons->move(0, 0);
     // Until a strip loads the picker shows its small design picture as one single cell.
-    const QPixmap design(QStringLiteral(":/pictures/imgButtonBlank.png"));
+    const QPixmap design = ResourcePicture(QStringLiteral(":/pictures/imgButtonBlank.png"));
     imgButtons->setPicture(design);
     imgButtons->resize(design.isNull() ? QSize(24, 24) : design.size());
     clipButtons.setRows(1);

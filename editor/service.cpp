@@ -285,7 +285,7 @@ void fmService::createCommandBar(QWidget* form) {
         auto* arrow = new ImageControl(picCmdBar);
         arrow->setObjectName(QStringLiteral("picOrg%1").arg(i));
         arrow->setGeometry(twipsRect(120 + 360 * i, 120, 390, 390));
-        arrow->setPicture(QPixmap(QStringLiteral(":/pictures/picOrg%1.png").arg(i)));
+        arrow->setPicture(ResourcePicture(QStringLiteral(":/pictures/picOrg%1.png").arg(i)));
         arrow->tag = QLatin1String(tags[i]);
         arrow->setAccessibleName(tr(names[i]));
         arrow->setToolTip(tr(names[i]));

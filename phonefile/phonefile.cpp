@@ -253,23 +253,18 @@ int ListPhoneFiles(const QString& pattern, QVector<ServiceHeader>& headers,
 }
 
 namespace {
-struct HeaderRead {
-    bool opened = false;
-    bool empty = true;
-    ServiceHeader header;
-};
-
 // Reading a folder's headers is waiting for the file system, one small file after another, so
 // a large folder is read by several threads at once. Only the reading runs there: the results
 // are taken in order on the caller's thread, which shows the messages and fills the target.
-void readHeaders(const QVector<ServiceHeader>& headers, qsizetype from, qsizetype to,
-                 std::vector<HeaderRead>& out) {
+// folder is prefixed to each file name (empty: the current folder).
+void readHeaders(const QString& folder, const QVector<ServiceHeader>& headers, qsizetype from,
+                 qsizetype to, std::vector<HeaderRead>& out) {
     out.assign(size_t(to - from), HeaderRead());
     auto readRange = [&](qsizetype first, qsizetype last) {
         for (qsizetype i = first; i < last; ++i) {
             HeaderRead& r = out[size_t(i - from)];
             r.header = headers[i];
-            r.opened = readHeader(headers[i].FileName, r.header, &r.empty);
+            r.opened = readHeader(folder + headers[i].FileName, r.header, &r.empty);
         }
     };
     // A few threads hide the file system's waits; more only burn processor time on starting
@@ -297,6 +292,27 @@ void readHeaders(const QVector<ServiceHeader>& headers, qsizetype from, qsizetyp
     for (std::thread& t : pool)
         t.join();
 }
+
+// Takes the headers read for from..from + read.size() into headers and target, in order; false
+// after reporting the first file that could not be opened.
+bool takeHeaders(ServiceListTarget& target, QVector<ServiceHeader>& headers, qsizetype from,
+                 std::vector<HeaderRead>& read, PhoneFileProblems* problems) {
+    QVector<ServiceListTarget::Item> items;
+    items.reserve(qsizetype(read.size()));
+    for (qsizetype i = from; i < from + qsizetype(read.size()); ++i) {
+        HeaderRead& r = read[size_t(i - from)];
+        if (!r.opened) {
+            target.addServiceItems(items);
+            report(problems, PhoneFileProblem::Kind::CannotOpen,
+                   QDir::toNativeSeparators(QDir::current().filePath(headers[i].FileName)));
+            return false;
+        }
+        headers[i] = std::move(r.header);
+        if (!r.empty) items.append({headers[i].Service, int(i)});
+    }
+    target.addServiceItems(items);
+    return true;
+}
 } // namespace
 
 void ReadServiceHeaders(ServiceListTarget& target, QVector<ServiceHeader>& headers, int selectIndex,
@@ -306,19 +322,42 @@ void ReadServiceHeaders(ServiceListTarget& target, QVector<ServiceHeader>& heade
     std::vector<HeaderRead> read;
     for (qsizetype from = 0; from < headers.size(); from += Batch) {
         const qsizetype to = qMin(headers.size(), from + Batch);
-        readHeaders(headers, from, to, read);
-        for (qsizetype i = from; i < to; ++i) {
-            HeaderRead& r = read[size_t(i - from)];
-            if (!r.opened) {
-                report(problems, PhoneFileProblem::Kind::CannotOpen,
-                       QDir::toNativeSeparators(QDir::current().filePath(headers[i].FileName)));
-                return;
-            }
-            headers[i] = std::move(r.header);
-            if (!r.empty) target.addServiceItem(headers[i].Service, int(i));
-        }
+        readHeaders(QString(), headers, from, to, read);
+        if (!takeHeaders(target, headers, from, read, problems)) return;
     }
     target.selectServiceItem(selectIndex);
+}
+
+ServiceFolderRead ReadServiceFolder(const QString& folder, const QString& pattern) {
+    ServiceFolderRead ahead;
+    ahead.folder = folder;
+    ahead.pattern = pattern;
+    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+    ahead.count = ListPhoneFiles(prefix + pattern, ahead.headers, &ahead.listProblems);
+    readHeaders(prefix, ahead.headers, 0, ahead.headers.size(), ahead.reads);
+    return ahead;
+}
+
+int ListPhoneFiles(const ServiceFolderRead& ahead, QVector<ServiceHeader>& headers,
+                   PhoneFileProblems* problems) {
+    headers = ahead.headers;
+    if (problems) problems->append(ahead.listProblems);
+    return ahead.count;
+}
+
+void ReadServiceHeaders(ServiceFolderRead& ahead, ServiceListTarget& target,
+                        QVector<ServiceHeader>& headers, int selectIndex,
+                        PhoneFileProblems* problems) {
+    bool same = headers.size() == qsizetype(ahead.reads.size());
+    for (qsizetype i = 0; same && i < headers.size(); ++i)
+        same = headers[i].FileName == ahead.reads[size_t(i)].header.FileName;
+    if (!same) {
+        ReadServiceHeaders(target, headers, selectIndex, problems); // not the listing read ahead
+        return;
+    }
+    if (takeHeaders(target, headers, 0, ahead.reads, problems))
+        target.selectServiceItem(selectIndex);
+    ahead.reads.clear();
 }
 
 int ReadCommandEntries(const QString& fileName, QVector<CommandEntry>& entries,

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVector>
 
+#include <vector>
+
 // A phone-file procedure's failure, as a value: what went wrong, with which file. The windows
 // show text(), the program's own message for it.
 struct PhoneFileProblem {
@@ -52,6 +54,16 @@ public:
     virtual ~ServiceListTarget() = default;
     // Adds an item showing text whose item data is itemData (the header's index).
     virtual void addServiceItem(const QString& text, int itemData) = 0;
+    // Adds several at once, in order: what a folder's reading calls. A list control can take
+    // them in one insertion instead of one per item.
+    struct Item {
+        QString text;
+        int itemData;
+    };
+    virtual void addServiceItems(const QVector<Item>& items) {
+        for (const Item& item : items)
+            addServiceItem(item.text, item.itemData);
+    }
     // Selects the item at index, raising the list's selection event; an index without an item
     // is ignored.
     virtual void selectServiceItem(int index) = 0;
@@ -95,6 +107,33 @@ int ListPhoneFiles(const QString& pattern, QVector<ServiceHeader>& headers,
 // cannot be opened reports CannotOpen with its full path and stops the loop before anything
 // is selected.
 void ReadServiceHeaders(ServiceListTarget& target, QVector<ServiceHeader>& headers, int selectIndex,
+                        PhoneFileProblems* problems);
+
+// A folder's listing and header lines read ahead, away from the window that shows them (the
+// program reads its folder while it builds its windows). Each header is read as
+// ReadServiceHeaders reads it; the problems wait until they are taken.
+struct HeaderRead {
+    bool opened = false;
+    bool empty = true;
+    ServiceHeader header;
+};
+struct ServiceFolderRead {
+    QString folder;  // absolute
+    QString pattern; // without a directory part
+    int count = 0;
+    QVector<ServiceHeader> headers;
+    PhoneFileProblems listProblems;
+    std::vector<HeaderRead> reads; // one per header
+};
+// Lists and reads the files matching pattern in folder. Safe on any thread.
+ServiceFolderRead ReadServiceFolder(const QString& folder, const QString& pattern);
+// ListPhoneFiles and ReadServiceHeaders with what was read ahead: the same headers, items,
+// selection and problems, in the same order, as if the files had been read now. Headers that
+// are not the read-ahead listing are read now.
+int ListPhoneFiles(const ServiceFolderRead& ahead, QVector<ServiceHeader>& headers,
+                   PhoneFileProblems* problems);
+void ReadServiceHeaders(ServiceFolderRead& ahead, ServiceListTarget& target,
+                        QVector<ServiceHeader>& headers, int selectIndex,
                         PhoneFileProblems* problems);
 
 // Reads the entries of fileName into entries and returns their number. A file that cannot be

@@ -2,8 +2,10 @@
 
 #include "platform/regularfile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QImageReader>
 
 #include <cstdlib>
 
@@ -139,10 +141,19 @@ QString LoadBitmapFile(const QString& path, QPixmap& picture) {
     const QByteArray& data = read.data;
     QString problem = checkBitmap(data);
     if (!problem.isEmpty()) return problem;
-    const QImage image = QImage::fromData(data, "BMP");
+    const QImage image = DecodeImageAs(data, "bmp");
     if (image.isNull()) return QStringLiteral("damaged bitmap");
     picture = QPixmap::fromImage(image);
     return picture.isNull() ? QStringLiteral("damaged bitmap") : QString();
+}
+
+QImage DecodeImageAs(const QByteArray& data, const char* format) {
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 
 QString PictureStrip::loadPicture(const QString& path) {

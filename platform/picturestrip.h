@@ -10,6 +10,11 @@
 // ceiling, gives a description naming the path ("/x/buttons.bmp is not a regular file").
 QString LoadBitmapFile(const QString& path, QPixmap& picture);
 
+// Decodes data as an image of the given format ("png", "bmp", ...) with Qt's own reader for
+// it. Unlike QImage::fromData, it never loads and asks the image plugins (which costs
+// milliseconds at start-up); a format only a plugin reads gives a null image.
+QImage DecodeImageAs(const QByteArray& data, const char* format);
+
 class PictureStrip {
 public:
     void setPicture(const QPixmap& picture) { m_picture = picture; }

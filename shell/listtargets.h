@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 
 class ComboBoxTarget : public ServiceListTarget {
 public:
@@ -20,6 +21,24 @@ public:
     void addServiceItem(const QString& text, int itemData) override {
         const QSignalBlocker blocker(m_box);
         m_box->addItem(ShownText(text), itemData);
+    }
+    // One insertion into the box's own model: adding a thousand items one by one has the box
+    // react to each.
+    void addServiceItems(const QVector<Item>& items) override {
+        auto* model = qobject_cast<QStandardItemModel*>(m_box->model());
+        if (!model) {
+            ServiceListTarget::addServiceItems(items);
+            return;
+        }
+        QList<QStandardItem*> rows;
+        rows.reserve(items.size());
+        for (const Item& item : items) {
+            auto* row = new QStandardItem(ShownText(item.text));
+            row->setData(item.itemData, Qt::UserRole);
+            rows.append(row);
+        }
+        const QSignalBlocker blocker(m_box);
+        model->invisibleRootItem()->appendRows(rows);
     }
     void selectServiceItem(int index) override {
         if (index < 0 || index >= m_box->count()) return;

@@ -8,6 +8,8 @@
 #include "platform/platform.h"
 
 #include <QString>
+
+#include <optional>
 #include <Qt>
 
 class CallRecorder;
@@ -74,6 +76,9 @@ public:
     // editor; "": a dialer asks with the Open dialog).
     virtual QString fileToOpen() const = 0;
     virtual void setFileToOpen(const QString& name) = 0;
+    // The folder read ahead at start-up, handed over once if it is of pattern in the current
+    // folder; otherwise nothing and the dialer reads the files itself.
+    virtual std::optional<ServiceFolderRead> takeFolderReadAhead(const QString& pattern) = 0;
     // Entry buttons per dialer column; 0 when the screen height is not one the program knows.
     virtual int rowsPerColumn() const = 0;
     virtual bool alwaysOnTop() const = 0;

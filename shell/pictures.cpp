@@ -1,34 +1,53 @@
 #include "shell/pictures.h"
 
+#include <QImageReader>
+
 // The pictures live in the library's resources, which the linker keeps only when asked for.
 static void initResources() {
     Q_INIT_RESOURCE(resources);
 }
 
-static QPixmap picture(const char* name) {
-    return QPixmap(QStringLiteral(":/pictures/%1.png").arg(QLatin1String(name)));
+static QImage resourceImage(const QString& path) {
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
+
+QPixmap ResourcePicture(const QString& path) {
+    return QPixmap::fromImage(resourceImage(path));
+}
+
+namespace {
+struct Named {
+    const char* path;
+    QPixmap Pictures::*member;
+};
+const Named named[] = {
+    {":/pictures/imgFileNewUp.png", &Pictures::imgFileNewUp},
+    {":/pictures/imgFileNewDn.png", &Pictures::imgFileNewDn},
+    {":/pictures/imgFileOpenUp.png", &Pictures::imgFileOpenUp},
+    {":/pictures/imgFileOpenDn.png", &Pictures::imgFileOpenDn},
+    {":/pictures/imgHookUp.png", &Pictures::imgHookUp},
+    {":/pictures/imgHookDn.png", &Pictures::imgHookDn},
+    {":/pictures/imgSpeakerUp.png", &Pictures::imgSpeakerUp},
+    {":/pictures/imgSpeakerDn.png", &Pictures::imgSpeakerDn},
+    {":/pictures/imgMenuUp.png", &Pictures::imgMenuUp},
+    {":/pictures/imgMenuDn.png", &Pictures::imgMenuDn},
+    {":/pictures/imgMenuDs.png", &Pictures::imgMenuDs},
+    {":/pictures/imgOnHook.png", &Pictures::imgOnHook},
+    {":/pictures/imgOffHook.png", &Pictures::imgOffHook},
+    {":/pictures/imgAccept.png", &Pictures::imgAccept},
+    {":/pictures/imgCancel.png", &Pictures::imgCancel},
+    {":/pictures/imgButtonBlank.png", &Pictures::imgButtonBlank},
+    {":/pictures/imgButtonDn.png", &Pictures::imgButtonDn},
+    {":/icons/callnest-48.png", &Pictures::programIcon},
+};
+} // namespace
 
 Pictures Pictures::load() {
     initResources();
     Pictures p;
-    p.imgFileNewUp = picture("imgFileNewUp");
-    p.imgFileNewDn = picture("imgFileNewDn");
-    p.imgFileOpenUp = picture("imgFileOpenUp");
-    p.imgFileOpenDn = picture("imgFileOpenDn");
-    p.imgHookUp = picture("imgHookUp");
-    p.imgHookDn = picture("imgHookDn");
-    p.imgSpeakerUp = picture("imgSpeakerUp");
-    p.imgSpeakerDn = picture("imgSpeakerDn");
-    p.imgMenuUp = picture("imgMenuUp");
-    p.imgMenuDn = picture("imgMenuDn");
-    p.imgMenuDs = picture("imgMenuDs");
-    p.imgOnHook = picture("imgOnHook");
-    p.imgOffHook = picture("imgOffHook");
-    p.imgAccept = picture("imgAccept");
-    p.imgCancel = picture("imgCancel");
-    p.imgButtonBlank = picture("imgButtonBlank");
-    p.imgButtonDn = picture("imgButtonDn");
-    p.programIcon = QPixmap(QStringLiteral(":/icons/callnest-48.png"));
+    for (const Named& n : named)
+        p.*(n.member) = ResourcePicture(QString::fromLatin1(n.path));
     return p;
 }

@@ -15,3 +15,7 @@ struct Pictures {
     // From the program's resources.
     static Pictures load();
 };
+
+// A PNG picture of the program's resources (":/pictures/..."), read by Qt's own PNG reader
+// without asking the image plugins first.
+QPixmap ResourcePicture(const QString& path);

@@ -48,6 +48,7 @@ private slots:
 
     void secondInstanceEndsBeforeTouchingAnything();
     void startupReadsSettingsAndPlacesWindow();
+    void portOpensOnceTheWindowIsDrawn();
     void startupPlacementFromGeneral();
     void commandLineNamesTheFirstDialersFiles_data();
     void commandLineNamesTheFirstDialersFiles();
@@ -202,6 +203,34 @@ void TestModem::startupReadsSettingsAndPlacesWindow() {
     QCOMPARE(m->windowTitle(), QStringLiteral("Callnest"));
     QVERIFY(h.modem().portOpen());
     QVERIFY(m->line().isOpen());
+}
+
+// Opening a port can take its time (a Bluetooth or USB modem connects as it opens): the window
+// is drawn first, and the port opens and the modem is set up right after.
+void TestModem::portOpensOnceTheWindowIsDrawn() {
+    struct FirstPaint : QObject {
+        ScriptedModem* modem = nullptr;
+        int paints = 0;
+        bool openThen = false;
+        bool eventFilter(QObject* watched, QEvent* e) override {
+            if (e->type() == QEvent::Paint && paints++ == 0) openThen = modem->portOpen();
+            return QObject::eventFilter(watched, e);
+        }
+    };
+    Harness h;
+    fmCalNst m(h.platform());
+    FirstPaint watch;
+    watch.modem = &h.modem();
+    m.installEventFilter(&watch);
+    QVERIFY(m.Form_Load());
+    m.show();
+    m.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&m));
+    QTRY_VERIFY(watch.paints > 0);
+    QVERIFY(!watch.openThen);
+    QTRY_VERIFY(h.modem().portOpen());
+    QCOMPARE(h.modem().openCount(), 1);
+    QTRY_COMPARE(h.modem().writtenLines(), QStringList{QStringLiteral("ATX3EVM1S6=0;")});
 }
 
 void TestModem::startupPlacementFromGeneral() {

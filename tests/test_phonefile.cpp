@@ -2,6 +2,7 @@
 // fuzz corpus.
 #include "shell/listtargets.h"
 #include "phonefile/fieldreader.h"
+#include "phonefile/folderreadahead.h"
 #include "phonefile/phonefile.h"
 #include "platform/dialogs.h"
 #include "support/testsupport.h"
@@ -166,6 +167,7 @@ private slots:
     void selectingRaisesOneEvent();
     void textBoxTargetOnlyFillsHeader();
     void longHeaderBeyondFirstChunk();
+    void readAheadGivesWhatReadingNowGives();
 
 
 private:
@@ -726,6 +728,69 @@ void TestPhoneFile::longHeaderBeyondFirstChunk() {
     QCOMPARE(headers[0].ButtonFile, QStringLiteral("b.bmp"));
     QCOMPARE(headers[1].Service, QStringLiteral("Spread"));
     QCOMPARE(headers[1].ButtonFile, QStringLiteral("b.bmp"));
+}
+
+// Start-up reads its folder on another thread while the windows are built; the dialer gets the
+// same headers, items, selection and messages as if it had read the files itself, and only
+// for the folder and pattern that were read.
+void TestPhoneFile::readAheadGivesWhatReadingNowGives() {
+    writeFile(QStringLiteral("b.svm"), "\"Bravo\",\"2\",\"s.abc\",\"b.bmp\"\r\n");
+    writeFile(QStringLiteral("A.SVM"), kHeader);
+    writeFile(QStringLiteral("empty.svm"), "");
+    writeFile(QStringLiteral("notes.txt"), kHeader);
+    const auto readNow = [this](ServiceFolderReadAhead* ahead, QStringList* items,
+                                QVector<ServiceHeader>* headers, int* selections) {
+        m_log.clear();
+        QComboBox box;
+        ComboBoxTarget target(&box);
+        QSignalSpy selected(&box, &QComboBox::currentIndexChanged);
+        std::optional<ServiceFolderRead> read;
+        if (ahead) read = ahead->take(QStringLiteral("*.svm"));
+        const int count = read ? ListPhoneFiles(*read, *headers, &m_log)
+                               : ListPhoneFiles(QStringLiteral("*.svm"), *headers, &m_log);
+        if (read)
+            ReadServiceHeaders(*read, target, *headers, 1, &m_log);
+        else
+            ReadServiceHeaders(target, *headers, 1, &m_log);
+        for (int i = 0; i < box.count(); ++i)
+            items->append(box.itemText(i) + u'=' + box.itemData(i).toString());
+        *selections = int(selected.count());
+        return read.has_value() ? count : -count;
+    };
+    QStringList direct, ahead;
+    QVector<ServiceHeader> directHeaders, aheadHeaders;
+    int directSelections = 0, aheadSelections = 0;
+    QCOMPARE(readNow(nullptr, &direct, &directHeaders, &directSelections), -3);
+    ServiceFolderReadAhead readAhead(QStringLiteral("*.svm"));
+    QCOMPARE(readNow(&readAhead, &ahead, &aheadHeaders, &aheadSelections), 3);
+    QCOMPARE(ahead, (QStringList{QStringLiteral("Bank=0"), QStringLiteral("Bravo=1")}));
+    QCOMPARE(ahead, direct);
+    QCOMPARE(aheadSelections, directSelections);
+    QCOMPARE(aheadHeaders.size(), directHeaders.size());
+    for (qsizetype i = 0; i < aheadHeaders.size(); ++i) {
+        QCOMPARE(aheadHeaders[i].FileName, directHeaders[i].FileName);
+        QCOMPARE(aheadHeaders[i].Service, directHeaders[i].Service);
+        QCOMPARE(aheadHeaders[i].ButtonFile, directHeaders[i].ButtonFile);
+    }
+    QVERIFY(!readAhead.take(QStringLiteral("*.svm"))); // handed over once
+
+    // Another pattern, or another current folder by the time it is asked for: nothing.
+    ServiceFolderReadAhead other(QStringLiteral("*.svm"));
+    QVERIFY(!other.take(QStringLiteral("*.txt")));
+    ServiceFolderReadAhead moved(QStringLiteral("*.svm"));
+    QVERIFY(QDir().mkdir(QStringLiteral("sub")));
+    QVERIFY(QDir::setCurrent(QStringLiteral("sub")));
+    QVERIFY(!moved.take(QStringLiteral("*.svm")));
+
+    // An empty folder read ahead says so as ListPhoneFiles would.
+    ServiceFolderReadAhead none(QStringLiteral("*.svm"));
+    const std::optional<ServiceFolderRead> nothing = none.take(QStringLiteral("*.svm"));
+    QVERIFY(nothing);
+    QVector<ServiceHeader> noHeaders;
+    m_log.clear();
+    QCOMPARE(ListPhoneFiles(*nothing, noHeaders, &m_log), 0);
+    QCOMPARE(m_log.texts(), QStringList{QStringLiteral("No Callnest files exist in the current "
+                                                       "directory")});
 }
 
 // Every input the fuzzers found interesting goes through the readers again here.

@@ -122,6 +122,7 @@ class TestPictureStrip : public QObject {
     Q_OBJECT
 private slots:
     void init();
+    void decodedWithoutImagePlugins(); // first: no other test has loaded an image yet
     void loadsEveryDepth_data();
     void loadsEveryDepth();
     void cellsNumberedRowByRow_data();
@@ -147,6 +148,25 @@ QString TestPictureStrip::save(const QByteArray& bytes, const QString& name) {
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write the test bitmap");
     return path;
+}
+
+// Asking the image plugins costs milliseconds at start-up (each is loaded to be asked); the
+// program's bitmaps and resource pictures are read by Qt's own readers without them.
+void TestPictureStrip::decodedWithoutImagePlugins() {
+    const auto pluginsLoaded = [] {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
+    };
+    QVERIFY(!pluginsLoaded());
+    QPixmap picture;
+    QCOMPARE(LoadBitmapFile(save(numberedStrip().bytes()), picture), QString());
+    QCOMPARE(picture.size(), QSize(245, 243));
+    QFile icon(QStringLiteral(CALLNEST_SOURCE_DIR "/resources/icons/callnest-48.png"));
+    QVERIFY(icon.open(QIODevice::ReadOnly));
+    const QByteArray bytes = icon.readAll();
+    QCOMPARE(DecodeImageAs(bytes, "png").size(), QSize(48, 48));
+    QVERIFY(DecodeImageAs(bytes, "bmp").isNull()); // the named reader only
+    QVERIFY(!pluginsLoaded());
 }
 
 void TestPictureStrip::loadsEveryDepth_data() {

@@ -98,6 +98,8 @@ void TestSoak::tenThousandCommands() {
     fmCalNst* m = h.start();
     QVERIFY(m);
     QTRY_VERIFY(comm->portOpen());
+    // The set-up string of the opening has reached the modem before counting starts.
+    QTRY_COMPARE(sim.logLines().size(), 1);
     fmPhone* d = m->activeDialer();
     QVERIFY(d);
     // The volume bar's "L2" comes with some hang-ups; it is not one of the commands counted.

@@ -1,6 +1,7 @@
 // The tone player against a sound device in memory: order, queueing, stop, volume and device
 // failures, with the test deciding how much the device takes.
 #include "line/toneplayer.h"
+#include "platform/pulseaudiooutput.h"
 #include "memoryaudiooutput.h"
 
 #include <QSignalSpy>
@@ -71,6 +72,7 @@ private slots:
     void deviceFailures_data();
     void deviceFailures();
     void destroyedWhilePlaying();
+    void missingSoundLibraryIsSaid();
 };
 
 void TestTonePlayer::playsWithoutHoldingTheWindow() {
@@ -216,6 +218,19 @@ void TestTonePlayer::destroyedWhilePlaying() {
     // The worker waits on a device that takes nothing; destroying the player lets it go.
     rig.player.reset();
     QCOMPARE(rig.closes(), 1);
+}
+
+// The sound card's library is loaded when a stream opens; a machine without it hears why.
+void TestTonePlayer::missingSoundLibraryIsSaid() {
+    PulseAudioOutput output("libcallnest-no-such-sound.so.0");
+    QString error;
+    QVERIFY(!output.open(8000, error));
+    QVERIFY2(error.startsWith(QStringLiteral(
+                 "the sound library libcallnest-no-such-sound.so.0 cannot be loaded")),
+             qPrintable(error));
+    QVERIFY(error.endsWith(QStringLiteral("install libpulse0 to play tones through the sound card")));
+    QVERIFY(!output.write(nullptr, 0, error)); // nothing open: nothing written, no crash
+    output.close();
 }
 
 QTEST_GUILESS_MAIN(TestTonePlayer)

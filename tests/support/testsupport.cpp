@@ -112,6 +112,9 @@ fmCalNst* Harness::start(const QString& commandLine) {
     m_main->show();
     m_main->activateWindow();
     if (!QTest::qWaitForWindowActive(m_main.get())) qWarning("main window did not become active");
+    // The port opens once the window has been drawn, behind the events already waiting.
+    if (!QTest::qWaitForWindowExposed(m_main.get())) qWarning("main window was not drawn");
+    QCoreApplication::sendPostedEvents();
     return m_main.get();
 }
 

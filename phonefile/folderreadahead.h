@@ -1,0 +1,30 @@
+#pragma once
+// The start-up folder read on a thread of its own while the windows are being built: listing
+// and reading a thousand phone files takes as long as building the windows, and the first
+// dialer needs both.
+#include "phonefile/phonefile.h"
+
+#include <optional>
+#include <thread>
+
+class ServiceFolderReadAhead {
+public:
+    // Starts reading the files matching pattern (no directory part) in the current folder.
+    explicit ServiceFolderReadAhead(const QString& pattern);
+    ~ServiceFolderReadAhead();
+    ServiceFolderReadAhead(const ServiceFolderReadAhead&) = delete;
+    ServiceFolderReadAhead& operator=(const ServiceFolderReadAhead&) = delete;
+
+    // Waits for the reading and hands it over, once, if it is of pattern in what is now the
+    // current folder; otherwise nothing, and the caller reads the files itself.
+    std::optional<ServiceFolderRead> take(const QString& pattern);
+
+private:
+    void wait();
+
+    QString m_folder;
+    QString m_pattern;
+    ServiceFolderRead m_read;
+    std::thread m_thread;
+    bool m_taken = false;
+};
