@@ -3,8 +3,9 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
-#include <QHash>
 #include <QMutex>
+
+#include <map>
 
 #include <dlfcn.h>
 
@@ -38,11 +39,11 @@ bool find(void* handle, const char* name, F& into, QString& problem) {
 // tone player's thread and of the main thread share it.
 const PulseApi& loadApi(const char* library) {
     static QMutex mutex;
-    static QHash<QByteArray, PulseApi*> loaded;
+    static std::map<QByteArray, PulseApi> loaded; // its elements never move
     QMutexLocker lock(&mutex);
-    PulseApi*& api = loaded[QByteArray(library)];
-    if (api) return *api;
-    api = new PulseApi;
+    const auto [place, added] = loaded.try_emplace(QByteArray(library));
+    PulseApi* api = &place->second;
+    if (!added) return *api;
     void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = dlerror();
