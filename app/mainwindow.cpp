@@ -427,10 +427,7 @@ void fmCalNst::dialerClosed(int tag) {
 }
 
 std::optional<ServiceFolderRead> fmCalNst::takeFolderReadAhead(const QString& pattern) {
-    if (!m_readAhead) return std::nullopt;
-    std::optional<ServiceFolderRead> read = m_readAhead->take(pattern);
-    m_readAhead = nullptr;
-    return read;
+    return m_readAhead ? m_readAhead->take(pattern) : std::nullopt;
 }
 
 bool fmCalNst::statusBarShown() const {

@@ -7,8 +7,14 @@
 #include <cmath>
 
 QVector<GoStraightStep> GoStraightPlan(const QVector<CommandEntry>& entries, int target) {
+    return GoStraightSteps(entries, EntryPath(entries, target));
+}
+
+QVector<GoStraightStep> GoStraightSteps(const QVector<CommandEntry>& entries,
+                                        const QVector<int>& indexes) {
     QVector<GoStraightStep> steps;
-    for (int i : EntryPath(entries, target)) {
+    for (int i : indexes) {
+        if (i < 0 || i >= entries.size()) continue;
         const CommandEntry& e = entries[i];
         GoStraightStep step;
         step.entryIndex = i;

@@ -26,6 +26,10 @@ struct GoStraightStep {
 // The steps from the top menu down to target (target last); empty for an index outside the
 // outline. The parents are found from the levels (dialer/entrypath.h).
 QVector<GoStraightStep> GoStraightPlan(const QVector<CommandEntry>& entries, int target);
+// The steps that send the given entries in that order (indexes outside the outline are left
+// out).
+QVector<GoStraightStep> GoStraightSteps(const QVector<CommandEntry>& entries,
+                                        const QVector<int>& indexes);
 
 // ---- per-service waits ----
 //

@@ -34,20 +34,3 @@ LoggedPathMatch FindLoggedPath(const QVector<CommandEntry>& entries,
     }
     return match;
 }
-
-QVector<GoStraightStep> GoStraightSteps(const QVector<CommandEntry>& entries,
-                                        const QVector<int>& indexes) {
-    QVector<GoStraightStep> steps;
-    for (int i : indexes) {
-        if (i < 0 || i >= entries.size()) continue;
-        const CommandEntry& e = entries[i];
-        GoStraightStep step;
-        step.entryIndex = i;
-        step.description = e.Description;
-        step.command = e.Command;
-        step.usePrefix = e.UsePrefix != 0;
-        step.hangUp = e.HangUp != 0;
-        steps.append(step);
-    }
-    return steps;
-}

@@ -21,7 +21,3 @@ struct LoggedPathMatch {
 LoggedPathMatch FindLoggedPath(const QVector<CommandEntry>& entries,
                                const QVector<LoggedEntry>& logged);
 
-// The steps that send the given entries in that order (indexes outside the outline are left
-// out).
-QVector<GoStraightStep> GoStraightSteps(const QVector<CommandEntry>& entries,
-                                        const QVector<int>& indexes);

@@ -49,15 +49,9 @@ CellularLine::SplitNumber CellularLine::splitNumber(const QString& number) {
 }
 
 bool CellularLine::sendCommand(const QString& command) {
-    setResult(0, QString());
-    if (!command.startsWith(QLatin1String("DT"), Qt::CaseInsensitive)) {
-        if (!m_braceNoted) {
-            m_braceNoted = true;
-            setResult(0, BraceText);
-        }
-        return false;
-    }
-    const QString dial = command.mid(2);
+    const std::optional<QString> tones = toneCommand(command, &m_braceNoted, BraceText);
+    if (!tones) return false;
+    const QString dial = *tones;
     if (planDialString(dial, m_timing).isEmpty()) return true;
     if (!isOffHook()) {
         setResult(0, QStringLiteral("There is no call to send tones in: Pick Up first"));

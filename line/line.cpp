@@ -39,3 +39,14 @@ void Line::setResult(int code, const QString& text) {
     m_resultText = text;
     emit resultChanged(code, text);
 }
+
+std::optional<QString> Line::toneCommand(const QString& command, bool* noted,
+                                         const QString& notSent) {
+    setResult(0, QString());
+    if (command.startsWith(QLatin1String("DT"), Qt::CaseInsensitive)) return command.mid(2);
+    if (!*noted) {
+        *noted = true;
+        setResult(0, notSent);
+    }
+    return std::nullopt;
+}

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 enum class PortState { Closed, Open, Lost };
 
 // The values the program has always used for the hook state.
@@ -86,6 +88,10 @@ protected:
     void setVolumeState(int position);
     void setCallState(CallState state, const QString& detail, qint64 nowMs);
     void setResult(int code, const QString& text);
+    // For a line that sends touch tones only: clears the result and gives the tones of a "DT"
+    // command. Any other command (a brace command) is not sent: notSent is shown as the result
+    // once, until *noted is cleared, and nothing is given.
+    std::optional<QString> toneCommand(const QString& command, bool* noted, const QString& notSent);
 
 private:
     PortState m_port = PortState::Closed;

@@ -41,15 +41,9 @@ double SoundLine::levelOf(int position) {
 }
 
 bool SoundLine::sendCommand(const QString& command) {
-    setResult(0, QString());
-    if (!command.startsWith(QLatin1String("DT"), Qt::CaseInsensitive)) {
-        if (!m_braceNoted) {
-            m_braceNoted = true;
-            setResult(0, BraceText);
-        }
-        return false;
-    }
-    const QString dial = command.mid(2);
+    const std::optional<QString> tones = toneCommand(command, &m_braceNoted, BraceText);
+    if (!tones) return false;
+    const QString dial = *tones;
     if (planDialString(dial, m_player->timing()).isEmpty()) return true;
     if (!isOffHook()) {
         m_braceNoted = false;

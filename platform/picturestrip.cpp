@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 
@@ -147,13 +148,23 @@ QString LoadBitmapFile(const QString& path, QPixmap& picture) {
     return picture.isNull() ? QStringLiteral("damaged bitmap") : QString();
 }
 
+static QImage readAs(QIODevice* device, const char* format) {
+    QImageReader reader(device, format);
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
 QImage DecodeImageAs(const QByteArray& data, const char* format) {
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setAutoDetectImageFormat(false);
-    return reader.read();
+    return readAs(&buffer, format);
+}
+
+QImage ReadImageFileAs(const QString& path, const char* format) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QImage();
+    return readAs(&file, format);
 }
 
 QString PictureStrip::loadPicture(const QString& path) {

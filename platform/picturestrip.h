@@ -14,6 +14,8 @@ QString LoadBitmapFile(const QString& path, QPixmap& picture);
 // it. Unlike QImage::fromData, it never loads and asks the image plugins (which costs
 // milliseconds at start-up); a format only a plugin reads gives a null image.
 QImage DecodeImageAs(const QByteArray& data, const char* format);
+// The same for a file (a resource path too).
+QImage ReadImageFileAs(const QString& path, const char* format);
 
 class PictureStrip {
 public:

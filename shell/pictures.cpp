@@ -1,20 +1,14 @@
 #include "shell/pictures.h"
 
-#include <QImageReader>
+#include "platform/picturestrip.h"
 
 // The pictures live in the library's resources, which the linker keeps only when asked for.
 static void initResources() {
     Q_INIT_RESOURCE(resources);
 }
 
-static QImage resourceImage(const QString& path) {
-    QImageReader reader(path, "png");
-    reader.setAutoDetectImageFormat(false);
-    return reader.read();
-}
-
 QPixmap ResourcePicture(const QString& path) {
-    return QPixmap::fromImage(resourceImage(path));
+    return QPixmap::fromImage(ReadImageFileAs(path, "png"));
 }
 
 namespace {
