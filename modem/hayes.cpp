@@ -85,21 +85,3 @@ QString LineSettingsText(int baud, const QString& parity, int dataBits, const QS
     return signedText(baud) + QLatin1Char(',') + parity + QLatin1Char(',') + signedText(dataBits) +
            QLatin1Char(',') + stopBits;
 }
-
-// A tone takes about a tenth of a second with its gap, a comma the modem's pause (two seconds
-// by default), a W the wait for a second dial tone; the base covers a slow answer.
-int ModemTimeoutMs(const QString& command) {
-    int ms = 5000;
-    const qsizetype dial = command.indexOf(QLatin1Char('D'), 0, Qt::CaseInsensitive);
-    if (dial < 0) return ms;
-    for (qsizetype i = dial + 1; i < command.size(); ++i) {
-        const QChar c = command[i].toUpper();
-        if (c == QLatin1Char(','))
-            ms += 2500;
-        else if (c == QLatin1Char('W'))
-            ms += 10000;
-        else
-            ms += 250;
-    }
-    return ms;
-}

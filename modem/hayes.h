@@ -16,6 +16,3 @@ int ModemResultCode(const QByteArray& answer, bool* fits = nullptr);
 QByteArray ModemCommandLine(const QString& command);
 // The line settings text: each number with its sign position (a blank when not negative).
 QString LineSettingsText(int baud, const QString& parity, int dataBits, const QString& stopBits);
-// How long a command may wait for its answer: a base plus the time its dial characters and
-// pauses can take on the line.
-int ModemTimeoutMs(const QString& command);

@@ -6,6 +6,7 @@
 #include "shell/twips.h"
 #include "dialer/phone.h"
 #include "line/line.h"
+#include "modem/answerreader.h"
 #include "modem/hayes.h"
 #include "modem/modemline.h"
 #include "platform/localinstanceguard.h"
@@ -146,6 +147,9 @@ void TestModem::lineSettingsText() {
 }
 
 void TestModem::timeoutGrowsWithDialString() {
+    const auto ModemTimeoutMs = [](const char* command) {
+        return ModemTimeout(QString::fromLatin1(command), 0).count(); // no configured seconds
+    };
     QVERIFY(ModemTimeoutMs("DT1234567890") > ModemTimeoutMs("DT1"));
     QVERIFY(ModemTimeoutMs("DT9,,5551234") >= ModemTimeoutMs("DT95551234") + 4000);
     QCOMPARE(ModemTimeoutMs("H0"), ModemTimeoutMs("M1"));
