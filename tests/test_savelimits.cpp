@@ -148,6 +148,10 @@ void TestSaveLimits::programIgnoresTheSizeSignal() {
         program.waitForReadyRead(10000);
     QCOMPARE(program.state(), QProcess::Running);
     const quint64 ignored = ignoredSignals(program.processId());
+    // The port opens just after the first paint. Killed while opening it, the program would
+    // leave the serial library's lock file empty, and an empty one blocks the device for half a
+    // minute for whichever test gets the same pseudo-terminal next.
+    QTRY_VERIFY_WITH_TIMEOUT(!sim.logLines().isEmpty(), 10000);
     program.kill();
     program.waitForFinished(10000);
     QVERIFY2(ignored & (quint64(1) << (SIGXFSZ - 1)), qPrintable(QString::number(ignored, 16)));
