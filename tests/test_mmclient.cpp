@@ -167,11 +167,15 @@ void TestMmClient::callWithTones() {
     QCOMPARE(sent[0].argument, QStringLiteral("+15551234"));
     QCOMPARE(sent[1].method, QStringLiteral("Start"));
     const QString call = sent[1].argument;
-    // One character per request, paced: a tone and its gap, then the comma's pause.
+    // One character per request, paced: a tone and its gap, then the comma's pause. The times
+    // are taken where the mock receives each request, so a request held up on a busy bus
+    // makes the next gap look shorter than the client made it; the slack allows for that and
+    // still tells a paced gap (80 ms) from a tone without its gap (40 ms) or no pacing at all.
+    constexpr double slack = 0.025;
     QCOMPARE(sent[2].argument + sent[3].argument + sent[4].argument, QStringLiteral("12#"));
-    QVERIFY2(sent[3].at - sent[2].at >= 0.33 - 0.005,
+    QVERIFY2(sent[3].at - sent[2].at >= 0.33 - slack,
              qPrintable(QString::number(sent[3].at - sent[2].at)));
-    QVERIFY2(sent[4].at - sent[3].at >= 0.08 - 0.005,
+    QVERIFY2(sent[4].at - sent[3].at >= 0.08 - slack,
              qPrintable(QString::number(sent[4].at - sent[3].at)));
 
     client.hangUp();
