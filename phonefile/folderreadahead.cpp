@@ -4,10 +4,45 @@
 
 #include <system_error>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
+namespace {
+// A new thread usually starts on its creator's processor and takes it over; the creator, here
+// the thread that builds the windows, then waits runnable until an idle processor picks it up,
+// which took 1 to 4 ms on a virtual machine (scheduler trace of start-up). So the reading
+// leaves that processor to the windows, unless it is the only one it may use.
+void keepOffProcessor(int cpu) {
+#ifdef __linux__
+    cpu_set_t allowed;
+    if (cpu < 0 || sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+    if (!CPU_ISSET(cpu, &allowed) || CPU_COUNT(&allowed) < 2) return;
+    CPU_CLR(cpu, &allowed);
+    sched_setaffinity(0, sizeof allowed, &allowed);
+#else
+    Q_UNUSED(cpu);
+#endif
+}
+
+int currentProcessor() {
+#ifdef __linux__
+    return sched_getcpu();
+#else
+    return -1;
+#endif
+}
+} // namespace
+
 ServiceFolderReadAhead::ServiceFolderReadAhead(const QString& pattern)
     : m_folder(QDir::currentPath()), m_pattern(pattern) {
     try {
-        m_thread = std::thread([this] { m_read = ReadServiceFolder(m_folder, m_pattern); });
+        const int creator = currentProcessor();
+        m_thread = std::thread([this, creator] {
+            // The threads it starts to read the files inherit the same set.
+            keepOffProcessor(creator);
+            m_read = ReadServiceFolder(m_folder, m_pattern);
+        });
     } catch (const std::system_error&) {
         m_taken = true; // no thread to be had: the window reads the folder as usual
     }
