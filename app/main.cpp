@@ -11,6 +11,7 @@
 #include "platform/qtkeytyper.h"
 #include "platform/qtscreeninfo.h"
 #include "platform/qtserialcontrol.h"
+#include "shell/deferredicons.h"
 
 #include <QApplication>
 
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     // read while the windows are built.
     std::optional<ServiceFolderReadAhead> readAhead;
     if (argc == 1) readAhead.emplace(QStringLiteral("*.svm"));
+    InstallDeferredIconStyle();
     QApplication::setApplicationName(QStringLiteral("callnest"));
     QApplication::setApplicationDisplayName(AppTitle);
     QApplication::setApplicationVersion(QStringLiteral(CALLNEST_VERSION));
