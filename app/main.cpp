@@ -21,9 +21,8 @@ int main(int argc, char** argv) {
     if (const int code = HandleInfoOptions(argc, argv); code >= 0) return code;
     QApplication app(argc, argv);
     // Started with no file, the program shows the phone files of the current folder; they are
-    // read while the windows are built.
-    std::optional<ServiceFolderReadAhead> readAhead;
-    if (argc == 1) readAhead.emplace(QStringLiteral("*.svm"));
+    // read, with the pictures, while the windows are built.
+    StartupReadAhead startup(argc == 1 ? QStringLiteral("*.svm") : QString());
     InstallDeferredIconStyle();
     QApplication::setApplicationName(QStringLiteral("callnest"));
     QApplication::setApplicationDisplayName(AppTitle);
@@ -44,8 +43,7 @@ int main(int argc, char** argv) {
     LocalInstanceGuard instance(LocalInstanceGuard::serverNameFor(AppTitle));
     const Platform platform{&comm, &dialogs, &ini, &keys, &screen, &help, &instance};
 
-    fmCalNst mainWindow(platform, fileArgument);
-    if (readAhead) mainWindow.setFolderReadAhead(&*readAhead);
+    fmCalNst mainWindow(platform, fileArgument, &startup);
     QObject::connect(&mainWindow, &fmCalNst::ended, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     if (!mainWindow.Form_Load()) return 0;

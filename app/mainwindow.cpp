@@ -45,11 +45,15 @@ constexpr int WindowWidth = 6975, WindowHeight = 7140;
 constexpr std::chrono::milliseconds HangUpDelay{1000};
 } // namespace
 
-fmCalNst::fmCalNst(const Platform& platform, const QString& commandLine, QWidget* parent)
-    : QMainWindow(parent), m_platform(platform), m_commandLine(commandLine) {
+fmCalNst::fmCalNst(const Platform& platform, const QString& commandLine,
+                   StartupReadAhead* startup, QWidget* parent)
+    : QMainWindow(parent), m_platform(platform), m_commandLine(commandLine), m_startup(startup) {
     if (!m_platform.clock) m_platform.clock = &SystemClock();
     setWindowTitle(MainCaption);
-    m_pictures = Pictures::load();
+    // The status bar comes first: making it sets the fonts up, which takes a few milliseconds,
+    // and the pictures read ahead are decoded meanwhile.
+    statusBar();
+    m_pictures = m_startup ? m_startup->takePictures() : Pictures::load();
     m_modem = std::make_unique<ModemLine>(m_platform.comm, *m_platform.clock);
     m_line = m_modem.get();
     m_hangUpTimer = m_platform.clock->createTimer();
@@ -427,7 +431,11 @@ void fmCalNst::dialerClosed(int tag) {
 }
 
 std::optional<ServiceFolderRead> fmCalNst::takeFolderReadAhead(const QString& pattern) {
-    return m_readAhead ? m_readAhead->take(pattern) : std::nullopt;
+    return m_startup ? m_startup->takeFolder(pattern) : std::nullopt;
+}
+
+std::optional<DecodedBitmap> fmCalNst::takeReadAheadBitmap(const QString& path) {
+    return m_startup ? m_startup->takeBitmap(path) : std::nullopt;
 }
 
 bool fmCalNst::statusBarShown() const {

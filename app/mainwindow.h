@@ -4,7 +4,7 @@
 // window pool, and the program-wide values. Child windows reach it only as a MainFrame.
 #include "line/line.h"
 #include "modem/modemline.h"
-#include "phonefile/folderreadahead.h"
+#include "app/startupreadahead.h"
 #include "platform/clock.h"
 #include "shell/mainframe.h"
 #include "shell/pictures.h"
@@ -55,9 +55,11 @@ struct FileDialogControl {
 class fmCalNst : public QMainWindow, public MainFrame {
     Q_OBJECT
 public:
-    // commandLine: the one optional argument (a phone file name or pattern).
+    // commandLine: the one optional argument (a phone file name or pattern). startup: what
+    // start-up began reading before the windows were built (not owned); without it the
+    // windows read everything themselves.
     fmCalNst(const Platform& platform, const QString& commandLine = QString(),
-             QWidget* parent = nullptr);
+             StartupReadAhead* startup = nullptr, QWidget* parent = nullptr);
     ~fmCalNst() override;
 
     // Start-up. Returns false when another copy of the program runs; this window must then
@@ -87,9 +89,7 @@ public:
     QString fileToOpen() const override { return m_fileToOpen; }
     void setFileToOpen(const QString& name) override { m_fileToOpen = name; }
     std::optional<ServiceFolderRead> takeFolderReadAhead(const QString& pattern) override;
-    // The folder start-up began reading before the windows were built; the first dialer takes
-    // it. Not owned.
-    void setFolderReadAhead(ServiceFolderReadAhead* readAhead) { m_readAhead = readAhead; }
+    std::optional<DecodedBitmap> takeReadAheadBitmap(const QString& path) override;
     int rowsPerColumn() const override { return m_rowsPerColumn; }
     bool alwaysOnTop() const override { return m_alwaysOnTop; }
     bool setAlwaysOnTop(bool on) override;
@@ -238,7 +238,7 @@ private:
     LineStatus* m_lineStatus = nullptr;
     QString m_commandLine;
     QString m_fileToOpen;
-    ServiceFolderReadAhead* m_readAhead = nullptr;
+    StartupReadAhead* m_startup = nullptr;
     QString m_helpFile;
     int m_rowsPerColumn = 0;
     bool m_alwaysOnTop = false;

@@ -227,7 +227,14 @@ void fmPhone::cbService_Click() {
 void fmPhone::loadButtonStrip(const QString& buttonFile) {
     QString error = QStringLiteral("no name");
     if (!buttonFile.isEmpty()) {
-        error = clipButtons.loadPicture(QDir::current().filePath(buttonFile));
+        const QString path = QDir::current().filePath(buttonFile);
+        if (const std::optional<DecodedBitmap> ahead = main()->takeReadAheadBitmap(path)) {
+            QPixmap picture;
+            error = ahead->problem.isEmpty() ? BitmapPicture(ahead->image, picture) : ahead->problem;
+            if (error.isEmpty()) clipButtons.setPicture(picture);
+        } else {
+            error = clipButtons.loadPicture(path);
+        }
         if (!error.isEmpty()) {
             const QString shipped = FindProgramFile(buttonFile);
             if (!shipped.isEmpty()) error = clipButtons.loadPicture(shipped);

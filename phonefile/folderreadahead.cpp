@@ -34,17 +34,20 @@ int currentProcessor() {
 }
 } // namespace
 
-ServiceFolderReadAhead::ServiceFolderReadAhead(const QString& pattern)
+ServiceFolderReadAhead::ServiceFolderReadAhead(const QString& pattern, Jobs jobs)
     : m_folder(QDir::currentPath()), m_pattern(pattern) {
     try {
         const int creator = currentProcessor();
-        m_thread = std::thread([this, creator] {
+        m_thread = std::thread([this, creator, jobs] {
             // The threads it starts to read the files inherit the same set.
             keepOffProcessor(creator);
+            if (jobs.before) jobs.before();
             m_read = ReadServiceFolder(m_folder, m_pattern);
+            if (jobs.after) jobs.after(m_read);
         });
     } catch (const std::system_error&) {
         m_taken = true; // no thread to be had: the window reads the folder as usual
+        if (jobs.before) jobs.before();
     }
 }
 

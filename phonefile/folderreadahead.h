@@ -4,13 +4,22 @@
 // dialer needs both.
 #include "phonefile/phonefile.h"
 
+#include <functional>
 #include <optional>
 #include <thread>
 
 class ServiceFolderReadAhead {
 public:
+    // Other start-up work for the same thread: before runs ahead of the reading, after with
+    // what was read. Where no thread can be had, before runs at once on the caller's thread
+    // and after not at all.
+    struct Jobs {
+        std::function<void()> before;
+        std::function<void(const ServiceFolderRead&)> after;
+    };
+
     // Starts reading the files matching pattern (no directory part) in the current folder.
-    explicit ServiceFolderReadAhead(const QString& pattern);
+    explicit ServiceFolderReadAhead(const QString& pattern, Jobs jobs = {});
     ~ServiceFolderReadAhead();
     ServiceFolderReadAhead(const ServiceFolderReadAhead&) = delete;
     ServiceFolderReadAhead& operator=(const ServiceFolderReadAhead&) = delete;
@@ -18,9 +27,10 @@ public:
     // Waits for the reading and hands it over, once, if it is of pattern in what is now the
     // current folder; otherwise nothing, and the caller reads the files itself.
     std::optional<ServiceFolderRead> take(const QString& pattern);
+    // Until the thread, with its jobs, is done.
+    void wait();
 
 private:
-    void wait();
 
     QString m_folder;
     QString m_pattern;

@@ -16,6 +16,9 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,9 +62,66 @@ bool nameMatches(const QString& foldedPattern, const QString& name) {
     return !folded.contains(u'.') && wildcardMatch(foldedPattern, folded + u'.');
 }
 
-bool caseInsensitiveLess(const QString& a, const QString& b) {
-    const int c = a.compare(b, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : a < b;
+// Files are listed in the order of QString::compare with Qt::CaseInsensitive, and by the names
+// themselves where that finds them equal. That compare folds each character on its own; the
+// key folds them so once per name, and comparing keys orders as it does without folding both
+// names again for every comparison.
+QString sortKey(const QString& name) {
+    QString key;
+    key.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char32_t c = name[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), name[++i].unicode());
+        const char32_t folded = QChar::toCaseFolded(c);
+        if (QChar::requiresSurrogates(folded)) {
+            key.append(QChar(QChar::highSurrogate(folded)));
+            key.append(QChar(QChar::lowSurrogate(folded)));
+        } else {
+            key.append(QChar(char16_t(folded)));
+        }
+    }
+    return key;
+}
+
+struct ListedName {
+    QString key;
+    QString name;
+    bool operator<(const ListedName& other) const {
+        return key != other.key ? key < other.key : name < other.name;
+    }
+};
+
+// The visible files (and links to files) of folder whose names match: what QDirIterator with
+// QDir::Files gives, read straight from the directory, which for a thousand files takes a
+// fraction of the time (one call per entry, no file information object).
+void listMatching(const QString& folder, const QString& foldedPattern,
+                  std::vector<ListedName>& out) {
+#ifdef Q_OS_UNIX
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) return;
+    const int fd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.') continue; // hidden, and . and ..
+        bool file = entry->d_type == DT_REG;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat info;
+            file = ::fstatat(fd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+        }
+        if (!file) continue;
+        QString name = QFile::decodeName(entry->d_name);
+        if (nameMatches(foldedPattern, name)) out.push_back({sortKey(name), std::move(name)});
+    }
+    ::closedir(dir);
+#else
+    QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        QString name = it.fileName();
+        if (!name.startsWith(u'.') && nameMatches(foldedPattern, name))
+            out.push_back({sortKey(name), std::move(name)});
+    }
+#endif
 }
 
 constexpr qint64 WholeFile = -1;
@@ -234,21 +294,14 @@ int ListPhoneFiles(const QString& pattern, QVector<ServiceHeader>& headers,
     const QString folder = slash < 0 ? QStringLiteral(".") : path.left(qMax<qsizetype>(slash, 1));
     const QString foldedPattern = path.mid(slash + 1).toCaseFolded();
 
-    QStringList names;
-    if (!foldedPattern.isEmpty()) {
-        QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot);
-        while (it.hasNext()) {
-            it.next();
-            const QString name = it.fileName();
-            if (!name.startsWith(u'.') && nameMatches(foldedPattern, name)) names.append(name);
-        }
-    }
-    std::sort(names.begin(), names.end(), caseInsensitiveLess);
+    std::vector<ListedName> names;
+    if (!foldedPattern.isEmpty()) listMatching(folder, foldedPattern, names);
+    std::sort(names.begin(), names.end());
 
-    headers.resize(names.size());
-    for (qsizetype i = 0; i < names.size(); ++i)
-        headers[i].FileName = names[i];
-    if (names.isEmpty()) report(problems, PhoneFileProblem::Kind::NoFiles, QString());
+    headers.resize(qsizetype(names.size()));
+    for (size_t i = 0; i < names.size(); ++i)
+        headers[qsizetype(i)].FileName = std::move(names[i].name);
+    if (names.empty()) report(problems, PhoneFileProblem::Kind::NoFiles, QString());
     return int(names.size());
 }
 

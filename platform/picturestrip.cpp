@@ -133,7 +133,7 @@ QString checkBitmap(const QByteArray& data) {
 
 } // namespace
 
-QString LoadBitmapFile(const QString& path, QPixmap& picture) {
+QString LoadBitmapImage(const QString& path, QImage& image) {
     const RegularFileRead read = ReadRegularFile(path, MaxFileSize);
     if (read.error == RegularFileError::Missing) return QStringLiteral("file not found");
     if (read.error == RegularFileError::Unreadable)
@@ -142,10 +142,23 @@ QString LoadBitmapFile(const QString& path, QPixmap& picture) {
     const QByteArray& data = read.data;
     QString problem = checkBitmap(data);
     if (!problem.isEmpty()) return problem;
-    const QImage image = DecodeImageAs(data, "bmp");
-    if (image.isNull()) return QStringLiteral("damaged bitmap");
-    picture = QPixmap::fromImage(image);
-    return picture.isNull() ? QStringLiteral("damaged bitmap") : QString();
+    QImage decoded = DecodeImageAs(data, "bmp");
+    if (decoded.isNull()) return QStringLiteral("damaged bitmap");
+    image = std::move(decoded);
+    return QString();
+}
+
+QString BitmapPicture(const QImage& image, QPixmap& picture) {
+    QPixmap converted = QPixmap::fromImage(image);
+    if (converted.isNull()) return QStringLiteral("damaged bitmap");
+    picture = std::move(converted);
+    return QString();
+}
+
+QString LoadBitmapFile(const QString& path, QPixmap& picture) {
+    QImage image;
+    const QString problem = LoadBitmapImage(path, image);
+    return problem.isEmpty() ? BitmapPicture(image, picture) : problem;
 }
 
 static QImage readAs(QIODevice* device, const char* format) {

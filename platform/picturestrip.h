@@ -9,6 +9,10 @@
 // "not a bitmap", ...); a folder, device or FIFO in the file's place, or a file over the
 // ceiling, gives a description naming the path ("/x/buttons.bmp is not a regular file").
 QString LoadBitmapFile(const QString& path, QPixmap& picture);
+// The same in two steps: reading and decoding into an image, which any thread may do, and
+// making the image a picture, on the windows' thread. Each returns the failure as above.
+QString LoadBitmapImage(const QString& path, QImage& image);
+QString BitmapPicture(const QImage& image, QPixmap& picture);
 
 // Decodes data as an image of the given format ("png", "bmp", ...) with Qt's own reader for
 // it. Unlike QImage::fromData, it never loads and asks the image plugins (which costs

@@ -38,10 +38,22 @@ const Named named[] = {
 };
 } // namespace
 
-Pictures Pictures::load() {
+DecodedPictures Pictures::decode() {
     initResources();
-    Pictures p;
+    DecodedPictures decoded;
+    decoded.images.reserve(std::size(named));
     for (const Named& n : named)
-        p.*(n.member) = ResourcePicture(QString::fromLatin1(n.path));
+        decoded.images.append(ReadImageFileAs(QString::fromLatin1(n.path), "png"));
+    return decoded;
+}
+
+Pictures Pictures::fromDecoded(const DecodedPictures& decoded) {
+    Pictures p;
+    for (qsizetype i = 0; i < qsizetype(std::size(named)) && i < decoded.images.size(); ++i)
+        p.*(named[i].member) = QPixmap::fromImage(decoded.images[i]);
     return p;
+}
+
+Pictures Pictures::load() {
+    return fromDecoded(decode());
 }

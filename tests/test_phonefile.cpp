@@ -160,6 +160,7 @@ private slots:
 
     void listPhoneFiles_data();
     void listPhoneFiles();
+    void listingOrderAndLinks();
     void patternInOtherFolderGivesBareName();
     void readServiceHeaders();
     void headerKeepsTrailingSpacesAndCopyShowsItsName();
@@ -594,6 +595,32 @@ void TestPhoneFile::listPhoneFiles() {
     QCOMPARE(m_log.texts(), message
                                 ? QStringList{"No Callnest files exist in the current directory"}
                                 : QStringList{});
+}
+
+// The order is QString::compare's without case, then the names themselves, for any letters;
+// a link to a file is listed as the file.
+void TestPhoneFile::listingOrderAndLinks() {
+    QStringList names{QString::fromUtf8("Émile.svm"),  QString::fromUtf8("emile.svm"),
+                      QString::fromUtf8("éa.svm"),     QString::fromUtf8("Straße.svm"),
+                      QStringLiteral("STRASSE.svm"),   QStringLiteral("strasse.svm"),
+                      QString::fromUtf8("𝒜b.svm"),     QString::fromUtf8("\uE000.svm"),
+                      QString::fromUtf8("ΣΟΦΙΑ.svm"),  QString::fromUtf8("σοφια.svm"),
+                      QString::fromUtf8("İstanbul.svm"), QStringLiteral("istanbul.svm"),
+                      QStringLiteral("zz.svm"),        QStringLiteral("Zz.svm")};
+    for (const QString& name : std::as_const(names))
+        writeFile(name, kHeader);
+    QVERIFY(QFile::link(QStringLiteral("zz.svm"), QStringLiteral("link.svm")));
+    names << QStringLiteral("link.svm");
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    QVector<ServiceHeader> headers;
+    QCOMPARE(ListPhoneFiles(QStringLiteral("*.svm"), headers, &m_log), int(names.size()));
+    QStringList listed;
+    for (const ServiceHeader& h : headers)
+        listed << h.FileName;
+    QCOMPARE(listed, names);
 }
 
 void TestPhoneFile::patternInOtherFolderGivesBareName() {

@@ -103,11 +103,11 @@ QtSerialControl& Harness::connectTo(const ModemSim& sim) {
     return *m_serial;
 }
 
-fmCalNst* Harness::start(const QString& commandLine) {
+fmCalNst* Harness::start(const QString& commandLine, StartupReadAhead* startup) {
     // A real port has a real process on the other end, which answers in real time.
     if (m_platform.comm != m_modem.get() && m_platform.clock == m_clock.get())
         m_platform.clock = &SystemClock();
-    m_main = std::make_unique<fmCalNst>(m_platform, commandLine);
+    m_main = std::make_unique<fmCalNst>(m_platform, commandLine, startup);
     if (!m_main->Form_Load()) return nullptr;
     m_main->show();
     m_main->activateWindow();

@@ -22,6 +22,7 @@ class FixedScreenInfo;
 class QtKeyTyper;
 class LocalInstanceGuard;
 class ManualClock;
+class StartupReadAhead;
 class QtSerialControl;
 
 namespace testsupport {
@@ -118,8 +119,9 @@ public:
     QString instanceName() const { return m_instanceName; }
 
     // Creates the main window, runs its start-up, shows and activates it (the port opens).
-    // Returns nullptr when start-up refused (another copy running).
-    fmCalNst* start(const QString& commandLine = QString());
+    // Returns nullptr when start-up refused (another copy running). startup: what the program
+    // reads ahead at start-up, as main() hands it over.
+    fmCalNst* start(const QString& commandLine = QString(), StartupReadAhead* startup = nullptr);
     fmCalNst* main() const { return m_main.get(); }
     // Closes and destroys the main window.
     void stop();
