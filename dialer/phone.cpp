@@ -57,7 +57,6 @@ private:
 };} // namespace
 
 fmPhone::fmPhone(MainFrame* main, int tag) : ChildForm(main), tag(tag) {
-    setWindowTitle(QStringLiteral("Dialer"));
     createControls();
     createStraightControls();
     createMenus();
@@ -85,6 +84,10 @@ void fmPhone::connectLine() {
 // ---- loading, activation, closing ----
 
 void fmPhone::Form_Load() {
+    // The caption comes once the window is in the document area: the frame measures and cuts
+    // its caption for every part of its title bar it places, some hundred and fifty times while
+    // it is added, and an empty one costs nothing to measure.
+    setWindowTitle(QStringLiteral("Dialer"));
     resize(keptSize());
     m_sized = true;
     updateGridRows();

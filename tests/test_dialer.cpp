@@ -933,6 +933,7 @@ void TestDialer::noMatchOffersOpenOnce() {
     QCOMPARE(dialer->mnuCurrent->isEnabled(), chooses);
     QCOMPARE(dialer->cbService->count(), chooses ? 1 : 0);
     QCOMPARE(shown(dialer), chooses ? (QStringList{"A", "B", "C"}) : QStringList());
+    QCOMPARE(dialer->windowTitle(), chooses ? QStringLiteral("abc.svm") : QStringLiteral("Dialer"));
 }
 
 // On hook a brace command goes out unless it dials.
