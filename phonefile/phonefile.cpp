@@ -391,9 +391,10 @@ ServiceFolderRead ReadServiceFolder(const QString& folder, const QString& patter
     return ahead;
 }
 
-int ListPhoneFiles(const ServiceFolderRead& ahead, QVector<ServiceHeader>& headers,
+int ListPhoneFiles(ServiceFolderRead& ahead, QVector<ServiceHeader>& headers,
                    PhoneFileProblems* problems) {
-    headers = ahead.headers;
+    // Moved, not shared: the headers are filled in next, and a shared list would be copied.
+    headers = std::move(ahead.headers);
     if (problems) problems->append(ahead.listProblems);
     return ahead.count;
 }

@@ -129,8 +129,8 @@ struct ServiceFolderRead {
 ServiceFolderRead ReadServiceFolder(const QString& folder, const QString& pattern);
 // ListPhoneFiles and ReadServiceHeaders with what was read ahead: the same headers, items,
 // selection and problems, in the same order, as if the files had been read now. Headers that
-// are not the read-ahead listing are read now.
-int ListPhoneFiles(const ServiceFolderRead& ahead, QVector<ServiceHeader>& headers,
+// are not the read-ahead listing are read now. ListPhoneFiles takes the listing out of ahead.
+int ListPhoneFiles(ServiceFolderRead& ahead, QVector<ServiceHeader>& headers,
                    PhoneFileProblems* problems);
 void ReadServiceHeaders(ServiceFolderRead& ahead, ServiceListTarget& target,
                         QVector<ServiceHeader>& headers, int selectIndex,

@@ -811,7 +811,7 @@ void TestPhoneFile::readAheadGivesWhatReadingNowGives() {
 
     // An empty folder read ahead says so as ListPhoneFiles would.
     ServiceFolderReadAhead none(QStringLiteral("*.svm"));
-    const std::optional<ServiceFolderRead> nothing = none.take(QStringLiteral("*.svm"));
+    std::optional<ServiceFolderRead> nothing = none.take(QStringLiteral("*.svm"));
     QVERIFY(nothing);
     QVector<ServiceHeader> noHeaders;
     m_log.clear();
