@@ -19,6 +19,7 @@
 #include "shell/imagecontrol.h"
 #include "shell/twips.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -54,6 +55,10 @@ fmCalNst::fmCalNst(const Platform& platform, const QString& commandLine,
     // and the pictures read ahead are decoded meanwhile.
     statusBar();
     m_pictures = m_startup ? m_startup->takePictures() : Pictures::load();
+    // Every window without an icon of its own (a dialog, a document frame before it gets one)
+    // shows the program's, not the toolkit's logo, which a document frame would otherwise
+    // decode as it is made.
+    if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(m_pictures.programIcon);
     m_modem = std::make_unique<ModemLine>(m_platform.comm, *m_platform.clock);
     m_line = m_modem.get();
     m_hangUpTimer = m_platform.clock->createTimer();

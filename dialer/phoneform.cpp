@@ -87,7 +87,7 @@ void fmPhone::createControls() {
     entryColumn->addWidget(entryArea, 1);
     row->addLayout(entryColumn, 1);
 
-    clipButtons.setPicture(ResourcePicture(QStringLiteral(":/pictures/imgButtonPlaceholder.png")));
+    clipButtons.setPicture(main()->pictures().imgButtonPlaceholder);
     setWidget(content);
 }
 

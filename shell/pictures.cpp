@@ -34,6 +34,7 @@ const Named named[] = {
     {":/pictures/imgCancel.png", &Pictures::imgCancel},
     {":/pictures/imgButtonBlank.png", &Pictures::imgButtonBlank},
     {":/pictures/imgButtonDn.png", &Pictures::imgButtonDn},
+    {":/pictures/imgButtonPlaceholder.png", &Pictures::imgButtonPlaceholder},
     {":/icons/callnest-48.png", &Pictures::programIcon},
 };
 } // namespace

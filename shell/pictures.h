@@ -23,6 +23,8 @@ struct Pictures {
         imgSpeakerUp, imgSpeakerDn, imgMenuUp, imgMenuDn, imgMenuDs;
     QPixmap imgOnHook, imgOffHook;
     QPixmap imgAccept, imgCancel, imgButtonBlank, imgButtonDn;
+    // What a dialer's strip shows before its first phone file names one.
+    QPixmap imgButtonPlaceholder;
     // The program's own icon, which the child windows show (the main window's icon shows the
     // line's hook state instead).
     QPixmap programIcon;

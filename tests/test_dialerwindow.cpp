@@ -296,7 +296,7 @@ void TestDialerWindow::longServiceNames() {
 }
 
 // The dialer and the editor show the program's icon, whatever the line's state, which the
-// main window's own icon shows.
+// main window's own icon shows; so does any window without an icon of its own.
 void TestDialerWindow::programIcon() {
     Fixture f;
     fmPhone* dialer = f.start();
@@ -315,6 +315,9 @@ void TestDialerWindow::programIcon() {
     dialer->mnuCurrent->trigger();
     QVERIFY(main->serviceEditor());
     QCOMPARE(image(main->serviceEditor()->windowIcon()), program);
+    // A window with no icon of its own, a dialog say, shows the program's too.
+    QWidget dialog;
+    QCOMPARE(image(dialog.windowIcon()), program);
 }
 
 QTEST_MAIN(TestDialerWindow)
