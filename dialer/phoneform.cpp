@@ -3,6 +3,7 @@
 #include "dialer/phone.h"
 #include "shell/imagecontrol.h"
 #include "shell/listtargets.h"
+#include "shell/servicelistmodel.h"
 #include "shell/menuitem.h"
 #include "platform/programdirs.h"
 #include "shell/twips.h"
@@ -58,6 +59,7 @@ void fmPhone::createControls() {
     cbService->setObjectName(QStringLiteral("cbService"));
     cbService->setGeometry(twipsRect(120, 360, 2895, 300));
     cbService->setAccessibleName(QStringLiteral("Services"));
+    cbService->setModel(new ServiceListModel(cbService));
     // The list has its design size; measuring every service name for a size hint would cost
     // the start-up a text layout per phone file.
     cbService->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

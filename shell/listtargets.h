@@ -8,6 +8,7 @@
 // A list shows at most the first thousand characters of a name (ShownText).
 #include "phonefile/phonefile.h"
 #include "phonefile/showntext.h"
+#include "shell/servicelistmodel.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -25,6 +26,15 @@ public:
     // One insertion into the box's own model: adding a thousand items one by one has the box
     // react to each.
     void addServiceItems(const QVector<Item>& items) override {
+        if (auto* list = qobject_cast<ServiceListModel*>(m_box->model())) {
+            QVector<ServiceListModel::Item> rows;
+            rows.reserve(items.size());
+            for (const Item& item : items)
+                rows.append({ShownText(item.text), item.itemData});
+            const QSignalBlocker blocker(m_box);
+            list->append(std::move(rows));
+            return;
+        }
         auto* model = qobject_cast<QStandardItemModel*>(m_box->model());
         if (!model) {
             ServiceListTarget::addServiceItems(items);

@@ -1,6 +1,7 @@
 // Phone files: the field reader, the Windows-1252 text, the four procedures, bad input and the
 // fuzz corpus.
 #include "shell/listtargets.h"
+#include "shell/servicelistmodel.h"
 #include "phonefile/fieldreader.h"
 #include "phonefile/folderreadahead.h"
 #include "phonefile/phonefile.h"
@@ -166,6 +167,7 @@ private slots:
     void headerKeepsTrailingSpacesAndCopyShowsItsName();
     void unopenableFileStopsBeforeSelecting();
     void selectingRaisesOneEvent();
+    void serviceListModelInACombo();
     void textBoxTargetOnlyFillsHeader();
     void longHeaderBeyondFirstChunk();
     void readAheadGivesWhatReadingNowGives();
@@ -728,6 +730,39 @@ void TestPhoneFile::selectingRaisesOneEvent() {
     listTarget.selectServiceItem(5); // no such item: nothing happens
     QCOMPARE(listSpy.count(), 1);
     QCOMPARE(list.currentRow(), 0);
+}
+
+// The dialer's list keeps its items in a model of its own: filled from the headers it gives
+// what the standard model gives, and the combo box's own calls work on it.
+void TestPhoneFile::serviceListModelInACombo() {
+    writeFile(QStringLiteral("a.svm"), kHeader);
+    writeFile(QStringLiteral("b.svm"), "\"Second\",\"2\",\"s.abc\",\"s.bmp\"\r\n");
+    QVector<ServiceHeader> headers;
+    QCOMPARE(ListPhoneFiles(QStringLiteral("*.svm"), headers, &m_log), 2);
+    QComboBox box;
+    box.setModel(new ServiceListModel(&box));
+    ComboBoxTarget target(&box);
+    QSignalSpy selected(&box, &QComboBox::currentIndexChanged);
+    ReadServiceHeaders(target, headers, 0, &m_log);
+    QCOMPARE(selected.count(), 1);
+    QCOMPARE(box.count(), 2);
+    QCOMPARE(box.itemText(0), QStringLiteral("Bank"));
+    QCOMPARE(box.currentText(), QStringLiteral("Bank"));
+    QCOMPARE(box.itemData(1).toInt(), 1);
+    QCOMPARE(box.findText(QStringLiteral("Second")), 1);
+
+    box.addItem(QStringLiteral("Third"), 7);
+    QCOMPARE(box.count(), 3);
+    QCOMPARE(box.findData(7), 2);
+    box.setItemText(2, QStringLiteral("Renamed"));
+    QCOMPARE(box.itemText(2), QStringLiteral("Renamed"));
+    box.setCurrentIndex(2);
+    QCOMPARE(box.currentData().toInt(), 7);
+    box.removeItem(0);
+    QCOMPARE(box.itemText(0), QStringLiteral("Second"));
+    box.clear();
+    QCOMPARE(box.count(), 0);
+    QCOMPARE(box.currentIndex(), -1);
 }
 
 void TestPhoneFile::textBoxTargetOnlyFillsHeader() {
