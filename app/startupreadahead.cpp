@@ -23,12 +23,13 @@ StartupReadAhead::StartupReadAhead(const QString& folderPattern)
     : m_pictures(m_picturesMade.get_future()) {
     ServiceFolderReadAhead::Jobs jobs;
     jobs.before = [this] { m_picturesMade.set_value(Pictures::decode()); };
-    jobs.after = [this](const ServiceFolderRead& read) {
-        const QString path = firstStripPath(read);
-        if (path.isEmpty()) return;
+    jobs.after = [this](const ServiceFolderRead& read) { m_bitmapPath = firstStripPath(read); };
+    // The dialer loads the strip after it has filled its list from the reading.
+    jobs.last = [this] {
+        if (m_bitmapPath.isEmpty()) return;
         DecodedBitmap bitmap;
-        bitmap.path = path;
-        bitmap.problem = LoadBitmapImage(path, bitmap.image);
+        bitmap.path = m_bitmapPath;
+        bitmap.problem = LoadBitmapImage(m_bitmapPath, bitmap.image);
         m_bitmap = std::move(bitmap);
     };
     // Without a folder to read, the pictures alone are not worth a thread.

@@ -30,7 +30,8 @@ public:
 private:
     std::promise<DecodedPictures> m_picturesMade;
     std::future<DecodedPictures> m_pictures;
-    std::optional<DecodedBitmap> m_bitmap; // written on the thread, read after it ended
+    QString m_bitmapPath;                  // written on the thread, read after it ended
+    std::optional<DecodedBitmap> m_bitmap; // the same
     std::optional<ServiceFolderReadAhead> m_folder;
     bool m_picturesTaken = false;
 };

@@ -44,9 +44,12 @@ ServiceFolderReadAhead::ServiceFolderReadAhead(const QString& pattern, Jobs jobs
             if (jobs.before) jobs.before();
             m_read = ReadServiceFolder(m_folder, m_pattern);
             if (jobs.after) jobs.after(m_read);
+            m_readDone.set_value();
+            if (jobs.last) jobs.last();
         });
     } catch (const std::system_error&) {
         m_taken = true; // no thread to be had: the window reads the folder as usual
+        m_readDone.set_value();
         if (jobs.before) jobs.before();
     }
 }
@@ -60,7 +63,7 @@ void ServiceFolderReadAhead::wait() {
 }
 
 std::optional<ServiceFolderRead> ServiceFolderReadAhead::take(const QString& pattern) {
-    wait();
+    m_readReady.wait();
     const bool usable = !m_taken && pattern == m_pattern && QDir::currentPath() == m_folder;
     m_taken = true;
     ServiceFolderRead read = std::move(m_read);

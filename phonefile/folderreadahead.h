@@ -5,17 +5,20 @@
 #include "phonefile/phonefile.h"
 
 #include <functional>
+#include <future>
 #include <optional>
 #include <thread>
 
 class ServiceFolderReadAhead {
 public:
     // Other start-up work for the same thread: before runs ahead of the reading, after with
-    // what was read. Where no thread can be had, before runs at once on the caller's thread
-    // and after not at all.
+    // what was read before it can be handed over, last once it can be (take no longer waits
+    // for it, and it must not touch the reading). Where no thread can be had, before runs at
+    // once on the caller's thread and the others not at all.
     struct Jobs {
         std::function<void()> before;
         std::function<void(const ServiceFolderRead&)> after;
+        std::function<void()> last;
     };
 
     // Starts reading the files matching pattern (no directory part) in the current folder.
@@ -31,6 +34,8 @@ public:
     void wait();
 
 private:
+    std::promise<void> m_readDone;
+    std::future<void> m_readReady = m_readDone.get_future();
 
     QString m_folder;
     QString m_pattern;

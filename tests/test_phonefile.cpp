@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <atomic>
+#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -171,6 +173,7 @@ private slots:
     void textBoxTargetOnlyFillsHeader();
     void longHeaderBeyondFirstChunk();
     void readAheadGivesWhatReadingNowGives();
+    void readAheadJobsAroundTheHandOver();
 
 
 private:
@@ -853,6 +856,33 @@ void TestPhoneFile::readAheadGivesWhatReadingNowGives() {
     QCOMPARE(ListPhoneFiles(*nothing, noHeaders, &m_log), 0);
     QCOMPARE(m_log.texts(), QStringList{QStringLiteral("No Callnest files exist in the current "
                                                        "directory")});
+}
+
+// The jobs given to the read-ahead run on its thread: before and after around the reading, and
+// last once the reading can be handed over, so that taking it does not wait for last.
+void TestPhoneFile::readAheadJobsAroundTheHandOver() {
+    writeFile(QStringLiteral("a.svm"), kHeader);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> beforeRan{false}, lastDone{false};
+    std::atomic<int> seenCount{-1};
+    ServiceFolderReadAhead::Jobs jobs;
+    jobs.before = [&] { beforeRan = true; };
+    jobs.after = [&](const ServiceFolderRead& read) { seenCount = read.count; };
+    jobs.last = [&, released] {
+        released.wait_for(std::chrono::seconds(5)); // a take that waited would take 5 s
+        lastDone = true;
+    };
+    ServiceFolderReadAhead ahead(QStringLiteral("*.svm"), jobs);
+    const std::optional<ServiceFolderRead> read = ahead.take(QStringLiteral("*.svm"));
+    QVERIFY(!lastDone);
+    QVERIFY(read);
+    QCOMPARE(read->count, 1);
+    QVERIFY(beforeRan);
+    QCOMPARE(seenCount.load(), 1);
+    release.set_value();
+    ahead.wait();
+    QVERIFY(lastDone);
 }
 
 // Every input the fuzzers found interesting goes through the readers again here.
