@@ -14,15 +14,20 @@
 #include "shell/deferredicons.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 
 int main(int argc, char** argv) {
     InstallProgramSignals();
     // --help, --version and --print-data-files answer before any window system is touched.
     if (const int code = HandleInfoOptions(argc, argv); code >= 0) return code;
-    QApplication app(argc, argv);
     // Started with no file, the program shows the phone files of the current folder; they are
-    // read, with the pictures, while the windows are built.
+    // read from now on, while the application and its windows are built, and the pictures once
+    // the application exists.
     StartupReadAhead startup(argc == 1 ? QStringLiteral("*.svm") : QString());
+    QApplication app(argc, argv);
+    startup.applicationReady();
+    // Its threads are done before the application goes, on every way out of main.
+    const auto finishStartup = qScopeGuard([&startup] { startup.finish(); });
     InstallDeferredIconStyle();
     QApplication::setApplicationName(QStringLiteral("callnest"));
     QApplication::setApplicationDisplayName(AppTitle);

@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+#include <system_error>
+
 namespace {
 // The strip the first dialer will load: that of the first service its list shows, which is
 // the first file read whose header has a service name, unless a file before it could not be
@@ -19,28 +21,50 @@ QString firstStripPath(const ServiceFolderRead& read) {
 }
 } // namespace
 
-StartupReadAhead::StartupReadAhead(const QString& folderPattern)
-    : m_pictures(m_picturesMade.get_future()) {
+StartupReadAhead::StartupReadAhead(const QString& folderPattern) {
+    if (folderPattern.isEmpty()) return;
     ServiceFolderReadAhead::Jobs jobs;
-    jobs.before = [this] { m_picturesMade.set_value(Pictures::decode()); };
     jobs.after = [this](const ServiceFolderRead& read) { m_bitmapPath = firstStripPath(read); };
-    // The dialer loads the strip after it has filled its list from the reading.
+    // The dialer loads the strip after it has filled its list from the reading. An image is
+    // read only once the application object exists (its reader's set-up races the
+    // application's construction).
     jobs.last = [this] {
-        if (m_bitmapPath.isEmpty()) return;
+        if (m_bitmapPath.isEmpty() || !m_applicationReady.get()) return;
         DecodedBitmap bitmap;
         bitmap.path = m_bitmapPath;
         bitmap.problem = LoadBitmapImage(m_bitmapPath, bitmap.image);
         m_bitmap = std::move(bitmap);
     };
-    // Without a folder to read, the pictures alone are not worth a thread.
-    if (folderPattern.isEmpty())
-        jobs.before();
-    else
-        m_folder.emplace(folderPattern, std::move(jobs));
+    m_folder.emplace(folderPattern, std::move(jobs));
+}
+
+StartupReadAhead::~StartupReadAhead() {
+    finish();
+}
+
+void StartupReadAhead::applicationReady() {
+    if (m_applicationSaid) return;
+    m_applicationSaid = true;
+    m_application.set_value(true);
+    m_picturesStarted = true;
+    try {
+        m_pictureThread = StartHelperThread([this] { m_picturesMade.set_value(Pictures::decode()); });
+    } catch (const std::system_error&) {
+        m_picturesMade.set_value(Pictures::decode());
+    }
+}
+
+void StartupReadAhead::finish() {
+    if (!m_applicationSaid) {
+        m_applicationSaid = true;
+        m_application.set_value(false);
+    }
+    if (m_pictureThread.joinable()) m_pictureThread.join();
+    if (m_folder) m_folder->wait();
 }
 
 Pictures StartupReadAhead::takePictures() {
-    if (m_picturesTaken) return Pictures::load();
+    if (m_picturesTaken || !m_picturesStarted) return Pictures::load();
     m_picturesTaken = true;
     return Pictures::fromDecoded(m_pictures.get());
 }
@@ -51,6 +75,7 @@ std::optional<ServiceFolderRead> StartupReadAhead::takeFolder(const QString& pat
 }
 
 std::optional<DecodedBitmap> StartupReadAhead::takeBitmap(const QString& path) {
+    if (!m_applicationSaid) return std::nullopt; // nothing decoded before the application
     if (m_folder) m_folder->wait();
     std::optional<DecodedBitmap> bitmap = std::move(m_bitmap);
     m_bitmap.reset();

@@ -11,7 +11,7 @@
 namespace {
 // A new thread usually starts on its creator's processor and takes it over; the creator, here
 // the thread that builds the windows, then waits runnable until an idle processor picks it up,
-// which took 1 to 4 ms on a virtual machine (scheduler trace of start-up). So the reading
+// which took 1 to 4 ms on a virtual machine (scheduler trace of start-up). So the helper
 // leaves that processor to the windows, unless it is the only one it may use.
 void keepOffProcessor(int cpu) {
 #ifdef __linux__
@@ -34,13 +34,18 @@ int currentProcessor() {
 }
 } // namespace
 
+std::thread StartHelperThread(std::function<void()> work) {
+    const int creator = currentProcessor();
+    return std::thread([creator, work = std::move(work)] {
+        keepOffProcessor(creator); // threads it starts inherit the same set
+        work();
+    });
+}
+
 ServiceFolderReadAhead::ServiceFolderReadAhead(const QString& pattern, Jobs jobs)
     : m_folder(QDir::currentPath()), m_pattern(pattern) {
     try {
-        const int creator = currentProcessor();
-        m_thread = std::thread([this, creator, jobs] {
-            // The threads it starts to read the files inherit the same set.
-            keepOffProcessor(creator);
+        m_thread = StartHelperThread([this, jobs] {
             if (jobs.before) jobs.before();
             m_read = ReadServiceFolder(m_folder, m_pattern);
             if (jobs.after) jobs.after(m_read);

@@ -33,18 +33,22 @@ private slots:
     void stripOfTheFirstService();
     void damagedStripSaysWhatLoadingSays();
     void dialerShowsTheStripReadAhead();
+    void endsWithoutTheApplication();
 };
 
 void TestStartupReadAhead::picturesAreTheLoadedOnes() {
     Harness h;
     StartupReadAhead ahead(QStringLiteral("*.svm"));
+    // Before the application object is said to exist, nothing is decoded on the threads.
+    QCOMPARE(asImage(ahead.takePictures().imgHookDn), asImage(Pictures::load().imgHookDn));
+    ahead.applicationReady();
     const Pictures taken = ahead.takePictures();
     const Pictures loaded = Pictures::load();
     QCOMPARE(asImage(taken.imgHookDn), asImage(loaded.imgHookDn));
     QCOMPARE(asImage(taken.imgButtonBlank), asImage(loaded.imgButtonBlank));
     QCOMPARE(asImage(taken.programIcon), asImage(loaded.programIcon));
     QVERIFY(!taken.imgMenuDs.isNull());
-    // Taken again (a second main window), they are read again, not lost.
+    // Taken again (a second main window), they are read again.
     QCOMPARE(asImage(ahead.takePictures().imgOnHook), asImage(loaded.imgOnHook));
 }
 
@@ -68,6 +72,7 @@ void TestStartupReadAhead::stripOfTheFirstService() {
 
     const auto path = [](const QString& name) { return QDir::current().filePath(name); };
     StartupReadAhead ahead(QStringLiteral("*.svm"));
+    ahead.applicationReady();
     QVERIFY(ahead.takeFolder(QStringLiteral("*.svm")));
     if (expected.isEmpty()) {
         QVERIFY(!ahead.takeBitmap(path(QStringLiteral("a.bmp"))));
@@ -84,6 +89,7 @@ void TestStartupReadAhead::stripOfTheFirstService() {
 
     // Asked for another file, the dialer gets nothing, and the strip read ahead is dropped.
     StartupReadAhead other(QStringLiteral("*.svm"));
+    other.applicationReady();
     QVERIFY(other.takeFolder(QStringLiteral("*.svm")));
     QVERIFY(!other.takeBitmap(path(QStringLiteral("x.bmp"))));
     QVERIFY(!other.takeBitmap(path(expected)));
@@ -94,6 +100,7 @@ void TestStartupReadAhead::damagedStripSaysWhatLoadingSays() {
     h.writeFile(QStringLiteral("a.svm"), oneEntryFile("Alpha", "bad.bmp"));
     h.writeFile(QStringLiteral("bad.bmp"), "BM not really a bitmap");
     StartupReadAhead ahead(QStringLiteral("*.svm"));
+    ahead.applicationReady();
     QVERIFY(ahead.takeFolder(QStringLiteral("*.svm")));
     const QString path = QDir::current().filePath(QStringLiteral("bad.bmp"));
     const std::optional<DecodedBitmap> bitmap = ahead.takeBitmap(path);
@@ -110,6 +117,7 @@ void TestStartupReadAhead::dialerShowsTheStripReadAhead() {
     h.copyFromSource(QStringLiteral("resources/data/standard.abc"));
     h.writeFile(QStringLiteral("a.svm"), oneEntryFile("Alpha", "buttons.bmp"));
     StartupReadAhead ahead(QStringLiteral("*.svm"));
+    ahead.applicationReady();
     fmCalNst* main = h.start(QString(), &ahead);
     QVERIFY(main);
     fmPhone* dialer = main->dialerWindows().value(0);
@@ -121,6 +129,20 @@ void TestStartupReadAhead::dialerShowsTheStripReadAhead() {
     QCOMPARE(asImage(dialer->clipButtons.picture()), asImage(strip.picture()));
     QCOMPARE(dialer->clipButtons.rows(), 10);
     QCOMPARE(asImage(dialer->grid->item(0).picture), asImage(strip.graphicCell(0)));
+}
+
+// The folder is read before the application object exists; a program that ends before it
+// does (a bad command line) decodes nothing and does not wait for it.
+void TestStartupReadAhead::endsWithoutTheApplication() {
+    Harness h;
+    h.copyFromSource(QStringLiteral("resources/data/buttons.bmp"));
+    h.writeFile(QStringLiteral("a.svm"), oneEntryFile("Alpha", "buttons.bmp"));
+    StartupReadAhead ahead(QStringLiteral("*.svm"));
+    const std::optional<ServiceFolderRead> read = ahead.takeFolder(QStringLiteral("*.svm"));
+    QVERIFY(read);
+    QCOMPARE(read->count, 1);
+    QVERIFY(!ahead.takeBitmap(QDir::current().filePath(QStringLiteral("buttons.bmp"))));
+    ahead.finish(); // returns: the strip's job gives up
 }
 
 QTEST_MAIN(TestStartupReadAhead)
