@@ -1,16 +1,17 @@
 #pragma once
 // What the first windows need from files, read on threads of their own while the application
 // and its windows are being built: the phone files of the start-up folder, the toolbar's
-// pictures, and the button strip of the service the first dialer will show. Each is taken once, by the window that needs it;
-// anything not taken, or not what the window asks for, is read by the window as usual.
+// pictures, and the button strip of the service the first dialer will show. Each is taken
+// once, by the window that needs it; anything not taken, or not what the window asks for, is
+// read by the window as usual.
 #include "phonefile/folderreadahead.h"
 #include "shell/pictures.h"
 
 #include <QString>
 
 #include <future>
-#include <thread>
 #include <optional>
+#include <thread>
 
 class StartupReadAhead {
 public:

@@ -80,8 +80,8 @@ public:
     // The folder read ahead at start-up, handed over once if it is of pattern in the current
     // folder; otherwise nothing and the dialer reads the files itself.
     virtual std::optional<ServiceFolderRead> takeFolderReadAhead(const QString& pattern) = 0;
-    // The button strip read ahead at start-up with that folder, handed over once if it is the
-    // file at path; otherwise nothing and the dialer reads it itself.
+    // The button strip read ahead at start-up with that folder, if it is the file at path;
+    // otherwise nothing and the dialer reads it itself. Only the first asking can get it.
     virtual std::optional<DecodedBitmap> takeReadAheadBitmap(const QString& path) = 0;
     // Entry buttons per dialer column; 0 when the screen height is not one the program knows.
     virtual int rowsPerColumn() const = 0;
