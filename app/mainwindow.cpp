@@ -46,8 +46,8 @@ constexpr int WindowWidth = 6975, WindowHeight = 7140;
 constexpr std::chrono::milliseconds HangUpDelay{1000};
 } // namespace
 
-fmCalNst::fmCalNst(const Platform& platform, const QString& commandLine,
-                   StartupReadAhead* startup, QWidget* parent)
+fmCalNst::fmCalNst(const Platform& platform, const QString& commandLine, StartupReadAhead* startup,
+                   QWidget* parent)
     : QMainWindow(parent), m_platform(platform), m_commandLine(commandLine), m_startup(startup) {
     if (!m_platform.clock) m_platform.clock = &SystemClock();
     setWindowTitle(MainCaption);

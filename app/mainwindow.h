@@ -2,9 +2,9 @@
 // fmCalNst: the multiple-document main window. It holds the line, the hidden result box, the
 // file dialog settings, the hang-up timer, the toolbar and the shared pictures, the dialer
 // window pool, and the program-wide values. Child windows reach it only as a MainFrame.
+#include "app/startupreadahead.h"
 #include "line/line.h"
 #include "modem/modemline.h"
-#include "app/startupreadahead.h"
 #include "platform/clock.h"
 #include "shell/mainframe.h"
 #include "shell/pictures.h"

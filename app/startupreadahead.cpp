@@ -48,7 +48,8 @@ void StartupReadAhead::applicationReady() {
     m_application.set_value(true);
     m_picturesStarted = true;
     try {
-        m_pictureThread = StartHelperThread([this] { m_picturesMade.set_value(Pictures::decode()); });
+        m_pictureThread =
+            StartHelperThread([this] { m_picturesMade.set_value(Pictures::decode()); });
     } catch (const std::system_error&) {
         m_picturesMade.set_value(Pictures::decode());
     }

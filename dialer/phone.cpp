@@ -233,7 +233,8 @@ void fmPhone::loadButtonStrip(const QString& buttonFile) {
         const QString path = QDir::current().filePath(buttonFile);
         if (const std::optional<DecodedBitmap> ahead = main()->takeReadAheadBitmap(path)) {
             QPixmap picture;
-            error = ahead->problem.isEmpty() ? BitmapPicture(ahead->image, picture) : ahead->problem;
+            error =
+                ahead->problem.isEmpty() ? BitmapPicture(ahead->image, picture) : ahead->problem;
             if (error.isEmpty()) clipButtons.setPicture(picture);
         } else {
             error = clipButtons.loadPicture(path);

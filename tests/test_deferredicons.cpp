@@ -59,12 +59,14 @@ void TestDeferredIcons::sameAsTheWrappedStyle_data() {
     QTest::addColumn<int>("which");
     QTest::addColumn<int>("direction");
     QTest::addColumn<bool>("byWidget");
-    QTest::newRow("back, left to right") << int(QStyle::SP_ArrowBack) << int(Qt::LeftToRight) << false;
-    QTest::newRow("back, right to left") << int(QStyle::SP_ArrowBack) << int(Qt::RightToLeft) << false;
-    QTest::newRow("back, right-to-left widget") << int(QStyle::SP_ArrowBack) << int(Qt::RightToLeft)
-                                                << true;
-    QTest::newRow("menu overflow") << int(QStyle::SP_ToolBarHorizontalExtensionButton)
-                                   << int(Qt::LeftToRight) << false;
+    QTest::newRow("back, left to right")
+        << int(QStyle::SP_ArrowBack) << int(Qt::LeftToRight) << false;
+    QTest::newRow("back, right to left")
+        << int(QStyle::SP_ArrowBack) << int(Qt::RightToLeft) << false;
+    QTest::newRow("back, right-to-left widget")
+        << int(QStyle::SP_ArrowBack) << int(Qt::RightToLeft) << true;
+    QTest::newRow("menu overflow")
+        << int(QStyle::SP_ToolBarHorizontalExtensionButton) << int(Qt::LeftToRight) << false;
 }
 
 // The picture is the wrapped style's, in the direction the option or the widget asked for.
@@ -87,9 +89,9 @@ void TestDeferredIcons::sameAsTheWrappedStyle() {
     }
     QCOMPARE(iconImage(icon), iconImage(fusionIcon(pixmap, dir)));
     if (pixmap == QStyle::SP_ArrowBack) // the direction matters for this one
-        QVERIFY(iconImage(icon) != iconImage(fusionIcon(pixmap, dir == Qt::LeftToRight
-                                                                     ? Qt::RightToLeft
-                                                                     : Qt::LeftToRight)));
+        QVERIFY(iconImage(icon) !=
+                iconImage(fusionIcon(pixmap,
+                                     dir == Qt::LeftToRight ? Qt::RightToLeft : Qt::LeftToRight)));
 }
 
 void TestDeferredIcons::installKeepsTheChosenStyle() {

@@ -1,11 +1,11 @@
 // Phone files: the field reader, the Windows-1252 text, the four procedures, bad input and the
 // fuzz corpus.
-#include "shell/listtargets.h"
-#include "shell/servicelistmodel.h"
 #include "phonefile/fieldreader.h"
 #include "phonefile/folderreadahead.h"
 #include "phonefile/phonefile.h"
 #include "platform/dialogs.h"
+#include "shell/listtargets.h"
+#include "shell/servicelistmodel.h"
 #include "support/testsupport.h"
 
 #include <QComboBox>
@@ -174,7 +174,6 @@ private slots:
     void longHeaderBeyondFirstChunk();
     void readAheadGivesWhatReadingNowGives();
     void readAheadJobsAroundTheHandOver();
-
 
 private:
     QTemporaryDir* m_dir = nullptr;
@@ -605,13 +604,13 @@ void TestPhoneFile::listPhoneFiles() {
 // The order is QString::compare's without case, then the names themselves, for any letters;
 // a link to a file is listed as the file.
 void TestPhoneFile::listingOrderAndLinks() {
-    QStringList names{QString::fromUtf8("Émile.svm"),  QString::fromUtf8("emile.svm"),
-                      QString::fromUtf8("éa.svm"),     QString::fromUtf8("Straße.svm"),
-                      QStringLiteral("STRASSE.svm"),   QStringLiteral("strasse.svm"),
-                      QString::fromUtf8("𝒜b.svm"),     QString::fromUtf8("\uE000.svm"),
-                      QString::fromUtf8("ΣΟΦΙΑ.svm"),  QString::fromUtf8("σοφια.svm"),
+    QStringList names{QString::fromUtf8("Émile.svm"),    QString::fromUtf8("emile.svm"),
+                      QString::fromUtf8("éa.svm"),       QString::fromUtf8("Straße.svm"),
+                      QStringLiteral("STRASSE.svm"),     QStringLiteral("strasse.svm"),
+                      QString::fromUtf8("𝒜b.svm"),       QString::fromUtf8("\uE000.svm"),
+                      QString::fromUtf8("ΣΟΦΙΑ.svm"),    QString::fromUtf8("σοφια.svm"),
                       QString::fromUtf8("İstanbul.svm"), QStringLiteral("istanbul.svm"),
-                      QStringLiteral("zz.svm"),        QStringLiteral("Zz.svm")};
+                      QStringLiteral("zz.svm"),          QStringLiteral("Zz.svm")};
     for (const QString& name : std::as_const(names))
         writeFile(name, kHeader);
     QVERIFY(QFile::link(QStringLiteral("zz.svm"), QStringLiteral("link.svm")));
