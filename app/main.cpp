@@ -1,5 +1,6 @@
 #include "app/firstpaintreport.h"
 #include "app/mainwindow.h"
+#include "app/startupreadahead.h"
 #include "dialer/phone.h"
 #include "app/commandline.h"
 #include "info/helpwindow.h"

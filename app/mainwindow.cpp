@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "app/startupreadahead.h"
 
 #include "app/linestatus.h"
 #include "dialer/callrecorder.h"

@@ -2,7 +2,6 @@
 // fmCalNst: the multiple-document main window. It holds the line, the hidden result box, the
 // file dialog settings, the hang-up timer, the toolbar and the shared pictures, the dialer
 // window pool, and the program-wide values. Child windows reach it only as a MainFrame.
-#include "app/startupreadahead.h"
 #include "line/line.h"
 #include "modem/modemline.h"
 #include "platform/clock.h"
@@ -35,6 +34,7 @@ class ModemLine;
 class SoundLine;
 class CellularLine;
 class LineStatus;
+class StartupReadAhead;
 
 struct DialerState {
     bool Free = false;

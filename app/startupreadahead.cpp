@@ -1,5 +1,6 @@
 #include "app/startupreadahead.h"
 
+#include "platform/helperthread.h"
 #include "platform/picturestrip.h"
 
 #include <QDir>

@@ -9,11 +9,6 @@
 #include <optional>
 #include <thread>
 
-// A thread for start-up work beside the windows' thread: it keeps off the processor of the
-// thread that starts it (where it has another), which would otherwise wait for it. Throws
-// std::system_error as std::thread does.
-std::thread StartHelperThread(std::function<void()> work);
-
 class ServiceFolderReadAhead {
 public:
     // Other start-up work for the same thread: before runs ahead of the reading, after with

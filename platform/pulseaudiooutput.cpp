@@ -63,6 +63,11 @@ const PulseApi& loadApi(const char* library) {
     find(handle, "pa_usec_to_bytes", api->usecToBytes, p);
     return *api;
 }
+
+// The sound server's words for an error code.
+QString reason(const PulseApi& api, int code) {
+    return QString::fromUtf8(api.strerror(code));
+}
 } // namespace
 
 PulseAudioOutput::~PulseAudioOutput() {
@@ -90,7 +95,7 @@ bool PulseAudioOutput::open(int sampleRate, QString& error) {
     int code = 0;
     m_stream = api.simpleNew(nullptr, "Callnest", PA_STREAM_PLAYBACK, nullptr, "Touch tones",
                              &format, nullptr, &attr, &code);
-    if (!m_stream) error = QString::fromUtf8(api.strerror(code));
+    if (!m_stream) error = reason(api, code);
     return m_stream != nullptr;
 }
 
@@ -99,7 +104,7 @@ bool PulseAudioOutput::write(const int16_t* samples, qsizetype frames, QString& 
     if (!m_stream) return false;
     if (m_api->simpleWrite(m_stream, samples, static_cast<size_t>(frames) * sizeof(int16_t),
                            &code) < 0) {
-        error = QString::fromUtf8(m_api->strerror(code));
+        error = reason(*m_api, code);
         return false;
     }
     return true;
@@ -113,7 +118,7 @@ void PulseAudioOutput::discard() {
 bool PulseAudioOutput::drain(QString& error) {
     int code = 0;
     if (m_stream && m_api->simpleDrain(m_stream, &code) < 0) {
-        error = QString::fromUtf8(m_api->strerror(code));
+        error = reason(*m_api, code);
         return false;
     }
     return true;

@@ -9,6 +9,14 @@
 
 namespace {
 
+// The style's icon as it draws it for the direction, with no widget to ask.
+QIcon standardIconIn(const QStyle* style, QStyle::StandardPixmap which,
+                     Qt::LayoutDirection direction) {
+    QStyleOption option;
+    option.direction = direction;
+    return style->standardIcon(which, &option);
+}
+
 class DeferredIconEngine final : public QIconEngine {
 public:
     DeferredIconEngine(const DeferredIconStyle* style, QStyle::StandardPixmap which,
@@ -43,13 +51,9 @@ private:
     const QIcon& icon() {
         if (!m_read) {
             m_read = true;
-            if (m_style) {
-                m_icon = m_style->baseIcon(m_which, m_direction);
-            } else { // the style was replaced since: the one in use now draws it
-                QStyleOption option;
-                option.direction = m_direction;
-                m_icon = QApplication::style()->standardIcon(m_which, &option);
-            }
+            // A style replaced since: the one in use now draws it.
+            m_icon = m_style ? m_style->baseIcon(m_which, m_direction)
+                             : standardIconIn(QApplication::style(), m_which, m_direction);
         }
         return m_icon;
     }
@@ -76,9 +80,7 @@ QIcon DeferredIconStyle::standardIcon(StandardPixmap which, const QStyleOption* 
 }
 
 QIcon DeferredIconStyle::baseIcon(StandardPixmap which, Qt::LayoutDirection direction) const {
-    QStyleOption option;
-    option.direction = direction;
-    return baseStyle()->standardIcon(which, &option);
+    return standardIconIn(baseStyle(), which, direction);
 }
 
 void InstallDeferredIconStyle() {

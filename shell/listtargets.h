@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalBlocker>
-#include <QStandardItemModel>
 
 class ComboBoxTarget : public ServiceListTarget {
 public:
@@ -23,32 +22,21 @@ public:
         const QSignalBlocker blocker(m_box);
         m_box->addItem(ShownText(text), itemData);
     }
-    // One insertion into the box's own model: adding a thousand items one by one has the box
-    // react to each.
+    // A box with the service list's own model takes them in one insertion (the dialer's
+    // does): adding a thousand items one by one has the box react to each. Any other box gets
+    // them one by one.
     void addServiceItems(const QVector<Item>& items) override {
-        if (auto* list = qobject_cast<ServiceListModel*>(m_box->model())) {
-            QVector<ServiceListModel::Item> rows;
-            rows.reserve(items.size());
-            for (const Item& item : items)
-                rows.append({ShownText(item.text), item.itemData});
-            const QSignalBlocker blocker(m_box);
-            list->append(std::move(rows));
-            return;
-        }
-        auto* model = qobject_cast<QStandardItemModel*>(m_box->model());
-        if (!model) {
+        auto* list = qobject_cast<ServiceListModel*>(m_box->model());
+        if (!list) {
             ServiceListTarget::addServiceItems(items);
             return;
         }
-        QList<QStandardItem*> rows;
+        QVector<ServiceListModel::Item> rows;
         rows.reserve(items.size());
-        for (const Item& item : items) {
-            auto* row = new QStandardItem(ShownText(item.text));
-            row->setData(item.itemData, Qt::UserRole);
-            rows.append(row);
-        }
+        for (const Item& item : items)
+            rows.append({ShownText(item.text), item.itemData});
         const QSignalBlocker blocker(m_box);
-        model->invisibleRootItem()->appendRows(rows);
+        list->append(std::move(rows));
     }
     void selectServiceItem(int index) override {
         if (index < 0 || index >= m_box->count()) return;
