@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -28,6 +30,7 @@ struct Record {
     QStringList states;
     QStringList failures;
     QString tones; // tones and pauses as sent
+    QMap<QChar, double> answeredAt; // when the client took each tone's answer (monotonic s)
     int ended = 0;
     int tonesFinished = 0;
 
@@ -38,8 +41,12 @@ struct Record {
         QObject::connect(&client, &MmClient::failed, &client,
                          [this](const QString& text) { failures << text; });
         QObject::connect(&client, &MmClient::callEnded, &client, [this] { ++ended; });
-        QObject::connect(&client, &MmClient::toneSent, &client,
-                         [this](const DialStep& s) { tones += s.symbol; });
+        QObject::connect(&client, &MmClient::toneSent, &client, [this](const DialStep& s) {
+            tones += s.symbol;
+            answeredAt[s.symbol] =
+                std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+                    .count();
+        });
         QObject::connect(&client, &MmClient::pauseStarted, &client,
                          [this](const DialStep& s) { tones += s.symbol; });
         QObject::connect(&client, &MmClient::tonesFinished, &client, [this] { ++tonesFinished; });
@@ -167,16 +174,20 @@ void TestMmClient::callWithTones() {
     QCOMPARE(sent[0].argument, QStringLiteral("+15551234"));
     QCOMPARE(sent[1].method, QStringLiteral("Start"));
     const QString call = sent[1].argument;
-    // One character per request, paced: a tone and its gap, then the comma's pause. The times
-    // are taken where the mock receives each request, so a request held up on a busy bus
-    // makes the next gap look shorter than the client made it; the slack allows for that and
-    // still tells a paced gap (80 ms) from a tone without its gap (40 ms) or no pacing at all.
-    constexpr double slack = 0.025;
+    // One character per request, paced. The client sends a tone once its time (tone and gap)
+    // is up and the previous tone has been answered, and a pause runs from that answer; so the
+    // mock receives "2" at least the comma's pause, and "#" at least that and 2's tone and
+    // gap, after the client took 1's answer. Times taken where the mock receives each request
+    // would make a request held up on a busy bus shorten the next gap; both ends here run on
+    // the same monotonic clock (the mock's time.monotonic, the test's steady_clock).
     QCOMPARE(sent[2].argument + sent[3].argument + sent[4].argument, QStringLiteral("12#"));
-    QVERIFY2(sent[3].at - sent[2].at >= 0.33 - slack,
-             qPrintable(QString::number(sent[3].at - sent[2].at)));
-    QVERIFY2(sent[4].at - sent[3].at >= 0.08 - slack,
-             qPrintable(QString::number(sent[4].at - sent[3].at)));
+    QVERIFY(record.answeredAt.contains(u'1'));
+    const double answered = record.answeredAt.value(u'1');
+    constexpr double slack = 0.005; // the timers' own rounding
+    QVERIFY2(sent[3].at - answered >= 0.25 - slack,
+             qPrintable(QString::number(sent[3].at - answered)));
+    QVERIFY2(sent[4].at - answered >= 0.33 - slack,
+             qPrintable(QString::number(sent[4].at - answered)));
 
     client.hangUp();
     QTRY_COMPARE_WITH_TIMEOUT(record.ended, 1, 10000);
