@@ -20,8 +20,9 @@
 //       strip and the conversion table, and showing its menu), and a click on an entry whose
 //       sub-menu has 10,000 items, each until painted.
 //
-//   build-rel/bench_dialer [rounds]
+//   build-rel/bench_dialer [--smoke] [rounds]     (a smoke run: one round)
 #include "app/mainwindow.h"
+#include "bench_goals.h"
 #include "dialer/entrygrid.h"
 #include "dialer/menunav.h"
 #include "dialer/phone.h"
@@ -221,7 +222,7 @@ private:
 };
 
 const char* verdict(bool met) {
-    return met ? "MET" : "NOT MET";
+    return bench::verdict(met);
 }
 
 bool failed(const char* what) {
@@ -509,9 +510,10 @@ bool measureDialer(int rounds) {
 } // namespace
 
 int main(int argc, char** argv) {
+    bench::readArguments(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 21;
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : bench::smoke() ? 1 : 21;
     std::printf("bench_dialer: (a) to (c) drive the entry grid (dialer/entrygrid) and the menu "
                 "navigation (dialer/menunav) directly;\n(d) runs the real dialer window (fmPhone) "
                 "in the real main window.\n");
@@ -520,10 +522,10 @@ int main(int argc, char** argv) {
                 810, Rows * 24 + 20, Rows, qPrintable(QGuiApplication::platformName()));
     View view;
     double ms10k = 0, ms1k = 0;
-    if (!measureFlat(view, rounds, &ms10k, &ms1k)) return 1;
-    if (!measureEveryPair(view, rounds)) return 1;
-    if (!measureWalk(view, rounds)) return 1;
+    if (!measureFlat(view, rounds, &ms10k, &ms1k) || !measureEveryPair(view, rounds) ||
+        !measureWalk(view, rounds))
+        return bench::CouldNotRun;
     std::printf("\n");
-    if (!measureDialer(rounds)) return 1;
-    return 0;
+    if (!measureDialer(rounds)) return bench::CouldNotRun;
+    return bench::finish("bench_dialer");
 }

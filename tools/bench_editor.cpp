@@ -1,11 +1,11 @@
 // Times the service editor on large phone files (10,000 and 100,000 entries): opening a file,
 // selecting a line (a click on a shown line and a jump to any line), every outline operation
 // and its Undo and Redo, and saving. Each time includes the window catching up (layout and
-// painting, offscreen). Prints the medians, each with its goal, and exits with 1 when a goal
-// is missed.
+// painting, offscreen). Prints the medians, each with its goal and MET or NOT MET.
 //
-//   build/bench_editor [rounds]
+//   build/bench_editor [--smoke] [rounds]     (a smoke run: one round, 10,000 entries only)
 #include "app/mainwindow.h"
+#include "bench_goals.h"
 #include "editor/outlinelist.h"
 #include "editor/outlinemodel.h"
 #include "editor/service.h"
@@ -266,31 +266,29 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    bench::readArguments(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 11;
+    const bool smoke = bench::smoke();
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : smoke ? 1 : 11;
     QTemporaryDir work;
     QDir::setCurrent(work.path());
 
     Bench bench;
-    if (!bench.start()) {
-        std::fprintf(stderr, "bench_editor: the editor could not be started\n");
-        return 2;
-    }
-    bool missed = false;
-    for (int total : {10000, 100000}) {
+    if (!bench.start())
+        return bench::couldNotRun("bench_editor", "the editor could not be started");
+    const std::vector<int> sizes =
+        smoke ? std::vector<int>{10000} : std::vector<int>{10000, 100000};
+    for (int total : sizes) {
         std::vector<Row> rows;
         if (!bench.measure(total, rounds, rows)) {
             std::fprintf(stderr, "bench_editor: a step did not do its work at %d entries\n", total);
-            return 2;
+            return bench::CouldNotRun;
         }
         std::printf("Service editor, %d entries (median of %d, ms):\n", total, rounds);
-        for (const Row& row : rows) {
-            const bool ok = row.figure <= row.goal;
-            missed = missed || !ok;
-            std::printf("  %-40s %9.2f   goal <= %5.0f %s\n", row.name.c_str(), row.figure,
-                        row.goal, ok ? "" : "  MISSED");
-        }
+        for (const Row& row : rows)
+            std::printf("  %-40s %9.2f   goal <= %5.0f  %s\n", row.name.c_str(), row.figure,
+                        row.goal, bench::verdict(row.figure <= row.goal));
     }
-    return missed ? 1 : 0;
+    return bench::finish("bench_editor");
 }

@@ -5,15 +5,16 @@
 // its goal. Only answered commands count: a call that failed or timed out is not a round trip,
 // and a floor read that failed is no time at all; both are dropped and counted.
 //
-//   build/bench_modem [rounds]
+//   build/bench_modem [--smoke] [rounds]
 #include "app/mainwindow.h"
+#include "bench_goals.h"
 #include "line/line.h"
 #include "modem/hayes.h"
 #include "modem/modemline.h"
 #include "platform/profilefile.h"
 #include "platform/qtserialcontrol.h"
-#include "support/scripteddialogs.h"
 #include "platform/screeninfo.h"
+#include "support/scripteddialogs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,10 +47,6 @@ double processCpuSeconds() {
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
-}
-
-const char* verdict(bool met) {
-    return met ? "MET" : "NOT MET";
 }
 
 // A simulator of its own, detached: the program under test watches only its serial port, as
@@ -125,9 +122,26 @@ private:
 };
 } // namespace
 
+// The port opens once the main window has been painted, as for a user: the window is shown
+// and the events run until the line is open, or for at most a few seconds.
+bool openPort(fmCalNst& main, QtSerialControl& comm) {
+    main.show();
+    QElapsedTimer clock;
+    clock.start();
+    while (!comm.portOpen() && clock.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (!comm.portOpen()) QThread::msleep(5);
+    }
+    return comm.portOpen();
+}
+
 int main(int argc, char** argv) {
+    bench::readArguments(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(10, atoi(argv[1])) : 400;
+    const int rounds = argc > 1 ? std::max(10, atoi(argv[1])) : bench::smoke() ? 10 : 400;
+    // The slow answer's wait; a smoke run only needs it to be long beside a round trip.
+    const int slowMs = bench::smoke() ? 300 : 2000;
     QTemporaryDir work;
     QDir::setCurrent(work.path());
 
@@ -136,8 +150,7 @@ int main(int argc, char** argv) {
     Sim floorSim, sim;
     if (!startSim(floorSim, {}, work.filePath(QStringLiteral("floor.out"))) ||
         !startSim(sim, {}, work.filePath(QStringLiteral("sim.out")))) {
-        std::fprintf(stderr, "modemsim did not start\n");
-        return 1;
+        return bench::couldNotRun("bench_modem", "modemsim did not start");
     }
     TermiosLine floorLine(floorSim.device);
 
@@ -149,11 +162,8 @@ int main(int argc, char** argv) {
     Platform platform{&comm, &dialogs, &ini, nullptr, &screen, nullptr, nullptr};
     fmCalNst main(platform, QStringLiteral("none.svm"));
     main.Form_Load();
-    main.OpenPortIfNeeded();
-    if (!comm.portOpen() || !floorLine.ok()) {
-        std::fprintf(stderr, "could not open the simulated modems\n");
-        return 1;
-    }
+    if (!openPort(main, comm) || !floorLine.ok())
+        return bench::couldNotRun("bench_modem", "could not open the simulated modems");
     const QByteArray line = ModemCommandLine(QStringLiteral("M1"));
     std::vector<double> ours, floor;
     int oursFailed = 0, floorFailed = 0;
@@ -177,25 +187,28 @@ int main(int argc, char** argv) {
         std::printf("round trip: no answered rounds (SendModemCommand failed %d, termios failed "
                     "%d of %d); goal <= %.1f: NOT MEASURED\n",
                     oursFailed, floorFailed, rounds, RoundTripGoal);
+        return bench::couldNotRun("bench_modem", "no command was answered");
     } else {
         const double a = median(ours), b = median(floor);
         std::printf("round trip, medians of the answered rounds: SendModemCommand %.3f ms "
                     "(%zu of %d; %d failed or timed out, dropped), termios %.3f ms (%zu of %d; "
                     "%d failed reads dropped): ratio %.2f, goal <= %.1f: %s\n",
                     a, ours.size(), rounds, oursFailed, b, floor.size(), rounds, floorFailed, a / b,
-                    RoundTripGoal, verdict(a / b <= RoundTripGoal));
+                    RoundTripGoal, bench::verdict(a / b <= RoundTripGoal));
     }
     floorSim.stop();
     comm.setPortOpen(false);
     sim.stop();
 
-    // (b) One command waiting two seconds for its answer.
+    // (b) One command waiting for a slow answer.
     Sim slow;
-    if (!startSim(slow, {QStringLiteral("--delay"), QStringLiteral("2000")},
+    if (!startSim(slow, {QStringLiteral("--delay"), QString::number(slowMs)},
                   work.filePath(QStringLiteral("slow.out"))))
-        return 1;
+        return bench::couldNotRun("bench_modem", "the slow modemsim did not start");
     ini.writeString(QStringLiteral("Ports"), QStringLiteral("Com1"), slow.device);
     comm.setPortOpen(true);
+    if (!comm.portOpen())
+        return bench::couldNotRun("bench_modem", "could not open the slow simulated modem");
     const double cpuBefore = processCpuSeconds();
     QElapsedTimer wall;
     wall.start();
@@ -204,15 +217,16 @@ int main(int argc, char** argv) {
     const double cpu = processCpuSeconds() - cpuBefore;
     constexpr double ShareGoal = 1.0; // per cent of the wait
     const double share = 100.0 * cpu / waited;
-    if (!answered)
+    comm.setPortOpen(false);
+    slow.stop();
+    if (!answered) {
         std::printf("slow answer: the command failed or timed out after %.2f s; goal < %.0f %%: "
                     "NOT MEASURED\n",
                     waited, ShareGoal);
-    else
-        std::printf("slow answer: waited %.2f s, processor time %.4f s, share %.3f %%, goal < "
-                    "%.0f %%: %s\n",
-                    waited, cpu, share, ShareGoal, verdict(share < ShareGoal));
-    comm.setPortOpen(false);
-    slow.stop();
-    return 0;
+        return bench::couldNotRun("bench_modem", "the slow command was not answered");
+    }
+    std::printf("slow answer: waited %.2f s, processor time %.4f s, share %.3f %%, goal < "
+                "%.0f %%: %s\n",
+                waited, cpu, share, ShareGoal, bench::verdict(share < ShareGoal));
+    return bench::finish("bench_modem");
 }

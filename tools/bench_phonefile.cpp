@@ -1,13 +1,14 @@
 // How fast the phone-file readers are, measured against the plainest code that touches the same
 // bytes: reading lines with std::getline and splitting them at commas, and listing a folder and
-// reading each file's first line. Prints each figure beside its goal; it is not a test.
+// reading each file's first line. Prints each figure beside its goal (exit status: bench_goals.h).
 //
 // The folder's headers are read on several threads, so wall-clock time against a one-thread
 // floor would show the parallelism, not the cost. The folder is therefore judged twice: on
 // processor time (all threads together) against the one-thread floor, and on wall-clock time
 // against a floor that reads on as many threads as ReadServiceHeaders does.
 //
-//   bench_phonefile [runs]
+//   bench_phonefile [--smoke] [runs]     (a smoke run: 10,000 entries and 1,000 files, one run)
+#include "bench_goals.h"
 #include "phonefile/phonefile.h"
 
 #include <QCoreApplication>
@@ -89,7 +90,7 @@ Cost medianCost(int runs, const std::function<void()>& work) {
 }
 
 const char* verdict(double ratio, double goal) {
-    return ratio <= goal ? "MET" : "NOT MET";
+    return bench::verdict(ratio <= goal);
 }
 
 size_t getlineAndSplit(const std::string& path) {
@@ -165,25 +166,30 @@ size_t listAndReadFirstLinesThreaded(const std::string& folder) {
     return bytes;
 }
 
-void benchEntries(const QString& folder, int runs) {
+bool benchEntries(const QString& folder, int runs, int count) {
     const QString path = folder + QStringLiteral("/big.svm");
-    writeFile(path, makeEntries(100000), 0);
+    writeFile(path, makeEntries(count), 0);
     const std::string stdPath = path.toStdString();
     size_t sink = 0;
     QVector<CommandEntry> entries;
-    const Cost ours = medianCost(runs, [&] { sink += ReadCommandEntries(path, entries, nullptr); });
+    int read = 0;
+    const Cost ours = medianCost(runs, [&] {
+        read = ReadCommandEntries(path, entries, nullptr);
+        sink += size_t(read);
+    });
     const Cost plain = medianCost(runs, [&] { sink += getlineAndSplit(stdPath); });
     constexpr double Goal = 3;
     const double ratio = ours.cpuMs / plain.cpuMs;
-    std::printf("ReadCommandEntries, 100000 entries (%.1f MB), one thread each, processor time:\n"
+    if (read != count) return false;
+    std::printf("ReadCommandEntries, %d entries (%.1f MB), one thread each, processor time:\n"
                 "  %.1f ms against getline + split %.1f ms (wall %.1f against %.1f ms): "
                 "ratio %.2f, goal <= %.0f: %s\n",
-                double(QFileInfo(path).size()) / 1e6, ours.cpuMs, plain.cpuMs, ours.wallMs,
+                count, double(QFileInfo(path).size()) / 1e6, ours.cpuMs, plain.cpuMs, ours.wallMs,
                 plain.wallMs, ratio, Goal, verdict(ratio, Goal));
-    if (sink == 0) std::printf("nothing read\n");
+    return sink > 0;
 }
 
-void benchFolder(const QString& folder, int runs) {
+bool benchFolder(const QString& folder, int runs, int count) {
     const QString many = folder + QStringLiteral("/many");
     QDir().mkpath(many);
     // One file goes through the writer; the others copy its entries under their own header,
@@ -194,7 +200,7 @@ void benchFolder(const QString& folder, int runs) {
     QByteArray body = templ.readAll();
     body.remove(0, body.indexOf('\n') + 1);
     templ.remove();
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; i < count; ++i) {
         QFile file(many + QStringLiteral("/svc%1.svm").arg(i, 5, 10, QLatin1Char('0')));
         file.open(QIODevice::WriteOnly);
         file.write("\"Service " + QByteArray::number(i) +
@@ -204,12 +210,13 @@ void benchFolder(const QString& folder, int runs) {
     QDir::setCurrent(many);
     const std::string stdMany = many.toStdString();
     size_t sink = 0;
+    int listed = 0;
     const Cost ours = medianCost(runs, [&] {
         QVector<ServiceHeader> headers;
         ListPhoneFiles(QStringLiteral("*.svm"), headers, nullptr);
         CountingTarget target;
         ReadServiceHeaders(target, headers, 0, nullptr);
-        sink += target.items;
+        listed = target.items;
     });
     const Cost plain = medianCost(runs, [&] { sink += listAndReadFirstLines(stdMany); });
     const Cost threaded = medianCost(runs, [&] { sink += listAndReadFirstLinesThreaded(stdMany); });
@@ -217,30 +224,32 @@ void benchFolder(const QString& folder, int runs) {
     constexpr double Goal = 2;
     const double cpuRatio = ours.cpuMs / plain.cpuMs;
     const double wallRatio = ours.wallMs / threaded.wallMs;
-    std::printf("ListPhoneFiles + ReadServiceHeaders, 10000 files (%d threads a batch):\n"
+    if (listed != count || sink == 0) return false;
+    std::printf("ListPhoneFiles + ReadServiceHeaders, %d files (%d threads a batch):\n"
                 "  processor time %.1f ms against list + first lines on one thread %.1f ms: "
                 "ratio %.2f, goal <= %.0f: %s\n"
                 "  wall-clock %.1f ms against list + first lines on the same threads %.1f ms: "
                 "ratio %.2f, goal <= %.0f: %s\n"
                 "  (the one-thread floor takes %.1f ms of wall-clock time; the floor on the "
                 "same threads %.1f ms of processor time)\n",
-                threadsForBatch(1024), ours.cpuMs, plain.cpuMs, cpuRatio, Goal,
+                count, threadsForBatch(1024), ours.cpuMs, plain.cpuMs, cpuRatio, Goal,
                 verdict(cpuRatio, Goal), ours.wallMs, threaded.wallMs, wallRatio, Goal,
                 verdict(wallRatio, Goal), plain.wallMs, threaded.cpuMs);
-    if (sink == 0) std::printf("nothing read\n");
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    bench::readArguments(argc, argv);
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    const bool smoke = bench::smoke();
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : smoke ? 1 : 9;
     QTemporaryDir folder;
-    if (!folder.isValid()) {
-        std::fprintf(stderr, "no temporary folder\n");
-        return 1;
-    }
-    benchEntries(folder.path(), runs);
-    benchFolder(folder.path(), runs);
-    return 0;
+    if (!folder.isValid()) return bench::couldNotRun("bench_phonefile", "no temporary folder");
+    if (!benchEntries(folder.path(), runs, smoke ? 10000 : 100000))
+        return bench::couldNotRun("bench_phonefile", "the entries were not read back");
+    if (!benchFolder(folder.path(), runs, smoke ? 1000 : 10000))
+        return bench::couldNotRun("bench_phonefile", "the folder's services were not listed");
+    return bench::finish("bench_phonefile");
 }

@@ -1,9 +1,10 @@
 // How the search over every service of a folder holds up with 10,000 phone files: the time to
 // read the folder into the index (wall and processor), the longest pause the reading causes on
 // the window's thread, and the time per keystroke while a query is typed letter by letter.
-// Prints the figures beside their goals; it is not a test.
+// Prints the figures beside their goals (exit status: bench_goals.h).
 //
-//   bench_search [files]
+//   bench_search [--smoke] [files]     (a smoke run: 100 files)
+#include "bench_goals.h"
 #include "dialer/search.h"
 #include "searchfolder.h"
 
@@ -68,20 +69,19 @@ Figures summarize(std::vector<double> times) {
 }
 
 const char* verdict(double figure, double goal) {
-    return figure <= goal ? "MET" : "NOT MET";
+    return bench::verdict(figure <= goal);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    bench::readArguments(argc, argv);
     TimingApp app(argc, argv);
-    const int files = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
+    const int files = argc > 1 ? std::max(1, std::atoi(argv[1])) : bench::smoke() ? 100 : 10000;
 
     QTemporaryDir dir;
-    if (!searchfolder::Write(dir.path(), files)) {
-        std::fprintf(stderr, "cannot write the phone files in %s\n", qPrintable(dir.path()));
-        return 1;
-    }
+    if (!dir.isValid() || !searchfolder::Write(dir.path(), files))
+        return bench::couldNotRun("bench_search", "cannot write the phone files");
 
     SearchIndex index;
     app.watched = &index;
@@ -95,6 +95,8 @@ int main(int argc, char** argv) {
     const double buildWall = double(wall.nsecsElapsed()) / 1e6;
     const double buildCpu = cpuMs() - cpuBefore;
     const double longestPause = app.longestMs;
+    if (index.fileCount() != files || index.entryCount() == 0)
+        return bench::couldNotRun("bench_search", "the index did not take in every file");
 
     std::printf("%d phone files, %d entries (the files just written, so in the page cache)\n",
                 index.fileCount(), index.entryCount());
@@ -141,5 +143,6 @@ int main(int argc, char** argv) {
                 "goal <= 50 ms  %s\n",
                 b.keystrokes, b.median, b.max, verdict(b.max, 50));
     std::printf("(hits shown in all: %d)\n", hits);
-    return 0;
+    if (hits == 0) return bench::couldNotRun("bench_search", "no query found anything");
+    return bench::finish("bench_search");
 }

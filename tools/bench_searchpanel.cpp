@@ -1,8 +1,9 @@
 // The dialer's search bar as the user sees it, over 10,000 phone files: the time from a key
 // typed into the box to the results list filled and painted, letter by letter. Prints the
-// figures beside their goal; it is not a test. Run headless: QT_QPA_PLATFORM=offscreen.
+// figures beside their goal (exit status: bench_goals.h). Run headless: QT_QPA_PLATFORM=offscreen.
 //
-//   bench_searchpanel [files]
+//   bench_searchpanel [--smoke] [files]     (a smoke run: 100 files)
+#include "bench_goals.h"
 #include "dialer/searchpanel.h"
 #include "searchfolder.h"
 
@@ -21,13 +22,13 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    bench::readArguments(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int files = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
+    const int files = argc > 1 ? std::max(1, std::atoi(argv[1])) : bench::smoke() ? 100 : 10000;
     QTemporaryDir dir;
-    if (!searchfolder::Write(dir.path(), files)) {
-        std::fprintf(stderr, "cannot write the phone files in %s\n", qPrintable(dir.path()));
-        return 1;
-    }
+    if (!dir.isValid() || !searchfolder::Write(dir.path(), files))
+        return bench::couldNotRun("bench_searchpanel", "cannot write the phone files");
 
     SearchPanel panel;
     panel.resize(600, 300);
@@ -35,10 +36,8 @@ int main(int argc, char** argv) {
     panel.setFolder(dir.path());
     QSignalSpy ready(&panel.index(), &SearchIndex::ready);
     panel.focusSearch();
-    if (!ready.wait(120000)) {
-        std::fprintf(stderr, "the folder was not read\n");
-        return 1;
-    }
+    if (!ready.wait(120000) || panel.index().fileCount() != files)
+        return bench::couldNotRun("bench_searchpanel", "the folder was not read");
 
     const QStringList typed = {"balance",    "reservation", "transfer payment",        "card lost",
                                "informacao", "zzz",         "marine forecast tomorrow"};
@@ -62,8 +61,8 @@ int main(int argc, char** argv) {
                 panel.index().entryCount());
     std::printf("search bar, per keystroke to the results painted (%d keystrokes, at most %d "
                 "results listed): median %.2f ms, max %.2f ms   goal <= 50 ms  %s\n",
-                int(times.size()), SearchPanel::MaxResults, median, max,
-                max <= 50 ? "MET" : "NOT MET");
+                int(times.size()), SearchPanel::MaxResults, median, max, bench::verdict(max <= 50));
     std::printf("(results listed in all: %d)\n", shown);
-    return 0;
+    if (shown == 0) return bench::couldNotRun("bench_searchpanel", "no key listed a result");
+    return bench::finish("bench_searchpanel");
 }

@@ -2,13 +2,18 @@
 // in a folder of 1,000 phone files until its first dialer window has been painted, divided by
 // the same time for bench_minimal_window (a Qt Widgets program that shows one label). Both
 // say "shown" on their standard output when CALLNEST_REPORT_SHOWN is set. Also the resident
-// memory of both once they are idle. Prints the figures; it is not a test.
+// memory of both once they are idle. Prints the figures (exit status: bench_goals.h).
 //
-//   bench_startup [runs] [phone files]     (default 9 runs, 1000 files; the medians are printed)
+//   bench_startup [--smoke] [runs] [phone files]
+//
+// By default 9 runs of each and 1,000 files; the medians are printed. A smoke run: one run of
+// each, 3 files.
 //
 // The programs run on the display if there is one (xvfb-run -a bench_startup), else on the
 // offscreen platform; QT_QPA_PLATFORM overrides both. They get the
 // simulated modem as Com1 and configuration, temporary and runtime folders of their own.
+#include "bench_goals.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -138,9 +143,11 @@ void report(const char* what, const std::vector<Run>& runs, double* shown, doubl
 } // namespace
 
 int main(int argc, char** argv) {
+    bench::readArguments(argc, argv);
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
-    const int files = argc > 2 ? std::max(1, atoi(argv[2])) : 1000;
+    const bool smoke = bench::smoke();
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : smoke ? 1 : 9;
+    const int files = argc > 2 ? std::max(1, atoi(argv[2])) : smoke ? 3 : 1000;
     const QString bin = QCoreApplication::applicationDirPath();
     QTemporaryDir scratch;
     const QString phones = scratch.filePath(QStringLiteral("phones"));
@@ -152,12 +159,11 @@ int main(int argc, char** argv) {
 
     QProcess modem;
     const QString device = startModem(modem, bin + QStringLiteral("/modemsim"));
-    if (device.isEmpty()) {
-        std::fprintf(stderr, "the simulated modem did not start (%s/modemsim)\n", qPrintable(bin));
-        return 2;
-    }
+    if (device.isEmpty())
+        return bench::couldNotRun("bench_startup", "the simulated modem did not start");
     QFile ini(QDir(config).filePath(QStringLiteral("CalNst.ini")));
-    if (!ini.open(QIODevice::WriteOnly)) return 2;
+    if (!ini.open(QIODevice::WriteOnly))
+        return bench::couldNotRun("bench_startup", "cannot write CalNst.ini");
     ini.write("[Ports]\nCom1=" + device.toLocal8Bit() + "\n");
     ini.close();
 
@@ -179,13 +185,15 @@ int main(int argc, char** argv) {
     modem.terminate();
     modem.waitForFinished(3000);
 
-    const bool reported =
-        std::all_of(program.begin(), program.end(), [](const Run& r) { return r.shownMs >= 0; });
-    if (!reported) {
-        std::fprintf(stderr, "callnest did not say \"shown\": it needs its CALLNEST_REPORT_SHOWN "
-                             "report of the first painted dialer window\n");
-        return 1;
-    }
+    const auto shown = [](const std::vector<Run>& runs) {
+        return std::all_of(runs.begin(), runs.end(), [](const Run& r) { return r.shownMs >= 0; });
+    };
+    if (!shown(program))
+        return bench::couldNotRun(
+            "bench_startup", "callnest did not say \"shown\": it needs its "
+                             "CALLNEST_REPORT_SHOWN report of the first painted dialer window");
+    if (!shown(floor))
+        return bench::couldNotRun("bench_startup", "bench_minimal_window did not say \"shown\"");
     std::printf(
         "start-up until the first window is painted, %d runs each (%s platform)\n", runs,
         qPrintable(env.value(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("default"))));
@@ -196,8 +204,8 @@ int main(int argc, char** argv) {
     constexpr double Goal = 1.5;
     const double ratio = programMs / floorMs;
     std::printf("ratio of the medians: %.2f, goal <= %.1f: %s\n", ratio, Goal,
-                ratio <= Goal ? "MET" : "NOT MET");
+                bench::verdict(ratio <= Goal));
     std::printf("resident memory at idle: callnest %.1f MiB, minimal window %.1f MiB\n",
                 programKiB / 1024, floorKiB / 1024);
-    return 0;
+    return bench::finish("bench_startup");
 }
