@@ -4,8 +4,28 @@
 set(CALLNEST_APP_ID "org.callnest.Callnest")
 set(CALLNEST_LICENCE "GPL-3.0-or-later")
 set(CALLNEST_RELEASE_DATE "2026-12-22")
-set(CALLNEST_MAINTAINER "Callnest developers <maintainers@callnest.example.org>"
-    CACHE STRING "Maintainer field of the Debian package")
+# The Debian package's maintainer is whoever builds it: the project has no address of its own
+# to put there. Given here, or taken from DEBFULLNAME and DEBEMAIL as Debian's own tools do;
+# cpack -G DEB refuses to pack without one (packaging/cpack-changelog.cmake).
+set(CALLNEST_MAINTAINER "" CACHE STRING
+    "Maintainer of the Debian package, \"Full Name <user@host>\" (default: DEBFULLNAME <DEBEMAIL>)")
+include("${CMAKE_CURRENT_SOURCE_DIR}/packaging/maintainer.cmake")
+set(CALLNEST_PACKAGE_MAINTAINER "${CALLNEST_MAINTAINER}")
+if(CALLNEST_PACKAGE_MAINTAINER STREQUAL "" AND NOT "$ENV{DEBEMAIL}" STREQUAL "")
+  if("$ENV{DEBEMAIL}" MATCHES "<")
+    set(CALLNEST_PACKAGE_MAINTAINER "$ENV{DEBEMAIL}")
+  elseif(NOT "$ENV{DEBFULLNAME}" STREQUAL "")
+    set(CALLNEST_PACKAGE_MAINTAINER "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+  endif()
+endif()
+# Only the package needs it, so the build goes on; cpack refuses the same value.
+if(NOT CALLNEST_PACKAGE_MAINTAINER STREQUAL "")
+  callnest_maintainer_fault("${CALLNEST_PACKAGE_MAINTAINER}" CALLNEST_MAINTAINER_FAULT)
+  if(NOT CALLNEST_MAINTAINER_FAULT STREQUAL "")
+    message(WARNING "CALLNEST_MAINTAINER: ${CALLNEST_MAINTAINER_FAULT}; cpack -G DEB will "
+                    "refuse to make the package")
+  endif()
+endif()
 set(CALLNEST_SCREENSHOTS_URL "" CACHE STRING
     "Web folder holding dialer.png and editor.png of resources/help/images, for the AppStream screenshots")
 # The Debian revision of the package: 1.0.0-1 is the first package of release 1.0.0.
@@ -49,30 +69,22 @@ callnest_write_metainfo(
 install(FILES "${CMAKE_CURRENT_BINARY_DIR}/${CALLNEST_APP_ID}.metainfo.xml"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 
-# The manual page and the package's changelog, compressed as Debian wants them: at the
-# highest level and without the name and time stamp that would make each build differ.
+# The manual page, compressed as Debian wants it: at the highest level and without the name and
+# time stamp that would make each build differ. The package's changelog names its maintainer,
+# so it is written when the package is packed (packaging/cpack-changelog.cmake).
 find_program(CALLNEST_GZIP gzip REQUIRED)
 set(CALLNEST_PACKAGING_OUT "${CMAKE_CURRENT_BINARY_DIR}/packaging")
 configure_file("${CMAKE_CURRENT_SOURCE_DIR}/packaging/callnest.1.in"
                "${CALLNEST_PACKAGING_OUT}/callnest.1" @ONLY)
-configure_file("${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog.Debian.in"
-               "${CALLNEST_PACKAGING_OUT}/changelog.Debian" @ONLY)
-set(CALLNEST_COMPRESSED "")
-foreach(name IN ITEMS callnest.1 changelog.Debian)
-  set(plain "${CALLNEST_PACKAGING_OUT}/${name}")
-  add_custom_command(
-    OUTPUT "${plain}.gz"
-    COMMAND "${CALLNEST_GZIP}" -9nkf "${plain}"
-    DEPENDS "${plain}"
-    COMMENT "Compressing ${name}"
-    VERBATIM)
-  list(APPEND CALLNEST_COMPRESSED "${plain}.gz")
-endforeach()
-add_custom_target(callnest_packaging_files ALL DEPENDS ${CALLNEST_COMPRESSED})
+add_custom_command(
+  OUTPUT "${CALLNEST_PACKAGING_OUT}/callnest.1.gz"
+  COMMAND "${CALLNEST_GZIP}" -9nkf "${CALLNEST_PACKAGING_OUT}/callnest.1"
+  DEPENDS "${CALLNEST_PACKAGING_OUT}/callnest.1"
+  COMMENT "Compressing callnest.1"
+  VERBATIM)
+add_custom_target(callnest_packaging_files ALL DEPENDS "${CALLNEST_PACKAGING_OUT}/callnest.1.gz")
 install(FILES "${CALLNEST_PACKAGING_OUT}/callnest.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-install(FILES "${CALLNEST_PACKAGING_OUT}/changelog.Debian.gz"
-              "${CMAKE_CURRENT_SOURCE_DIR}/packaging/copyright"
-        DESTINATION "${CALLNEST_DOC}")
+install(FILES "${CMAKE_CURRENT_SOURCE_DIR}/packaging/copyright" DESTINATION "${CALLNEST_DOC}")
 if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/README.md")
   install(FILES "${CMAKE_CURRENT_SOURCE_DIR}/README.md" DESTINATION "${CALLNEST_DOC}")
 endif()
@@ -86,7 +98,7 @@ install(FILES "${CMAKE_CURRENT_SOURCE_DIR}/LICENSE" DESTINATION "${CALLNEST_DOC}
 set(CPACK_PACKAGE_NAME "callnest")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "Callnest")
-set(CPACK_PACKAGE_CONTACT "${CALLNEST_MAINTAINER}")
+set(CPACK_PACKAGE_CONTACT "${CALLNEST_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "dialing assistant for automated telephone services")
 set(CPACK_PACKAGE_DESCRIPTION
     "Callnest dials automated telephone services (phone menus steered by touch\n\
@@ -102,7 +114,10 @@ set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_CURRENT_BINARY_DIR};callnest;Unspecifi
 # install() gives each file its permissions, but the folders on the way take the umask of
 # whoever packs (CMake's default folder permissions do not reach them), so a script sets them.
 # CPack writes every entry as root:root itself.
-set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_SOURCE_DIR}/packaging/cpack-permissions.cmake")
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_SOURCE_DIR}/packaging/cpack-changelog.cmake"
+                             "${CMAKE_CURRENT_SOURCE_DIR}/packaging/cpack-permissions.cmake")
+set(CPACK_CALLNEST_SOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+set(CPACK_CALLNEST_DOC "${CALLNEST_DOC}")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_RELEASE "${CALLNEST_DEBIAN_REVISION}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -74,6 +74,21 @@ QString readGzip(const QString& path) {
 
 constexpr const char* PhoneType = "application/x-callnest-phone";
 
+// Whoever builds the package names themselves as its maintainer; the tests are that person,
+// under a name reserved for never receiving mail.
+constexpr const char* Packager = "Pat Packager <pat@packaging.invalid>";
+
+// cpack on the build tree's configuration into outDir, under umask 027 as some people have:
+// the folders of the package must not take it over.
+Result pack(const QString& outDir, const QString& maintainer) {
+    const mode_t oldMask = ::umask(027);
+    const Result r =
+        run(QStringLiteral("cpack"), {"-G", "DEB", "--config", buildDir() + "/CPackConfig.cmake",
+                                      "-B", outDir, "-D", "CPACK_PACKAGE_CONTACT=" + maintainer});
+    ::umask(oldMask);
+    return r;
+}
+
 QString describe(const Result& r) {
     return QStringLiteral("exit %1\n%2%3").arg(r.exitCode).arg(r.out, r.err);
 }
@@ -94,6 +109,8 @@ private slots:
     void phoneFileType();
     void phoneFilesOpenWithCallnest();
     void debianPackage();
+    void packageNeedsItsMaintainer_data();
+    void packageNeedsItsMaintainer();
     void packageOwnershipAndPermissions();
     void lintianFindsNoErrors();
 
@@ -111,18 +128,12 @@ private:
     bool m_packageTried = false;
 };
 
-// Made with a restrictive umask, as some people have: the folders of the package must not
-// take it over.
 QString TestInstall::package() {
     if (m_packageTried) return m_package;
     m_packageTried = true;
-    const mode_t oldMask = ::umask(027);
-    const Result pack =
-        run(QStringLiteral("cpack"), {"-G", "DEB", "--config", buildDir() + "/CPackConfig.cmake",
-                                      "-B", m_packageDir.path()});
-    ::umask(oldMask);
-    if (!pack.finished || pack.exitCode != 0) {
-        m_packageFault = describe(pack);
+    const Result packed = pack(m_packageDir.path(), QLatin1String(Packager));
+    if (!packed.finished || packed.exitCode != 0) {
+        m_packageFault = describe(packed);
         return QString();
     }
     const QStringList debs =
@@ -152,8 +163,8 @@ void TestInstall::installedFiles_data() {
           "share/applications/callnest.desktop", "share/icons/hicolor/scalable/apps/callnest.svg",
           "share/icons/hicolor/48x48/apps/callnest.png",
           "share/metainfo/org.callnest.Callnest.metainfo.xml", "share/doc/callnest/LICENSE",
-          "share/doc/callnest/copyright", "share/doc/callnest/changelog.Debian.gz",
-          "share/man/man1/callnest.1.gz", "share/mime/packages/callnest.xml",
+          "share/doc/callnest/copyright", "share/man/man1/callnest.1.gz",
+          "share/mime/packages/callnest.xml",
           "share/icons/hicolor/scalable/mimetypes/application-x-callnest-phone.svg"})
         QTest::newRow(path) << QString::fromLatin1(path);
 }
@@ -197,21 +208,17 @@ void TestInstall::findsItsDataInThePrefix() {
     }
 }
 
-// The manual page and the changelog are compressed as Debian wants them and say what they
-// must: the man page renders without a complaint from man and covers every option.
+// The manual page is compressed as Debian wants it and says what it must: it renders without a
+// complaint from man and covers every option.
 void TestInstall::compressedDocuments() {
     const QString manPage = share(QStringLiteral("man/man1/callnest.1.gz"));
-    const QString changelog = share(QStringLiteral("doc/callnest/changelog.Debian.gz"));
-    for (const QString& path : {manPage, changelog}) {
-        const QString fault = gzipHeaderFault(path);
-        QVERIFY2(fault.isEmpty(), qPrintable(fault));
-    }
+    const QString fault = gzipHeaderFault(manPage);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
     const QString man = readGzip(manPage);
     QVERIFY(man.startsWith(QLatin1String(".TH CALLNEST 1 ")));
     QVERIFY(man.contains(QLatin1String("\"Callnest " CALLNEST_VERSION "\"")));
     for (const char* option : {"\\-\\-help", "\\-\\-version", "\\-\\-print\\-data\\-files"})
         QVERIFY2(man.contains(QLatin1String(option)), option);
-    QVERIFY(readGzip(changelog).startsWith(QLatin1String("callnest (" CALLNEST_VERSION "-")));
 
     QString missing;
     if (!haveTools({QStringLiteral("man")}, &missing)) QSKIP(qPrintable(missing));
@@ -326,18 +333,13 @@ void TestInstall::debianPackage() {
          {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6serialport6", "qt6-qpa-plugins"})
         QVERIFY2(depends.out.contains(QLatin1String(package)), qPrintable(depends.out));
 
-    // The changelog names the version the package carries; Homepage is there only when the
-    // build was given a home page.
+    // Homepage is there only when the build was given a home page.
     const Result fields = run(QStringLiteral("dpkg-deb"), {"-f", deb, "Version", "Homepage"});
     QVERIFY2(fields.exitCode == 0, qPrintable(describe(fields)));
     const QString packageVersion =
         fields.out.section(QLatin1Char('\n'), 0, 0).section(QLatin1String(": "), 1).trimmed();
     QVERIFY2(packageVersion.startsWith(QLatin1String(CALLNEST_VERSION "-")),
              qPrintable(fields.out));
-    QCOMPARE(readGzip(share(QStringLiteral("doc/callnest/changelog.Debian.gz")))
-                 .section(QLatin1Char('\n'), 0, 0)
-                 .section(QLatin1Char(' '), 1, 1),
-             QLatin1Char('(') + packageVersion + QLatin1Char(')'));
     const QString homePage = QStringLiteral(CALLNEST_HOME_PAGE);
     QCOMPARE(fields.out.contains(QLatin1String("Homepage: ")), !homePage.isEmpty());
     if (!homePage.isEmpty()) QVERIFY(fields.out.contains(QStringLiteral("Homepage: ") + homePage));
@@ -357,6 +359,18 @@ void TestInstall::debianPackage() {
     QTemporaryDir root;
     const Result unpack = run(QStringLiteral("dpkg-deb"), {"-x", deb, root.path()});
     QVERIFY2(unpack.exitCode == 0, qPrintable(describe(unpack)));
+    // The changelog, compressed as Debian wants it, names the version the package carries
+    // and ends with the maintainer the package was made by.
+    const QString changelog =
+        root.filePath(QStringLiteral("usr/share/doc/callnest/changelog.Debian.gz"));
+    const QString gzipFault = gzipHeaderFault(changelog);
+    QVERIFY2(gzipFault.isEmpty(), qPrintable(gzipFault));
+    const QString changes = readGzip(changelog);
+    QCOMPARE(changes.section(QLatin1Char('\n'), 0, 0).section(QLatin1Char(' '), 1, 1),
+             QLatin1Char('(') + packageVersion + QLatin1Char(')'));
+    QVERIFY2(changes.contains(QStringLiteral("\n -- %1  ").arg(QLatin1String(Packager))),
+             qPrintable(changes));
+
     const QString program = root.filePath(QStringLiteral("usr/bin/callnest"));
     const Result version = run(program, {"--version"});
     QVERIFY2(version.finished && version.exitCode == 0, qPrintable(describe(version)));
@@ -366,6 +380,50 @@ void TestInstall::debianPackage() {
     const QString data = root.filePath(QStringLiteral("usr/share/callnest"));
     QVERIFY2(files.out.contains(data + QStringLiteral("/standard.abc")), qPrintable(files.out));
     QVERIFY2(files.out.contains(data + QStringLiteral("/help/index.html")), qPrintable(files.out));
+}
+
+// The package names the person who made it, in the form Debian takes; without one, or with a
+// stand-in, cpack makes no package and says what to give it.
+void TestInstall::packageNeedsItsMaintainer_data() {
+    QTest::addColumn<QString>("maintainer");
+    QTest::addColumn<bool>("packed");
+    QTest::newRow("given") << QString::fromLatin1(Packager) << true;
+    QTest::newRow("a team") << QStringLiteral("Callnest Team <team@lists.callnest.invalid>")
+                            << true;
+    QTest::newRow("none") << QString() << false;
+    QTest::newRow("blanks") << QStringLiteral("   ") << false;
+    QTest::newRow("a name alone") << QStringLiteral("Callnest developers") << false;
+    QTest::newRow("an address alone") << QStringLiteral("pat@packaging.invalid") << false;
+    QTest::newRow("an example domain")
+        << QStringLiteral("Callnest developers <maintainers@callnest.example.org>") << false;
+    QTest::newRow("example.com") << QStringLiteral("Pat <pat@example.com>") << false;
+    QTest::newRow("localhost") << QStringLiteral("Pat <pat@localhost>") << false;
+    QTest::newRow("two people") << QStringLiteral("Pat <pat@a.invalid>, Sam <sam@b.invalid>")
+                                << false;
+}
+
+void TestInstall::packageNeedsItsMaintainer() {
+    QFETCH(QString, maintainer);
+    QFETCH(bool, packed);
+    if (QStandardPaths::findExecutable(QStringLiteral("dpkg-deb")).isEmpty())
+        QSKIP("dpkg-deb is not installed");
+    QTemporaryDir out;
+    const Result r = pack(out.path(), maintainer);
+    QVERIFY2(r.finished, "cpack did not finish");
+    const QStringList debs = QDir(out.path()).entryList({QStringLiteral("*.deb")}, QDir::Files);
+    if (!packed) {
+        QVERIFY2(r.exitCode != 0 && debs.isEmpty(), qPrintable(describe(r)));
+        QVERIFY2(r.out.contains(QLatin1String("The Debian package needs a maintainer")) ||
+                     r.err.contains(QLatin1String("The Debian package needs a maintainer")),
+                 qPrintable(describe(r)));
+        QVERIFY2((r.out + r.err).contains(QLatin1String("-DCALLNEST_MAINTAINER=")),
+                 qPrintable(describe(r)));
+        return;
+    }
+    QVERIFY2(r.exitCode == 0 && debs.size() == 1, qPrintable(describe(r)));
+    const Result field = run(QStringLiteral("dpkg-deb"),
+                             {"-f", QDir(out.path()).filePath(debs.first()), "Maintainer"});
+    QCOMPARE(field.out.trimmed(), maintainer);
 }
 
 // Everything belongs to root; folders and the program are rwxr-xr-x, every other file
