@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
     panel.setFolder(dir.path());
     QSignalSpy ready(&panel.index(), &SearchIndex::ready);
     panel.focusSearch();
-    if (!ready.wait(120000) || panel.index().fileCount() != files)
+    if ((!panel.index().isReady() && ready.isEmpty() && !ready.wait(120000)) ||
+        panel.index().fileCount() != files)
         return bench::couldNotRun("bench_searchpanel", "the folder was not read");
 
     const QStringList typed = {"balance",    "reservation", "transfer payment",        "card lost",

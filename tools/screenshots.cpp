@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
              SearchPanel* panel = dialer->searchPanel;
              QSignalSpy ready(&panel->index(), &SearchIndex::ready);
              panel->focusSearch();
-             if (panel->index().fileCount() == 0 && !ready.wait(10000)) return nullptr;
+             if (!panel->index().isReady() && ready.isEmpty() && !ready.wait(10000)) return nullptr;
              QTest::keyClicks(panel->box(), QStringLiteral("card"));
              settle();
              return panel->results()->count() > 1 ? &main : nullptr;
