@@ -10,6 +10,7 @@
 #include "dialer/phone.h"
 #include "dialer/searchpanel.h"
 #include "dialer/timingdialog.h"
+#include "line/line.h"
 #include "platform/profilefile.h"
 #include "support/manualclock.h"
 #include "support/scripteddialogs.h"
@@ -153,6 +154,7 @@ private slots:
 
     void startedFromTheResults_data();
     void startedFromTheResults();
+    void doubleClickGoesAllTheWay();
     void goStraightDelays_data();
     void goStraightDelays();
     void stoppedBy_data();
@@ -356,6 +358,7 @@ void TestStraight::startedFromTheResults() {
         QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+        testsupport::drainEvents();
     } else {
         list->setCurrentRow(1);
         QVERIFY(f.panel()->goButton()->isEnabled());
@@ -364,6 +367,40 @@ void TestStraight::startedFromTheResults() {
     QCOMPARE(f.dialer->cbService->currentText(), QStringLiteral("First Bank"));
     QCOMPARE(f.lines(), QStringList({"ATDT555-0123;"}));
     QCOMPARE(f.progress(), QStringLiteral("Going straight to Between accounts: dialling"));
+}
+
+// On a desktop the release that ends a double-click comes while the program waits for the
+// dial's answer. It clicks nothing: the way down is sent whole, each step after its wait.
+void TestStraight::doubleClickGoesAllTheWay() {
+    Fixture f;
+    QVERIFY(f.start());
+    QVERIFY(f.search(QStringLiteral("between")));
+    QCOMPARE(f.results().size(), 1);
+    QListWidget* list = f.panel()->results();
+    QWidget* viewport = list->viewport();
+    const QPoint at = list->visualItemRect(list->item(0)).center();
+    f.h.modem().setAnswer(QStringLiteral("ATDT555-0123;"),
+                          ScriptedModem::Answer::text("1\r", 1000));
+    Line& line = f.main()->line();
+    QObject releaser;
+    connect(&line, &Line::callStateChanged, &releaser, [&] {
+        if (line.callState() != CallState::Dialing) return;
+        QTimer::singleShot(
+            0, viewport, [viewport, at] { QTest::mouseRelease(viewport, Qt::LeftButton, {}, at); });
+    });
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+    testsupport::drainEvents();
+    QCOMPARE(line.callState(), CallState::InCall);
+    QCOMPARE(f.lines(), QStringList({"ATDT555-0123;"}));
+    QCOMPARE(f.progress(), QStringLiteral("Going straight to Between accounts: dialling"));
+
+    f.h.clock().setAutoAdvance(false);
+    f.h.clock().advance(6000 + 4000 + 4000);
+    QCOMPARE(f.lines(), QStringList({"ATDT555-0123;", "ATDT1;", "ATDT2;", "ATDT1;"}));
+    QCOMPARE(f.progress(), QStringLiteral("Reached Between accounts"));
+    QCOMPARE(f.shown(), QStringList({"Between accounts", "Pay a bill"}));
 }
 
 void TestStraight::goStraightDelays_data() {
