@@ -254,11 +254,13 @@ QString SearchPanel::fittedText(const SearchHit& hit, const QStringList& words,
     const QString lead = Ellipsis + Separator;
     const int left = width - metrics.horizontalAdvance(lead);
     if (metrics.horizontalAdvance(entry) <= left) return lead + entry;
-    // The entry alone is too long: it is cut at its end, or at its start too when the end
-    // cut would take what was found.
+    // The entry alone is too long: it is cut at its end, or at its start when that keeps
+    // what was found, or at both ends, from where it was found.
     const auto [at, length] = foundSpan(entry, words);
     const QString cutEnd = metrics.elidedText(entry, Qt::ElideRight, left);
     if (at < 0 || at + length <= cutEnd.size() - 1) return lead + cutEnd;
+    const QString cutStart = metrics.elidedText(entry, Qt::ElideLeft, left);
+    if (at >= entry.size() - (cutStart.size() - 1)) return lead + cutStart;
     return lead + Ellipsis +
            metrics.elidedText(entry.mid(at), Qt::ElideRight,
                               left - metrics.horizontalAdvance(Ellipsis));

@@ -230,6 +230,9 @@ void TestDialerWindow::keptSizeFromTheSettingsFile_data() {
     QTest::newRow("larger than any screen") << "99999999"
                                             << "7500" << QSize(design.width(), 500);
     QTest::newRow("one of two") << "9000" << QString() << QSize(600, design.height());
+    // No size: the window's least, which holds the fixed controls and the grid's column.
+    QTest::newRow("smaller than the controls") << "1500"
+                                               << "1500" << QSize();
 }
 
 void TestDialerWindow::keptSizeFromTheSettingsFile() {
@@ -243,7 +246,15 @@ void TestDialerWindow::keptSizeFromTheSettingsFile() {
         f.h.ini().writeString(QStringLiteral("Dialer"), QStringLiteral("Height"), height);
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
-    QCOMPARE(dialer->size(), size);
+    if (size.isValid()) {
+        QCOMPARE(dialer->size(), size);
+    } else {
+        const QRect fixed = dialer->fixedControls->geometry();
+        QVERIFY(dialer->content->rect().contains(fixed));
+        QVERIFY(!dialer->searchPanel->geometry().intersects(fixed));
+        QVERIFY(!dialer->entryArea->geometry().intersects(fixed));
+        QVERIFY(dialer->content->rect().contains(dialer->entryArea->geometry()));
+    }
     QVERIFY(f.h.dialogs().messages().isEmpty());
 }
 

@@ -147,6 +147,8 @@ private slots:
     void search_data();
     void search();
     void resultsFollowTheTyping();
+    void resultsFitTheirRow_data();
+    void resultsFitTheirRow();
     void unreadableFilesNamedOnce();
     void choosingShowsTheMenuOfTheEntry();
     void choosingAServiceTheDialerDidNotList();
@@ -217,6 +219,63 @@ void TestStraight::search() {
     QCOMPARE(f.panel()->statusLabel()->text(), status);
     QCOMPARE(f.panel()->results()->isVisible(), !results.isEmpty());
     QVERIFY(f.lines().isEmpty());
+}
+
+void TestStraight::resultsFitTheirRow_data() {
+    QTest::addColumn<QStringList>("path"); // the service, then the descriptions down to the hit
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("room");   // the width of this text is the row's
+    QTest::addColumn<QString>("starts"); // what the fitted text starts and ends with
+    QTest::addColumn<QString>("ends");
+    const QStringList pharmacy{"Maple Street Pharmacy", "Prescriptions", "Refill"};
+    const QStringList longEntry{"Maple Street Pharmacy", "Prescriptions",
+                                "Refill a prescription by its number and the date"};
+    QTest::newRow("whole when it fits")
+        << pharmacy << "refill"
+        << "Maple Street Pharmacy \u203A Prescriptions \u203A Refill"
+        << "Maple Street Pharmacy \u203A Prescriptions \u203A Refill"
+        << "Refill";
+    QTest::newRow("the menus above cut in the middle") << pharmacy << "refill"
+                                                       << "Maple Street Pharmacy \u203A Refill"
+                                                       << "Maple"
+                                                       << "tions \u203A Refill";
+    QTest::newRow("the entry alone, found at its start") << longEntry << "refill"
+                                                         << "Refill a prescription by"
+                                                         << "\u2026 \u203A Refill a"
+                                                         << "\u2026";
+    QTest::newRow("the entry alone, found at its end") << longEntry << "DATE"
+                                                       << "Refill a prescription by"
+                                                       << "\u2026 \u203A \u2026"
+                                                       << "and the date";
+    QTest::newRow("the entry alone, found in its middle") << longEntry << "number"
+                                                          << "Refill a prescription"
+                                                          << "\u2026 \u203A \u2026number"
+                                                          << "\u2026";
+    QTest::newRow("the entry alone, found past the cut, accents and case aside")
+        << QStringList{"Café", "Réservations pour un groupe, avec un café crème"} << "CREME"
+        << "Reservations pour un"
+        << "\u2026 \u203A \u2026"
+        << "café crème";
+}
+
+// A result too long for its row keeps what was searched for in view, cut with "…" to the row.
+void TestStraight::resultsFitTheirRow() {
+    QFETCH(QStringList, path);
+    QFETCH(QString, query);
+    QFETCH(QString, room);
+    QFETCH(QString, starts);
+    QFETCH(QString, ends);
+    SearchHit hit;
+    hit.service = path.first();
+    hit.descriptions = path.mid(1);
+    hit.text = SearchPathText(hit.service, hit.descriptions);
+    const QFontMetrics metrics(QApplication::font());
+    const int width = metrics.horizontalAdvance(room);
+    const QString fitted = SearchPanel::fittedText(hit, SearchWords(query), metrics, width);
+    QVERIFY2(fitted.startsWith(starts), qPrintable(fitted));
+    QVERIFY2(fitted.endsWith(ends), qPrintable(fitted));
+    QVERIFY2(metrics.horizontalAdvance(fitted) <= width, qPrintable(fitted));
+    QCOMPARE(fitted.contains(QChar(0x2026)), fitted != hit.text);
 }
 
 void TestStraight::resultsFollowTheTyping() {
