@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyledItemDelegate>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -146,7 +145,9 @@ SearchPanel::SearchPanel(QWidget* parent)
     connect(m_results, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         const int row = m_results->row(item);
         if (row < 0 || row >= m_hits.size()) return;
-        QTimer::singleShot(0, this, [this, hit = m_hits[row]] { emit goStraightRequested(hit); });
+        QMetaObject::invokeMethod(
+            this, [this, hit = m_hits[row]] { emit goStraightRequested(hit); },
+            Qt::QueuedConnection);
     });
     connect(m_go, &QPushButton::clicked, this, [this] { choose(currentRow(), true); });
 
