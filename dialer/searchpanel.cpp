@@ -248,10 +248,12 @@ QString SearchPanel::fittedText(const SearchHit& hit, const QStringList& words,
     const QString above =
         SearchPathText(hit.service, hit.descriptions.mid(0, hit.descriptions.size() - 1));
     const QString tail = Separator + entry;
-    // Room for a few characters of the menus above, or they are only an ellipsis.
+    // The service's name leads what is left of the menus above (several services may have
+    // an entry of the same name); without room for a few of its characters they are only an
+    // ellipsis.
     const int room = width - metrics.horizontalAdvance(tail);
     if (room >= metrics.horizontalAdvance(above.left(3) + Ellipsis))
-        return metrics.elidedText(above, Qt::ElideMiddle, room) + tail;
+        return metrics.elidedText(above, Qt::ElideRight, room) + tail;
     const QString lead = Ellipsis + Separator;
     const int left = width - metrics.horizontalAdvance(lead);
     if (metrics.horizontalAdvance(entry) <= left) return lead + entry;

@@ -60,8 +60,8 @@ public:
     // The text of result row as the list draws it now.
     QString shownText(int row) const;
     // hit's path as it fits in width pixels: whole when it fits; else the entry whole after
-    // the menus above it cut in the middle ("Maple Str…scriptions › Refill"); else the entry
-    // alone, cut so that the first of words (SearchWords of the query) found in it shows.
+    // the menus above it cut at their end ("Maple Street Ph… › Refill"); else the entry alone,
+    // cut so that the first of words (SearchWords of the query) found in it shows.
     static QString fittedText(const SearchHit& hit, const QStringList& words,
                               const QFontMetrics& metrics, int width);
 

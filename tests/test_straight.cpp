@@ -235,10 +235,10 @@ void TestStraight::resultsFitTheirRow_data() {
         << "Maple Street Pharmacy \u203A Prescriptions \u203A Refill"
         << "Maple Street Pharmacy \u203A Prescriptions \u203A Refill"
         << "Refill";
-    QTest::newRow("the menus above cut in the middle") << pharmacy << "refill"
-                                                       << "Maple Street Pharmacy \u203A Refill"
-                                                       << "Maple"
-                                                       << "tions \u203A Refill";
+    QTest::newRow("the menus above cut at their end") << pharmacy << "refill"
+                                                      << "Maple Street Pharmacy \u203A Refill"
+                                                      << "Maple Street"
+                                                      << "\u2026 \u203A Refill";
     QTest::newRow("the entry alone, found at its start") << longEntry << "refill"
                                                          << "Refill a prescription by"
                                                          << "\u2026 \u203A Refill a"
