@@ -26,9 +26,9 @@ int textRoom(const QRect& row, const QWidget* view) {
     return row.width() - 2 * margin;
 }
 
-// Where the first of words is found in text, compared as the search compares: each character
-// folded on its own, so that a place in the folded text leads back to one in text. {-1, 0}
-// when none is found.
+// The earliest place in text where one of words is found, as start and length, compared as
+// the search compares: each character folded on its own, so that a place in the folded text
+// leads back to one in text. {-1, 0} when none is found.
 std::pair<qsizetype, qsizetype> foundSpan(const QString& text, const QStringList& words) {
     QString folded;
     QVector<qsizetype> from; // from[i]: the index in text of folded[i]
@@ -64,9 +64,10 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
         if (!option->rect.isValid() || !option->widget) return;
+        // The view's own eliding stays on: a style with wider margins than textRoom counts
+        // then cuts the end with an ellipsis rather than in the middle of a letter.
         option->text =
             m_fit(index.row(), option->fontMetrics, textRoom(option->rect, option->widget));
-        option->textElideMode = Qt::ElideNone;
     }
 
 private:
