@@ -196,6 +196,8 @@ EntryGrid::EntryGrid(QWidget* parent) : QWidget(parent) {
     QFont description(QStringLiteral("Arial"));
     description.setPointSizeF(8.25);
     setFont(description);
+    m_ellipsisWidth = fontMetrics().horizontalAdvance(Ellipsis);
+    followView();
 }
 
 EntryGrid::~EntryGrid() {
@@ -282,9 +284,14 @@ int EntryGrid::descriptionLeft(int column) const {
 
 // A description ends where the next column's picture starts (the design lets the second
 // column's label reach three pixels into the third column): every point of the grid belongs
-// to at most one pair, and elided text never runs under a picture.
+// to at most one pair, and elided text never runs under a picture. In a viewport narrower
+// than the pair it ends at the viewport's width from the pair's picture, an ellipsis at least.
 int EntryGrid::descriptionWidth(int column) const {
-    return std::min(twips(DescriptionWidthTwips), columnLeft(column + 1) - descriptionLeft(column));
+    const int design =
+        std::min(twips(DescriptionWidthTwips), columnLeft(column + 1) - descriptionLeft(column));
+    if (m_viewWidth < 0) return design;
+    const int beside = descriptionLeft(column) - columnLeft(column);
+    return std::min(design, std::max(m_ellipsisWidth, m_viewWidth - beside));
 }
 
 QRect EntryGrid::pictureRect(int k) const {
@@ -594,8 +601,10 @@ void EntryGrid::ensureItemVisible(int k) {
     QWidget* viewport = parentWidget();
     auto* area = viewport ? qobject_cast<QScrollArea*>(viewport->parentWidget()) : nullptr;
     if (!area || area->widget() != this) return;
+    // Exact margins: a pair as wide as the viewport (its text cut to fit) shows whole.
     const QRect r = itemRect(k);
-    area->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 1, r.height() / 2 + 1);
+    area->ensureVisible(r.left() + r.width() / 2, r.top() + r.height() / 2, (r.width() + 1) / 2,
+                        (r.height() + 1) / 2);
 }
 
 void EntryGrid::activate(int k) {
@@ -607,6 +616,7 @@ void EntryGrid::activate(int k) {
 // ---- other events ----
 
 bool EntryGrid::event(QEvent* e) {
+    if (e->type() == QEvent::ParentChange) followView();
     if (e->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(e);
         const int k = itemAt(help->pos());
@@ -621,8 +631,34 @@ bool EntryGrid::event(QEvent* e) {
     return QWidget::event(e);
 }
 
+bool EntryGrid::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == m_view && e->type() == QEvent::Resize) setViewWidth(m_view->width());
+    return QWidget::eventFilter(watched, e);
+}
+
+// A scroll area makes its widget a child of its viewport before it takes it as its widget.
+void EntryGrid::followView() {
+    QWidget* viewport = parentWidget();
+    auto* area = viewport ? qobject_cast<QScrollArea*>(viewport->parentWidget()) : nullptr;
+    if (!area || area->viewport() != viewport) viewport = nullptr;
+    if (viewport == m_view) return;
+    if (m_view) m_view->removeEventFilter(this);
+    m_view = viewport;
+    if (m_view) m_view->installEventFilter(this);
+    setViewWidth(m_view ? m_view->width() : -1);
+}
+
+void EntryGrid::setViewWidth(int width) {
+    if (width == m_viewWidth) return;
+    m_viewWidth = width;
+    forgetMeasures();
+    updateGeometry();
+    update();
+}
+
 void EntryGrid::changeEvent(QEvent* e) {
     if (e->type() == QEvent::FontChange) {
+        m_ellipsisWidth = fontMetrics().horizontalAdvance(Ellipsis);
         forgetMeasures();
         updateGeometry();
         update();

@@ -11,7 +11,12 @@
 // description) that was pressed clicks; the second press of a double-click shows the pressed
 // look but clicks nothing. Space or Enter on the focused pair is a left click. Each pair is an
 // accessible button of its own.
+//
+// In a scroll area, no description is wider than the area's viewport leaves beside its picture:
+// a column scrolled into view shows each text whole or ending in "…", never cut off by the
+// viewport's edge, and a menu of one column has nothing to scroll to sideways.
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -103,6 +108,7 @@ signals:
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
@@ -147,6 +153,9 @@ private:
     template <typename Visit> void forEachItemIn(const QRect& r, Visit&& visit) const;
     const Cell& measured(int k) const;
     void forgetMeasures();
+    // Follows the width of the scroll area's viewport the grid is in, if it is in one.
+    void followView();
+    void setViewWidth(int width);
     void startPress(int k, Part part, Qt::MouseButton button, bool clicks, bool byKey);
     // Ends the press; emits released and, if the press clicks, clicked. Returns false when the
     // grid was deleted by a receiver.
@@ -169,6 +178,9 @@ private:
     // Bumped by setItems, so that a press made on the old items never clicks a new one.
     quint64 m_generation = 0;
     mutable int m_sizeWidth = -1; // the width of sizeHint, -1 until measured
+    QPointer<QWidget> m_view;     // the viewport followed
+    int m_viewWidth = -1;         // its width; -1: no scroll area, the design widths hold
+    int m_ellipsisWidth = 0;      // the least a description gets
     QVector<int> m_painted;
     mutable QVector<unsigned> m_accessibleIds; // QAccessible::Id of pair k's interface, or 0
 };

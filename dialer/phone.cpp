@@ -88,6 +88,9 @@ void fmPhone::Form_Load() {
     // its caption for every part of its title bar it places, some hundred and fifty times while
     // it is added, and an empty one costs nothing to measure.
     setWindowTitle(QStringLiteral("Dialer"));
+    // Window > Tile gives a child its share of the document area whatever the child holds:
+    // never less than the fixed controls and a column of the grid below them.
+    setMinimumSize(minimumSizeHint());
     resize(keptSize());
     m_sized = true;
     updateGridRows();

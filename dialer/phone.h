@@ -6,7 +6,8 @@
 // The list, the keypad and the number box keep their places at the left; the menu's entries
 // are one painted grid in a scroll area of its own to their right, which takes whatever room
 // the window gives it. The grid's column is a vertical layout with the search bar above the
-// grid (dialer/searchpanel.h).
+// grid (dialer/searchpanel.h). A window too narrow for both side by side (a tiled one) has the
+// column below the fixed controls; the window is never smaller than that.
 #include "shell/childform.h"
 #include "dialer/convert.h"
 #include "phonefile/phonefile.h"

@@ -41,6 +41,52 @@
 
 using namespace phonedesign;
 
+namespace {
+// The client area's layout: the grid's column beside the fixed controls, at the design place,
+// while the width holds both; below them, from the list's left edge, in a narrower window (a
+// tiled one). Either way the column's place starts where the fixed controls end, so nothing
+// is drawn over them at any size. The least size is that of the column below the controls.
+class ClientLayout : public QHBoxLayout {
+public:
+    ClientLayout(QWidget* parent, QWidget* fixed, QBoxLayout* column)
+        : QHBoxLayout(parent), m_fixed(fixed), m_column(column) {
+        setContentsMargins(0, 0, 0, 0);
+        setSpacing(0);
+        addWidget(fixed, 0, Qt::AlignLeft | Qt::AlignTop);
+        addLayout(column, 1);
+    }
+    void setGeometry(const QRect& r) override {
+        QLayout::setGeometry(r);
+        const QSize fixed = m_fixed->size();
+        const bool beside = r.width() >= fixed.width() + columnWidth();
+        m_column->setContentsMargins(beside ? QMargins(0, twips(GridTop), 0, 0)
+                                            : QMargins(BelowLeft, 0, 0, 0));
+        m_fixed->setGeometry(QRect(r.topLeft(), fixed));
+        if (beside)
+            m_column->setGeometry(r.adjusted(fixed.width(), 0, 0, 0));
+        else
+            m_column->setGeometry(QRect(r.left(), r.top() + fixed.height(), r.width(),
+                                        std::max(0, r.height() - fixed.height())));
+    }
+    QSize minimumSize() const override {
+        return {std::max(m_fixed->width(), BelowLeft + columnWidth()),
+                m_fixed->height() + m_column->minimumSize().height()};
+    }
+
+private:
+    // Below the controls the column starts where the list does.
+    static inline const int BelowLeft = twips(120);
+    // The column's least width without its margins.
+    int columnWidth() const {
+        const QMargins margins = m_column->contentsMargins();
+        return m_column->minimumSize().width() - margins.left() - margins.right();
+    }
+
+    QWidget* m_fixed;
+    QBoxLayout* m_column;
+};
+} // namespace
+
 // ---- controls ----
 
 void fmPhone::createControls() {
@@ -79,15 +125,11 @@ void fmPhone::createControls() {
         setTabOrder(pbKeyPad[KeyTabOrder[i - 1]], pbKeyPad[KeyTabOrder[i]]);
     setTabOrder(pbKeyPad[KeyTabOrder[11]], grid);
 
-    auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    row->addWidget(fixedControls, 0, Qt::AlignLeft | Qt::AlignTop);
     entryColumn = new QVBoxLayout;
     entryColumn->setContentsMargins(0, twips(GridTop), 0, 0);
     entryColumn->setSpacing(0);
     entryColumn->addWidget(entryArea, 1);
-    row->addLayout(entryColumn, 1);
+    new ClientLayout(content, fixedControls, entryColumn);
 
     clipButtons.setPicture(main()->pictures().imgButtonPlaceholder);
     setWidget(content);

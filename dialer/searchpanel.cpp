@@ -8,10 +8,71 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 constexpr int VisibleRows = 6;
+const QString Separator = QStringLiteral(" \u203A ");
+const QString Ellipsis = QStringLiteral("\u2026");
+
+// The room a row's text has in a row of the given rectangle: the style draws it inside a
+// margin on either side.
+int textRoom(const QRect& row, const QWidget* view) {
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    return row.width() - 2 * margin;
+}
+
+// The earliest place in text where one of words is found, as start and length, compared as
+// the search compares: each character folded on its own, so that a place in the folded text
+// leads back to one in text. {-1, 0} when none is found.
+std::pair<qsizetype, qsizetype> foundSpan(const QString& text, const QStringList& words) {
+    QString folded;
+    QVector<qsizetype> from; // from[i]: the index in text of folded[i]
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString part = FoldForSearch(QStringView(text).sliced(i, n));
+        folded += part;
+        from.insert(from.size(), part.size(), i);
+        i += n - 1;
+    }
+    std::pair<qsizetype, qsizetype> best{-1, 0};
+    for (const QString& word : words) {
+        const qsizetype at = folded.indexOf(word);
+        if (at < 0 || (best.first >= 0 && from[at] >= best.first)) continue;
+        const qsizetype end = at + word.size() < from.size() ? from[at + word.size()] : text.size();
+        best = {from[at], end - from[at]};
+    }
+    return best;
+}
+
+// Draws each result fitted to the row, and asks for no width of its own: the rows are as
+// wide as the list, which then has nothing to scroll to sideways.
+class HitDelegate : public QStyledItemDelegate {
+public:
+    using Fit = std::function<QString(int row, const QFontMetrics&, int width)>;
+    HitDelegate(Fit fit, QObject* parent) : QStyledItemDelegate(parent), m_fit(std::move(fit)) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {0, QStyledItemDelegate::sizeHint(option, index).height()};
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!option->rect.isValid() || !option->widget) return;
+        // The view's own eliding stays on: a style with wider margins than textRoom counts
+        // then cuts the end with an ellipsis rather than in the middle of a letter.
+        option->text =
+            m_fit(index.row(), option->fontMetrics, textRoom(option->rect, option->widget));
+    }
+
+private:
+    Fit m_fit;
+};
 
 QString countText(int n, const char* one, const char* many) {
     return QLocale::c().toString(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
@@ -39,6 +100,11 @@ SearchPanel::SearchPanel(QWidget* parent)
     m_results->setAccessibleName(QStringLiteral("Entries found"));
     m_results->setUniformItemSizes(true);
     m_results->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_results->setItemDelegate(
+        new HitDelegate([this](int row, const QFontMetrics& metrics,
+                               int width) { return fittedRow(row, metrics, width); },
+                        m_results));
     m_results->installEventFilter(this);
     m_results->setMaximumHeight(m_results->fontMetrics().height() * (VisibleRows + 1) + 8);
     m_results->hide();
@@ -72,8 +138,18 @@ SearchPanel::SearchPanel(QWidget* parent)
             [this](int row) { m_go->setEnabled(row >= 0); });
     connect(m_results, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { choose(m_results->row(item), false); });
-    connect(m_results, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* item) { choose(m_results->row(item), true); });
+    // Going straight waits for the dial in place. Started inside the list's double-click, that
+    // wait would hand the list the double-click's own release before the list knows it ends a
+    // double-click: a click of its own, which chooses the result again and loads its service
+    // anew under the dial, and no step can then be sent. So it starts once the double-click
+    // has been handled.
+    connect(m_results, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        const int row = m_results->row(item);
+        if (row < 0 || row >= m_hits.size()) return;
+        QMetaObject::invokeMethod(
+            this, [this, hit = m_hits[row]] { emit goStraightRequested(hit); },
+            Qt::QueuedConnection);
+    });
     connect(m_go, &QPushButton::clicked, this, [this] { choose(currentRow(), true); });
 
     // New files come in batch by batch: the results grow while the user looks at them.
@@ -132,13 +208,14 @@ int SearchPanel::currentRow() const {
 void SearchPanel::search() {
     const QString query = m_box->text();
     const QString selected = currentRow() >= 0 ? m_hits[currentRow()].text : QString();
-    m_hits = SearchWords(query).isEmpty() ? QVector<SearchHit>() : m_index.find(query, MaxResults);
+    m_words = SearchWords(query);
+    m_hits = m_words.isEmpty() ? QVector<SearchHit>() : m_index.find(query, MaxResults);
     m_results->setUpdatesEnabled(false);
     m_results->clear();
     int keep = -1;
     for (int i = 0; i < m_hits.size(); ++i) {
         auto* item = new QListWidgetItem(m_hits[i].text);
-        item->setToolTip(m_hits[i].fileName);
+        item->setToolTip(m_hits[i].text + u'\n' + m_hits[i].fileName);
         m_results->addItem(item);
         if (keep < 0 && m_hits[i].text == selected) keep = i;
     }
@@ -148,6 +225,49 @@ void SearchPanel::search() {
     m_results->setVisible(!m_hits.isEmpty());
     m_go->setEnabled(currentRow() >= 0);
     showStatus();
+}
+
+QString SearchPanel::shownText(int row) const {
+    QListWidgetItem* item = m_results->item(row);
+    if (!item) return QString();
+    return fittedRow(row, m_results->fontMetrics(),
+                     textRoom(m_results->visualItemRect(item), m_results));
+}
+
+QString SearchPanel::fittedRow(int row, const QFontMetrics& metrics, int width) const {
+    if (row < 0 || row >= m_hits.size()) return QString();
+    return fittedText(m_hits[row], m_words, metrics, width);
+}
+
+// The entry is what was searched for (a word of the query is always found in it), so it is
+// the last part to be cut.
+QString SearchPanel::fittedText(const SearchHit& hit, const QStringList& words,
+                                const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(hit.text) <= width || hit.descriptions.isEmpty())
+        return metrics.elidedText(hit.text, Qt::ElideRight, width);
+    const QString entry = hit.descriptions.last();
+    const QString above =
+        SearchPathText(hit.service, hit.descriptions.mid(0, hit.descriptions.size() - 1));
+    const QString tail = Separator + entry;
+    // The service's name leads what is left of the menus above (several services may have
+    // an entry of the same name); without room for a few of its characters they are only an
+    // ellipsis.
+    const int room = width - metrics.horizontalAdvance(tail);
+    if (room >= metrics.horizontalAdvance(above.left(3) + Ellipsis))
+        return metrics.elidedText(above, Qt::ElideRight, room) + tail;
+    const QString lead = Ellipsis + Separator;
+    const int left = width - metrics.horizontalAdvance(lead);
+    if (metrics.horizontalAdvance(entry) <= left) return lead + entry;
+    // The entry alone is too long: it is cut at its end, or at its start when that keeps
+    // what was found, or at both ends, from where it was found.
+    const auto [at, length] = foundSpan(entry, words);
+    const QString cutEnd = metrics.elidedText(entry, Qt::ElideRight, left);
+    if (at < 0 || at + length <= cutEnd.size() - 1) return lead + cutEnd;
+    const QString cutStart = metrics.elidedText(entry, Qt::ElideLeft, left);
+    if (at >= entry.size() - (cutStart.size() - 1)) return lead + cutStart;
+    return lead + Ellipsis +
+           metrics.elidedText(entry.mid(at), Qt::ElideRight,
+                              left - metrics.horizontalAdvance(Ellipsis));
 }
 
 void SearchPanel::showStatus() {

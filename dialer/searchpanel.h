@@ -9,6 +9,9 @@
 // (the first when none is), Ctrl+Enter goes straight to it, Escape empties the box. In the
 // list, a click or Enter chooses, a double-click or Ctrl+Enter goes straight. The Go Straight
 // button goes straight to the selected result.
+//
+// A result narrower than its text keeps the entry found and cuts the menus above it, so the
+// list never scrolls sideways; its tool tip and a screen reader have the whole path.
 #include "dialer/search.h"
 
 #include <QDateTime>
@@ -16,6 +19,7 @@
 #include <QVector>
 #include <QWidget>
 
+class QFontMetrics;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -53,6 +57,13 @@ public:
     const QVector<SearchHit>& hits() const { return m_hits; }
     // The selected result's row, -1 when none.
     int currentRow() const;
+    // The text of result row as the list draws it now.
+    QString shownText(int row) const;
+    // hit's path as it fits in width pixels: whole when it fits; else the entry whole after
+    // the menus above it cut at their end ("Maple Street Ph… › Refill"); else the entry alone,
+    // cut so that the first of words (SearchWords of the query) found in it shows.
+    static QString fittedText(const SearchHit& hit, const QStringList& words,
+                              const QFontMetrics& metrics, int width);
 
 signals:
     void hitChosen(const SearchHit& hit);
@@ -67,6 +78,8 @@ private:
     void showStatus();
     void showUnreadable(const QStringList& files);
     void choose(int row, bool goStraight);
+    // The text of row fitted to width pixels for the query in the box.
+    QString fittedRow(int row, const QFontMetrics& metrics, int width) const;
     void moveSelection(int delta);
 
     SearchIndex m_index;
@@ -80,4 +93,6 @@ private:
     QLabel* m_unreadable;
     QVector<SearchHit> m_hits;
     QString m_remark;
+    // The folded words of the query the results were found with.
+    QStringList m_words;
 };

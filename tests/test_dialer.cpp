@@ -275,6 +275,10 @@ void TestDialer::columnsOf17() {
     QCOMPARE(grid->rows(), 17);
     QCOMPARE(inClient(dialer, grid->pictureRect(0).topLeft()), twipsPoint(3206, 360));
     QCOMPARE(inClient(dialer, grid->descriptionRect(0).topLeft()), twipsPoint(3720, 360));
+    // The first size's viewport, narrowed by the vertical scroll bar, has less room than the
+    // design's cell; a wider window gives the whole cell.
+    QCOMPARE(grid->descriptionRect(0).right(), dialer->entryArea->viewport()->width() - 1);
+    dialer->resize(dialer->width() + 100, dialer->height());
     QCOMPARE(grid->descriptionRect(0).size(), twipsSize(2775, 315));
     QCOMPARE(inClient(dialer, grid->pictureRect(16).topLeft()), twipsPoint(3206, 360 + 16 * 360));
     QCOMPARE(inClient(dialer, grid->pictureRect(17).topLeft()), twipsPoint(6532, 360));

@@ -18,10 +18,12 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
 
@@ -90,6 +92,9 @@ private slots:
     void keptSizeFromTheSettingsFile();
     void longDescriptions();
     void longServiceNames();
+    void readableAtTheFirstSize();
+    void tiledLayoutHolds_data();
+    void tiledLayoutHolds();
     void programIcon();
 };
 
@@ -225,6 +230,9 @@ void TestDialerWindow::keptSizeFromTheSettingsFile_data() {
     QTest::newRow("larger than any screen") << "99999999"
                                             << "7500" << QSize(design.width(), 500);
     QTest::newRow("one of two") << "9000" << QString() << QSize(600, design.height());
+    // No size: the window's least, which holds the fixed controls and the grid's column.
+    QTest::newRow("smaller than the controls") << "1500"
+                                               << "1500" << QSize();
 }
 
 void TestDialerWindow::keptSizeFromTheSettingsFile() {
@@ -238,7 +246,15 @@ void TestDialerWindow::keptSizeFromTheSettingsFile() {
         f.h.ini().writeString(QStringLiteral("Dialer"), QStringLiteral("Height"), height);
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
-    QCOMPARE(dialer->size(), size);
+    if (size.isValid()) {
+        QCOMPARE(dialer->size(), size);
+    } else {
+        const QRect fixed = dialer->fixedControls->geometry();
+        QVERIFY(dialer->content->rect().contains(fixed));
+        QVERIFY(!dialer->searchPanel->geometry().intersects(fixed));
+        QVERIFY(!dialer->entryArea->geometry().intersects(fixed));
+        QVERIFY(dialer->content->rect().contains(dialer->entryArea->geometry()));
+    }
     QVERIFY(f.h.dialogs().messages().isEmpty());
 }
 
@@ -293,6 +309,97 @@ void TestDialerWindow::longServiceNames() {
     QVERIFY(dialer->cbService->itemText(0).endsWith(QChar(0x2026)));
     QCOMPARE(dialer->headers[0].Service, name);
     QCOMPARE(dialer->grid->fullText(0), QStringLiteral("One"));
+}
+
+// At the program's own first size the entry searched for and a long description are read in
+// place: a result keeps the entry whole and cuts the menus above it, a description ends in "…"
+// inside the grid's viewport, and neither list scrolls sideways.
+void TestDialerWindow::readableAtTheFirstSize() {
+    const QString longText = QStringLiteral(
+        "Balance of your account and the last five payments, then the hash key to hear them again");
+    Fixture f;
+    f.h.writeFile(QStringLiteral("pharmacy.svm"),
+                  testsupport::phoneFile(QStringLiteral("Maple Street Pharmacy"), "5550142",
+                                         {{0, "Prescriptions", "1"},
+                                          {1, "Refill a prescription", "1"},
+                                          {0, "Opening hours", "2"}}));
+    fmPhone* dialer = f.start({QStringLiteral("Short"), longText});
+    QVERIFY(dialer);
+    QCOMPARE(dialer->size(), twipsSize(6165, 5820));
+
+    EntryGrid* grid = dialer->grid;
+    QWidget* gridView = dialer->entryArea->viewport();
+    QVERIFY(!dialer->entryArea->horizontalScrollBar()->isVisible());
+    QVERIFY(grid->isElided(1));
+    QVERIFY(grid->shownText(1).endsWith(QChar(0x2026)));
+    const QRect text = grid->descriptionRect(1);
+    QVERIFY(gridView->rect().contains(QRect(grid->mapTo(gridView, text.topLeft()), text.size())));
+    QVERIFY(grid->fontMetrics().horizontalAdvance(grid->shownText(1)) <= text.width());
+
+    SearchPanel* panel = dialer->searchPanel;
+    panel->focusSearch();
+    QSignalSpy ready(&panel->index(), &SearchIndex::ready);
+    QTest::keyClicks(panel->box(), "refill");
+    QVERIFY(panel->index().isReady() || ready.wait(20000));
+    QListWidget* list = panel->results();
+    QCOMPARE(list->count(), 1);
+    const QString whole = QStringLiteral("Maple Street Pharmacy \u203A Prescriptions \u203A Refill "
+                                         "a prescription");
+    QCOMPARE(list->item(0)->text(), whole);
+    QVERIFY(!list->horizontalScrollBar()->isVisible());
+    QVERIFY(list->visualItemRect(list->item(0)).right() < list->viewport()->width());
+    const QString shown = panel->shownText(0);
+    QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+    QVERIFY2(shown.endsWith(QStringLiteral(" \u203A Refill a prescription")), qPrintable(shown));
+    QVERIFY2(shown.startsWith(QStringLiteral("Ma")), qPrintable(shown));
+    QVERIFY(list->fontMetrics().horizontalAdvance(shown) < list->viewport()->width());
+    QVERIFY(list->item(0)->toolTip().contains(whole));
+    QVERIFY(list->item(0)->toolTip().contains(QStringLiteral("pharmacy.svm")));
+}
+
+void TestDialerWindow::tiledLayoutHolds_data() {
+    QTest::addColumn<QSize>("mainSize");
+    QTest::newRow("900 by 700: each child narrower than the controls and the column")
+        << QSize(900, 700);
+    QTest::newRow("500 by 500: narrower than the controls") << QSize(500, 500);
+    QTest::newRow("the first size") << twipsSize(6975, 7140);
+}
+
+// Window > Tile with three children gives each its share of the document area. A dialer's
+// column of the grid never lies over its fixed controls: beside them when the share holds
+// both, else below them; and no dialer is made smaller than that.
+void TestDialerWindow::tiledLayoutHolds() {
+    QFETCH(QSize, mainSize);
+    Fixture f;
+    fmPhone* first = f.start();
+    QVERIFY(first);
+    fmCalNst* main = f.h.main();
+    main->resize(mainSize);
+    for (int i = 0; i < 2; ++i) {
+        f.h.dialogs().queueFile(f.h.path(QStringLiteral("menu.svm")));
+        main->NewDialerWindow();
+    }
+    QCOMPARE(main->dialerWindows().size(), 3);
+    first->mnuTile->trigger();
+    const int share = main->findChild<QMdiArea*>()->viewport()->width() / 3;
+    for (fmPhone* dialer : main->dialerWindows()) {
+        QCOMPARE(dialer->width(), std::max(share, dialer->minimumWidth()));
+        auto place = [dialer](const QWidget* w) {
+            return QRect(w->mapTo(dialer->content, QPoint(0, 0)), w->size());
+        };
+        QLabel* find = nullptr;
+        for (QLabel* label : dialer->searchPanel->findChildren<QLabel*>())
+            if (label->buddy() == dialer->searchPanel->box()) find = label;
+        QVERIFY(find);
+        const QRect fixed = place(dialer->fixedControls);
+        QVERIFY(!place(find).intersects(place(dialer->cbService)));
+        QVERIFY(!place(dialer->searchPanel).intersects(fixed));
+        QVERIFY(!place(dialer->entryArea).intersects(fixed));
+        QVERIFY(dialer->content->rect().contains(place(find)));
+        QVERIFY(dialer->content->rect().contains(fixed));
+        QVERIFY(dialer->content->rect().contains(place(dialer->searchPanel->goButton())));
+        QVERIFY(dialer->entryArea->viewport()->height() >= RowPixels);
+    }
 }
 
 // The dialer and the editor show the program's icon, whatever the line's state, which the

@@ -145,6 +145,8 @@ private slots:
     void keysActivateTheFocusedPair_data();
     void keysActivateTheFocusedPair();
     void focusMarkScrollsIntoView();
+    void textEndsInsideTheViewport_data();
+    void textEndsInsideTheViewport();
     void textIsPrepared_data();
     void textIsPrepared();
     void longTextIsElidedWithToolTip();
@@ -432,6 +434,41 @@ void TestEntryGrid::focusMarkScrollsIntoView() {
     f.grid->setItems(numbered(200));
     QCOMPARE(f.area.horizontalScrollBar()->value(), 0);
     QVERIFY(inView(0));
+}
+
+void TestEntryGrid::textEndsInsideTheViewport_data() {
+    QTest::addColumn<int>("width"); // of the scroll area
+    QTest::addColumn<int>("count"); // of pairs, five to a column
+    QTest::newRow("one column, room for the whole cell") << 400 << 5;
+    QTest::newRow("one column, narrower than the cell") << 150 << 5;
+    QTest::newRow("three columns, each narrower than the cell") << 150 << 15;
+}
+
+// A text too long for its cell ends in "…" where the viewport ends, not past it: the cell is
+// the design's or what the viewport leaves beside the picture, whichever is less. Scrolled to
+// any pair, its picture and its text are in view; a menu of one column does not scroll sideways.
+void TestEntryGrid::textEndsInsideTheViewport() {
+    QFETCH(int, width);
+    QFETCH(int, count);
+    const QString longText = QStringLiteral(
+        "For your account balance and the last five payments, press one, then the hash key");
+    Fixture f(items(QStringList(count, longText)), 5, QSize(width, 300));
+    QVERIFY(f.ready());
+    QWidget* viewport = f.area.viewport();
+    const int design = twips(2775);
+    for (int k = 0; k < count; ++k) {
+        f.grid->setFocusedItem(k);
+        const QRect text = f.grid->descriptionRect(k);
+        const int beside = text.left() - f.grid->pictureRect(k).left();
+        QCOMPARE(text.width(), std::min(design, viewport->width() - beside));
+        QVERIFY(f.grid->isElided(k));
+        QVERIFY(f.grid->shownText(k).endsWith(QChar(0x2026)));
+        QVERIFY(f.grid->fontMetrics().horizontalAdvance(f.grid->shownText(k)) <= text.width());
+        const QRect pair = f.grid->itemRect(k);
+        QVERIFY(
+            viewport->rect().contains(QRect(f.grid->mapTo(viewport, pair.topLeft()), pair.size())));
+    }
+    QCOMPARE(f.area.horizontalScrollBar()->maximum() > 0, count > 5);
 }
 
 void TestEntryGrid::textIsPrepared_data() {

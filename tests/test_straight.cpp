@@ -10,6 +10,7 @@
 #include "dialer/phone.h"
 #include "dialer/searchpanel.h"
 #include "dialer/timingdialog.h"
+#include "line/line.h"
 #include "platform/profilefile.h"
 #include "support/manualclock.h"
 #include "support/scripteddialogs.h"
@@ -146,6 +147,8 @@ private slots:
     void search_data();
     void search();
     void resultsFollowTheTyping();
+    void resultsFitTheirRow_data();
+    void resultsFitTheirRow();
     void unreadableFilesNamedOnce();
     void choosingShowsTheMenuOfTheEntry();
     void choosingAServiceTheDialerDidNotList();
@@ -153,6 +156,7 @@ private slots:
 
     void startedFromTheResults_data();
     void startedFromTheResults();
+    void doubleClickGoesAllTheWay();
     void goStraightDelays_data();
     void goStraightDelays();
     void stoppedBy_data();
@@ -215,6 +219,63 @@ void TestStraight::search() {
     QCOMPARE(f.panel()->statusLabel()->text(), status);
     QCOMPARE(f.panel()->results()->isVisible(), !results.isEmpty());
     QVERIFY(f.lines().isEmpty());
+}
+
+void TestStraight::resultsFitTheirRow_data() {
+    QTest::addColumn<QStringList>("path"); // the service, then the descriptions down to the hit
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("room");   // the width of this text is the row's
+    QTest::addColumn<QString>("starts"); // what the fitted text starts and ends with
+    QTest::addColumn<QString>("ends");
+    const QStringList pharmacy{"Maple Street Pharmacy", "Prescriptions", "Refill"};
+    const QStringList longEntry{"Maple Street Pharmacy", "Prescriptions",
+                                "Refill a prescription by its number and the date"};
+    QTest::newRow("whole when it fits")
+        << pharmacy << "refill"
+        << "Maple Street Pharmacy \u203A Prescriptions \u203A Refill"
+        << "Maple Street Pharmacy \u203A Prescriptions \u203A Refill"
+        << "Refill";
+    QTest::newRow("the menus above cut at their end") << pharmacy << "refill"
+                                                      << "Maple Street Pharmacy \u203A Refill"
+                                                      << "Maple Street"
+                                                      << "\u2026 \u203A Refill";
+    QTest::newRow("the entry alone, found at its start") << longEntry << "refill"
+                                                         << "Refill a prescription by"
+                                                         << "\u2026 \u203A Refill a"
+                                                         << "\u2026";
+    QTest::newRow("the entry alone, found at its end") << longEntry << "DATE"
+                                                       << "Refill a prescription by"
+                                                       << "\u2026 \u203A \u2026"
+                                                       << "and the date";
+    QTest::newRow("the entry alone, found in its middle") << longEntry << "number"
+                                                          << "Refill a prescription"
+                                                          << "\u2026 \u203A \u2026number"
+                                                          << "\u2026";
+    QTest::newRow("the entry alone, found past the cut, accents and case aside")
+        << QStringList{"Café", "Réservations pour un groupe, avec un café crème"} << "CREME"
+        << "Reservations pour un"
+        << "\u2026 \u203A \u2026"
+        << "café crème";
+}
+
+// A result too long for its row keeps what was searched for in view, cut with "…" to the row.
+void TestStraight::resultsFitTheirRow() {
+    QFETCH(QStringList, path);
+    QFETCH(QString, query);
+    QFETCH(QString, room);
+    QFETCH(QString, starts);
+    QFETCH(QString, ends);
+    SearchHit hit;
+    hit.service = path.first();
+    hit.descriptions = path.mid(1);
+    hit.text = SearchPathText(hit.service, hit.descriptions);
+    const QFontMetrics metrics(QApplication::font());
+    const int width = metrics.horizontalAdvance(room);
+    const QString fitted = SearchPanel::fittedText(hit, SearchWords(query), metrics, width);
+    QVERIFY2(fitted.startsWith(starts), qPrintable(fitted));
+    QVERIFY2(fitted.endsWith(ends), qPrintable(fitted));
+    QVERIFY2(metrics.horizontalAdvance(fitted) <= width, qPrintable(fitted));
+    QCOMPARE(fitted.contains(QChar(0x2026)), fitted != hit.text);
 }
 
 void TestStraight::resultsFollowTheTyping() {
@@ -356,6 +417,7 @@ void TestStraight::startedFromTheResults() {
         QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+        testsupport::drainEvents();
     } else {
         list->setCurrentRow(1);
         QVERIFY(f.panel()->goButton()->isEnabled());
@@ -364,6 +426,40 @@ void TestStraight::startedFromTheResults() {
     QCOMPARE(f.dialer->cbService->currentText(), QStringLiteral("First Bank"));
     QCOMPARE(f.lines(), QStringList({"ATDT555-0123;"}));
     QCOMPARE(f.progress(), QStringLiteral("Going straight to Between accounts: dialling"));
+}
+
+// On a desktop the release that ends a double-click comes while the program waits for the
+// dial's answer. It clicks nothing: the way down is sent whole, each step after its wait.
+void TestStraight::doubleClickGoesAllTheWay() {
+    Fixture f;
+    QVERIFY(f.start());
+    QVERIFY(f.search(QStringLiteral("between")));
+    QCOMPARE(f.results().size(), 1);
+    QListWidget* list = f.panel()->results();
+    QWidget* viewport = list->viewport();
+    const QPoint at = list->visualItemRect(list->item(0)).center();
+    f.h.modem().setAnswer(QStringLiteral("ATDT555-0123;"),
+                          ScriptedModem::Answer::text("1\r", 1000));
+    Line& line = f.main()->line();
+    QObject releaser;
+    connect(&line, &Line::callStateChanged, &releaser, [&] {
+        if (line.callState() != CallState::Dialing) return;
+        QTimer::singleShot(
+            0, viewport, [viewport, at] { QTest::mouseRelease(viewport, Qt::LeftButton, {}, at); });
+    });
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+    testsupport::drainEvents();
+    QCOMPARE(line.callState(), CallState::InCall);
+    QCOMPARE(f.lines(), QStringList({"ATDT555-0123;"}));
+    QCOMPARE(f.progress(), QStringLiteral("Going straight to Between accounts: dialling"));
+
+    f.h.clock().setAutoAdvance(false);
+    f.h.clock().advance(6000 + 4000 + 4000);
+    QCOMPARE(f.lines(), QStringList({"ATDT555-0123;", "ATDT1;", "ATDT2;", "ATDT1;"}));
+    QCOMPARE(f.progress(), QStringLiteral("Reached Between accounts"));
+    QCOMPARE(f.shown(), QStringList({"Between accounts", "Pay a bill"}));
 }
 
 void TestStraight::goStraightDelays_data() {

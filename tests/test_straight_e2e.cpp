@@ -1,10 +1,11 @@
 // Going straight to an entry over the simulated modem on a pseudo-terminal and the real serial
-// port code: the command lines the modem receives, in order and paced by the service's waits,
-// and the call the log keeps.
+// port code, from the search box and by a double-click on the result: the command lines the
+// modem receives, in order and paced by the service's waits, and the call the log keeps.
 #include "app/mainwindow.h"
 #include "dialer/calllog.h"
 #include "dialer/phone.h"
 #include "dialer/searchpanel.h"
+#include "line/line.h"
 #include "platform/profilefile.h"
 #include "platform/qtserialcontrol.h"
 #include "support/testsupport.h"
@@ -12,18 +13,28 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using testsupport::Harness;
 
 class TestStraightEndToEnd : public QObject {
     Q_OBJECT
 private slots:
+    void goStraightOverTheModem_data();
     void goStraightOverTheModem();
 };
 
+void TestStraightEndToEnd::goStraightOverTheModem_data() {
+    QTest::addColumn<bool>("doubleClick");
+    QTest::newRow("Ctrl+Enter in the box") << false;
+    QTest::newRow("a double-click on the result") << true;
+}
+
 void TestStraightEndToEnd::goStraightOverTheModem() {
+    QFETCH(bool, doubleClick);
     testsupport::ModemSim sim;
     QVERIFY2(sim.start({QStringLiteral("--speed"), QStringLiteral("1000")}),
              "modemsim did not start");
@@ -56,7 +67,28 @@ void TestStraightEndToEnd::goStraightOverTheModem() {
     QTest::keyClicks(dialer->searchPanel->box(), "savings");
     QVERIFY(dialer->searchPanel->index().isReady() || ready.wait(20000));
     QCOMPARE(dialer->searchPanel->hits().size(), 1);
-    QTest::keyClick(dialer->searchPanel->box(), Qt::Key_Return, Qt::ControlModifier);
+    if (doubleClick) {
+        // The events of a double-click as a desktop delivers them: the last, the release,
+        // comes while the dial is on its way to the modem.
+        QWidget* viewport = dialer->searchPanel->results()->viewport();
+        const QListWidget* list = dialer->searchPanel->results();
+        const QPoint at = list->visualItemRect(list->item(0)).center();
+        bool released = false;
+        QObject releaser;
+        connect(&main->line(), &Line::callStateChanged, &releaser, [&] {
+            if (released || main->line().callState() != CallState::Dialing) return;
+            released = true;
+            QTimer::singleShot(0, viewport, [viewport, at] {
+                QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+            });
+        });
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+        QTRY_VERIFY(released);
+    } else {
+        QTest::keyClick(dialer->searchPanel->box(), Qt::Key_Return, Qt::ControlModifier);
+    }
 
     // Set up as the port opens; the dial; the way down; the hang-up the last entry asks for.
     const QStringList expected{"ATX3EVM1S6=0;", "ATDT9,555-0123;", "ATDT1;", "ATDT2;",
