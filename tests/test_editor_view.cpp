@@ -7,9 +7,18 @@
 #include "shell/twips.h"
 #include "platform/profilefile.h"
 
+#include "dialer/phone.h"
+#include "shell/imagecontrol.h"
+
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMdiArea>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace editortest;
 
@@ -21,7 +30,7 @@ constexpr int Margin = 8; // 120 twips
 void checkColumns(fmService* editor) {
     QCoreApplication::processEvents();
     OutlineList* list = editor->lsPrimary;
-    const QWidget* form = editor->widget();
+    const QWidget* form = list->parentWidget();
     QVERIFY(!list->header()->isHidden());
     QCOMPARE(list->geometry().right(), form->width() - Margin - 1);
     QCOMPARE(list->geometry().bottom(), form->height() - Margin - 1);
@@ -56,6 +65,9 @@ private slots:
     void foldingByKeys();
     void captionNamesTheFile();
     void windowSizeIsKept();
+    void tiledWindowKeepsEveryControlInReach_data();
+    void tiledWindowKeepsEveryControlInReach();
+    void keptSizeFitsTheDocumentArea();
 };
 
 void TestEditorView::columnsFollowTheWindow() {
@@ -201,6 +213,7 @@ void TestEditorView::captionNamesTheFile() {
 
 void TestEditorView::windowSizeIsKept() {
     EditorFixture f;
+    f.main()->resize(1200, 900); // room for the sizes tried
     QPointer<fmService> editor = f.openName(QStringLiteral("New"));
     const QSize design = editor->size();
     QCOMPARE(design, twipsSize(6165, 6030));
@@ -238,6 +251,128 @@ void TestEditorView::windowSizeIsKept() {
     editor->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(settings(f.harness(), "Width"), stored);
+}
+
+void TestEditorView::tiledWindowKeepsEveryControlInReach_data() {
+    QTest::addColumn<QSize>("mainSize");
+    QTest::addColumn<int>("children");
+    QTest::addColumn<bool>("fits"); // all of the form shows, without a scroll bar
+    QTest::newRow("three in 900 x 700") << QSize(900, 700) << 3 << true;
+    QTest::newRow("two in 900 x 700") << QSize(900, 700) << 2 << true;
+    QTest::newRow("four in 640 x 480") << QSize(640, 480) << 4 << false;
+}
+
+// Window > Tile gives the editor its share of the document area and no more. Every control
+// stays whole and apart from the others; where the share is smaller than the controls need,
+// the window scrolls, and Tab brings each button it reaches into view.
+void TestEditorView::tiledWindowKeepsEveryControlInReach() {
+    QFETCH(QSize, mainSize);
+    QFETCH(int, children);
+    QFETCH(bool, fits);
+    EditorFixture f;
+    fmCalNst* main = f.main();
+    main->resize(mainSize);
+    f.harness().writeFile(QStringLiteral("bank.svm"), phoneFile({{0, "Balance", "1"}}));
+    while (main->mdiArea->subWindowList().size() < children - 1) {
+        f.dialogs().queueFile(f.harness().path(QStringLiteral("bank.svm")));
+        main->NewDialerWindow();
+    }
+    fmService* editor = f.open({{0, "Balance", "1"}, {1, "Savings", "2"}});
+    QVERIFY(editor);
+    QCOMPARE(main->mdiArea->subWindowList().size(), children);
+    main->activateWindow();
+    editor->mnuTile->trigger();
+    QCoreApplication::processEvents();
+
+    QWidget* area = main->mdiArea->viewport();
+    QCOMPARE(editor->width(), area->width() / children);
+    QVERIFY(area->rect().contains(editor->geometry()));
+
+    QWidget* form = editor->lsPrimary->parentWidget();
+    const QList<QWidget*> controls = QList<QWidget*>{
+        editor->lbService,     editor->txService,     editor->lbNumber,  editor->txNumber,
+        editor->lbDescription, editor->txDescription, editor->lbCommand, editor->txCommand,
+        editor->lbButton,      editor->imgButton,     editor->ckHangUp,  editor->ckBackup,
+        editor->ckUsePrefix,   editor->btInsert,      editor->btDelete,  editor->lsPrimary,
+        editor->picCmdBar,     editor->btCancel,      editor->btUpdate,
+    };
+    // What moves as the window narrows, and what it must keep apart from.
+    const QList<QWidget*> moving =
+        QList<QWidget*>{editor->txService, editor->txNumber,    editor->txDescription,
+                        editor->txCommand, editor->ckUsePrefix, editor->btInsert,
+                        editor->btDelete,  editor->btCancel,    editor->btUpdate};
+    for (QWidget* control : controls) {
+        QVERIFY2(form->rect().contains(control->geometry()), qPrintable(control->objectName()));
+        if (!moving.contains(control)) continue;
+        for (QWidget* other : controls) {
+            const bool onTheBar =
+                other == editor->picCmdBar && (control == static_cast<QWidget*>(editor->btInsert) ||
+                                               control == static_cast<QWidget*>(editor->btDelete));
+            if (other == control || onTheBar) continue;
+            const QRect both = control->geometry().intersected(other->geometry());
+            QVERIFY2(
+                both.width() <= 1 || both.height() <= 1,
+                qPrintable(control->objectName() + QStringLiteral(" over ") + other->objectName()));
+        }
+    }
+
+    // Whether a control is wholly in view: in the document area, and in the window's own
+    // room (its scrolled port when it scrolls).
+    auto* scroller = qobject_cast<QScrollArea*>(editor->widget());
+    const auto onScreen = [](const QWidget* w) {
+        return QRect(w->mapToGlobal(QPoint()), w->size());
+    };
+    const auto inView = [&](const QWidget* control) {
+        const QWidget* room = scroller ? scroller->viewport() : editor->widget();
+        return onScreen(area).intersected(onScreen(room)).contains(onScreen(control));
+    };
+    if (fits) {
+        for (QWidget* control : controls)
+            QVERIFY2(inView(control), qPrintable(control->objectName()));
+    }
+    QVERIFY(scroller);
+    QCOMPARE(scroller->horizontalScrollBar()->isVisible(), !fits);
+    QCOMPARE(scroller->horizontalScrollBar()->maximum(),
+             qMax(0, form->width() - scroller->viewport()->width()));
+    QCOMPARE(scroller->verticalScrollBar()->maximum(),
+             qMax(0, form->height() - scroller->viewport()->height()));
+    const QList<std::pair<QWidget*, QWidget*>> tabs = {{editor->btInsert, editor->btDelete},
+                                                       {editor->lsPrimary, editor->btCancel},
+                                                       {editor->btCancel, editor->btUpdate}};
+    for (const auto& [from, to] : tabs) {
+        from->setFocus();
+        QTest::keyClick(from, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), to);
+        QVERIFY2(inView(to), qPrintable(to->objectName()));
+    }
+}
+
+// A size kept from a larger main window is cut to the document area: the OK and Close column
+// and the outline's right edge stay in view.
+void TestEditorView::keptSizeFitsTheDocumentArea() {
+    EditorFixture f;
+    fmCalNst* main = f.main();
+    main->resize(900, 700);
+    f.harness().ini().writeString(QStringLiteral("Editor"), QStringLiteral("Width"),
+                                  QStringLiteral("30000"));
+    f.harness().ini().writeString(QStringLiteral("Editor"), QStringLiteral("Height"),
+                                  QStringLiteral("24000"));
+    fmService* editor = f.open({{0, "Balance", "1"}});
+    QVERIFY(editor);
+    QCoreApplication::processEvents();
+    QWidget* area = main->mdiArea->viewport();
+    QVERIFY2(area->rect().contains(editor->geometry()),
+             qPrintable(QStringLiteral("%1x%2 at %3,%4 in %5x%6")
+                            .arg(editor->width())
+                            .arg(editor->height())
+                            .arg(editor->x())
+                            .arg(editor->y())
+                            .arg(area->width())
+                            .arg(area->height())));
+    const QRect ok(editor->btUpdate->mapTo(area, QPoint()), editor->btUpdate->size());
+    QVERIFY(area->rect().contains(ok));
+    const QRect list(editor->lsPrimary->mapTo(area, QPoint()), editor->lsPrimary->size());
+    QVERIFY(area->rect().contains(list));
 }
 
 QTEST_MAIN(TestEditorView)
