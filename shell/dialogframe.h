@@ -1,7 +1,7 @@
 #pragma once
 // The frame of the program's dialogs: a caption and a close box, and no minimise or maximise
-// box. Left to the defaults, a dialog owned by a child window, or built as a plain window, gets
-// the boxes of a main window; a dialog is closed, not put away.
+// box, whatever kind of window it was built as. A dialog is closed, not put away; a plain
+// window would get the boxes of a main window.
 #include <QWidget>
 
 inline void UseDialogFrame(QWidget* dialog) {
