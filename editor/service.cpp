@@ -15,6 +15,7 @@
 #include "platform/dialogs.h"
 #include "platform/keytyper.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
@@ -209,6 +210,11 @@ fmService::fmService(MainFrame* main) : ChildForm(main) {
     headers = {newFileHeader()};
     lsPrimary->outline()->setStore(&entries);
     form->installEventFilter(this);
+    // A control that gets the focus in a scrolled window comes into view, however it got it
+    // (Tab, its access key, the program).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && m_form->isAncestorOf(now)) m_scroller->ensureWidgetVisible(now);
+    });
     updateLeastSize();
 }
 

@@ -68,6 +68,7 @@ private slots:
     void tiledWindowKeepsEveryControlInReach_data();
     void tiledWindowKeepsEveryControlInReach();
     void keptSizeFitsTheDocumentArea();
+    void designSizeKeepsTheDesignPlaces();
 };
 
 void TestEditorView::columnsFollowTheWindow() {
@@ -345,6 +346,15 @@ void TestEditorView::tiledWindowKeepsEveryControlInReach() {
         QCOMPARE(QApplication::focusWidget(), to);
         QVERIFY2(inView(to), qPrintable(to->objectName()));
     }
+    // Focus that comes some other way (an access key) brings its control into view too.
+    for (QWidget* control :
+         {static_cast<QWidget*>(editor->ckUsePrefix), static_cast<QWidget*>(editor->btUpdate)}) {
+        editor->lsPrimary->setFocus();
+        scroller->horizontalScrollBar()->setValue(0);
+        scroller->verticalScrollBar()->setValue(0);
+        control->setFocus();
+        QVERIFY2(inView(control), qPrintable(control->objectName()));
+    }
 }
 
 // A size kept from a larger main window is cut to the document area: the OK and Close column
@@ -373,6 +383,38 @@ void TestEditorView::keptSizeFitsTheDocumentArea() {
     QVERIFY(area->rect().contains(ok));
     const QRect list(editor->lsPrimary->mapTo(area, QPoint()), editor->lsPrimary->size());
     QVERIFY(area->rect().contains(list));
+}
+
+// At the design size each control is where the design puts it; the right-hand ones keep their
+// distance from the right edge of the room the window really has.
+void TestEditorView::designSizeKeepsTheDesignPlaces() {
+    EditorFixture f;
+    f.main()->resize(1000, 800);
+    fmService* editor = f.open({{0, "Balance", "1"}});
+    QVERIFY(editor);
+    QCOMPARE(editor->size(), twipsSize(6165, 6030));
+    QCoreApplication::processEvents();
+    const int shift = editor->lsPrimary->parentWidget()->width() - twips(6015);
+    QVERIFY(qAbs(shift) <= 4); // the frame's borders, as the platform draws them
+    const QList<std::pair<QWidget*, QRect>> left = {
+        {editor->lbService, twipsRect(120, 240, 1335, 255)},
+        {editor->lbDescription, twipsRect(120, 1320, 1335, 255)},
+        {editor->lbButton, twipsRect(480, 2280, 975, 255)},
+        {editor->imgButton, twipsRect(1560, 2160, 360, 360)},
+        {editor->ckHangUp, twipsRect(2040, 2160, 1095, 255)},
+        {editor->ckBackup, twipsRect(2040, 2400, 2175, 255)},
+        {editor->ckUsePrefix, twipsRect(3240, 2160, 1215, 255)}};
+    for (const auto& [control, at] : left)
+        QCOMPARE(control->geometry(), at);
+    const QRect box = twipsRect(1560, 600, 2895, 375);
+    QCOMPARE(editor->txNumber->geometry(), box.adjusted(0, 0, shift, 0));
+    const QList<std::pair<QWidget*, QRect>> right = {
+        {editor->btInsert, twipsRect(3480, 3000, 1095, 375)},
+        {editor->btDelete, twipsRect(4680, 3000, 1095, 375)},
+        {editor->btCancel, twipsRect(4560, 600, 1335, 375)},
+        {editor->btUpdate, twipsRect(4560, 120, 1335, 375)}};
+    for (const auto& [control, at] : right)
+        QCOMPARE(control->geometry(), at.translated(shift, 0));
 }
 
 QTEST_MAIN(TestEditorView)
