@@ -140,6 +140,8 @@ void TestKeyboard::accessKeysLeadToOnePlace() {
         Window w{name, child->formMenus(), {}};
         for (QMenu* menu : w.menus)
             addUse(w.controls, QStringLiteral("menu"), menu->title());
+        // Its context menus too.
+        w.menus << child->findChildren<QMenu*>();
         addControls(w.controls, child);
         // The frame's own controls share its window with the child.
         addControls(w.controls, main, children);
