@@ -66,7 +66,8 @@ void fitCaption(QDialog* box, QVBoxLayout* layout) {
     layout->addStrut(caption + CaptionBarButtons - margins.left() - margins.right());
 }
 
-// Centred on the main window, and on a screen.
+// Centred on the main window, and kept on a screen. (The desktop adds the box's title bar only
+// once it shows, so the box may sit up to half a title bar off the middle.)
 void centreOn(QDialog* box, MainFrame* main) {
     box->adjustSize();
     if (!main) return;
