@@ -222,6 +222,8 @@ fmService::fmService(MainFrame* main) : ChildForm(main) {
 // controls are gone by then.
 fmService::~fmService() {
     disconnect(undoStack, nullptr, this, nullptr);
+    // The controls going give the focus away, to a window that no longer has its form.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
 
 // ---- controls ----
@@ -438,7 +440,7 @@ QSize fmService::leastFormSize() const {
 }
 
 // The size is kept in twips, as the main window keeps its place; the window is never made
-// smaller than its design size.
+// smaller than its design size, except to fit the document area.
 void fmService::restoreSize() {
     bool wide = false, high = false;
     const int width =
