@@ -434,9 +434,13 @@ QSize fmService::leastFormSize() const {
             right = qMax(right, it.value().right() + 1 - labelSpare());
     }
     const int boxes = twips(ClientWidth) - twips(TextBoxWidth) + twips(LeastTextBoxWidth);
+    int width = qMax(boxes - labelSpare(), right + margin);
     int height = twips(OutlineTop) + twips(LeastOutlineHeight) + margin;
-    if (!findBar->isHidden()) height += findBar->sizeHint().height() + margin / 2;
-    return QSize(qMax(boxes - labelSpare(), right + margin), height);
+    if (!findBar->isHidden()) {
+        height += findBar->sizeHint().height() + margin / 2;
+        width = qMax(width, twips(OutlineLeft) + findBar->minimumSizeHint().width() + margin);
+    }
+    return QSize(width, height);
 }
 
 // The size is kept in twips, as the main window keeps its place; the window is never made

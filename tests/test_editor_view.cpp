@@ -257,10 +257,13 @@ void TestEditorView::windowSizeIsKept() {
 void TestEditorView::tiledWindowKeepsEveryControlInReach_data() {
     QTest::addColumn<QSize>("mainSize");
     QTest::addColumn<int>("children");
+    QTest::addColumn<bool>("find"); // the find bar open
     QTest::addColumn<bool>("fits"); // all of the form shows, without a scroll bar
-    QTest::newRow("three in 900 x 700") << QSize(900, 700) << 3 << true;
-    QTest::newRow("two in 900 x 700") << QSize(900, 700) << 2 << true;
-    QTest::newRow("four in 640 x 480") << QSize(640, 480) << 4 << false;
+    QTest::newRow("three in 900 x 700") << QSize(900, 700) << 3 << false << true;
+    QTest::newRow("two in 900 x 700") << QSize(900, 700) << 2 << false << true;
+    QTest::newRow("two in 900 x 700, finding") << QSize(900, 700) << 2 << true << true;
+    QTest::newRow("three in 900 x 700, finding") << QSize(900, 700) << 3 << true << false;
+    QTest::newRow("four in 640 x 480") << QSize(640, 480) << 4 << false << false;
 }
 
 // Window > Tile gives the editor its share of the document area and no more. Every control
@@ -269,6 +272,7 @@ void TestEditorView::tiledWindowKeepsEveryControlInReach_data() {
 void TestEditorView::tiledWindowKeepsEveryControlInReach() {
     QFETCH(QSize, mainSize);
     QFETCH(int, children);
+    QFETCH(bool, find);
     QFETCH(bool, fits);
     EditorFixture f;
     fmCalNst* main = f.main();
@@ -282,6 +286,7 @@ void TestEditorView::tiledWindowKeepsEveryControlInReach() {
     QVERIFY(editor);
     QCOMPARE(main->mdiArea->subWindowList().size(), children);
     main->activateWindow();
+    if (find) editor->ShowFindBar();
     editor->mnuTile->trigger();
     QCoreApplication::processEvents();
 
@@ -290,27 +295,33 @@ void TestEditorView::tiledWindowKeepsEveryControlInReach() {
     QVERIFY(area->rect().contains(editor->geometry()));
 
     QWidget* form = editor->lsPrimary->parentWidget();
-    const QList<QWidget*> controls = QList<QWidget*>{
+    QList<QWidget*> controls = QList<QWidget*>{
         editor->lbService,     editor->txService,     editor->lbNumber,  editor->txNumber,
         editor->lbDescription, editor->txDescription, editor->lbCommand, editor->txCommand,
         editor->lbButton,      editor->imgButton,     editor->ckHangUp,  editor->ckBackup,
         editor->ckUsePrefix,   editor->btInsert,      editor->btDelete,  editor->lsPrimary,
         editor->picCmdBar,     editor->btCancel,      editor->btUpdate,
     };
+    if (find)
+        controls << editor->txFind << editor->btFindNext << editor->btFindPrevious
+                 << editor->btFindClose;
     // What moves as the window narrows, and what it must keep apart from.
     const QList<QWidget*> moving =
         QList<QWidget*>{editor->txService, editor->txNumber,    editor->txDescription,
                         editor->txCommand, editor->ckUsePrefix, editor->btInsert,
                         editor->btDelete,  editor->btCancel,    editor->btUpdate};
+    const auto placeIn = [form](const QWidget* w) {
+        return QRect(w->mapTo(form, QPoint()), w->size());
+    };
     for (QWidget* control : controls) {
-        QVERIFY2(form->rect().contains(control->geometry()), qPrintable(control->objectName()));
+        QVERIFY2(form->rect().contains(placeIn(control)), qPrintable(control->objectName()));
         if (!moving.contains(control)) continue;
         for (QWidget* other : controls) {
             const bool onTheBar =
                 other == editor->picCmdBar && (control == static_cast<QWidget*>(editor->btInsert) ||
                                                control == static_cast<QWidget*>(editor->btDelete));
             if (other == control || onTheBar) continue;
-            const QRect both = control->geometry().intersected(other->geometry());
+            const QRect both = placeIn(control).intersected(placeIn(other));
             QVERIFY2(
                 both.width() <= 1 || both.height() <= 1,
                 qPrintable(control->objectName() + QStringLiteral(" over ") + other->objectName()));
@@ -337,9 +348,13 @@ void TestEditorView::tiledWindowKeepsEveryControlInReach() {
              qMax(0, form->width() - scroller->viewport()->width()));
     QCOMPARE(scroller->verticalScrollBar()->maximum(),
              qMax(0, form->height() - scroller->viewport()->height()));
-    const QList<std::pair<QWidget*, QWidget*>> tabs = {{editor->btInsert, editor->btDelete},
-                                                       {editor->lsPrimary, editor->btCancel},
-                                                       {editor->btCancel, editor->btUpdate}};
+    using Step = std::pair<QWidget*, QWidget*>;
+    QList<Step> tabs = {{editor->btInsert, editor->btDelete}, {editor->btCancel, editor->btUpdate}};
+    if (find)
+        tabs << Step{editor->lsPrimary, editor->txFind}
+             << Step{editor->btFindClose, editor->btCancel};
+    else
+        tabs << Step{editor->lsPrimary, editor->btCancel};
     for (const auto& [from, to] : tabs) {
         from->setFocus();
         QTest::keyClick(from, Qt::Key_Tab);
