@@ -142,6 +142,22 @@ void fmCalNst::createMenus() {
     onMenuClick(mnuSupport, this, [this] { ShowSupport(); });
     onMenuClick(mnuAbout, this, [this] { ShowAbout(); });
 
+    // Ctrl+F6 and Ctrl+Shift+F6 go to the next and the previous child window, as Ctrl+Tab and
+    // Ctrl+Shift+Tab do, wherever the focus is in the frame.
+    for (const bool next : {true, false}) {
+        auto* move = new QAction(this);
+        move->setShortcut(next ? QKeySequence(Qt::CTRL | Qt::Key_F6)
+                               : QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6));
+        move->setShortcutContext(Qt::WindowShortcut);
+        connect(move, &QAction::triggered, this, [this, next] {
+            if (next)
+                mdiArea->activateNextSubWindow();
+            else
+                mdiArea->activatePreviousSubWindow();
+        });
+        addAction(move);
+    }
+
     qApp->installEventFilter(new HelpKeyFilter(this));
     updateMenuBar();
 }

@@ -1,5 +1,7 @@
 #include "dialer/calllogwindow.h"
 
+#include "shell/dialogframe.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,6 +15,7 @@ enum Column { Started, Service, Number, Length, Result, Entries, ColumnCount };
 }
 
 fmCallLog::fmCallLog(CallLog log, QWidget* parent) : QDialog(parent), m_log(std::move(log)) {
+    UseDialogFrame(this);
     setObjectName(QStringLiteral("fmCallLog"));
     setWindowTitle(QStringLiteral("Call Log"));
     lvCalls = new QTreeWidget(this);

@@ -259,7 +259,8 @@ void fmPhone::createOptionsMenus() {
     mnuReceiver->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     mnuReset = mnuModem->addAction(QStringLiteral("&Reset"));
     mnuSetup = mnuModem->addAction(QStringLiteral("&Setup"));
-    mnuSpeaker = mnuModem->addAction(QStringLiteral("&Speaker"));
+    // Alt+S in this menu is Setup's.
+    mnuSpeaker = mnuModem->addAction(QStringLiteral("Sp&eaker"));
     mnuSpeaker->setCheckable(true);
     mnuSpeaker->setChecked(true);
     onMenuClick(mnuReceiver, this, [this] { ToggleHook(); });

@@ -1,5 +1,6 @@
 #include "dialer/timingdialog.h"
 
+#include "shell/dialogframe.h"
 #include "shell/mainframe.h"
 
 #include <QDialogButtonBox>
@@ -44,6 +45,7 @@ bool WriteServiceTiming(MainFrame& main, const QString& phoneFileName,
 fmTiming::fmTiming(const QString& service, const QString& phoneFileName,
                    const ServiceTiming& timing, QWidget* parent)
     : QDialog(parent) {
+    UseDialogFrame(this);
     setObjectName(QStringLiteral("fmTiming"));
     setWindowTitle(QStringLiteral("Timing"));
     lblService = new QLabel(QStringLiteral("Waits of %1 (%2) when going straight to an entry")
@@ -73,6 +75,7 @@ fmTiming::fmTiming(const QString& service, const QString& phoneFileName,
     column->addLayout(form);
     column->addWidget(note);
     column->addWidget(buttons);
+    column->setSizeConstraint(QLayout::SetFixedSize); // nothing in it gains from more room
     setTiming(timing);
 }
 

@@ -1,10 +1,11 @@
 #include "editor/buttons.h"
 
+#include "editor/service.h"
+#include "shell/dialogframe.h"
 #include "shell/imagecontrol.h"
 #include "shell/mainframe.h"
 #include "shell/pictures.h"
 #include "shell/twips.h"
-#include "editor/service.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -23,6 +24,7 @@ int ShownButtonCell(int buttonIndex, int buttonCells) {
 }
 
 fmButtons::fmButtons(fmService* editor) : QWidget(editor, Qt::Window), m_editor(editor) {
+    UseDialogFrame(this);
     setObjectName(QStringLiteral("fmButtons"));
     setProperty("helpContext", 426); // F1 in the picker: choosing a button picture
     setWindowTitle(QStringLiteral("Buttons"));

@@ -265,14 +265,14 @@ void fmService::DropBranch(int sourceRow, int lineAbove) {
 
 void fmService::ShowFindBar() {
     findBar->show();
-    layoutForm();
+    updateLeastSize();
     txFind->setFocus();
     txFind->selectAll();
 }
 
 void fmService::HideFindBar() {
     findBar->hide();
-    layoutForm();
+    updateLeastSize();
     lsPrimary->setFocus();
 }
 

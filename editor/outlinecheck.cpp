@@ -1,5 +1,7 @@
 #include "editor/outlinecheck.h"
 
+#include "shell/dialogframe.h"
+
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -8,6 +10,7 @@
 
 OutlineCheckDialog::OutlineCheckDialog(QWidget* editor)
     : QWidget(editor, Qt::Window), m_texts(new QStringListModel(this)) {
+    UseDialogFrame(this);
     setObjectName(QStringLiteral("fmCheckOutline"));
     setWindowTitle(tr("Check Outline"));
     setAttribute(Qt::WA_DeleteOnClose);

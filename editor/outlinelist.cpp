@@ -285,9 +285,18 @@ void OutlineList::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 // Left folds an unfolded line, or goes to the line it belongs to; Right unfolds a folded line,
-// or goes to its first sub-entry.
+// or goes to its first sub-entry. Delete and F2 are the editor's to act on.
 void OutlineList::keyPressEvent(QKeyEvent* e) {
     const int row = currentRow();
+    if (row >= 0 && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        (e->key() == Qt::Key_Delete || e->key() == Qt::Key_F2)) {
+        if (e->key() == Qt::Key_Delete)
+            emit deletePressed();
+        else
+            emit editPressed(row);
+        e->accept();
+        return;
+    }
     if (row >= 0 && e->modifiers() == Qt::NoModifier &&
         (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right)) {
         const bool hasSub = m_model->hasSubEntries(row);

@@ -51,6 +51,9 @@ public:
 signals:
     void currentRowChanged(int row);
     void lineDoubleClicked(int row);
+    // Delete and F2 on the current line: take it out, edit it.
+    void deletePressed();
+    void editPressed(int row);
     // The branch dragged from sourceRow was dropped below the shown line lineAbove (-1: above
     // the first line).
     void branchDropped(int sourceRow, int lineAbove);

@@ -15,6 +15,7 @@
 #include "platform/dialogs.h"
 #include "platform/keytyper.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
@@ -28,17 +29,24 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScrollArea>
 #include <QUndoStack>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 constexpr int FormWidth = 6165, FormHeight = 6030;
-// Room for every control: the right and bottom edges of the outline list plus its margin.
-constexpr int ClientWidth = 6015, ClientHeight = 5580;
+// The design width of the room inside the window: the outline's right edge plus its margin.
+constexpr int ClientWidth = 6015;
 // The outline's left edge and top, and the margin kept around it as it grows.
 constexpr int OutlineLeft = 120, OutlineTop = 3480, OutlineMargin = 120;
 constexpr int CommandBarTop = 2880, CommandBarHeight = 615;
+// Narrower than its design, the form first takes in the labels' spare room, then narrows the
+// text boxes, never below this.
+constexpr int TextBoxWidth = 2895, LeastTextBoxWidth = 1200;
+// The outline is never lower than its design height; a lower window scrolls instead.
+constexpr int LeastOutlineHeight = 1980;
 // A stored size beyond this (about 6,600 pixels) is taken for a damaged setting.
 constexpr int LargestStoredSize = 100000;
 const QString NewFileName = QStringLiteral("New");
@@ -181,22 +189,41 @@ fmService::fmService(MainFrame* main) : ChildForm(main) {
     undoStack = new QUndoStack(this);
     auto* form = new QWidget;
     m_form = form;
-    form->setMinimumSize(twipsSize(ClientWidth, ClientHeight));
     createControls(form);
-    setWidget(form);
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             lbService, txService, lbNumber, txNumber, lbDescription, txDescription, lbCommand,
+             txCommand, lbButton, imgButton, ckHangUp, ckBackup, ckUsePrefix, btInsert, btDelete,
+             btCancel, btUpdate})
+        m_designPlaces.insert(control, control->geometry());
+    // Narrower or lower than its controls need (tiled beside other windows, say), the window
+    // scrolls: no control is ever out of reach.
+    m_scroller = new QScrollArea;
+    m_scroller->setObjectName(QStringLiteral("editorScroller"));
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    m_scroller->setWidgetResizable(true);
+    m_scroller->setFocusPolicy(Qt::NoFocus); // the controls inside have the Tab stops
+    m_scroller->setWidget(form);
+    setWidget(m_scroller);
     createMenus();
     connectControls();
     setTabOrder();
     headers = {newFileHeader()};
     lsPrimary->outline()->setStore(&entries);
     form->installEventFilter(this);
-    layoutForm();
+    // A control that gets the focus in a scrolled window comes into view, however it got it
+    // (Tab, its access key, the program).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && m_form->isAncestorOf(now)) m_scroller->ensureWidgetVisible(now);
+    });
+    updateLeastSize();
 }
 
 // The undo stack empties itself when it goes, and would report that to a window whose
 // controls are gone by then.
 fmService::~fmService() {
     disconnect(undoStack, nullptr, this, nullptr);
+    // The controls going give the focus away, to a window that no longer has its form.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
 
 // ---- controls ----
@@ -215,7 +242,9 @@ void fmService::createControls(QWidget* form) {
     btInsert = makeButton<QPushButton>(form, "btInsert", QStringLiteral("&Insert"),
                                        twipsRect(3480, 3000, 1095, 375));
     btInsert->setProperty("helpContext", 421);
-    btDelete = makeButton<QPushButton>(form, "btDelete", QStringLiteral("&Delete"),
+    // Alt+D is the Description's, Alt+C the Command's, Alt+H the Help menu's: Delete, Command
+    // and Hang Up have the next letter of their captions.
+    btDelete = makeButton<QPushButton>(form, "btDelete", QStringLiteral("De&lete"),
                                        twipsRect(4680, 3000, 1095, 375));
     btDelete->setProperty("helpContext", 422);
     lsPrimary = new OutlineList(form);
@@ -247,7 +276,7 @@ void fmService::createEntryControls(QWidget* form) {
                               twipsRect(120, 1320, 1335, 255));
     txDescription = makeTextBox(form, "txDescription", twipsRect(1560, 1200, 2895, 375));
     lbCommand =
-        makeLabel(form, "lbCommand", QStringLiteral("&Command:"), twipsRect(120, 1800, 1335, 255));
+        makeLabel(form, "lbCommand", QStringLiteral("Co&mmand:"), twipsRect(120, 1800, 1335, 255));
     txCommand = makeTextBox(form, "txCommand", twipsRect(1560, 1680, 2895, 375));
     lbDescription->setBuddy(txDescription);
     lbCommand->setBuddy(txCommand);
@@ -261,7 +290,7 @@ void fmService::createEntryControls(QWidget* form) {
     imgButton->setToolTip(tr("Choose the button picture"));
     imgButton->setCursor(Qt::PointingHandCursor);
     lbButton->setCursor(Qt::PointingHandCursor);
-    ckHangUp = makeButton<QCheckBox>(form, "ckHangUp", QStringLiteral("&Hang Up"),
+    ckHangUp = makeButton<QCheckBox>(form, "ckHangUp", QStringLiteral("H&ang Up"),
                                      twipsRect(2040, 2160, 1095, 255));
     ckBackup = makeButton<QCheckBox>(form, "ckBackup", QStringLiteral("&Go to previous menu"),
                                      twipsRect(2040, 2400, 2175, 255));
@@ -300,7 +329,8 @@ void fmService::createFindBar(QWidget* form) {
     findBar->setObjectName(QStringLiteral("findBar"));
     auto* layout = new QHBoxLayout(findBar);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* label = new QLabel(tr("Fi&nd:"), findBar);
+    // Every letter of "Find" leads elsewhere in the window; Ctrl+F comes here.
+    auto* label = new QLabel(tr("Find:"), findBar);
     txFind = new QLineEdit(findBar);
     txFind->setObjectName(QStringLiteral("txFind"));
     txFind->setAccessibleName(tr("Find"));
@@ -333,11 +363,34 @@ void fmService::setTabOrder() {
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
-// The controls above the outline keep their places; the command bar and the outline take
-// the width, and the outline all the height, that the window gives (less the find bar's).
+// At its design width the window shows every control where the design puts it. Narrower or
+// wider, the OK and Close column and the Insert and Delete buttons keep to the right edge and
+// the text boxes take the width between; narrower, the labels first give up the room their
+// captions do not need, and the controls right of them move in by as much. The command bar and
+// the outline take the width, and the outline all the height, that the window gives (less the
+// find bar's). The form never gets smaller than what keeps each control whole; below that the
+// window scrolls.
 void fmService::layoutForm() {
     if (!m_form) return;
     const QSize room = m_form->size();
+    const int shift = room.width() - twips(ClientWidth);
+    const int squeeze = qBound(0, -shift, labelSpare());
+    for (auto it = m_designPlaces.cbegin(); it != m_designPlaces.cend(); ++it) {
+        QWidget* control = it.key();
+        QRect at = it.value();
+        if (control == btUpdate || control == btCancel || control == btInsert ||
+            control == btDelete) {
+            at.translate(shift, 0);
+        } else if (qobject_cast<QLabel*>(control)) {
+            at.setWidth(at.width() - squeeze);
+        } else {
+            at.translate(-squeeze, 0);
+            if (qobject_cast<QLineEdit*>(control))
+                at.setWidth(qMax(twips(LeastTextBoxWidth), at.width() + shift + squeeze));
+        }
+        control->setGeometry(at);
+    }
+
     const int left = twips(OutlineLeft), margin = twips(OutlineMargin);
     const int width = qMax(1, room.width() - left - margin);
     picCmdBar->setGeometry(left, twips(CommandBarTop), width, twips(CommandBarHeight));
@@ -351,8 +404,47 @@ void fmService::layoutForm() {
     lsPrimary->setGeometry(left, top, width, qMax(1, bottom - top));
 }
 
+void fmService::updateLeastSize() {
+    const QSize least = leastFormSize();
+    m_form->setMinimumSize(least);
+    const QSize room = m_scroller->viewport()->size().expandedTo(least);
+    if (m_form->size() != room)
+        m_form->resize(room);
+    else
+        layoutForm();
+}
+
+// The room the labels' captions leave unused: what a narrow window takes first.
+int fmService::labelSpare() const {
+    int spare = INT_MAX;
+    for (QLabel* label : {lbService, lbNumber, lbDescription, lbCommand, lbButton})
+        spare = qMin(spare, m_designPlaces.value(label).width() - label->sizeHint().width());
+    return qMax(0, spare);
+}
+
+// The least form that keeps every control whole: the text boxes at their least width beside
+// the button column, the check boxes, and the outline at its design height (with the find bar
+// below it when it shows).
+QSize fmService::leastFormSize() const {
+    const int margin = twips(OutlineMargin);
+    int right = 0;
+    for (auto it = m_designPlaces.cbegin(); it != m_designPlaces.cend(); ++it) {
+        if (!qobject_cast<QLabel*>(it.key()) && !qobject_cast<QLineEdit*>(it.key()) &&
+            !qobject_cast<QPushButton*>(it.key()))
+            right = qMax(right, it.value().right() + 1 - labelSpare());
+    }
+    const int boxes = twips(ClientWidth) - twips(TextBoxWidth) + twips(LeastTextBoxWidth);
+    int width = qMax(boxes - labelSpare(), right + margin);
+    int height = twips(OutlineTop) + twips(LeastOutlineHeight) + margin;
+    if (!findBar->isHidden()) {
+        height += findBar->sizeHint().height() + margin / 2;
+        width = qMax(width, twips(OutlineLeft) + findBar->minimumSizeHint().width() + margin);
+    }
+    return QSize(width, height);
+}
+
 // The size is kept in twips, as the main window keeps its place; the window is never made
-// smaller than its design size.
+// smaller than its design size, except to fit the document area.
 void fmService::restoreSize() {
     bool wide = false, high = false;
     const int width =
@@ -360,8 +452,20 @@ void fmService::restoreSize() {
     const int height =
         main()->ReadIniString(SizeSection, QStringLiteral("Height"), QString()).toInt(&high);
     const bool stored = wide && high && width <= LargestStoredSize && height <= LargestStoredSize;
-    resize(stored ? twipsSize(qMax(width, FormWidth), qMax(height, FormHeight))
-                  : twipsSize(FormWidth, FormHeight));
+    QSize size = stored ? twipsSize(qMax(width, FormWidth), qMax(height, FormHeight))
+                        : twipsSize(FormWidth, FormHeight);
+    // A size kept from a larger main window (or the design size in a small one) is cut to the
+    // document area, so that the right-hand buttons and the outline's edge stay in view.
+    const QMdiArea* area = mdiArea();
+    const QSize room = area && area->isVisible() ? area->viewport()->size() : QSize();
+    if (room.isEmpty()) {
+        resize(size);
+        return;
+    }
+    size = size.boundedTo(room);
+    resize(size);
+    move(qBound(0, x(), room.width() - size.width()),
+         qBound(0, y(), room.height() - size.height()));
 }
 
 void fmService::storeSize() {
@@ -410,7 +514,8 @@ void fmService::createEditMenu() {
              {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     mnuEdit->addSeparator();
     mnuInsert = item(QStringLiteral("&Insert"), 421, {});
-    mnuDelete = item(QStringLiteral("&Delete"), 422, {});
+    // Alt+D in this menu is Move Down's.
+    mnuDelete = item(QStringLiteral("D&elete"), 422, {});
     mnuMoveUp = item(QStringLiteral("Move &Up"), 423, ctrl(Qt::Key_U));
     mnuMoveDown = item(QStringLiteral("Move &Down"), 423, ctrl(Qt::Key_D));
     mnuPromote = item(QStringLiteral("&Promote"), 424, ctrl(Qt::Key_P));
@@ -474,10 +579,15 @@ void fmService::connectControls() {
     connect(lsPrimary, &OutlineList::currentRowChanged, this, [this](int row) {
         if (row >= 0) lsPrimary_Click();
     });
-    connect(lsPrimary, &OutlineList::lineDoubleClicked, this, [this] {
+    // A line is edited in the boxes above the outline: a double click, or F2, goes to its
+    // description with all of it selected, ready to be typed over.
+    const auto editLine = [this] {
         txDescription->setFocus();
         txDescription->setSelection(0, int(txDescription->text().size()));
-    });
+    };
+    connect(lsPrimary, &OutlineList::lineDoubleClicked, this, editLine);
+    connect(lsPrimary, &OutlineList::editPressed, this, editLine);
+    connect(lsPrimary, &OutlineList::deletePressed, this, &fmService::Delete);
     connect(lsPrimary, &OutlineList::branchDropped, this,
             [this](int source, int lineAbove) { DropBranch(source, lineAbove); });
     connect(txDescription, &QLineEdit::textChanged, this, [this] { txDescription_Change(); });

@@ -10,7 +10,9 @@
 #include "phonefile/phonefile.h"
 #include "platform/picturestrip.h"
 
+#include <QHash>
 #include <QPointer>
+#include <QRect>
 #include <QVector>
 
 class QAction;
@@ -19,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 class QUndoStack;
 class ImageControl;
 class OutlineCheckDialog;
@@ -207,6 +210,10 @@ private:
     // The file is as saved (or its changes were let go).
     void markUnchanged();
     void layoutForm();
+    int labelSpare() const;
+    QSize leastFormSize() const;
+    // The form's least size anew (the find bar shown or hidden), and the form laid out.
+    void updateLeastSize();
     void restoreSize();
     void storeSize();
     void updateUndoItems();
@@ -237,6 +244,9 @@ private:
     int m_editGeneration = 0;
     bool m_sized = false;
     QWidget* m_form = nullptr;
+    QScrollArea* m_scroller = nullptr;
+    // Where the design puts the controls that move as the window is narrowed or widened.
+    QHash<QWidget*, QRect> m_designPlaces;
     // Where the file being edited was read from: Save writes there even after a file dialog
     // has made another folder the current one.
     QString m_filePath;

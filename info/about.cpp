@@ -1,11 +1,12 @@
 #include "info/about.h"
 
+#include "shell/dialogframe.h"
 #include "shell/helpcontexts.h"
 #include "shell/mainframe.h"
-#include "shell/twips.h"
 
 #include <QDialogButtonBox>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -44,20 +45,50 @@ void runModal(QDialog* box) {
     box->exec();
 }
 
-// Keeps a stored position on a screen: the settings may come from another monitor layout.
-QPoint onScreen(QPoint pos, QSize size) {
-    const QScreen* screen = QGuiApplication::screenAt(pos);
+// Room in a caption bar for the window manager's icon and buttons, beside the caption text.
+constexpr int CaptionBarButtons = 160;
+
+// The caption as the desktop shows it: with the program's name after it, unless it ends so.
+QString shownCaption(const QString& title) {
+    const QString name = QGuiApplication::applicationDisplayName();
+    if (name.isEmpty() || title.endsWith(name)) return title;
+    return title + QStringLiteral(" \u2014 ") + name;
+}
+
+// A box no narrower than its whole caption, in a bold caption font (as most title bars use)
+// with the buttons beside it.
+void fitCaption(QDialog* box, QVBoxLayout* layout) {
+    QFont captionFont = box->font();
+    captionFont.setBold(true);
+    const int caption =
+        QFontMetrics(captionFont).horizontalAdvance(shownCaption(box->windowTitle()));
+    const QMargins margins = layout->contentsMargins();
+    layout->addStrut(caption + CaptionBarButtons - margins.left() - margins.right());
+}
+
+// Centred on the main window, and kept on a screen. (The desktop adds the box's title bar only
+// once it shows, so the box may sit up to half a title bar off the middle.)
+void centreOn(QDialog* box, MainFrame* main) {
+    box->adjustSize();
+    if (!main) return;
+    const QRect frame = main->frameWidget()->frameGeometry();
+    QRect at(QPoint(), box->frameSize());
+    at.moveCenter(frame.center());
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
     if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return pos;
-    const QRect area = screen->availableGeometry();
-    pos.setX(qBound(area.left(), pos.x(), qMax(area.left(), area.right() - size.width())));
-    pos.setY(qBound(area.top(), pos.y(), qMax(area.top(), area.bottom() - size.height())));
-    return pos;
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        at.moveLeft(
+            qBound(area.left(), at.left(), qMax(area.left(), area.right() + 1 - at.width())));
+        at.moveTop(qBound(area.top(), at.top(), qMax(area.top(), area.bottom() + 1 - at.height())));
+    }
+    box->move(at.topLeft());
 }
 
 } // namespace
 
 fmAbout::fmAbout(QWidget* parent) : QDialog(parent) {
+    UseDialogFrame(this);
     setObjectName(QStringLiteral("fmAbout"));
     setProperty("helpContext", HelpContext::About);
     setWindowTitle(QStringLiteral("About Callnest"));
@@ -77,11 +108,13 @@ fmAbout::fmAbout(QWidget* parent) : QDialog(parent) {
                               .arg(QString::fromLatin1(CallnestLicence)),
                           "lblLicence");
     btnOK = addOkButton(this, layout);
+    fitCaption(this, layout);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 fmSupport::fmSupport(QWidget* parent, const QString& homePage, const QString& issuesUrl)
     : QDialog(parent) {
+    UseDialogFrame(this);
     setObjectName(QStringLiteral("fmSupport"));
     setProperty("helpContext", HelpContext::About);
     setWindowTitle(QStringLiteral("Callnest Support"));
@@ -107,24 +140,18 @@ fmSupport::fmSupport(QWidget* parent, const QString& homePage, const QString& is
     for (QLabel* label : {lblHomePage, lblIssues})
         if (label) label->setOpenExternalLinks(true);
     btnOK = addOkButton(this, layout);
+    fitCaption(this, layout);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void ShowAboutBox(MainFrame* main) {
     auto* box = new fmAbout(main ? main->frameWidget() : nullptr);
-    const QPoint stored(
-        twips(main ? main->ReadIniInt(QStringLiteral("General"), QStringLiteral("Left"), 10) : 10),
-        twips(main ? main->ReadIniInt(QStringLiteral("General"), QStringLiteral("Top"), 10) : 10));
-    box->adjustSize();
-    box->move(onScreen(stored, box->frameSize()));
+    centreOn(box, main);
     runModal(box);
 }
 
 void ShowSupportBox(MainFrame* main) {
     auto* box = new fmSupport(main ? main->frameWidget() : nullptr);
-    if (main) {
-        box->adjustSize();
-        box->move(main->frameWidget()->frameGeometry().center() - box->rect().center());
-    }
+    centreOn(box, main);
     runModal(box);
 }

@@ -40,8 +40,7 @@ inline constexpr const char* CallnestDescription =
     "A dialing assistant for automated telephone services, driving a voice modem.";
 inline constexpr const char* CallnestLicence = "GPL-3.0-or-later";
 
-// Shows the About box modally, at the screen position [General] Top and Left (twips) of the
-// settings file, the main window's own remembered position.
+// Shows the About box modally, centred on the main window.
 void ShowAboutBox(MainFrame* main);
 // Shows the Support box modally, centred on the main window.
 void ShowSupportBox(MainFrame* main);

@@ -2,11 +2,12 @@
 
 #include "line/mmclient.h"
 #include "modem/modemline.h"
-#include "shell/mainframe.h"
-#include "shell/twips.h"
 #include "platform/dialogs.h"
 #include "platform/linesettings.h"
 #include "platform/serialcontrol.h"
+#include "shell/dialogframe.h"
+#include "shell/mainframe.h"
+#include "shell/twips.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -104,6 +105,7 @@ fmCommSettings::fmCommSettings(MainFrame* main)
     : QDialog(main->frameWidget()), m_main(main), m_line(main->modemLine()) {
     setObjectName(QStringLiteral("fmCommSettings"));
     setWindowTitle(QStringLiteral("Communications"));
+    UseDialogFrame(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
     QFont face(QStringLiteral("Arial"), 8);

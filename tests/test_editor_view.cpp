@@ -7,9 +7,18 @@
 #include "shell/twips.h"
 #include "platform/profilefile.h"
 
+#include "dialer/phone.h"
+#include "shell/imagecontrol.h"
+
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMdiArea>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace editortest;
 
@@ -21,7 +30,7 @@ constexpr int Margin = 8; // 120 twips
 void checkColumns(fmService* editor) {
     QCoreApplication::processEvents();
     OutlineList* list = editor->lsPrimary;
-    const QWidget* form = editor->widget();
+    const QWidget* form = list->parentWidget();
     QVERIFY(!list->header()->isHidden());
     QCOMPARE(list->geometry().right(), form->width() - Margin - 1);
     QCOMPARE(list->geometry().bottom(), form->height() - Margin - 1);
@@ -56,6 +65,10 @@ private slots:
     void foldingByKeys();
     void captionNamesTheFile();
     void windowSizeIsKept();
+    void tiledWindowKeepsEveryControlInReach_data();
+    void tiledWindowKeepsEveryControlInReach();
+    void keptSizeFitsTheDocumentArea();
+    void designSizeKeepsTheDesignPlaces();
 };
 
 void TestEditorView::columnsFollowTheWindow() {
@@ -201,6 +214,7 @@ void TestEditorView::captionNamesTheFile() {
 
 void TestEditorView::windowSizeIsKept() {
     EditorFixture f;
+    f.main()->resize(1200, 900); // room for the sizes tried
     QPointer<fmService> editor = f.openName(QStringLiteral("New"));
     const QSize design = editor->size();
     QCOMPARE(design, twipsSize(6165, 6030));
@@ -238,6 +252,184 @@ void TestEditorView::windowSizeIsKept() {
     editor->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(settings(f.harness(), "Width"), stored);
+}
+
+void TestEditorView::tiledWindowKeepsEveryControlInReach_data() {
+    QTest::addColumn<QSize>("mainSize");
+    QTest::addColumn<int>("children");
+    QTest::addColumn<bool>("find"); // the find bar open
+    QTest::addColumn<bool>("fits"); // all of the form shows, without a scroll bar
+    QTest::newRow("three in 900 x 700") << QSize(900, 700) << 3 << false << true;
+    QTest::newRow("two in 900 x 700") << QSize(900, 700) << 2 << false << true;
+    QTest::newRow("two in 900 x 700, finding") << QSize(900, 700) << 2 << true << true;
+    QTest::newRow("three in 900 x 700, finding") << QSize(900, 700) << 3 << true << false;
+    QTest::newRow("four in 640 x 480") << QSize(640, 480) << 4 << false << false;
+}
+
+// Window > Tile gives the editor its share of the document area and no more. Every control
+// stays whole and apart from the others; where the share is smaller than the controls need,
+// the window scrolls, and Tab brings each button it reaches into view.
+void TestEditorView::tiledWindowKeepsEveryControlInReach() {
+    QFETCH(QSize, mainSize);
+    QFETCH(int, children);
+    QFETCH(bool, find);
+    QFETCH(bool, fits);
+    EditorFixture f;
+    fmCalNst* main = f.main();
+    main->resize(mainSize);
+    f.harness().writeFile(QStringLiteral("bank.svm"), phoneFile({{0, "Balance", "1"}}));
+    while (main->mdiArea->subWindowList().size() < children - 1) {
+        f.dialogs().queueFile(f.harness().path(QStringLiteral("bank.svm")));
+        main->NewDialerWindow();
+    }
+    fmService* editor = f.open({{0, "Balance", "1"}, {1, "Savings", "2"}});
+    QVERIFY(editor);
+    QCOMPARE(main->mdiArea->subWindowList().size(), children);
+    main->activateWindow();
+    if (find) editor->ShowFindBar();
+    editor->mnuTile->trigger();
+    QCoreApplication::processEvents();
+
+    QWidget* area = main->mdiArea->viewport();
+    QCOMPARE(editor->width(), area->width() / children);
+    QVERIFY(area->rect().contains(editor->geometry()));
+
+    QWidget* form = editor->lsPrimary->parentWidget();
+    QList<QWidget*> controls = QList<QWidget*>{
+        editor->lbService,     editor->txService,     editor->lbNumber,  editor->txNumber,
+        editor->lbDescription, editor->txDescription, editor->lbCommand, editor->txCommand,
+        editor->lbButton,      editor->imgButton,     editor->ckHangUp,  editor->ckBackup,
+        editor->ckUsePrefix,   editor->btInsert,      editor->btDelete,  editor->lsPrimary,
+        editor->picCmdBar,     editor->btCancel,      editor->btUpdate,
+    };
+    if (find)
+        controls << editor->txFind << editor->btFindNext << editor->btFindPrevious
+                 << editor->btFindClose;
+    // What moves as the window narrows, and what it must keep apart from.
+    const QList<QWidget*> moving =
+        QList<QWidget*>{editor->txService, editor->txNumber,    editor->txDescription,
+                        editor->txCommand, editor->ckUsePrefix, editor->btInsert,
+                        editor->btDelete,  editor->btCancel,    editor->btUpdate};
+    const auto placeIn = [form](const QWidget* w) {
+        return QRect(w->mapTo(form, QPoint()), w->size());
+    };
+    for (QWidget* control : controls) {
+        QVERIFY2(form->rect().contains(placeIn(control)), qPrintable(control->objectName()));
+        if (!moving.contains(control)) continue;
+        for (QWidget* other : controls) {
+            const bool onTheBar =
+                other == editor->picCmdBar && (control == static_cast<QWidget*>(editor->btInsert) ||
+                                               control == static_cast<QWidget*>(editor->btDelete));
+            if (other == control || onTheBar) continue;
+            const QRect both = placeIn(control).intersected(placeIn(other));
+            QVERIFY2(
+                both.width() <= 1 || both.height() <= 1,
+                qPrintable(control->objectName() + QStringLiteral(" over ") + other->objectName()));
+        }
+    }
+
+    // Whether a control is wholly in view: in the document area, and in the window's own
+    // room (its scrolled port when it scrolls).
+    auto* scroller = qobject_cast<QScrollArea*>(editor->widget());
+    const auto onScreen = [](const QWidget* w) {
+        return QRect(w->mapToGlobal(QPoint()), w->size());
+    };
+    const auto inView = [&](const QWidget* control) {
+        const QWidget* room = scroller ? scroller->viewport() : editor->widget();
+        return onScreen(area).intersected(onScreen(room)).contains(onScreen(control));
+    };
+    if (fits) {
+        for (QWidget* control : controls)
+            QVERIFY2(inView(control), qPrintable(control->objectName()));
+    }
+    QVERIFY(scroller);
+    QCOMPARE(scroller->horizontalScrollBar()->isVisible(), !fits);
+    QCOMPARE(scroller->horizontalScrollBar()->maximum(),
+             qMax(0, form->width() - scroller->viewport()->width()));
+    QCOMPARE(scroller->verticalScrollBar()->maximum(),
+             qMax(0, form->height() - scroller->viewport()->height()));
+    using Step = std::pair<QWidget*, QWidget*>;
+    QList<Step> tabs = {{editor->btInsert, editor->btDelete}, {editor->btCancel, editor->btUpdate}};
+    if (find)
+        tabs << Step{editor->lsPrimary, editor->txFind}
+             << Step{editor->btFindClose, editor->btCancel};
+    else
+        tabs << Step{editor->lsPrimary, editor->btCancel};
+    for (const auto& [from, to] : tabs) {
+        from->setFocus();
+        QTest::keyClick(from, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), to);
+        QVERIFY2(inView(to), qPrintable(to->objectName()));
+    }
+    // Focus that comes some other way (an access key) brings its control into view too.
+    for (QWidget* control :
+         {static_cast<QWidget*>(editor->ckUsePrefix), static_cast<QWidget*>(editor->btUpdate)}) {
+        editor->lsPrimary->setFocus();
+        scroller->horizontalScrollBar()->setValue(0);
+        scroller->verticalScrollBar()->setValue(0);
+        control->setFocus();
+        QVERIFY2(inView(control), qPrintable(control->objectName()));
+    }
+}
+
+// A size kept from a larger main window is cut to the document area: the OK and Close column
+// and the outline's right edge stay in view.
+void TestEditorView::keptSizeFitsTheDocumentArea() {
+    EditorFixture f;
+    fmCalNst* main = f.main();
+    main->resize(900, 700);
+    f.harness().ini().writeString(QStringLiteral("Editor"), QStringLiteral("Width"),
+                                  QStringLiteral("30000"));
+    f.harness().ini().writeString(QStringLiteral("Editor"), QStringLiteral("Height"),
+                                  QStringLiteral("24000"));
+    fmService* editor = f.open({{0, "Balance", "1"}});
+    QVERIFY(editor);
+    QCoreApplication::processEvents();
+    QWidget* area = main->mdiArea->viewport();
+    QVERIFY2(area->rect().contains(editor->geometry()),
+             qPrintable(QStringLiteral("%1x%2 at %3,%4 in %5x%6")
+                            .arg(editor->width())
+                            .arg(editor->height())
+                            .arg(editor->x())
+                            .arg(editor->y())
+                            .arg(area->width())
+                            .arg(area->height())));
+    const QRect ok(editor->btUpdate->mapTo(area, QPoint()), editor->btUpdate->size());
+    QVERIFY(area->rect().contains(ok));
+    const QRect list(editor->lsPrimary->mapTo(area, QPoint()), editor->lsPrimary->size());
+    QVERIFY(area->rect().contains(list));
+}
+
+// At the design size each control is where the design puts it; the right-hand ones keep their
+// distance from the right edge of the room the window really has.
+void TestEditorView::designSizeKeepsTheDesignPlaces() {
+    EditorFixture f;
+    f.main()->resize(1000, 800);
+    fmService* editor = f.open({{0, "Balance", "1"}});
+    QVERIFY(editor);
+    QCOMPARE(editor->size(), twipsSize(6165, 6030));
+    QCoreApplication::processEvents();
+    const int shift = editor->lsPrimary->parentWidget()->width() - twips(6015);
+    QVERIFY(qAbs(shift) <= 4); // the frame's borders, as the platform draws them
+    const QList<std::pair<QWidget*, QRect>> left = {
+        {editor->lbService, twipsRect(120, 240, 1335, 255)},
+        {editor->lbDescription, twipsRect(120, 1320, 1335, 255)},
+        {editor->lbButton, twipsRect(480, 2280, 975, 255)},
+        {editor->imgButton, twipsRect(1560, 2160, 360, 360)},
+        {editor->ckHangUp, twipsRect(2040, 2160, 1095, 255)},
+        {editor->ckBackup, twipsRect(2040, 2400, 2175, 255)},
+        {editor->ckUsePrefix, twipsRect(3240, 2160, 1215, 255)}};
+    for (const auto& [control, at] : left)
+        QCOMPARE(control->geometry(), at);
+    const QRect box = twipsRect(1560, 600, 2895, 375);
+    QCOMPARE(editor->txNumber->geometry(), box.adjusted(0, 0, shift, 0));
+    const QList<std::pair<QWidget*, QRect>> right = {
+        {editor->btInsert, twipsRect(3480, 3000, 1095, 375)},
+        {editor->btDelete, twipsRect(4680, 3000, 1095, 375)},
+        {editor->btCancel, twipsRect(4560, 600, 1335, 375)},
+        {editor->btUpdate, twipsRect(4560, 120, 1335, 375)}};
+    for (const auto& [control, at] : right)
+        QCOMPARE(control->geometry(), at.translated(shift, 0));
 }
 
 QTEST_MAIN(TestEditorView)

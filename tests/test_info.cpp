@@ -1,11 +1,18 @@
 // The About and Support boxes, the help window and its topics, the command line, and the
 // desktop metadata.
-#include "app/mainwindow.h"
-#include "platform/programdirs.h"
-#include "info/about.h"
 #include "app/commandline.h"
+#include "app/mainwindow.h"
+#include "dialer/calllogwindow.h"
+#include "dialer/timingdialog.h"
+#include "editor/buttons.h"
+#include "editor/outlinecheck.h"
+#include "editor/service.h"
+#include "info/about.h"
 #include "info/helpwindow.h"
+#include "modem/commdlg.h"
+#include "platform/programdirs.h"
 #include "shell/helpcontexts.h"
+#include "shell/mainframe.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -13,6 +20,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
 #include <QProcess>
@@ -28,6 +36,7 @@
 #include <QWindow>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -114,7 +123,9 @@ class TestInfo : public QObject {
 private slots:
     void aboutBoxClosesItself_data();
     void aboutBoxClosesItself();
-    void aboutBoxTakesStoredPosition();
+    void aboutBoxIsCentredAndShowsItsCaption();
+    void dialogsHaveDialogFrames_data();
+    void dialogsHaveDialogFrames();
     void supportBoxShowsContacts();
     void supportBoxLeavesOutMissingAddresses_data();
     void supportBoxLeavesOutMissingAddresses();
@@ -167,20 +178,97 @@ void TestInfo::aboutBoxClosesItself() {
     QVERIFY(texts.contains(QLatin1String(CallnestLicence)));
 }
 
-void TestInfo::aboutBoxTakesStoredPosition() {
+// The box opens over the middle of the main window, wherever that is (not at the screen's
+// corner where a first start puts it), and is wide enough for its whole caption as the
+// desktop shows it, the program's name included, in a bold title font beside the buttons.
+void TestInfo::aboutBoxIsCentredAndShowsItsCaption() {
     testsupport::Harness h;
     fmCalNst* main = h.start();
     QVERIFY(main);
-    main->WriteIniString(QStringLiteral("General"), QStringLiteral("Top"), QStringLiteral("1500"));
-    main->WriteIniString(QStringLiteral("General"), QStringLiteral("Left"), QStringLiteral("3000"));
-    main->move(400, 300); // the stored position counts, not where the window is now
-    QPoint shownAt;
+    QGuiApplication::setApplicationDisplayName(AppTitle);
+    main->resize(600, 400); // on the screen, the box too
+    main->move(120, 90);
+    QRect shownAt;
+    QString caption;
+    QFont font;
     runModal([&] { ShowAboutBox(main); },
              [&](QWidget* box) {
-                 shownAt = box->pos();
+                 shownAt = box->frameGeometry();
+                 caption = box->windowTitle();
+                 font = box->font();
                  box->close();
              });
-    QCOMPARE(shownAt, QPoint(200, 100));
+    QGuiApplication::setApplicationDisplayName(QString());
+    const QPoint centre = main->frameGeometry().center();
+    // Within the frame's border, which the box gets only once it shows.
+    const QPoint off = shownAt.center() - centre;
+    QVERIFY2(qAbs(off.x()) <= 3 && qAbs(off.y()) <= 3,
+             qPrintable(QStringLiteral("centre %1,%2, not %3,%4")
+                            .arg(shownAt.center().x())
+                            .arg(shownAt.center().y())
+                            .arg(centre.x())
+                            .arg(centre.y())));
+    QCOMPARE(caption, QStringLiteral("About Callnest"));
+    font.setBold(true);
+    const int whole =
+        QFontMetrics(font).horizontalAdvance(caption + QStringLiteral(" \u2014 ") + AppTitle);
+    QVERIFY2(
+        shownAt.width() >= whole + 3 * 24,
+        qPrintable(QStringLiteral("%1 wide for a caption of %2").arg(shownAt.width()).arg(whole)));
+}
+
+void TestInfo::dialogsHaveDialogFrames_data() {
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<bool>("fixedSize"); // nothing in it gains from another size
+    QTest::newRow("about") << "about" << true;
+    QTest::newRow("support") << "support" << true;
+    QTest::newRow("modem setup") << "setup" << true;
+    QTest::newRow("timing") << "timing" << true;
+    QTest::newRow("call log") << "call log" << false;
+    QTest::newRow("check outline") << "check outline" << false;
+    QTest::newRow("button picker") << "buttons" << true;
+}
+
+// Every dialog has a caption and a close box, and no minimise or maximise box; a dialog whose
+// size never changes cannot be resized (a window manager gives a maximise box to every window
+// that can).
+void TestInfo::dialogsHaveDialogFrames() {
+    QFETCH(QString, dialog);
+    QFETCH(bool, fixedSize);
+    testsupport::Harness h;
+    fmCalNst* main = h.start();
+    QVERIFY(main);
+    main->setFileToOpen(QStringLiteral("New"));
+    fmService* editor = main->openServiceEditor();
+    QVERIFY(editor);
+    QTemporaryDir logFolder;
+    std::unique_ptr<QWidget> box;
+    if (dialog == QLatin1String("about"))
+        box = std::make_unique<fmAbout>(main);
+    else if (dialog == QLatin1String("support"))
+        box = std::make_unique<fmSupport>(main);
+    else if (dialog == QLatin1String("setup"))
+        box = std::make_unique<fmCommSettings>(main);
+    else if (dialog == QLatin1String("timing"))
+        box = std::make_unique<fmTiming>(QStringLiteral("Bank"), QStringLiteral("bank.svm"),
+                                         ServiceTiming(), main);
+    else if (dialog == QLatin1String("call log"))
+        box = std::make_unique<fmCallLog>(CallLog(logFolder.filePath(QStringLiteral("calls.log"))),
+                                          main);
+    else if (dialog == QLatin1String("check outline"))
+        box = std::make_unique<OutlineCheckDialog>(editor);
+    else
+        box = std::make_unique<fmButtons>(editor);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    const Qt::WindowFlags flags = box->windowFlags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
+    QVERIFY(flags & Qt::WindowTitleHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    if (fixedSize) QCOMPARE(box->minimumSize(), box->maximumSize());
+    box->close();
 }
 
 // The box the menu opens shows the addresses this build was configured with, and only those.
