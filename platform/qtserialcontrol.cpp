@@ -71,6 +71,15 @@ bool isLoss(QSerialPort::SerialPortError error) {
            error == QSerialPort::ResourceError;
 }
 
+// Where quietAboutOwnLock passes every other message on, while a port closes.
+QtMessageHandler s_previousHandler = nullptr;
+
+void quietAboutOwnLock(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg &&
+        text.startsWith(QLatin1String("Could not remove our own lock file")))
+        return;
+    if (s_previousHandler) s_previousHandler(type, context, text);
+}
 } // namespace
 
 QtSerialControl::QtSerialControl(ProfileFile* ini, QObject* parent)
@@ -212,6 +221,10 @@ CommError QtSerialControl::open() {
         return refuse(pid ? PortReason::inUseBy(pid) : PortReason::inUse());
     }
     m_exclusive = ::ioctl(fd, TIOCEXCL) == 0;
+    // One lock for the device, the one others look for and the signal handlers remove:
+    // QSerialPort's goes before ours is written, as the two may have the same name.
+    const QString qtLock = OwnQSerialPortLock(device);
+    m_qtLockRemoved = !qtLock.isEmpty() && QFile::remove(qtLock);
     if (const qint64 pid = m_lock.acquire(device)) {
         // Another program wrote its lock between the check and now.
         close();
@@ -248,8 +261,18 @@ void QtSerialControl::close() {
         // other side of a pseudo-terminal): the next opening by a user would find it busy.
         if (m_exclusive) ::ioctl(static_cast<int>(m_port.handle()), TIOCNXCL);
 #endif
-        m_port.close();
+        if (m_qtLockRemoved) {
+            // QSerialPort removes the lock it wrote as it closes, and warns that it is gone:
+            // no news, since it went when the port opened.
+            const QtMessageHandler previous = qInstallMessageHandler(quietAboutOwnLock);
+            s_previousHandler = previous;
+            m_port.close();
+            qInstallMessageHandler(previous);
+        } else {
+            m_port.close();
+        }
     }
+    m_qtLockRemoved = false;
     m_exclusive = false;
     m_port.clearError();
     m_lock.release();
