@@ -196,6 +196,8 @@ bool fmCommSettings::showFieldProblem(const Field& f, bool strict) {
     f.label->setText(problem.isEmpty() ? QString() : allowedValues(f.field));
     f.label->setToolTip(problem);
     f.label->setAccessibleName(problem);
+    // A screen reader on the box itself hears it too.
+    f.box->setAccessibleDescription(problem);
     f.label->setVisible(!problem.isEmpty());
     return problem.isEmpty();
 }

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #endif
 
 namespace {
@@ -78,7 +79,10 @@ void quietAboutOwnLock(QtMsgType type, const QMessageLogContext& context, const 
     if (type == QtWarningMsg &&
         text.startsWith(QLatin1String("Could not remove our own lock file")))
         return;
-    if (s_previousHandler) s_previousHandler(type, context, text);
+    if (s_previousHandler)
+        s_previousHandler(type, context, text);
+    else // a message from another thread in the instant before the handler was known
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
 }
 } // namespace
 

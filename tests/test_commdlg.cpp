@@ -382,6 +382,7 @@ void TestCommDlg::refusedValueIsNamedBesideItsBox() {
     QCOMPARE(label->text(), allowed);
     QVERIFY2(label->toolTip().contains(QLatin1Char('"') + typed + QLatin1Char('"')),
              qPrintable(label->toolTip()));
+    QCOMPARE(list->accessibleDescription(), label->toolTip());
     // The label's text fits the room beside the box.
     QVERIFY2(
         label->sizeHint().width() <= label->width(),
