@@ -322,9 +322,14 @@ qint64 PortLock::acquire(const QString& device) {
         }
         if (errno != EEXIST) break;
         const qint64 pid = pidInFile(path);
-        if (pid == ownPid())
-            held = true; // ours already
-        else if (pid > 0 && ProcessExists(pid))
+        if (pid == ownPid()) {
+            // Ours already; one in another form (QSerialPort's, under the same name) is put
+            // in the standard one, replaced whole so that the name is never free meanwhile.
+            held = true;
+            QFile old(path);
+            if (!old.open(QIODevice::ReadOnly) || old.read(64) != mine)
+                ::rename(scratch.constData(), target.constData());
+        } else if (pid > 0 && ProcessExists(pid))
             other = pid;
         else
             ::unlink(target.constData()); // stale, or gone in between

@@ -225,16 +225,19 @@ CommError QtSerialControl::open() {
         return refuse(pid ? PortReason::inUseBy(pid) : PortReason::inUse());
     }
     m_exclusive = ::ioctl(fd, TIOCEXCL) == 0;
-    // One lock for the device, the one others look for and the signal handlers remove:
-    // QSerialPort's goes before ours is written, as the two may have the same name.
-    const QString qtLock = OwnQSerialPortLock(device);
-    m_qtLockRemoved = !qtLock.isEmpty() && QFile::remove(qtLock);
     if (const qint64 pid = m_lock.acquire(device)) {
         // Another program wrote its lock between the check and now.
         close();
         m_problem = QStringLiteral("%1 is locked by process %2").arg(device).arg(pid);
         return refuse(PortReason::inUseBy(pid));
     }
+    // One lock for the device, the one others look for and the signal handlers remove.
+    // QSerialPort's goes, unless it has the same name, when ours has just replaced it, or
+    // ours could not be written: some lock is better than none.
+    const QString qtLock = OwnQSerialPortLock(device);
+    if (!qtLock.isEmpty() && !m_lock.path().isEmpty() &&
+        QFileInfo(qtLock).canonicalFilePath() != QFileInfo(m_lock.path()).canonicalFilePath())
+        m_qtLockRemoved = QFile::remove(qtLock);
 #endif
     m_commEvent = CommEventCode::None;
     m_dropped = 0;

@@ -578,6 +578,7 @@ void TestSerial::lockFiles_data() {
     QTest::newRow("no PID in it") << "garbage" << false;
     QTest::newRow("empty") << "empty" << false;
     QTest::newRow("our own") << "own" << false;
+    QTest::newRow("our own, in QLockFile's form") << "own lines" << false;
 }
 
 void TestSerial::lockFiles() {
@@ -601,6 +602,8 @@ void TestSerial::lockFiles() {
     if (kind == u"dead binary") content = binary(dead);
     if (kind == u"garbage") content = "not a pid\n";
     if (kind == u"own") content = textLock(QCoreApplication::applicationPid());
+    if (kind == u"own lines")
+        content = QByteArray::number(QCoreApplication::applicationPid()) + "\ntest_serial\nhost\n";
     const QString lock = rig.lockFile();
     if (kind != u"none") {
         QFile file(lock);
