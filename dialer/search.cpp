@@ -152,7 +152,7 @@ public:
     QString service;
 };
 
-enum class FileRead { Read, Empty, Unreadable };
+enum class FileRead { Read, Empty, Unreadable, TooLarge };
 
 FileRead readOne(const QString& path, const QString& name, SearchIndex::Batch& batch) {
     // With no problem reported, the file was read.
@@ -160,6 +160,8 @@ FileRead readOne(const QString& path, const QString& name, SearchIndex::Batch& b
     QVector<CommandEntry> entries;
     bool failed = false;
     ReadCommandEntries(path, entries, &problems, &failed);
+    if (!problems.isEmpty() && problems.constFirst().kind == PhoneFileProblem::Kind::TooLarge)
+        return FileRead::TooLarge;
     if (failed) {
         // No header line at all: an empty file, which the dialer does not list either.
         const QFileInfo info(path);
@@ -230,7 +232,13 @@ void readFolder(const ReadJob& job) {
         const QString& name = headers[i].FileName;
         const QString path = prefix + name;
         if (job.hook) job.hook(path);
-        if (readOne(path, name, *batch) == FileRead::Unreadable) batch->unreadable.append(name);
+        const FileRead read = readOne(path, name, *batch);
+        if (read == FileRead::Unreadable) batch->unreadable.append(name);
+        // Named with its size, which is why it was not read.
+        if (read == FileRead::TooLarge)
+            batch->unreadable.append(name + QStringLiteral(" (%1, more than %2)")
+                                                .arg(PhoneFileSizeText(QFileInfo(path).size()),
+                                                     PhoneFileSizeText(MaxPhoneFileSize)));
         ++inBatch;
         const bool last = i + 1 == total;
         if (last || inBatch >= job.batchFiles || sinceSent.elapsed() >= BatchMs) {

@@ -13,8 +13,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
-#include <QValidator>
 
 #include <iterator>
 
@@ -24,6 +24,7 @@ constexpr int LineTop = 3000, CellModemTop = 3360;
 constexpr int LabelLeft = 240, LabelWidth = 975, LabelHeight = 255;
 constexpr int ListLeft = 1320, ListWidth = 1695, ListHeight = 300;
 constexpr int TextWidth = 3375, TextHeight = 285;
+constexpr int ProblemLeft = 3090, ProblemWidth = 1710, ProblemHeight = 255;
 
 const QString Section = QStringLiteral("Modem");
 
@@ -51,18 +52,22 @@ public:
     }
 };
 
-// Typing into a line setting's box takes only what can become a value the dialog may store.
-class LineFieldValidator : public QValidator {
-public:
-    LineFieldValidator(LineField field, QObject* parent) : QValidator(parent), m_field(field) {}
-    State validate(QString& input, int&) const override {
-        if (LineFieldProblem(m_field, input).isEmpty()) return Acceptable;
-        return LineFieldUnfinished(m_field, input) ? Intermediate : Invalid;
+// What the label beside a line setting's box says while the typed text is no value the dialog
+// may store: the values it takes, short enough for the room beside the box. The whole reason
+// is the label's tool tip.
+QString allowedValues(LineField field) {
+    switch (field) {
+    case LineField::Baud:
+        return QStringLiteral("Use 1 to 4000000");
+    case LineField::DataBits:
+        return QStringLiteral("Use 5, 6, 7 or 8");
+    case LineField::Parity:
+        return QStringLiteral("Use N, O, E, M, S");
+    case LineField::StopBits:
+        return QStringLiteral("Use 1, 1.5 or 2");
     }
-
-private:
-    LineField m_field;
-};
+    return QString();
+}
 
 QComboBox* makeList(QWidget* parent, const char* name, int top) {
     auto* box = new QComboBox(parent);
@@ -121,17 +126,20 @@ void fmCommSettings::createControls() {
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setGeometry(twipsRect(3240, 360, 1335, 375));
     btnOK->setDefault(true);
-    connect(btnOK, &QPushButton::clicked, this, [this] { close(); });
+    connect(btnOK, &QPushButton::clicked, this, [this] {
+        if (lineFieldsStorable()) close();
+    });
 
     cbCommPort = makeList(this, "cbCommPort", 360);
     cbBaud = makeList(this, "cbBaud", 720);
     cbDataBits = makeList(this, "cbDataBits", 1080);
     cbParity = makeList(this, "cbParity", 1440);
     cbStopBits = makeList(this, "cbStopBits", 1800);
-    cbBaud->setValidator(new LineFieldValidator(LineField::Baud, cbBaud));
-    cbDataBits->setValidator(new LineFieldValidator(LineField::DataBits, cbDataBits));
-    cbParity->setValidator(new LineFieldValidator(LineField::Parity, cbParity));
-    cbStopBits->setValidator(new LineFieldValidator(LineField::StopBits, cbStopBits));
+    lblBaudProblem = makeProblemLabel(cbBaud, "lblBaudProblem", 720, LineField::Baud);
+    lblBitsProblem = makeProblemLabel(cbDataBits, "lblBitsProblem", 1080, LineField::DataBits);
+    lblParityProblem = makeProblemLabel(cbParity, "lblParityProblem", 1440, LineField::Parity);
+    lblStopBitsProblem =
+        makeProblemLabel(cbStopBits, "lblStopBitsProblem", 1800, LineField::StopBits);
     txtInitStr = makeText(this, "txtInitStr", 2280);
     txtDialPrefix = makeText(this, "txtDialPrefix", 2640);
 
@@ -160,6 +168,52 @@ void fmCommSettings::createControls() {
             [this](const QString& text) { m_line->setInitString(text); });
     connect(txtDialPrefix, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_line->setDialPrefix(text); });
+}
+
+// Every key typed stays in the box, as typed; a value that cannot be stored is named beside
+// the box as soon as no more typing can make it one, so nothing is changed without a word.
+QLabel* fmCommSettings::makeProblemLabel(QComboBox* box, const char* name, int top,
+                                         LineField field) {
+    auto* label = new QLabel(this);
+    label->setObjectName(QLatin1String(name));
+    // Beside the box's drop-down button, level with its text.
+    label->setGeometry(twipsRect(ProblemLeft, top + 30, ProblemWidth, ProblemHeight));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xb0, 0, 0));
+    label->setPalette(palette);
+    label->hide();
+    m_fields.append({field, box, label});
+    connect(box->lineEdit(), &QLineEdit::textChanged, label,
+            [this, index = m_fields.size() - 1] { showFieldProblem(m_fields[index], false); });
+    return label;
+}
+
+// Shows or hides the field's label: on the way to a value (nothing typed yet, "1." of 1.5)
+// only when asked to be strict, as OK is.
+bool fmCommSettings::showFieldProblem(const Field& f, bool strict) {
+    const QString text = f.box->currentText();
+    QString problem = LineFieldProblem(f.field, text);
+    if (text.trimmed().isEmpty() || (!strict && LineFieldUnfinished(f.field, text)))
+        problem.clear();
+    f.label->setText(problem.isEmpty() ? QString() : allowedValues(f.field));
+    f.label->setToolTip(problem);
+    f.label->setAccessibleName(problem);
+    // A screen reader on the box itself hears it too.
+    f.box->setAccessibleDescription(problem);
+    f.label->setVisible(!problem.isEmpty());
+    return problem.isEmpty();
+}
+
+// OK closes only when every line setting typed can be stored; otherwise each one that cannot
+// says why beside its box and the first of them takes the focus.
+bool fmCommSettings::lineFieldsStorable() {
+    QComboBox* first = nullptr;
+    for (const Field& f : m_fields)
+        if (!showFieldProblem(f, true) && !first) first = f.box;
+    if (!first) return true;
+    first->setFocus();
+    first->lineEdit()->selectAll();
+    return false;
 }
 
 void fmCommSettings::Form_Load() {
@@ -328,8 +382,8 @@ void fmCommSettings::done(int result) {
 // However the dialog closes (OK, the close box, Escape, the program ending), the [Modem]
 // values are written once, in this order. A port typed rather than chosen is not written: only
 // 1 to 4 may ever be stored. A line setting left empty keeps the stored value; one that is no
-// value the port can take is not stored either, and the dialog says why, so that the next
-// start does not find settings the port refuses.
+// value the port can take (OK does not close on one; the other ways do) keeps it too, and the
+// dialog says why, so that the next start does not find settings the port refuses.
 void fmCommSettings::Form_Unload() {
     if (m_unloaded) return;
     m_unloaded = true;

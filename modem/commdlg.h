@@ -2,9 +2,14 @@
 // fmCommSettings: the modem setup dialog. It works on the line's modem values directly:
 // every choice takes effect in memory at once, a chosen port is opened at once, and the
 // [Modem] section of the settings file is written when the dialog closes, however it closes.
+// A line setting is typed as the user types it; one that cannot be stored is named beside its
+// box, and OK does not close while there is one.
 // The Line choice (voice modem, sound card, cellular modem) switches the line at once and is
 // stored at once in [Line], with the cellular modem chosen from ModemManager's voice modems.
 #include <QDialog>
+#include <QList>
+
+enum class LineField;
 
 class MainFrame;
 class MmClient;
@@ -34,6 +39,12 @@ public:
     QComboBox* cbParity = nullptr;
     QLabel* lblStopBits = nullptr;
     QComboBox* cbStopBits = nullptr;
+    // Beside the four line settings: why the text typed there cannot be stored (the whole
+    // reason in the tool tip); hidden while it can.
+    QLabel* lblBaudProblem = nullptr;
+    QLabel* lblBitsProblem = nullptr;
+    QLabel* lblParityProblem = nullptr;
+    QLabel* lblStopBitsProblem = nullptr;
     QLabel* lblInitStr = nullptr;
     QLineEdit* txtInitStr = nullptr;
     QLabel* lblDialPrefix = nullptr;
@@ -59,7 +70,15 @@ public slots:
     void done(int result) override;
 
 private:
+    struct Field {
+        LineField field;
+        QComboBox* box;
+        QLabel* label;
+    };
     void createControls();
+    QLabel* makeProblemLabel(QComboBox* box, const char* name, int top, LineField field);
+    bool showFieldProblem(const Field& f, bool strict);
+    bool lineFieldsStorable();
     void createLineControls();
     void loadLineChoice();
     // Asks ModemManager for its voice modems; the list fills in when it answers.
@@ -69,4 +88,5 @@ private:
     ModemLine* m_line;
     bool m_unloaded = false;
     MmClient* m_modems = nullptr;
+    QList<Field> m_fields;
 };

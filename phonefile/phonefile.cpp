@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
 #include <system_error>
@@ -126,28 +127,40 @@ void listMatching(const QString& folder, const QString& foldedPattern,
 
 constexpr qint64 WholeFile = -1;
 
+enum class FileRead { Read, CannotOpen, TooLarge };
+
 // Reads the first maxBytes of a regular file (all of it for WholeFile). A FIFO or a device
-// would block or never end, so only regular files (or links to them) are read. *complete
-// tells whether the file holds no more than was read. Reading the headers of a folder of
-// phone files is mostly system calls, hence the direct path on Unix.
-bool readRegularFile(const QString& name, qint64 maxBytes, QByteArray& out, bool* complete) {
+// would block or never end, so only regular files (or links to them) are read. A file larger
+// than MaxPhoneFileSize is refused before a byte of it is read, and a whole read stops once it
+// passes the ceiling (a file that grows, or claims size 0 like /proc files). *complete tells
+// whether the file holds no more than was read, *size how large it is (as far as it was read,
+// for a file that grew past the ceiling). Reading the headers of a folder of phone files is
+// mostly system calls, hence the direct path on Unix.
+FileRead readRegularFile(const QString& name, qint64 maxBytes, QByteArray& out, bool* complete,
+                         qint64* size = nullptr) {
 #ifdef Q_OS_UNIX
     const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return FileRead::CannotOpen;
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return false;
+        return FileRead::CannotOpen;
     }
-    const qint64 size = info.st_size;
-    // A whole file is read until the end even if it grew, or claims size 0 like /proc files.
-    qint64 want = maxBytes == WholeFile ? size + 1 : qMin(size, maxBytes);
+    const qint64 length = info.st_size;
+    if (size) *size = length;
+    if (length > MaxPhoneFileSize) {
+        ::close(fd);
+        return FileRead::TooLarge;
+    }
+    // A whole file is read until the end even if it grew, up to one byte past the ceiling.
+    const qint64 limit = maxBytes == WholeFile ? MaxPhoneFileSize + 1 : qMin(length, maxBytes);
+    qint64 want = maxBytes == WholeFile ? qMin(length + 1, limit) : limit;
     out.resize(want);
     qint64 got = 0;
     for (;;) {
         if (got == want) {
-            if (maxBytes != WholeFile) break;
-            want += qMax<qint64>(want, 4096);
+            if (maxBytes != WholeFile || want == limit) break;
+            want = qMin(limit, want + qMax<qint64>(want, 4096));
             out.resize(want);
         }
         const ssize_t n = ::read(fd, out.data() + got, size_t(want - got));
@@ -157,15 +170,31 @@ bool readRegularFile(const QString& name, qint64 maxBytes, QByteArray& out, bool
     }
     ::close(fd);
     out.truncate(got);
-    if (complete) *complete = maxBytes == WholeFile || size <= maxBytes;
-    return true;
+    if (got > MaxPhoneFileSize) {
+        out.clear();
+        if (size) *size = got;
+        return FileRead::TooLarge;
+    }
+    if (complete) *complete = maxBytes == WholeFile || length <= maxBytes;
+    return FileRead::Read;
 #else
     QFile file(name);
-    if (!QFileInfo(name).isFile() || !file.open(QIODevice::ReadOnly)) return false;
-    out = maxBytes == WholeFile ? file.readAll() : file.read(maxBytes);
+    if (!QFileInfo(name).isFile() || !file.open(QIODevice::ReadOnly)) return FileRead::CannotOpen;
+    if (size) *size = file.size();
+    if (file.size() > MaxPhoneFileSize) return FileRead::TooLarge;
+    out = file.read(maxBytes == WholeFile ? MaxPhoneFileSize + 1 : maxBytes);
+    if (out.size() > MaxPhoneFileSize) {
+        out.clear();
+        return FileRead::TooLarge;
+    }
     if (complete) *complete = file.atEnd();
-    return true;
+    return FileRead::Read;
 #endif
+}
+
+// "/home/me/big.svm (10.0 GiB)"
+QString nameWithSize(const QString& file, qint64 size) {
+    return file + QStringLiteral(" (") + PhoneFileSizeText(size) + u')';
 }
 
 struct HeaderParse {
@@ -189,25 +218,27 @@ HeaderParse parseHeader(const QByteArray& data, ServiceHeader& header) {
 
 // Reads only the start of the file as long as the header line lies within it: the headers of
 // a whole folder are read at start-up, and a long file would be read for nothing. Returns
-// false when the file cannot be opened; *empty is set for a file without a single field.
-bool readHeader(const QString& name, ServiceHeader& header, bool* empty) {
+// CannotOpen when the file cannot be opened and TooLarge (with *size) for one above the
+// ceiling, which is not read at all; *empty is set for a file without a single field.
+FileRead readHeader(const QString& name, ServiceHeader& header, bool* empty, qint64* size) {
     constexpr qint64 chunk = 4096;
     QByteArray head;
     bool complete = true;
-    if (!readRegularFile(name, chunk, head, &complete)) return false;
+    FileRead result = readRegularFile(name, chunk, head, &complete, size);
+    if (result != FileRead::Read) return result;
     ServiceHeader parsed = header;
-    HeaderParse result = parseHeader(head, parsed);
-    if (!complete && (result.fields < 4 || result.consumed >= head.size())) {
+    HeaderParse parse = parseHeader(head, parsed);
+    if (!complete && (parse.fields < 4 || parse.consumed >= head.size())) {
         QByteArray all;
-        if (!readRegularFile(name, WholeFile, all, nullptr)) return false;
+        result = readRegularFile(name, WholeFile, all, nullptr, size);
+        if (result != FileRead::Read) return result;
         parsed = header;
-        result = parseHeader(all, parsed);
+        parse = parseHeader(all, parsed);
     }
     header = parsed;
-    *empty = result.empty;
-    return true;
+    *empty = parse.empty;
+    return FileRead::Read;
 }
-
 
 // A line end inside a field would split the record when it is read back and shift every field
 // after it; it is written as a blank instead. The format has no escape for a double quote
@@ -281,8 +312,22 @@ QString PhoneFileProblem::text() const {
         return QStringLiteral("Can't read file: ") + file;
     case Kind::CannotWrite:
         return QStringLiteral("Can't write file: ") + file + QStringLiteral(" (") + reason + u')';
+    case Kind::TooLarge:
+        return QStringLiteral("Can't read file: ") + file +
+               QStringLiteral(": more than the %1 a phone file may have")
+                   .arg(PhoneFileSizeText(MaxPhoneFileSize));
     }
     return QString();
+}
+
+QString PhoneFileSizeText(qint64 bytes) {
+    constexpr qint64 MiB = 1024 * 1024, GiB = 1024 * MiB;
+    if (bytes >= GiB) return QStringLiteral("%1 GiB").arg(double(bytes) / GiB, 0, 'f', 1);
+    if (bytes >= MiB) {
+        if (bytes % MiB == 0) return QStringLiteral("%1 MiB").arg(bytes / MiB);
+        return QStringLiteral("%1 MiB").arg(double(bytes) / MiB, 0, 'f', 1);
+    }
+    return QStringLiteral("%1 bytes").arg(bytes);
 }
 
 int ListPhoneFiles(const QString& pattern, QVector<ServiceHeader>& headers,
@@ -317,7 +362,10 @@ void readHeaders(const QString& folder, const QVector<ServiceHeader>& headers, q
         for (qsizetype i = first; i < last; ++i) {
             HeaderRead& r = out[size_t(i - from)];
             r.header = headers[i];
-            r.opened = readHeader(folder + headers[i].FileName, r.header, &r.empty);
+            const FileRead read =
+                readHeader(folder + headers[i].FileName, r.header, &r.empty, &r.size);
+            r.opened = read != FileRead::CannotOpen;
+            r.tooLarge = read == FileRead::TooLarge;
         }
     };
     // A few threads hide the file system's waits; more only burn processor time on starting
@@ -347,23 +395,37 @@ void readHeaders(const QString& folder, const QVector<ServiceHeader>& headers, q
 }
 
 // Takes the headers read for from..from + read.size() into headers and target, in order; false
-// after reporting the first file that could not be opened.
+// after reporting the first file that could not be opened. Files above the ceiling are left
+// out of the list and named together in one message.
 bool takeHeaders(ServiceListTarget& target, QVector<ServiceHeader>& headers, qsizetype from,
                  std::vector<HeaderRead>& read, PhoneFileProblems* problems) {
     QVector<ServiceListTarget::Item> items;
     items.reserve(qsizetype(read.size()));
+    QStringList tooLarge;
+    const auto fullName = [&](qsizetype i) {
+        return QDir::toNativeSeparators(QDir::current().filePath(headers[i].FileName));
+    };
+    const auto reportTooLarge = [&] {
+        if (!tooLarge.isEmpty())
+            report(problems, PhoneFileProblem::Kind::TooLarge, tooLarge.join(QStringLiteral(", ")));
+    };
     for (qsizetype i = from; i < from + qsizetype(read.size()); ++i) {
         HeaderRead& r = read[size_t(i - from)];
         if (!r.opened) {
             target.addServiceItems(items);
-            report(problems, PhoneFileProblem::Kind::CannotOpen,
-                   QDir::toNativeSeparators(QDir::current().filePath(headers[i].FileName)));
+            reportTooLarge();
+            report(problems, PhoneFileProblem::Kind::CannotOpen, fullName(i));
             return false;
+        }
+        if (r.tooLarge) {
+            tooLarge.append(nameWithSize(fullName(i), r.size));
+            continue;
         }
         headers[i] = std::move(r.header);
         if (!r.empty) items.append({headers[i].Service, int(i)});
     }
     target.addServiceItems(items);
+    reportTooLarge();
     return true;
 }
 } // namespace
@@ -419,7 +481,11 @@ int ReadCommandEntries(const QString& fileName, QVector<CommandEntry>& entries,
     entries.clear();
     if (failed) *failed = false;
     QByteArray data;
-    if (!readRegularFile(fileName, WholeFile, data, nullptr)) {
+    qint64 size = 0;
+    const FileRead read = readRegularFile(fileName, WholeFile, data, nullptr, &size);
+    if (read != FileRead::Read) {
+        if (read == FileRead::TooLarge)
+            report(problems, PhoneFileProblem::Kind::TooLarge, nameWithSize(fileName, size));
         if (failed) *failed = true;
         return 0;
     }

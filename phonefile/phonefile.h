@@ -15,6 +15,9 @@ struct PhoneFileProblem {
         CannotOpen,  // "Can't open file: " + file
         CannotRead,  // "Can't read file: " + file
         CannotWrite, // "Can't write file: " + file + " (" + reason + ")"
+        // "Can't read file: " + file + ": more than the 64 MiB a phone file may have", file
+        // naming each file with its size: "/home/me/big.svm (10.0 GiB)".
+        TooLarge,
     };
     Kind kind = Kind::CannotOpen;
     QString file;
@@ -23,6 +26,12 @@ struct PhoneFileProblem {
     QString text() const;
     bool operator==(const PhoneFileProblem&) const = default;
 };
+// The most a phone file may hold. A real menu is a few kilobytes; a larger file is refused
+// before any of it is read, so that a huge or sparse file cannot fill the memory.
+constexpr qint64 MaxPhoneFileSize = 64 * 1024 * 1024;
+// A file size as the messages give it: "10.0 GiB", "64 MiB", "65.5 MiB", "512 bytes".
+QString PhoneFileSizeText(qint64 bytes);
+
 // Where a procedure puts its problems, in the order they arose; nullptr: nobody asks.
 using PhoneFileProblems = QVector<PhoneFileProblem>;
 
@@ -105,7 +114,7 @@ int ListPhoneFiles(const QString& pattern, QVector<ServiceHeader>& headers,
 // Reads the header line of each listed file into its header, adds an item per non-empty file
 // to target (item data: the header's index) and selects the item at selectIndex. A file that
 // cannot be opened reports CannotOpen with its full path and stops the loop before anything
-// is selected.
+// is selected. Files above MaxPhoneFileSize get no item; one TooLarge problem names them all.
 void ReadServiceHeaders(ServiceListTarget& target, QVector<ServiceHeader>& headers, int selectIndex,
                         PhoneFileProblems* problems);
 
@@ -114,6 +123,8 @@ void ReadServiceHeaders(ServiceListTarget& target, QVector<ServiceHeader>& heade
 // ReadServiceHeaders reads it; the problems wait until they are taken.
 struct HeaderRead {
     bool opened = false;
+    bool tooLarge = false; // above MaxPhoneFileSize: not read, not listed
+    qint64 size = 0;
     bool empty = true;
     ServiceHeader header;
 };
@@ -138,7 +149,8 @@ void ReadServiceHeaders(ServiceFolderRead& ahead, ServiceListTarget& target,
 
 // Reads the entries of fileName into entries and returns their number. A file that cannot be
 // opened or has no complete header line returns 0 with *failed set and no problem: the caller
-// decides. An entry that cannot be read reports CannotRead and returns 0 with entries empty.
+// decides. A file above MaxPhoneFileSize is not read: 0, *failed set, and TooLarge reported. An
+// entry that cannot be read reports CannotRead and returns 0 with entries empty.
 int ReadCommandEntries(const QString& fileName, QVector<CommandEntry>& entries,
                        PhoneFileProblems* problems, bool* failed = nullptr);
 

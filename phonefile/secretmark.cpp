@@ -1,6 +1,7 @@
 #include "phonefile/secretmark.h"
 
 #include "phonefile/fieldreader.h"
+#include "phonefile/phonefile.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -59,6 +60,7 @@ bool ReadSecretMarks(const QString& fileName, QVector<bool>& marks) {
     // Only a regular file: a FIFO or a device would block or never end.
     QFile file(fileName);
     if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly)) return false;
-    marks = ReadSecretMarks(file.readAll());
+    if (file.size() > MaxPhoneFileSize) return false;
+    marks = ReadSecretMarks(file.read(MaxPhoneFileSize));
     return true;
 }

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QStandardPaths>
+#include <QStringList>
 
 #include <atomic>
 #include <cerrno>
@@ -136,9 +138,30 @@ QString DefaultLockFolder() {
 QString LockFileName(const QString& device) {
     const QString real = QFileInfo(device).canonicalFilePath();
     if (real.isEmpty()) return {};
-    QString name = real.startsWith(u"/dev/") ? real.mid(5) : QFileInfo(real).fileName();
+    return QStringLiteral("LCK..") + QFileInfo(real).fileName();
+}
+
+QString OwnQSerialPortLock(const QString& portName) {
+    QString name = portName.startsWith(u"/dev/") ? portName.mid(5) : portName;
     name.replace(u'/', u'_');
-    return QStringLiteral("LCK..") + name;
+    // Its folders, in the order it tries them; the first that holds the file is the one it
+    // chose, since it takes an existing lock's folder over any later one.
+    static const char* const folders[] = {"/var/lock",         "/etc/locks", "/var/spool/locks",
+                                          "/var/spool/uucp",   "/tmp",       "/var/tmp",
+                                          "/var/lock/lockdev", "/run/lock"};
+    QStringList candidates;
+    for (const char* folder : folders)
+        candidates << QLatin1String(folder);
+    candidates << QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    for (const QString& folder : candidates) {
+        const QString path = folder + QStringLiteral("/LCK..") + name;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        // QLockFile's first line is the PID.
+        const QByteArray pid = file.readLine(32).trimmed();
+        return pid == QByteArray::number(ownPid()) ? path : QString();
+    }
+    return {};
 }
 
 qint64 LockFilePid(const QByteArray& content) {
@@ -251,15 +274,23 @@ PortLock::~PortLock() {
     release();
 }
 
+// Some programs name a device in a folder below /dev after its whole path there ("/dev/pts/3"
+// as "LCK..pts_3"); their locks are heeded as well, though this program writes only the one.
 qint64 PortLock::holder(const QString& device) {
     const QString name = LockFileName(device);
     if (name.isEmpty()) return 0;
-    const QString path = QDir(m_folder).filePath(name);
-    const qint64 pid = pidInFile(path);
-    // No file, or one that cannot be read: nothing known against opening.
-    if (pid < 0 || pid == ownPid()) return 0;
-    if (ProcessExists(pid)) return pid;
-    QFile::remove(path);
+    QStringList names{name};
+    const QString real = QFileInfo(device).canonicalFilePath();
+    if (real.startsWith(u"/dev/") && real.indexOf(u'/', 5) > 0)
+        names << QStringLiteral("LCK..") + real.mid(5).replace(u'/', u'_');
+    for (const QString& each : names) {
+        const QString path = QDir(m_folder).filePath(each);
+        const qint64 pid = pidInFile(path);
+        // No file, or one that cannot be read: nothing known against opening.
+        if (pid < 0 || pid == ownPid()) continue;
+        if (ProcessExists(pid)) return pid;
+        QFile::remove(path);
+    }
     return 0;
 }
 
@@ -291,9 +322,14 @@ qint64 PortLock::acquire(const QString& device) {
         }
         if (errno != EEXIST) break;
         const qint64 pid = pidInFile(path);
-        if (pid == ownPid())
-            held = true; // QSerialPort's own lock file, under the same name
-        else if (pid > 0 && ProcessExists(pid))
+        if (pid == ownPid()) {
+            // Ours already; one in another form (QSerialPort's, under the same name) is put
+            // in the standard one, replaced whole so that the name is never free meanwhile.
+            held = true;
+            QFile old(path);
+            if (!old.open(QIODevice::ReadOnly) || old.read(64) != mine)
+                ::rename(scratch.constData(), target.constData());
+        } else if (pid > 0 && ProcessExists(pid))
             other = pid;
         else
             ::unlink(target.constData()); // stale, or gone in between

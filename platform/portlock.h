@@ -8,11 +8,15 @@
 
 // The folder lock files live in: /run/lock, else /var/lock.
 QString DefaultLockFolder();
-// The name of a device's lock file: "LCK.." and the device's path below /dev after every
-// symbolic link is followed, "/" written as "_" ("/dev/ttyUSB0" gives "LCK..ttyUSB0",
-// "/dev/pts/3" "LCK..pts_3"); a device outside /dev gives its base name. Empty for a path that
-// does not exist.
+// The name of a device's lock file: "LCK.." and the base name of the device after every
+// symbolic link is followed, as terminal and dial-out programs name it ("/dev/ttyUSB0" and a
+// link to it give "LCK..ttyUSB0", "/dev/pts/3" "LCK..3"). Empty for a path that does not exist.
 QString LockFileName(const QString& device);
+// QSerialPort keeps a lock of its own while it has a port open: "LCK.." and the port's path as
+// it was given (below /dev, or whole), "/" written as "_", in QLockFile's format, in the first
+// of its folders that takes it. Other programs do not look for it, and a signal would leave it
+// behind. The path of that lock when one holding this process's PID is there; else empty.
+QString OwnQSerialPortLock(const QString& portName);
 // The PID a lock file's bytes hold: blanks, then the digits (whatever follows them), or
 // exactly 4 bytes of a native int. 0 when the bytes are neither.
 qint64 LockFilePid(const QByteArray& content);
@@ -38,7 +42,8 @@ QString missing();
 QString notADevice();
 } // namespace PortReason
 
-// The lock file of one port, held from acquire() to release() (or destruction). While held,
+// The lock file of one port, held from acquire() to release() (or destruction). It is the one
+// lock the program keeps for the device: QtSerialControl removes QSerialPort's own. While held,
 // its path is also in a fixed table that InstallPortLockCleanup()'s handlers empty on SIGTERM,
 // SIGINT and SIGHUP, and that is emptied at exit().
 class PortLock {
@@ -51,8 +56,9 @@ public:
     void setFolder(const QString& folder) { m_folder = folder; }
     QString folder() const { return m_folder; }
 
-    // The PID of another live process whose lock file names the device, or 0. A stale lock
-    // (its process gone, or bytes holding no PID) is removed on the way.
+    // The PID of another live process whose lock file names the device, or 0; a lock named
+    // after the device's path below /dev ("LCK..pts_3") counts too. A stale lock (its process
+    // gone, or bytes holding no PID) is removed on the way.
     qint64 holder(const QString& device);
     // Writes this process's lock for the device. Returns 0 when the port is ours: the lock
     // written, or a lock of ours found there, or a folder that takes no file (then nothing is

@@ -32,20 +32,36 @@ struct KeyPlace {
     qsizetype lastKey = -1; // the last key line of the section, where a new key goes after
 };
 
+// A UTF-8 byte-order mark some editors put in front: it belongs to no line, and a write keeps it.
+qsizetype textStart(const QByteArray& data) {
+    return data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+}
+
+// Lines end in LF, CR LF or a lone CR (an old Macintosh editor's files): each one is a line end.
 QList<ProfileLine> splitLines(const QByteArray& data) {
     QList<ProfileLine> lines;
-    qsizetype pos = 0;
+    qsizetype pos = textStart(data);
+    const char* bytes = data.constData();
     while (pos < data.size()) {
-        qsizetype lf = data.indexOf('\n', pos);
+        qsizetype end = pos;
+        while (end < data.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
         ProfileLine line;
         line.start = pos;
-        line.next = lf < 0 ? data.size() : lf + 1;
-        line.end = lf < 0 ? data.size() : lf;
-        if (line.end > line.start && data.at(line.end - 1) == '\r') --line.end;
+        line.end = end;
+        line.next = end;
+        if (end < data.size())
+            line.next =
+                end +
+                (bytes[end] == '\r' && end + 1 < data.size() && bytes[end + 1] == '\n' ? 2 : 1);
         lines.append(line);
         pos = line.next;
     }
     return lines;
+}
+
+bool endsWithLineEnd(const QByteArray& data) {
+    return data.endsWith('\n') || data.endsWith('\r');
 }
 
 bool sameName(QByteArrayView a, QByteArrayView b) {
@@ -110,6 +126,21 @@ KeyPlace findKey(const QByteArray& data, const QList<ProfileLine>& lines, QByteA
     return place;
 }
 
+// A file that holds text but not one "[name]" line is no settings file this program can read (a
+// file in UTF-16, say, or something else saved under the name): every read gives its default,
+// and it is not written over, since adding a section to it would be writing into a stranger's
+// file. Blank and comment lines alone make an empty settings file, which is read and written.
+bool holdsNoSection(const QByteArray& data, const QList<ProfileLine>& lines) {
+    bool text = false;
+    for (const ProfileLine& line : lines) {
+        const QByteArrayView t = lineText(data, line).trimmed();
+        QByteArrayView name;
+        if (sectionName(t, &name)) return false;
+        if (!t.isEmpty() && !t.startsWith(';')) text = true;
+    }
+    return text;
+}
+
 // A settings file is a few hundred bytes; the ceiling keeps a file that is something else
 // (a log, an image) from being read into memory on every look-up.
 constexpr qint64 MaxProfileSize = 1024 * 1024;
@@ -141,6 +172,15 @@ bool readValue(const QString& path, const QString& section, const QString& key, 
     }
     const QByteArray& data = read.data;
     const QList<ProfileLine> lines = splitLines(data);
+    if (holdsNoSection(data, lines)) {
+        if (problem->isEmpty()) {
+            *problem = QStringLiteral("%1 holds no section that Callnest can read (a line such "
+                                      "as [Modem])")
+                           .arg(QDir::toNativeSeparators(path));
+            qWarning("Callnest: %s; the default settings are used.", qPrintable(*problem));
+        }
+        return false;
+    }
     // Names are looked up the way writeString stores them: without blanks around them.
     const KeyPlace place =
         findKey(data, lines, section.toLatin1().trimmed(), key.toLatin1().trimmed());
@@ -166,17 +206,19 @@ int leadingNumber(QByteArrayView text) {
     return int(qMin<qint64>(n, INT_MAX));
 }
 
-// The line end the file already uses; a new file gets the platform's own.
+// The line end the file already uses (its first one); a new file gets the platform's own.
 QByteArray lineEndOf(const QByteArray& data) {
-    qsizetype lf = data.indexOf('\n');
-    if (lf < 0) {
+    const qsizetype lf = data.indexOf('\n');
+    const qsizetype cr = data.indexOf('\r');
+    if (lf < 0 && cr < 0) {
 #ifdef Q_OS_WIN
         return QByteArrayLiteral("\r\n");
 #else
         return QByteArrayLiteral("\n");
 #endif
     }
-    return lf > 0 && data.at(lf - 1) == '\r' ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+    if (cr < 0 || (lf >= 0 && lf < cr)) return QByteArrayLiteral("\n");
+    return cr + 1 == lf ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\r");
 }
 
 bool storable(const QString& section, const QString& key, const QString& value) {
@@ -209,12 +251,12 @@ QByteArray withValue(QByteArray data, const QByteArray& section, const QByteArra
     if (place.section >= 0) {
         const ProfileLine& after = lines[place.lastKey];
         at = after.next;
-        if (after.next == data.size() && !data.endsWith('\n')) // the last line has no line end
+        if (after.next == data.size() && !endsWithLineEnd(data)) // the last line has no line end
             added.prepend(eol);
     } else {
         added.prepend('[' + section + ']' + eol);
-        if (!data.isEmpty()) {
-            if (!data.endsWith('\n')) added.prepend(eol);
+        if (data.size() > textStart(data)) {
+            if (!endsWithLineEnd(data)) added.prepend(eol);
             if (!lines.isEmpty() && !lineText(data, lines.last()).trimmed().isEmpty())
                 added.prepend(eol);
         }
@@ -245,6 +287,7 @@ bool ProfileFile::writeString(const QString& section, const QString& key, const 
     RegularFileRead old = ReadRegularFile(m_path, MaxProfileSize);
     if (old.ok()) {
         data = std::move(old.data);
+        if (holdsNoSection(data, splitLines(data))) return false;
     } else if (old.error == RegularFileError::Missing && !QFileInfo(m_path).isSymLink()) {
         QDir().mkpath(QFileInfo(m_path).absolutePath());
     } else {

@@ -10,7 +10,10 @@
 // calls; a value written that starts and ends with a quote is stored in one more pair, so it
 // reads back as written. Only a regular file of at most 1 MiB is read: a folder, device, FIFO
 // or bigger file in its place reads as a missing file (every read gives its default), is
-// never written over, and is named by problem().
+// never written over, and is named by problem(); so is a file that holds text but no section.
+//
+// Lines may end in LF, CR LF or a lone CR, and a UTF-8 byte-order mark may come first; a write
+// keeps the mark and adds its lines with the line end the file already uses.
 #include <QString>
 
 class ProfileFile {

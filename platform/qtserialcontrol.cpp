@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #endif
 
 namespace {
@@ -71,6 +72,18 @@ bool isLoss(QSerialPort::SerialPortError error) {
            error == QSerialPort::ResourceError;
 }
 
+// Where quietAboutOwnLock passes every other message on, while a port closes.
+QtMessageHandler s_previousHandler = nullptr;
+
+void quietAboutOwnLock(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg &&
+        text.startsWith(QLatin1String("Could not remove our own lock file")))
+        return;
+    if (s_previousHandler)
+        s_previousHandler(type, context, text);
+    else // a message from another thread in the instant before the handler was known
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
 } // namespace
 
 QtSerialControl::QtSerialControl(ProfileFile* ini, QObject* parent)
@@ -218,6 +231,13 @@ CommError QtSerialControl::open() {
         m_problem = QStringLiteral("%1 is locked by process %2").arg(device).arg(pid);
         return refuse(PortReason::inUseBy(pid));
     }
+    // One lock for the device, the one others look for and the signal handlers remove.
+    // QSerialPort's goes, unless it has the same name, when ours has just replaced it, or
+    // ours could not be written: some lock is better than none.
+    const QString qtLock = OwnQSerialPortLock(device);
+    if (!qtLock.isEmpty() && !m_lock.path().isEmpty() &&
+        QFileInfo(qtLock).canonicalFilePath() != QFileInfo(m_lock.path()).canonicalFilePath())
+        m_qtLockRemoved = QFile::remove(qtLock);
 #endif
     m_commEvent = CommEventCode::None;
     m_dropped = 0;
@@ -248,8 +268,18 @@ void QtSerialControl::close() {
         // other side of a pseudo-terminal): the next opening by a user would find it busy.
         if (m_exclusive) ::ioctl(static_cast<int>(m_port.handle()), TIOCNXCL);
 #endif
-        m_port.close();
+        if (m_qtLockRemoved) {
+            // QSerialPort removes the lock it wrote as it closes, and warns that it is gone:
+            // no news, since it went when the port opened.
+            const QtMessageHandler previous = qInstallMessageHandler(quietAboutOwnLock);
+            s_previousHandler = previous;
+            m_port.close();
+            qInstallMessageHandler(previous);
+        } else {
+            m_port.close();
+        }
     }
+    m_qtLockRemoved = false;
     m_exclusive = false;
     m_port.clearError();
     m_lock.release();

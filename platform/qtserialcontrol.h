@@ -7,6 +7,7 @@
 // unavailableReason()): a live lock file in the lock folder, a flock() on the device, or a device
 // opened exclusively. While open the control holds all three itself: its own lock file (when
 // the folder takes one), flock(LOCK_EX) on its descriptor and the terminal's exclusive mode.
+// That lock file is the only one: QSerialPort's own is removed as the port opens.
 #include "platform/linesettings.h"
 #include "platform/portlock.h"
 #include "platform/serialcontrol.h"
@@ -104,6 +105,7 @@ private:
     PortLock m_lock;
     qint64 m_dropped = 0;
     bool m_exclusive = false;
+    bool m_qtLockRemoved = false;
 
     QTimer m_lineTimer;
     bool m_watchPins = false;

@@ -78,6 +78,9 @@ private slots:
     void closingStoresTheSettings();
     void choosingALineSettingKeepsTheOpenPort();
     void typedBaudIsStoredAsTyped();
+    void refusedValueIsNamedBesideItsBox_data();
+    void refusedValueIsNamedBesideItsBox();
+    void refusedValueKeepsTheStoredOne();
     void textEditsFollowEveryChange();
     void portInUse();
     void portChoiceEndsAStartUpRefusal();
@@ -305,6 +308,123 @@ void TestCommDlg::typedBaudIsStoredAsTyped() {
     QCOMPARE(stored(h, QStringLiteral("DataBits")), QStringLiteral("7"));
     QCOMPARE(stored(h, QStringLiteral("CommPort")), QStringLiteral("<none>"));
     QCOMPARE(main->modemLine()->settings().commPort, 1);
+}
+
+void TestCommDlg::refusedValueIsNamedBesideItsBox_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("toldWhileTyping"); // else only once OK is pressed
+    QTest::addColumn<QString>("allowed");
+    QTest::addColumn<QString>("corrected");
+    QTest::newRow("baud one past the top") << "cbBaud"
+                                           << "Baud"
+                                           << "4000001" << true << "Use 1 to 4000000"
+                                           << "400000";
+    QTest::newRow("baud 0") << "cbBaud"
+                            << "Baud"
+                            << "0" << false << "Use 1 to 4000000"
+                            << "300";
+    QTest::newRow("data bits 9") << "cbDataBits"
+                                 << "DataBits"
+                                 << "9" << true << "Use 5, 6, 7 or 8"
+                                 << "7";
+    QTest::newRow("parity Q") << "cbParity"
+                              << "Parity"
+                              << "Q" << true << "Use N, O, E, M, S"
+                              << "e";
+    QTest::newRow("stop bits 3") << "cbStopBits"
+                                 << "StopBits"
+                                 << "3" << true << "Use 1, 1.5 or 2"
+                                 << "2";
+    QTest::newRow("stop bits 1.") << "cbStopBits"
+                                  << "StopBits"
+                                  << "1." << false << "Use 1, 1.5 or 2"
+                                  << "1.5";
+}
+
+// Every key typed stays in the box; a value that cannot be stored is named beside the box,
+// OK leaves the dialog open on it, and closing another way keeps the stored value.
+void TestCommDlg::refusedValueIsNamedBesideItsBox() {
+    QFETCH(QString, box);
+    QFETCH(QString, key);
+    QFETCH(QString, typed);
+    QFETCH(bool, toldWhileTyping);
+    QFETCH(QString, allowed);
+    QFETCH(QString, corrected);
+    testsupport::Harness h;
+    fmCalNst* main = start(h);
+    QVERIFY(main);
+    main->ShowSetupDialog(false);
+    QPointer<fmCommSettings> dlg = main->commSettings();
+    QVERIFY(dlg);
+    auto* list = dlg->findChild<QComboBox*>(box);
+    QVERIFY(list);
+    QList<QLabel*> labels;
+    for (const char* name :
+         {"lblBaudProblem", "lblBitsProblem", "lblParityProblem", "lblStopBitsProblem"}) {
+        labels << dlg->findChild<QLabel*>(QLatin1String(name));
+        QVERIFY2(labels.last(), name);
+        QVERIFY(labels.last()->isHidden());
+    }
+    QLabel* label =
+        labels[QStringList({"cbBaud", "cbDataBits", "cbParity", "cbStopBits"}).indexOf(box)];
+
+    list->lineEdit()->selectAll();
+    QTest::keyClicks(list->lineEdit(), typed);
+    QCOMPARE(list->currentText(), typed);
+    QCOMPARE(!label->isHidden(), toldWhileTyping);
+
+    // OK, by the mouse and by Enter in the box: the dialog stays, the box has the focus.
+    QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+    QVERIFY(dlg && dlg->isVisible());
+    QVERIFY(!label->isHidden());
+    QCOMPARE(label->text(), allowed);
+    QVERIFY2(label->toolTip().contains(QLatin1Char('"') + typed + QLatin1Char('"')),
+             qPrintable(label->toolTip()));
+    QCOMPARE(list->accessibleDescription(), label->toolTip());
+    // The label's text fits the room beside the box.
+    QVERIFY2(
+        label->sizeHint().width() <= label->width(),
+        qPrintable(QStringLiteral("%1 > %2").arg(label->sizeHint().width()).arg(label->width())));
+    QVERIFY(!label->geometry().intersects(list->geometry()));
+    QVERIFY(!label->geometry().intersects(dlg->btnOK->geometry()));
+    QTest::keyClick(list->lineEdit(), Qt::Key_Return);
+    QTest::qWait(0);
+    QVERIFY(dlg && dlg->isVisible());
+    for (QLabel* l : labels)
+        QCOMPARE(!l->isHidden(), l == label);
+    QVERIFY(modemLines(h.ini().path()).isEmpty());
+
+    // Corrected: the label goes, OK closes and stores the value as typed.
+    list->lineEdit()->selectAll();
+    QTest::keyClicks(list->lineEdit(), corrected);
+    QVERIFY(label->isHidden());
+    QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+    QTRY_VERIFY(!dlg);
+    QCOMPARE(stored(h, key), key == "Parity" ? corrected.toUpper() : corrected);
+    QVERIFY(h.dialogs().messages().isEmpty());
+}
+
+// Closed another way than OK with a value that cannot be stored: the stored value stays, and a
+// message says why.
+void TestCommDlg::refusedValueKeepsTheStoredOne() {
+    testsupport::Harness h;
+    h.ini().writeString(Modem, QStringLiteral("Baud"), QStringLiteral("9600"));
+    fmCalNst* main = start(h);
+    QVERIFY(main);
+    main->ShowSetupDialog(false);
+    QPointer<fmCommSettings> dlg = main->commSettings();
+    dlg->cbBaud->lineEdit()->selectAll();
+    QTest::keyClicks(dlg->cbBaud->lineEdit(), QStringLiteral("4000001"));
+    QTest::keyClick(dlg->cbBaud, Qt::Key_Escape);
+    QTRY_VERIFY(!dlg);
+    QCOMPARE(stored(h, QStringLiteral("Baud")), QStringLiteral("9600"));
+    QCOMPARE(main->modemLine()->settings().baudRate, 9600);
+    QCOMPARE(h.dialogs().messages().size(), 1);
+    QCOMPARE(h.dialogs().messages().first().text,
+             QStringLiteral("The baud rate \"4000001\" was not stored: a baud rate is a whole "
+                            "number from 1 to 4000000."));
 }
 
 void TestCommDlg::textEditsFollowEveryChange() {

@@ -43,7 +43,7 @@ private slots:
     void startupReadsWideSettings_data();
     void startupReadsWideSettings();
     void refusedSettingsNameThemselves();
-    void dialogTakesOnlyLineValues();
+    void dialogKeepsWhatWasTyped();
     void dialogStoresNoRefusedValue();
 };
 
@@ -134,28 +134,31 @@ void TestLineSetup::refusedSettingsNameThemselves() {
     }
 }
 
-// What cannot become a line setting cannot be typed.
-void TestLineSetup::dialogTakesOnlyLineValues() {
+// What was typed stays as typed, whatever it is; what cannot be a line setting is not stored,
+// the stored value stays, and one message names each.
+void TestLineSetup::dialogKeepsWhatWasTyped() {
     Harness h;
+    h.ini().writeString("Modem", "Baud", "9600");
     fmCalNst* m = startQuietly(h);
     QVERIFY(m);
     m->ShowSetupDialog(false);
-    fmCommSettings* dlg = m->commSettings();
+    QPointer<fmCommSettings> dlg = m->commSettings();
     QVERIFY(dlg);
-    typeInto(dlg->cbBaud, "3x8;4&0W0");
-    QCOMPARE(dlg->cbBaud->currentText(), QStringLiteral("38400"));
-    typeInto(dlg->cbDataBits, "97");
-    QCOMPARE(dlg->cbDataBits->currentText(), QStringLiteral("7"));
-    typeInto(dlg->cbParity, "Q;Od");
-    QCOMPARE(dlg->cbParity->currentText(), QStringLiteral("Od"));
-    typeInto(dlg->cbStopBits, "3,1.5");
-    QCOMPARE(dlg->cbStopBits->currentText(), QStringLiteral("1.5"));
+    const QStringList typed = {"3x8;4&0W0", "97", "Q;Od", "3,1.5"};
+    const QList<QComboBox*> boxes = {dlg->cbBaud, dlg->cbDataBits, dlg->cbParity, dlg->cbStopBits};
+    for (int i = 0; i < boxes.size(); ++i) {
+        typeInto(boxes[i], typed[i]);
+        QCOMPARE(boxes[i]->currentText(), typed[i]);
+    }
     dlg->close();
-    QCOMPARE(h.ini().readString("Modem", "Baud", ""), QStringLiteral("38400"));
-    QCOMPARE(h.ini().readString("Modem", "DataBits", ""), QStringLiteral("7"));
-    QCOMPARE(h.ini().readString("Modem", "Parity", ""), QStringLiteral("O"));
-    QCOMPARE(h.ini().readString("Modem", "StopBits", ""), QStringLiteral("1.5"));
-    QVERIFY(h.dialogs().messages().isEmpty());
+    QTRY_VERIFY(!dlg);
+    QCOMPARE(h.ini().readString("Modem", "Baud", ""), QStringLiteral("9600"));
+    for (const char* key : {"DataBits", "Parity", "StopBits"})
+        QCOMPARE(h.ini().readString("Modem", key, "<none>"), QStringLiteral("<none>"));
+    QCOMPARE(h.dialogs().messages().size(), 1);
+    const QString text = h.dialogs().messages().first().text;
+    for (const QString& t : typed)
+        QVERIFY2(text.contains(u'"' + t + u'"'), qPrintable(text));
 }
 
 // Typing stopped half-way: that value is not stored, the stored one stays, and the dialog says

@@ -58,6 +58,10 @@ private slots:
     void defaultPathFollowsXdgConfigHome();
     void quotedValues_data();
     void quotedValues();
+    void otherEditorsFiles_data();
+    void otherEditorsFiles();
+    void fileWithoutSection_data();
+    void fileWithoutSection();
 
 private:
     QString iniWith(const QByteArray& content);
@@ -472,6 +476,74 @@ void TestProfile::quotedValues() {
     QVERIFY(ini.writeString("Modem", "InitStr", written));
     QCOMPARE(readAllOf(m_path), "[Modem]\n" + stored + "\nBaud=\"9600\"\n");
     QCOMPARE(ini.readString("Modem", "InitStr", "default"), written.trimmed());
+}
+
+// Files as other editors save them: a UTF-8 byte-order mark, CR-only or mixed line ends. Each
+// reads like the plain file, and a write keeps the mark and the file's own line end.
+void TestProfile::otherEditorsFiles_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after"); // with Baud=300 written, then [New] Key=1
+    QTest::newRow("byte-order mark")
+        << QByteArray("\xEF\xBB\xBF[Ports]\nCom1=/dev/ttyUSB0\n[Modem]\nBaud=2400\n")
+        << QByteArray(
+               "\xEF\xBB\xBF[Ports]\nCom1=/dev/ttyUSB0\n[Modem]\nBaud=300\n\n[New]\nKey=1\n");
+    QTest::newRow("CR only")
+        << QByteArray("[Ports]\rCom1=/dev/ttyUSB0\r[Modem]\rBaud=2400\r")
+        << QByteArray("[Ports]\rCom1=/dev/ttyUSB0\r[Modem]\rBaud=300\r\r[New]\rKey=1\r");
+    QTest::newRow("byte-order mark, CR only, no final line end")
+        << QByteArray("\xEF\xBB\xBF[Ports]\rCom1=/dev/ttyUSB0\r[Modem]\rBaud=2400")
+        << QByteArray(
+               "\xEF\xBB\xBF[Ports]\rCom1=/dev/ttyUSB0\r[Modem]\rBaud=300\r\r[New]\rKey=1\r");
+    QTest::newRow("mixed line ends, the first one counts")
+        << QByteArray("[Ports]\r\nCom1=/dev/ttyUSB0\r[Modem]\nBaud=2400")
+        << QByteArray("[Ports]\r\nCom1=/dev/ttyUSB0\r[Modem]\nBaud=300\r\n\r\n[New]\r\nKey=1\r\n");
+}
+
+void TestProfile::otherEditorsFiles() {
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    ProfileFile ini(iniWith(before));
+    QCOMPARE(ini.readString("Ports", "Com1", "<default>"), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(ini.readInt("Modem", "Baud", 0), 2400);
+    QCOMPARE(ini.problem(), QString());
+    QVERIFY(ini.writeString("Modem", "Baud", "300"));
+    QVERIFY(ini.writeString("New", "Key", "1"));
+    QCOMPARE(readAllOf(m_path), after);
+    QCOMPARE(ini.readInt("Modem", "Baud", 0), 300);
+    QCOMPARE(ini.readString("Ports", "Com1", "<default>"), QStringLiteral("/dev/ttyUSB0"));
+}
+
+// A file with text but no section gives every default, says so naming the file, and is left as
+// it is; a file of only blanks and comments is an empty settings file.
+void TestProfile::fileWithoutSection_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("UTF-16") << QByteArray("\xFF\xFE[\0M\0o\0d\0e\0m\0]\0\n\0B\0a\0u\0d\0=\09\0")
+                            << true;
+    QTest::newRow("keys alone") << QByteArray("Baud=9600\nCommPort=2\n") << true;
+    QTest::newRow("a header never closed") << QByteArray("[Modem\rBaud=9600\r") << true;
+    QTest::newRow("byte-order mark alone") << QByteArray("\xEF\xBB\xBF") << false;
+    QTest::newRow("comments and blanks") << QByteArray("; mine\r\n\r\n  \r\n") << false;
+}
+
+void TestProfile::fileWithoutSection() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, told);
+    ProfileFile ini(iniWith(content));
+    QCOMPARE(ini.readInt("Modem", "Baud", 2400), 2400);
+    QCOMPARE(ini.readInt("Modem", "Baud", 2400), 2400);
+    if (told) {
+        QCOMPARE(ini.problem(),
+                 QDir::toNativeSeparators(m_path) +
+                     " holds no section that Callnest can read (a line such as [Modem])");
+        QVERIFY(!ini.writeString("Modem", "Baud", "300"));
+        QCOMPARE(readAllOf(m_path), content);
+    } else {
+        QCOMPARE(ini.problem(), QString());
+        QVERIFY(ini.writeString("Modem", "Baud", "300"));
+        QCOMPARE(ini.readInt("Modem", "Baud", 0), 300);
+        QVERIFY(readAllOf(m_path).startsWith(content));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestProfile)

@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -117,8 +119,8 @@ public:
     const QString& device() const { return m_device; }
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
     QString lockDir() const { return m_dir.filePath("lock"); }
-    // The lock file other programs use for the device: named after it below /dev.
-    QString lockFile() const { return lockDir() + "/LCK.." + m_device.mid(5).replace(u'/', u'_'); }
+    // The lock file other programs use for the device: named after its base name.
+    QString lockFile() const { return lockDir() + "/LCK.." + QFileInfo(m_device).fileName(); }
 
     QStringList receivedLines() override {
         QFile log(logPath());
@@ -255,6 +257,9 @@ private slots:
     void lockIsNamedAfterLinkTarget();
     void lockGoesWithItsHolder_data();
     void lockGoesWithItsHolder();
+    void oneLockPerDevice_data();
+    void oneLockPerDevice();
+    void closingLeavesNoLock();
     void exclusiveWhileOpen();
     void notPermittedNamesTheGroup();
     void unreadInputStaysBounded();
@@ -573,6 +578,7 @@ void TestSerial::lockFiles_data() {
     QTest::newRow("no PID in it") << "garbage" << false;
     QTest::newRow("empty") << "empty" << false;
     QTest::newRow("our own") << "own" << false;
+    QTest::newRow("our own, in QLockFile's form") << "own lines" << false;
 }
 
 void TestSerial::lockFiles() {
@@ -596,6 +602,8 @@ void TestSerial::lockFiles() {
     if (kind == u"dead binary") content = binary(dead);
     if (kind == u"garbage") content = "not a pid\n";
     if (kind == u"own") content = textLock(QCoreApplication::applicationPid());
+    if (kind == u"own lines")
+        content = QByteArray::number(QCoreApplication::applicationPid()) + "\ntest_serial\nhost\n";
     const QString lock = rig.lockFile();
     if (kind != u"none") {
         QFile file(lock);
@@ -676,6 +684,76 @@ void TestSerial::lockGoesWithItsHolder() {
     QCOMPARE(holder.exitStatus(), signal ? QProcess::CrashExit : QProcess::NormalExit);
     QVERIFY(!QFile::exists(rig.lockFile()));
     QCOMPARE(rig.comm().setPortOpen(true), CommError::None);
+}
+
+// Every lock file that names a process: in the given folder and in every folder QSerialPort
+// keeps its own in. A lock's first line holds the PID, in either format.
+static QStringList locksOf(qint64 pid, const QString& folder) {
+    QStringList found;
+    for (const QString& dir :
+         {folder, QStringLiteral("/var/lock"), QStringLiteral("/run/lock"), QStringLiteral("/tmp"),
+          QStringLiteral("/var/tmp"), QDir::tempPath()}) {
+        for (const QString& name : QDir(dir).entryList({"LCK..*"}, QDir::Files | QDir::Hidden)) {
+            const QString path = QFileInfo(dir + u'/' + name).canonicalFilePath();
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly) &&
+                file.readLine(64).trimmed() == QByteArray::number(pid) && !found.contains(path))
+                found << path;
+        }
+    }
+    return found;
+}
+
+void TestSerial::oneLockPerDevice_data() {
+    QTest::addColumn<int>("signal"); // 0: its input closes and it calls exit()
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::newRow("exit") << 0;
+}
+
+// Reached through a link of another name, the device has one lock, named after the device,
+// in the standard form; and nothing is left of it after a signal or exit().
+void TestSerial::oneLockPerDevice() {
+    QFETCH(int, signal);
+    PtyRig rig;
+    QVERIFY(rig.start({}));
+    const QString link = rig.filePath("ttyModem");
+    QVERIFY(QFile::link(rig.device(), link));
+    QProcess holder;
+    const QByteArray said = startHolder(holder, {link, "control", rig.lockDir()});
+    QCOMPARE(said, "held " + QFile::encodeName(rig.lockFile()));
+    const qint64 pid = holder.processId();
+    QCOMPARE(fileBytes(rig.lockFile()), textLock(pid));
+    QCOMPARE(locksOf(pid, rig.lockDir()),
+             QStringList{QFileInfo(rig.lockFile()).canonicalFilePath()});
+
+    if (signal)
+        QCOMPARE(::kill(pid_t(pid), signal), 0);
+    else
+        holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(5000));
+    QCOMPARE(holder.exitStatus(), signal ? QProcess::CrashExit : QProcess::NormalExit);
+    QCOMPARE(locksOf(pid, rig.lockDir()), QStringList());
+}
+
+// Closing the port leaves no lock and says nothing about the one QSerialPort wrote.
+void TestSerial::closingLeavesNoLock() {
+    PtyRig rig;
+    QVERIFY(rig.start({}));
+    const QString link = rig.filePath("ttyModem");
+    QVERIFY(QFile::link(rig.device(), link));
+    QVERIFY(rig.ini().writeString("Ports", "Com1", link));
+    QtSerialControl& comm = rig.qtComm();
+    const qint64 pid = QCoreApplication::applicationPid();
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(comm.setPortOpen(true), CommError::None);
+        QCOMPARE(locksOf(pid, rig.lockDir()),
+                 QStringList{QFileInfo(rig.lockFile()).canonicalFilePath()});
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("lock file")));
+        QCOMPARE(comm.setPortOpen(false), CommError::None);
+        QCOMPARE(locksOf(pid, rig.lockDir()), QStringList());
+    }
 }
 
 void TestSerial::exclusiveWhileOpen() {

@@ -2,26 +2,31 @@
 // something else in their place: a FIFO (opening it blocks until a writer comes), a device
 // that never ends, a folder, and a file far too large for its kind. Each must give the load
 // error of its kind, at once, instead of a hang or an allocation that ends the program.
-#include "shell/imagecontrol.h"
 #include "app/mainwindow.h"
 #include "dialer/convert.h"
 #include "dialer/entrygrid.h"
 #include "dialer/phone.h"
+#include "dialer/search.h"
 #include "info/helpwindow.h"
 #include "platform/picturestrip.h"
 #include "platform/profilefile.h"
 #include "platform/regularfile.h"
+#include "shell/imagecontrol.h"
 #include "support/scripteddialogs.h"
 #include "support/testsupport.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 
 #include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +95,55 @@ private:
 
 constexpr qint64 MiB = 1024 * 1024;
 
+// Keeps the address space within headroom of what the process has now, so that a reader that
+// tried to take a huge file into memory fails the test at once instead of filling the machine.
+// Not under the address sanitizer, whose shadow memory counts against the limit.
+class AddressSpaceCap {
+public:
+    explicit AddressSpaceCap(qint64 headroom) {
+#if !defined(__SANITIZE_ADDRESS__)
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly) || ::getrlimit(RLIMIT_AS, &m_old) != 0) return;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmSize:")) {
+                const qint64 kB = line.mid(7).trimmed().split(' ').value(0).toLongLong();
+                rlimit cap = m_old;
+                cap.rlim_cur = rlim_t(kB * 1024 + headroom);
+                m_set = kB > 0 && ::setrlimit(RLIMIT_AS, &cap) == 0;
+            }
+#else
+        Q_UNUSED(headroom);
+#endif
+    }
+    ~AddressSpaceCap() {
+        if (m_set) ::setrlimit(RLIMIT_AS, &m_old);
+    }
+
+private:
+    rlimit m_old{};
+    bool m_set = false;
+};
+
+// A phone file of size bytes, sparse after what it starts with.
+bool makeHugePhoneFile(const QString& path, const QByteArray& start, qint64 size) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(start) == start.size() &&
+           file.resize(size);
+}
+
+const QByteArray HeaderAndEntry = "\"Big Service\",\"5551234\",\"\",\"\"\r\n"
+                                  "0,\"Accounts\",\"1\",0,0,0,0\r\n";
+
+void addHugeFiles() {
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("sizeText");
+    QTest::newRow("10 GiB, no header") << QByteArray() << 10 * 1024 * MiB << "10.0 GiB";
+    QTest::newRow("10 GiB, a header and one entry in front")
+        << HeaderAndEntry << 10 * 1024 * MiB << "10.0 GiB";
+    QTest::newRow("one byte over the ceiling") << HeaderAndEntry << 64 * MiB + 1 << "64.0 MiB";
+}
+
 } // namespace
 
 class TestUntrustedFiles : public QObject {
@@ -104,10 +158,18 @@ private slots:
     void settingsFile();
     void programStartsWithOddSettings_data() { addOddKinds(); }
     void programStartsWithOddSettings();
+    void programStartsWithOtherEditorsSettings_data();
+    void programStartsWithOtherEditorsSettings();
     void conversionTable_data() { addOddKinds(); }
     void conversionTable();
     void helpPages_data() { addOddKinds(); }
     void helpPages();
+    void hugePhoneFile_data() { addHugeFiles(); }
+    void hugePhoneFile();
+    void programStartsOnAHugePhoneFile_data() { addHugeFiles(); }
+    void programStartsOnAHugePhoneFile();
+    void searchSkipsAHugePhoneFile();
+    void phoneFileAtTheCeilingIsRead();
 };
 
 // The reader itself: a link to a regular file reads as the file, the ceiling is inclusive.
@@ -203,6 +265,55 @@ void TestUntrustedFiles::programStartsWithOddSettings() {
     QVERIFY2(named, qPrintable(h.ini().path()));
 }
 
+// Settings saved by another editor are read as they are, and kept so by the writes of start-up;
+// a file that yields no section is named in a message and left alone.
+void TestUntrustedFiles::programStartsWithOtherEditorsSettings_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("baud"); // 0: nothing can be read
+    QTest::newRow("byte-order mark")
+        << QByteArray("\xEF\xBB\xBF[Modem]\nBaud=9600\nCommPort=2\n") << 9600;
+    QTest::newRow("CR line ends") << QByteArray("[Modem]\rBaud=9600\rCommPort=2\r") << 9600;
+    QTest::newRow("UTF-16") << QByteArray("\xFF\xFE[\0M\0o\0d\0e\0m\0]\0\n\0B\0a\0u\0d\0=\09\0")
+                            << 0;
+}
+
+void TestUntrustedFiles::programStartsWithOtherEditorsSettings() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, baud);
+    Harness h;
+    {
+        QFile file(h.ini().path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    fmCalNst* m = h.start();
+    QVERIFY(m);
+    QStringList texts;
+    for (const MessageBoxRequest& box : h.dialogs().messages())
+        texts << box.text;
+    m->close();
+    QFile file(h.ini().path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray after = file.readAll();
+    if (baud) {
+        QCOMPARE(m->modemLine()->settings().baudRate, baud);
+        QCOMPARE(m->modemLine()->settings().commPort, 2);
+        QVERIFY2(!texts.join(u'\n').contains(h.ini().path()), qPrintable(texts.join(u'\n')));
+        // What the program wrote went in with the file's own line ends, behind its mark.
+        QVERIFY(after.startsWith(content));
+        const char own = content.contains('\n') ? '\n' : '\r';
+        QVERIFY(!after.contains(own == '\n' ? '\r' : '\n'));
+    } else {
+        QCOMPARE(m->modemLine()->settings().baudRate, 2400);
+        QVERIFY2(texts.contains(QDir::toNativeSeparators(h.ini().path()) +
+                                " holds no section that Callnest can read (a line such as "
+                                "[Modem]). Callnest uses its default settings and leaves the "
+                                "file as it is."),
+                 qPrintable(texts.join(u'\n')));
+        QCOMPARE(after, content);
+    }
+}
+
 // The table's one message, as for a missing table, and the default table.
 void TestUntrustedFiles::conversionTable() {
     QFETCH(Odd, kind);
@@ -248,6 +359,124 @@ void TestUntrustedFiles::helpPages() {
     QVERIFY2(contents.contains(kind == Odd::TooLarge ? problemFor(odd, kind, "4 MiB")
                                                      : QStringLiteral("Help not found")),
              qPrintable(contents));
+}
+
+// Refused before reading: no entries, one message naming the file and its size, at once and
+// without taking the file into memory.
+void TestUntrustedFiles::hugePhoneFile() {
+    QFETCH(QByteArray, start);
+    QFETCH(qint64, size);
+    QFETCH(QString, sizeText);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.svm");
+    QVERIFY(makeHugePhoneFile(path, start, size));
+    Watchdog watchdog("a huge phone file");
+    QElapsedTimer clock;
+    clock.start();
+    PhoneFileProblems problems;
+    QVector<CommandEntry> entries;
+    bool failed = false;
+    {
+        AddressSpaceCap cap(512 * MiB);
+        QCOMPARE(ReadCommandEntries(path, entries, &problems, &failed), 0);
+    }
+    QVERIFY(failed);
+    QVERIFY(entries.isEmpty());
+    QCOMPARE(problems.size(), 1);
+    QCOMPARE(problems.constFirst().text(),
+             QStringLiteral("Can't read file: %1 (%2): more than the 64 MiB a phone file may have")
+                 .arg(path, sizeText));
+
+    // The list of services leaves it out and says so once.
+    QVector<ServiceHeader> headers(2);
+    headers[0].FileName = path;
+    headers[1].FileName = path;
+    struct Items : ServiceListTarget {
+        void addServiceItem(const QString& text, int) override { texts << text; }
+        void selectServiceItem(int) override {}
+        QStringList texts;
+    } items;
+    problems.clear();
+    {
+        AddressSpaceCap cap(512 * MiB);
+        ReadServiceHeaders(items, headers, 0, &problems);
+    }
+    QCOMPARE(items.texts, QStringList());
+    QCOMPARE(problems.size(), 1);
+    QCOMPARE(problems.constFirst().text(),
+             QStringLiteral("Can't read file: %1 (%2), %1 (%2): more than the 64 MiB a phone file "
+                            "may have")
+                 .arg(path, sizeText));
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+}
+
+// Started on the file as `callnest big.svm` is: its message comes at once, and the program
+// goes on with an empty dialer.
+void TestUntrustedFiles::programStartsOnAHugePhoneFile() {
+    QFETCH(QByteArray, start);
+    QFETCH(qint64, size);
+    QFETCH(QString, sizeText);
+    Harness h;
+    QVERIFY(makeHugePhoneFile(h.path("big.svm"), start, size));
+    Watchdog watchdog("start-up on a huge phone file");
+    QElapsedTimer clock;
+    clock.start();
+    fmCalNst* m = nullptr;
+    {
+        AddressSpaceCap cap(1024 * MiB);
+        m = h.start(QStringLiteral("big.svm"));
+    }
+    QVERIFY(m);
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QStringList texts;
+    for (const MessageBoxRequest& box : h.dialogs().messages())
+        texts << box.text;
+    const QString told = QStringLiteral("Can't read file: %1 (%2): more than the 64 MiB a phone "
+                                        "file may have")
+                             .arg(QDir::toNativeSeparators(h.path("big.svm")), sizeText);
+    QCOMPARE(texts.count(told), 1);
+    fmPhone* dialer = m->activeDialer();
+    QVERIFY(dialer);
+    QCOMPARE(dialer->cbService->count(), 0);
+    QCOMPARE(dialer->grid->count(), 0);
+}
+
+// The search reads the other files and names the huge one, with its size, among those it
+// could not read.
+void TestUntrustedFiles::searchSkipsAHugePhoneFile() {
+    QTemporaryDir dir;
+    QVERIFY(makeHugePhoneFile(dir.filePath("big.svm"), HeaderAndEntry, 10 * 1024 * MiB));
+    QVERIFY(makeHugePhoneFile(dir.filePath("small.svm"), HeaderAndEntry, HeaderAndEntry.size()));
+    Watchdog watchdog("searching beside a huge phone file");
+    SearchIndex index;
+    QSignalSpy unreadable(&index, &SearchIndex::unreadable);
+    QSignalSpy ready(&index, &SearchIndex::ready);
+    {
+        AddressSpaceCap cap(1024 * MiB);
+        index.build(dir.path());
+        QVERIFY(ready.wait(5000));
+    }
+    QCOMPARE(unreadable.size(), 1);
+    QCOMPARE(unreadable.first().first().toStringList(),
+             QStringList{"big.svm (10.0 GiB, more than 64 MiB)"});
+    const QVector<SearchHit> hits = index.find(QStringLiteral("accounts"), -1);
+    QCOMPARE(hits.size(), 1);
+    QCOMPARE(hits.first().fileName, QStringLiteral("small.svm"));
+}
+
+// The ceiling is inclusive: a file of exactly 64 MiB is read (its zeros then read as a bad
+// entry, which is the file's own fault, not its size).
+void TestUntrustedFiles::phoneFileAtTheCeilingIsRead() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("edge.svm");
+    QVERIFY(makeHugePhoneFile(path, HeaderAndEntry, 64 * MiB));
+    PhoneFileProblems problems;
+    QVector<CommandEntry> entries;
+    bool failed = false;
+    ReadCommandEntries(path, entries, &problems, &failed);
+    QVERIFY(!failed);
+    QCOMPARE(problems.size(), 1);
+    QCOMPARE(problems.constFirst().kind, PhoneFileProblem::Kind::CannotRead);
 }
 
 QTEST_MAIN(TestUntrustedFiles)

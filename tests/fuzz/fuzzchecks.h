@@ -88,6 +88,19 @@ inline bool sameProfileName(const ProfileName& a, const ProfileName& b) {
     return foldName(a.section) == foldName(b.section) && foldName(a.key) == foldName(b.key);
 }
 
+// A file with text on some line but no "[...]" line anywhere: the writer leaves it alone. Lines
+// end at LF or CR, and a UTF-8 byte-order mark in front is no text.
+inline bool holdsNoSection(QByteArray file) {
+    if (file.startsWith("\xEF\xBB\xBF")) file.remove(0, 3);
+    bool text = false;
+    for (const QByteArray& raw : file.replace('\r', '\n').split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('[') && line.lastIndexOf(']') > 0) return false;
+        if (!line.isEmpty() && !line.startsWith(';')) text = true;
+    }
+    return text;
+}
+
 // What the writer must store: one line's worth of names and value, and a key line that cannot
 // be taken for a comment (";") or a section header ("[").
 inline bool storableName(const QString& section, const QString& key, const QString& value) {
@@ -117,7 +130,8 @@ inline QString checkProfileWrite(ProfileFile& ini, const ProfileName& name, cons
         ini.readInt(p.section, p.key, -1);
     }
     if (!ini.writeString(name.section, name.key, value)) {
-        if (storableName(name.section, name.key, value)) return QStringLiteral("write refused");
+        if (storableName(name.section, name.key, value) && !holdsNoSection(before))
+            return QStringLiteral("write refused");
         if (readBytes(ini.path()) != before) return QStringLiteral("refused write changed file");
         return QString();
     }
