@@ -1,0 +1,49 @@
+"""A start with a port that does not exist: the message shows once, and Modem > Setup opens.
+
+The message's OK is pressed with Return, as most users close a message. Under a window manager
+closing the box gives the focus back to the main window; that must not bring the box back.
+"""
+import os
+import re
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import desk  # noqa: E402
+
+MESSAGE = "Com 1 is not available. Please select another port using Modem Setup"
+
+
+def port_messages(s):
+    return [a for a, text in desk.alerts(s) if text.startswith(MESSAGE)]
+
+
+def body(s):
+    s.start()
+    box = desk.poll("the message about the missing port", lambda: port_messages(s))[0]
+    ok = s.find("push button", "OK", root=box)
+    desk.poll("the message's OK to have the focus", lambda: desk.has_state(ok, "FOCUSED"))
+    before = set(s.program_windows())
+    s.key("Return")
+    # The box's own window goes first; a box shown again is a new window.
+    desk.poll("the message's window to close", lambda: not before <= set(s.program_windows()))
+
+    # Closing the box hands the focus back to the main window; once it has it, the box must stay
+    # away for a while that covers several rounds of activation.
+    frame = desk.main_frame(s)
+    until = time.monotonic() + 4
+    while time.monotonic() < until:
+        desk.expect(not port_messages(s),
+                    "the message about the missing port came back after its OK")
+        time.sleep(0.2)
+    desk.expect(desk.has_state(frame, "ACTIVE"), "the main window did not get the focus back")
+
+    desk.choose_menu(s, "Modem", "Setup")
+    dialog = s.find("dialog", "Communications", root=s.app())
+    s.find("combo box", root=dialog)
+    desk.expect(not port_messages(s), "the message about the missing port came back with Setup")
+    # The dialog takes keys: it is the window the user reached, not one behind a message.
+    desk.poll("the setup dialog to be active", lambda: desk.has_state(dialog, "ACTIVE"))
+
+
+desk.journey("missing_port", body, port="/nonexistent/callnest-port")
