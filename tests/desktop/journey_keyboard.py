@@ -58,6 +58,8 @@ def body(s):
 
     # The editor on the service shown: every control of the form is reached by Tab, OK and
     # Close included, and Close by keys closes it.
+    with open(os.path.join(s.phones, "city-library.svm"), "rb") as f:
+        original = f.read()
     tab_to(s, dialer, ("combo box", "Northwind Pharmacy refills"))
     s.key("Up")
     desk.wait_entries(s, "Renew items")
@@ -72,14 +74,22 @@ def body(s):
     tab_to(s, editor, ("push button", "Close"))
     s.key("space")
 
-    # Nothing was typed: the file is unchanged, so Close closes without a question.
+    # A key pressed in a text box counts as a change, so Close asks whether to save; No, by
+    # its mnemonic, closes the editor and leaves the file as it was.
+    asked = []
+
     def closed():
-        asked = [text for _, text in desk.alerts(s)]
-        if asked:
-            raise desk.Stop(f"Close on an editor where only Tab was pressed asked {asked!r}")
+        for _, text in desk.alerts(s):
+            desk.expect(text.startswith("The text in [city-library.svm] has changed."),
+                        f"Close showed {text!r}")
+            if not asked:
+                asked.append(text)
+                s.key("alt+n")
         return not s.find_all(s.app(), "frame", "Services — city-library.svm")
 
     desk.poll("the editor to close", closed)
+    with open(os.path.join(s.phones, "city-library.svm"), "rb") as f:
+        desk.expect(f.read() == original, "the phone file changed although No was chosen")
 
     s.key("alt+f", "x")
     desk.poll("the program to end after File > Exit", lambda: proc.poll() is not None)

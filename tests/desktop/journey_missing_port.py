@@ -12,6 +12,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desk  # noqa: E402
 
 MESSAGE = "Com 1 is not available. Please select another port using Modem Setup"
+SETUP_MESSAGE = "Com 1 is not available. Please select another port"
 
 
 def port_messages(s):
@@ -39,6 +40,21 @@ def body(s):
     desk.expect(desk.has_state(frame, "ACTIVE"), "the main window did not get the focus back")
 
     desk.choose_menu(s, "Modem", "Setup")
+    # The dialog tries the chosen port as it opens, and says so when it is missing; that
+    # message belongs to the dialog and goes with one OK.
+    def dialog_or_its_message():
+        for _, text in desk.alerts(s):
+            desk.expect(not text.startswith(MESSAGE),
+                        "the message about the missing port came back in place of Setup")
+            if text.startswith(SETUP_MESSAGE):
+                return "message"
+        return s.find_all(s.app(), "dialog", "Communications") and "dialog"
+
+    if desk.poll("the setup dialog", dialog_or_its_message) == "message":
+        before = set(s.program_windows())
+        s.key("Return")
+        desk.poll("the setup dialog's message to close",
+                  lambda: not before <= set(s.program_windows()))
     dialog = s.find("dialog", "Communications", root=s.app())
     s.find("combo box", root=dialog)
     desk.expect(not port_messages(s), "the message about the missing port came back with Setup")
