@@ -119,6 +119,13 @@ class Session:
         if not self.bin or not self.modemsim:
             raise JourneyFailed("CALLNEST_BIN and CALLNEST_MODEMSIM must name the programs")
         self.root = tempfile.mkdtemp(prefix=f"callnest-desktop-{name}-")
+        try:
+            self._set_up(port, modem_args, phones, ini_extra)
+        except BaseException:
+            self.close()
+            raise
+
+    def _set_up(self, port, modem_args, phones, ini_extra):
         self.home = os.path.join(self.root, "home")
         self.config = os.path.join(self.root, "config")
         self.data = os.path.join(self.root, "data")
@@ -260,6 +267,9 @@ class Session:
                 pass
         # Whatever a child left behind was handed to us as its reaper: end it too.
         _reap_orphans()
+        # The accessibility bus's daemon leaves its launcher's family; it is ours by the session
+        # folder its address names.
+        _end_processes_naming(self.root)
         if os.environ.get("CALLNEST_DESKTOP_KEEP"):
             print(f"session files kept in {self.root}")
         else:
@@ -483,6 +493,36 @@ def text_of(node):
         return node.get_name()
 
 
+def _end_processes_naming(root):
+    """Ends the processes of this user whose command line or environment names root."""
+    needle = root.encode()
+    me = os.getpid()
+    for _ in range(5):
+        found = []
+        for pid_text in os.listdir("/proc"):
+            if not pid_text.isdigit() or int(pid_text) == me:
+                continue
+            try:
+                if os.stat(f"/proc/{pid_text}").st_uid != os.getuid():
+                    continue
+                with open(f"/proc/{pid_text}/cmdline", "rb") as f:
+                    text = f.read()
+                with open(f"/proc/{pid_text}/environ", "rb") as f:
+                    text += f.read()
+            except OSError:
+                continue
+            if needle in text:
+                found.append(int(pid_text))
+        if not found:
+            return
+        for pid in found:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        time.sleep(0.1)
+
+
 def _reap_orphans():
     me = os.getpid()
     for _ in range(3):
@@ -538,15 +578,19 @@ def journey(name, body, limit=110, **session_args):
     finally:
         signal.alarm(0)
         if session is not None:
-            if status != 0:
-                try:
-                    if session.app_proc is not None and session.app_proc.poll() is None:
-                        print("---- accessibility tree at the failure ----")
-                        print(session.dump())
-                except Exception:
-                    pass
-                session.dump_logs()
-            session.close()
+            try:
+                if status != 0:
+                    try:
+                        if session.app_proc is not None and session.app_proc.poll() is None:
+                            print("---- accessibility tree at the failure ----")
+                            print(session.dump())
+                    except Exception:
+                        pass
+                    session.dump_logs()
+            except BaseException:
+                pass  # the report is best effort; the clean-up below is not
+            finally:
+                session.close()
     sys.stdout.flush()
     sys.exit(status)
 

@@ -31,18 +31,15 @@ def body(s):
     desk.wait_entries(s, "Goodbye")
     desk.click_entry(s, "Goodbye")
     modem.wait_line("ATDT9;")
-    modem.wait_line("ATH0;")
+    # The entry hangs up a second after its tones; the modem's speaker level is set back after.
+    hang_up = modem.wait_line("ATH0;")
+    modem.wait_line("ATL2;", after=hang_up)
     desk.wait_status(s, r"^(On hook|Ended)")
 
     expected = ["ATX3EVM1S6=0;", "ATDT555-0115;", "ATDT1;", "ATDT2,,21190055#;", "ATDT4321#;",
-                "ATDT9;", "ATH0;"]
+                "ATDT9;", "ATH0;", "ATL2;"]
     lines = modem.lines()
-    desk.expect(lines[:len(expected)] == expected,
-                f"the modem received {lines!r}, expected {expected!r} first")
-    # After the hang-up only the speaker's reset may follow: no tone reaches the line on hook.
-    rest = lines[len(expected):]
-    desk.expect(all(not line.startswith("ATD") for line in rest),
-                f"the modem received more after the hang-up: {rest!r}")
+    desk.expect(lines == expected, f"the modem received {lines!r}, expected {expected!r}")
 
 
 desk.journey("call", body, modem_args=("--speed", "1000"))
