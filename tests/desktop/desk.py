@@ -35,7 +35,7 @@ class JourneyFailed(Exception):
 
 
 class Stop(JourneyFailed):
-    """Raised by a condition that knows the wait is over without success."""
+    """A definite failure: it ends a wait at once instead of counting as "not yet"."""
 
 
 def _child_setup():
@@ -597,7 +597,7 @@ def journey(name, body, limit=110, **session_args):
 
 def expect(condition, message):
     if not condition:
-        raise JourneyFailed(message)
+        raise Stop(message)
 
 
 # ---- what most journeys do -------------------------------------------------------------------

@@ -4,7 +4,6 @@ The message's OK is pressed with Return, as most users close a message. Under a 
 closing the box gives the focus back to the main window; that must not bring the box back.
 """
 import os
-import re
 import sys
 import time
 
@@ -29,15 +28,20 @@ def body(s):
     # The box's own window goes first; a box shown again is a new window.
     desk.poll("the message's window to close", lambda: not before <= set(s.program_windows()))
 
-    # Closing the box hands the focus back to the main window; once it has it, the box must stay
-    # away for a while that covers several rounds of activation.
+    # Closing the box hands the focus back to the main window, and activation tries the port
+    # again: the box must not come back then, nor in the seconds after.
     frame = desk.main_frame(s)
-    until = time.monotonic() + 4
-    while time.monotonic() < until:
+
+    def back_or_active():
         desk.expect(not port_messages(s),
                     "the message about the missing port came back after its OK")
+        return desk.has_state(frame, "ACTIVE")
+
+    desk.poll("the main window to be active again", back_or_active)
+    until = time.monotonic() + 3
+    while time.monotonic() < until:
+        back_or_active()
         time.sleep(0.2)
-    desk.expect(desk.has_state(frame, "ACTIVE"), "the main window did not get the focus back")
 
     desk.choose_menu(s, "Modem", "Setup")
     # The dialog tries the chosen port as it opens, and says so when it is missing; that
