@@ -683,8 +683,8 @@ def hangs_up(line):
     return any(c in ("H", "H0") for c in hayes_commands(line))
 
 
-def focused(s, root=None):
-    """The widget that has the keyboard focus, as (role, name), or None.
+def focused_node(s, root=None):
+    """The accessible that has the keyboard focus, or None.
 
     A list's or outline's current item says it is focused whether or not its view has the
     focus, so items count only through their view."""
@@ -692,9 +692,19 @@ def focused(s, root=None):
              if n.get_role_name() not in ("frame", "application", "filler", "panel", "table cell",
                                           "list item", "tree item", "table row")
              and has_state(n, "FOCUSED")]
-    if not found:
-        return None
-    return found[-1].get_role_name(), found[-1].get_name()
+    return found[-1] if found else None
+
+
+def focused(s, root=None):
+    """The widget that has the keyboard focus, as (role, name), or None."""
+    node = focused_node(s, root)
+    return (node.get_role_name(), node.get_name()) if node is not None else None
+
+
+def wholly_visible(node):
+    """Whether every pixel of node is on screen, inside each window and view that holds it."""
+    x, y, w, h = extents(node)
+    return w > 0 and h > 0 and visible_rect(node) == (x, y, w, h)
 
 
 def tab_chain(s, root, steps=40):

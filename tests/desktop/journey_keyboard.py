@@ -1,5 +1,6 @@
-"""A whole session by keyboard alone: the Tab chains of the dialer and the editor, a service
-chosen, a call with an entry and Backup, the editor opened and closed, and Exit, all by keys.
+"""A whole session by keyboard alone: the dialer's Tab chain, a service chosen, a call with an
+entry and Backup, a second dialer opened, the editor opened beside them and tiled, its Tab chain
+(every control it reaches in view), the editor closed, and Exit, all by keys.
 """
 import os
 import sys
@@ -16,6 +17,16 @@ def tab_to(s, root, wanted, steps=40):
         s.key("Tab")
         desk.poll("the focus to move", lambda: desk.focused(s, root) != before, timeout=5)
     raise desk.JourneyFailed(f"Tab never reached {wanted!r}")
+
+
+def in_view(node):
+    """A button or check box Tab reaches is shown whole; a text box or the outline at least half,
+    and its whole height, so that what is typed there can be seen."""
+    if node.get_role_name() in ("push button", "check box"):
+        return desk.wholly_visible(node)
+    x, y, w, h = desk.extents(node)
+    vx, vy, vw, vh = desk.visible_rect(node)
+    return vw * 2 >= w and vh == h
 
 
 def body(s):
@@ -56,21 +67,54 @@ def body(s):
     del hang_up
     desk.wait_status(s, r"^(On hook|Ended)")
 
-    # The editor on the service shown: every control of the form is reached by Tab, OK and
-    # Close included, and Close by keys closes it.
-    with open(os.path.join(s.phones, "city-library.svm"), "rb") as f:
+    # The editor beside two dialers, tiled in a main window of 900 x 700: every control of
+    # the form is reached by Tab, OK and Close included, and each one Tab reaches is in view.
+    s.xdotool("windowsize", "--sync", s.program_windows()[0], 900, 700)
+    desk.poll("the main window to take its new size",
+              lambda: desk.extents(desk.main_frame(s))[2] >= 900)
+    s.key("alt+f", "o")
+    dialog = s.find("dialog", None, root=s.app())
+    desk.poll("the Open dialog's file name box to have the focus",
+              lambda: any(desk.has_state(t, "FOCUSED") for t in s.find_all(dialog, "text")))
+    bank = os.path.join(s.phones, "riverside-bank.svm")
+    with open(bank, "rb") as f:
         original = f.read()
-    tab_to(s, dialer, ("combo box", "Northwind Pharmacy refills"))
-    s.key("Up")
-    desk.wait_entries(s, "Renew items")
+    s.type(bank)
+    s.key("Return")
+    desk.wait_entries(s, "Account services", dialer=s.find("frame", "riverside-bank.svm"))
     s.key("alt+e", "d")
-    editor = s.find("frame", "Services — city-library.svm", root=s.app())
-    chain = desk.tab_chain(s, editor)
-    print(f"the editor's Tab chain: {chain!r}")
+    caption = "Services — riverside-bank.svm"
+    editor = s.find("frame", caption, root=s.app())
+    s.key("alt+w", "t")
+    desk.poll("the windows to be tiled", lambda: desk.extents(editor)[2] < 450)
+
+    start = desk.poll("a control of the editor with the focus", lambda: desk.focused(s, editor))
+    chain, hidden = [start], []
+    for _ in range(40):
+        previous = chain[-1]
+        s.key("Tab")
+
+        def moved():
+            n = desk.focused_node(s, editor)
+            return n if n is not None and (n.get_role_name(), n.get_name()) != previous else None
+
+        node = desk.poll("the focus to move", moved, timeout=5)
+        now = (node.get_role_name(), node.get_name())
+        if now == start:
+            break
+        try:
+            desk.poll(f"{now!r} to come into view", lambda: in_view(node), timeout=1.5)
+        except desk.JourneyFailed:
+            hidden.append((now, desk.extents(node), desk.extents(editor)))
+        chain.append(now)
+    print(f"the tiled editor's Tab chain: {chain!r}")
     for wanted in [("text", "Service:"), ("text", "Number:"), ("text", "Description:"),
                    ("text", "Command:"), ("push button", "Insert"), ("tree", "Outline"),
                    ("push button", "OK"), ("push button", "Close")]:
         desk.expect(wanted in chain, f"{wanted!r} is not in the editor's Tab chain {chain!r}")
+    desk.expect(not hidden, "Tab reached controls of the tiled editor that stay out of view "
+                f"(control, its place, the editor's): {hidden!r}")
+
     tab_to(s, editor, ("push button", "Close"))
     s.key("space")
 
@@ -80,15 +124,15 @@ def body(s):
 
     def closed():
         for _, text in desk.alerts(s):
-            desk.expect(text.startswith("The text in [city-library.svm] has changed."),
+            desk.expect(text.startswith("The text in [riverside-bank.svm] has changed."),
                         f"Close showed {text!r}")
             if not asked:
                 asked.append(text)
                 s.key("alt+n")
-        return not s.find_all(s.app(), "frame", "Services — city-library.svm")
+        return not s.find_all(s.app(), "frame", caption)
 
     desk.poll("the editor to close", closed)
-    with open(os.path.join(s.phones, "city-library.svm"), "rb") as f:
+    with open(bank, "rb") as f:
         desk.expect(f.read() == original, "the phone file changed although No was chosen")
 
     s.key("alt+f", "x")
