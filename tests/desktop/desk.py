@@ -361,17 +361,18 @@ class Session:
 
         return poll("the program on the accessibility bus", find)
 
-    def find_all(self, root=None, role=None, name=None, showing=True):
+    def find_all(self, root=None, role=None, name=None, showing=True, limit=None):
         """Accessibles under root whose role name and name match (a string or a compiled re)."""
         root = root or self.app()
         out = []
-        _walk(root, role, name, showing, out, 0)
+        _walk(root, role, name, showing, out, 0, limit)
         return out
 
     def find(self, role=None, name=None, root=None, showing=True, timeout=None):
         """Waits for one accessible of that role and name; returns the first."""
         return poll(f"a {role or 'widget'} named {name!r}",
-                    lambda: (self.find_all(root, role, name, showing) or [None])[0], timeout)
+                    lambda: (self.find_all(root, role, name, showing, limit=1) or [None])[0],
+                    timeout)
 
     def gone(self, role=None, name=None, root=None, timeout=None):
         poll(f"no {role or 'widget'} named {name!r}",
@@ -392,8 +393,8 @@ def _matches(value, pattern):
     return bool(pattern.search(value or ""))
 
 
-def _walk(node, role, name, showing, out, depth):
-    if node is None or depth > 40:
+def _walk(node, role, name, showing, out, depth, limit=None):
+    if node is None or depth > 40 or (limit is not None and len(out) >= limit):
         return
     try:
         if showing and depth > 0 and not _visible(node):
@@ -408,7 +409,7 @@ def _walk(node, role, name, showing, out, depth):
             child = node.get_child_at_index(i)
         except Exception:
             continue
-        _walk(child, role, name, showing, out, depth + 1)
+        _walk(child, role, name, showing, out, depth + 1, limit)
 
 
 def _dump(node, depth, lines):
@@ -604,7 +605,12 @@ def expect(condition, message):
 
 
 def main_frame(s):
-    return s.find("frame", "Callnest", root=s.app())
+    # The main window's accessible lasts as long as the program; the tree is large to walk.
+    proc = s.app_proc
+    cached = getattr(s, "_main_frame", None)
+    if cached is None or cached[0] is not proc:
+        s._main_frame = (proc, s.find("frame", re.compile(r"^Callnest"), root=s.app()))
+    return s._main_frame[1]
 
 
 def choose_menu(s, *path):
