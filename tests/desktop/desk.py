@@ -7,6 +7,12 @@ however the journey ends: a failed check, an exception, a signal or the session'
 
 The program is watched through the accessibility bus and the simulated modem's log, and driven
 by real keys and pointer clicks (xdotool), as a user would drive it.
+
+Run one journey by hand from the build folder:
+    CALLNEST_BIN=$PWD/callnest CALLNEST_MODEMSIM=$PWD/modemsim \
+        /usr/bin/python3 ../tests/desktop/journey_call.py
+CALLNEST_DESKTOP_KEEP=1 keeps the session's folder (logs, settings, modem log) afterwards, and
+CALLNEST_DESKTOP_WAIT sets the longest wait for one condition in seconds (30 unless told).
 """
 
 import ctypes
