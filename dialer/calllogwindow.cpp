@@ -1,5 +1,7 @@
 #include "dialer/calllogwindow.h"
 
+#include "shell/helpcontexts.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,6 +17,8 @@ enum Column { Started, Service, Number, Length, Result, Entries, ColumnCount };
 fmCallLog::fmCallLog(CallLog log, QWidget* parent) : QDialog(parent), m_log(std::move(log)) {
     setObjectName(QStringLiteral("fmCallLog"));
     setWindowTitle(QStringLiteral("Call Log"));
+    // Without a topic of its own F1 would find the dialer's, which leads it.
+    setProperty("helpContext", HelpContext::CallLog);
     lvCalls = new QTreeWidget(this);
     lvCalls->setObjectName(QStringLiteral("lvCalls"));
     lvCalls->setAccessibleName(QStringLiteral("Calls, newest first"));

@@ -1,10 +1,10 @@
 // The About and Support boxes, the help window and its topics, the command line, and the
 // desktop metadata.
-#include "app/mainwindow.h"
-#include "platform/programdirs.h"
-#include "info/about.h"
 #include "app/commandline.h"
+#include "app/mainwindow.h"
+#include "info/about.h"
 #include "info/helpwindow.h"
+#include "platform/programdirs.h"
 #include "shell/helpcontexts.h"
 #include "support/testsupport.h"
 
@@ -299,6 +299,8 @@ void TestInfo::helpOpensTopic_data() {
     QTest::newRow("setup dialog") << HelpContext::SetupDialog << "modem.html";
     QTest::newRow("editor window") << HelpContext::EditorWindow << "editor.html";
     QTest::newRow("button picker") << HelpContext::ButtonPicker << "editor.html";
+    QTest::newRow("call log") << HelpContext::CallLog << "straight.html";
+    QTest::newRow("timing") << HelpContext::Timing << "straight.html";
     for (int context = 420; context <= 426; ++context)
         QTest::addRow("editor %d", context) << context << "editor.html";
 }
