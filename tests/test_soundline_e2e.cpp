@@ -3,6 +3,7 @@
 // Also the same windows on a machine without sound output.
 #include "app/linestatus.h"
 #include "app/mainwindow.h"
+#include "dialer/calllog.h"
 #include "dialer/phone.h"
 #include "line/soundline.h"
 #include "modem/commdlg.h"
@@ -89,6 +90,15 @@ void TestSoundLineE2e::entryDecodedFromTheSpeaker() {
     dialer->mnuReceiver->trigger();
     QCOMPARE(main->lineStatus()->stateText(), QStringLiteral("Ended: Hung up"));
     QCOMPARE(main->line().hookState(), HookState::OnHook);
+
+    // The call began with the click, not with Pick Up: it is logged all the same, as the
+    // service's, with the entry whose tones were heard.
+    const CallLogContents log = CallLog().read();
+    QCOMPARE(log.calls.size(), 1);
+    QCOMPARE(log.calls[0].service, QStringLiteral("Bank"));
+    QCOMPARE(log.calls[0].fileName, QStringLiteral("bank.svm"));
+    QCOMPARE(log.calls[0].result, QStringLiteral("Hung up"));
+    QCOMPARE(log.calls[0].entries, (QVector<LoggedEntry>{{"Pay a bill", "12#"}}));
 }
 
 void TestSoundLineE2e::noSoundOutputThenTheModem() {
