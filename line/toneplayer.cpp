@@ -126,7 +126,6 @@ void TonePlayer::Shared::run() {
         if (!play(job)) {
             output->close();
             open = false;
-            dropQueue();
             continue;
         }
         lastDone = job.id;
@@ -156,6 +155,8 @@ bool TonePlayer::Shared::play(const Job& job) {
         if (!output->write(block.constData(), n, reason)) {
             if (cancelled(job.id)) return true; // an interrupted write
             qWarning("Sound output: %s", qPrintable(reason));
+            // Dropped before the failure is told: a string played in answer to it must stay.
+            dropQueue();
             post([p = player, id = job.id] {
                 p->onFailed(id, QString::fromLatin1(outputFailedText));
             });
