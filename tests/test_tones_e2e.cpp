@@ -122,36 +122,34 @@ void TestTonesE2e::firstToneWhole() {
     QVERIFY(finished.wait(10000));
     const QList<qint16> x = pulse.finishRecording();
     QVERIFY(!x.isEmpty());
-    // The bursts of sound, in samples at 22050 Hz, found by their level over 2 ms windows.
-    constexpr int rate = 22050, window = rate / 500;
-    qint16 peak = 0;
+    // The bursts of sound, sample by sample at 22050 Hz: a burst runs from the first sample
+    // above a quarter of the peak to the last one, and bursts are apart by more than 5 ms.
+    constexpr int rate = 22050;
+    int peak = 0;
     for (qint16 v : x)
-        peak = std::max<qint16>(peak, qint16(std::abs(int(v))));
+        peak = std::max(peak, std::abs(int(v)));
     QVERIFY(peak > 1000);
     QList<std::pair<qsizetype, qsizetype>> bursts;
-    bool in = false;
-    for (qsizetype from = 0; from + window <= x.size(); from += window) {
-        int top = 0;
-        for (qsizetype i = from; i < from + window; ++i)
-            top = std::max(top, std::abs(int(x[i])));
-        const bool loud = top > peak / 4;
-        if (loud && !in) bursts.append({from, from + window});
-        if (loud) bursts.last().second = from + window;
-        in = loud;
+    for (qsizetype i = 0; i < x.size(); ++i) {
+        if (std::abs(int(x[i])) <= peak / 4) continue;
+        if (bursts.isEmpty() || i - bursts.last().second > rate / 200)
+            bursts.append({i, i});
+        else
+            bursts.last().second = i;
     }
     QCOMPARE(bursts.size(), 2);
     const auto ms = [](qsizetype frames) { return double(frames) * 1000.0 / rate; };
     const double first = ms(bursts[0].second - bursts[0].first);
     const double second = ms(bursts[1].second - bursts[1].first);
-    qInfo("first tone %.1f ms, second %.1f ms", first, second);
-    QVERIFY2(std::abs(first - second) <= 4.0,
+    qInfo("first tone %.2f ms, second %.2f ms", first, second);
+    QVERIFY2(std::abs(first - second) <= 1.0,
              qPrintable(QStringLiteral("%1 ms then %2 ms").arg(first).arg(second)));
     // Its first samples are quiet: the fade-in was heard, not cut off.
-    const qsizetype onset = std::max<qsizetype>(0, bursts[0].first - window);
+    const qsizetype onset = std::max<qsizetype>(0, bursts[0].first - rate / 1000);
     int early = 0;
-    for (qsizetype i = onset; i < onset + window; ++i)
+    for (qsizetype i = onset; i < bursts[0].first; ++i)
         early = std::max(early, std::abs(int(x[i])));
-    QVERIFY2(early < peak / 2, qPrintable(QStringLiteral("%1 of %2").arg(early).arg(peak)));
+    QVERIFY2(early < peak / 4, qPrintable(QStringLiteral("%1 of %2").arg(early).arg(peak)));
 }
 
 void TestTonesE2e::goesAtOnceWhileTheServerTakesNothing_data() {
