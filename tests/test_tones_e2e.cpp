@@ -74,6 +74,7 @@ private slots:
     void firstToneWhole();
     void goesAtOnceWhileTheServerTakesNothing_data();
     void goesAtOnceWhileTheServerTakesNothing();
+    void serverThatStopsTakingSamplesIsSaid();
     void noServer();
     void serverThatNeverAnswers();
 };
@@ -188,6 +189,35 @@ void TestTonesE2e::goesAtOnceWhileTheServerTakesNothing() {
     qInfo("the player went %lld ms after it was told to", ms);
     QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
     QTRY_COMPARE(threadCount(), threadsBefore);
+}
+
+// A string played into a sink that is suspended under it does not wait for ever: the player
+// says the output failed, and plays again once the sink is back.
+void TestTonesE2e::serverThatStopsTakingSamplesIsSaid() {
+    testsupport::PrivatePulse pulse;
+    if (const QString why = pulse.start(); !why.isEmpty()) QSKIP(qPrintable(why));
+    pulse.useInThisProcess();
+    TonePlayer player;
+    QSignalSpy started(&player, &TonePlayer::started);
+    QSignalSpy error(&player, &TonePlayer::error);
+    QSignalSpy finished(&player, &TonePlayer::finished);
+    player.play("1234567890");
+    QVERIFY(started.wait(5000));
+    QString why = pulse.pactl({"suspend-sink", "callnest_test", "1"});
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(error.wait(5000));
+    qInfo("told after %lld ms", clock.elapsed());
+    QCOMPARE(error.at(0).at(0).toString(), QStringLiteral("Sound output failed"));
+    QVERIFY(!player.isPlaying());
+    QCOMPARE(finished.count(), 0);
+
+    why = pulse.pactl({"suspend-sink", "callnest_test", "0"});
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    player.play("5");
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(error.count(), 1);
 }
 
 void TestTonesE2e::noServer() {
