@@ -138,6 +138,8 @@ void TonePlayer::Shared::run() {
 }
 
 bool TonePlayer::Shared::play(const Job& job) {
+    // A stop that came between strings must not cut this one's first block.
+    output->clearInterrupt();
     ToneRenderer renderer(job.plan, job.rate, job.fade);
     QList<int16_t> block(std::max(1, job.rate * blockMs / 1000));
     while (!renderer.atEnd()) {

@@ -24,4 +24,7 @@ public:
     // what did not fit and returns true; an open fails). An interrupt that finds nothing
     // waiting ends the next write or drain instead.
     virtual void interrupt() {}
+    // Forgets an interrupt that found nothing waiting, so that it does not cut the start of
+    // new work short (the worker calls it as it begins a string).
+    virtual void clearInterrupt() {}
 };

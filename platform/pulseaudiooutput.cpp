@@ -292,6 +292,8 @@ bool PulseAudioOutput::write(const int16_t* samples, qsizetype frames, QString& 
 }
 
 void PulseAudioOutput::discard() {
+    // What was interrupted is thrown away now.
+    m_interrupted = false;
     if (!m_stream) return;
     m_api->loopLock(m_loop);
     // Not waited for: the server throws the samples away when it gets round to it.

@@ -46,6 +46,7 @@ public:
     bool drain(QString& error) override;
     void close() override;
     void interrupt() override;
+    void clearInterrupt() override { m_interrupted = false; }
 
     // PulseAudio's callbacks: wake whoever waits on the loop (self is the output).
     static void wake(void* self);
