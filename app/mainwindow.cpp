@@ -147,9 +147,16 @@ void fmCalNst::createControls() {
 
     m_lineStatus = new LineStatus(*m_modem, *m_platform.clock, statusBar());
     m_recorder = new CallRecorder(*m_line, *m_platform.clock, CallLog(), this);
-    // A call that could not be logged is said once, where the call's end is shown.
+    // A call that could not be logged is said beside the line state, where it stays until the
+    // next call: the result beside it is the line's, which the modem's next answer overwrites.
     connect(m_recorder, &CallRecorder::logFailed, this, [this](const QString& reason) {
-        m_lineStatus->showNote(QStringLiteral("The call could not be logged: ") + reason);
+        const QString lead = QStringLiteral("The call could not be logged: ");
+        QString shown = m_lineStatus->progressText();
+        shown.truncate(shown.indexOf(lead) >= 0 ? shown.indexOf(lead) : shown.size());
+        while (shown.endsWith(u';') || shown.endsWith(u' '))
+            shown.chop(1);
+        const QString note = lead + reason;
+        m_lineStatus->showProgress(shown.isEmpty() ? note : shown + QStringLiteral("; ") + note);
     });
 
     setWindowIcon(p.imgOnHook);

@@ -302,6 +302,7 @@ void fmPhone::Backup() {
     if (lastShownEntry < 0 || lastShownEntry >= entries.size()) return;
     if (entries[lastShownEntry].Level == 0) return;
     ShowMenu(lastShownEntry, PreviousLevel);
+    main()->callRecorder().backupTaken();
 }
 
 int fmPhone::entryOfPair(int k) const {
@@ -326,6 +327,11 @@ bool fmPhone::SendEntry(int e, bool send) {
     bool sent = true;
     if (send && !entry.Command.isEmpty()) {
         sent = false;
+        const ServiceHeader* header = currentHeader >= 0 && currentHeader < headers.size()
+                                          ? &headers[currentHeader]
+                                          : nullptr;
+        const CallRecorder::EntryInFlight logging = m->callRecorder().entryGoingOut(
+            header ? header->Service : QString(), header ? header->FileName : QString());
         // A shared phone file must not reprogram the modem; a refused command goes on like a
         // command the modem did not take.
         const QString converted = ConvertCommand(command, conversion);

@@ -184,7 +184,9 @@ private:
     void createStraightControls();
     void createStraightMenus();
     bool selectService(const QString& fileName);
-    void startGoStraight(QVector<GoStraightStep> steps, const QString& target);
+    // backups: for each step, the Backup steps taken just before it.
+    void startGoStraight(QVector<GoStraightStep> steps, const QString& target,
+                         QVector<int> backups = {});
     void dialService();
     void noteCallStart();
     bool entryMenuEvent(QEvent* e);
