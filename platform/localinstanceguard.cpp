@@ -127,10 +127,10 @@ LocalInstanceGuard::~LocalInstanceGuard() {
         ::unlink(path.constData());
 }
 
+// The user id, not $USER: that is only what the environment says, and two copies started
+// with different values would both run.
 QString LocalInstanceGuard::serverNameFor(const QString& appTitle) {
-    QString user = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME"));
-    if (user.isEmpty()) user = QString::number(getuid());
-    return appTitle + QLatin1Char('-') + user;
+    return appTitle + QLatin1Char('-') + QString::number(::getuid());
 }
 
 QString LocalInstanceGuard::socketPath() {

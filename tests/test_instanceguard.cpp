@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -25,6 +26,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -96,7 +98,7 @@ qint64 monotonicNs() {
 // `--guard NAME`: says "ready", waits for the moment it is given (a monotonic clock reading,
 // the same for every process, so that all copies start within microseconds of each other),
 // starts a guard and says "listening" or "running". A listening copy then answers until its
-// input closes, and says how many later copies asked it to come to the front.
+// input closes, and says "raised N" each time a later copy has asked it to come to the front.
 int runGuard(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     LocalInstanceGuard guard(QString::fromLocal8Bit(argv[2]));
@@ -112,14 +114,16 @@ int runGuard(int argc, char** argv) {
     std::fflush(stdout);
     if (!guard.isListening()) return 0;
     int raised = 0;
-    QObject::connect(&guard, &InstanceGuard::raiseRequested, &app, [&] { ++raised; });
+    QObject::connect(&guard, &InstanceGuard::raiseRequested, &app, [&] {
+        std::printf("raised %d\n", ++raised);
+        std::fflush(stdout);
+    });
     QSocketNotifier input(0, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
         char buffer[64];
         if (::read(0, buffer, sizeof buffer) <= 0) app.quit();
     });
     app.exec();
-    std::printf("raised %d\n", raised);
     return 0;
 }
 
@@ -179,6 +183,10 @@ private slots:
     void fileIsPassed_data();
     void fileIsPassed();
     void runningProgramOpensPassedFile();
+    void secondStartEndsAtOnce_data();
+    void secondStartEndsAtOnce();
+    void keyedByUserId_data();
+    void keyedByUserId();
     void programStartsWithoutCheckAndSaysWhy();
 
 private:
@@ -224,9 +232,13 @@ void TestInstanceGuard::copiesStartedTogether() {
         QCOMPARE(outcomes.count("running"), Copies - 1);
         for (int i = 0; i < Copies; ++i)
             if (i != listening) QVERIFY(copies[i]->waitForFinished(10000));
+        // The requests are handled as the listening copy gets to them, which may be well
+        // after the copies that sent them have ended: its input stays open until the last.
+        for (int raised = 1; raised < Copies; ++raised)
+            QCOMPARE(readLineFrom(*copies[listening]), "raised " + QByteArray::number(raised));
         copies[listening]->closeWriteChannel();
-        QCOMPARE(readLineFrom(*copies[listening]), QByteArray("raised 7"));
         QVERIFY(copies[listening]->waitForFinished(10000));
+        QCOMPARE(copies[listening]->readAll(), QByteArray()); // and no more than one each
     }
 }
 
@@ -425,6 +437,107 @@ void TestInstanceGuard::runningProgramOpensPassedFile() {
     QCOMPARE(QDir::currentPath(), QDir(elsewhere.path()).canonicalPath());
     QCOMPARE(m->activeDialer(), dialer);
     QDir::setCurrent(h.dir());
+}
+
+void TestInstanceGuard::secondStartEndsAtOnce_data() {
+    QTest::addColumn<QString>("argument"); // the second start's, in a folder of its own
+    QTest::addColumn<QString>("opens");    // the service the running copy then shows, if any
+    QTest::newRow("a file") << "library.svm"
+                            << "Library";
+    QTest::newRow("a file in a folder below") << "sub/pool.svm"
+                                              << "Pool";
+    QTest::newRow("nothing") << ""
+                             << "";
+}
+
+// The real program started a second time, as a file manager does for a file: the running copy
+// takes the file, or comes to the front, and the second start ends at once without a box
+// (which would wait for an OK behind the running copy's window).
+void TestInstanceGuard::secondStartEndsAtOnce() {
+    QFETCH(QString, argument);
+    QFETCH(QString, opens);
+    const QString program = qEnvironmentVariable("CALLNEST_BIN");
+    QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
+    LocalInstanceGuard guard(LocalInstanceGuard::serverNameFor(AppTitle)); // outlives the window
+    testsupport::Harness h;
+    h.platform().instance = &guard;
+    h.copyFromSource("resources/data/standard.abc");
+    h.writeFile("bank.svm", "\"Bank\",\"555\",\"standard.abc\",\"buttons.bmp\"\r\n");
+    fmCalNst* m = h.start();
+    QVERIFY(m);
+    QVERIFY(guard.isListening());
+    QSignalSpy raised(&guard, &InstanceGuard::raiseRequested);
+
+    QTemporaryDir elsewhere;
+    QVERIFY(QDir(elsewhere.path()).mkdir("sub"));
+    for (const auto& [name, service] :
+         {std::pair{"library.svm", "Library"}, std::pair{"sub/pool.svm", "Pool"}}) {
+        QFile file(elsewhere.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("\"%1\",\"556\",\"standard.abc\",\"buttons.bmp\"\r\n")
+                       .arg(QLatin1String(service))
+                       .toLatin1());
+    }
+    QProcess second;
+    second.setWorkingDirectory(elsewhere.path());
+    QElapsedTimer clock;
+    clock.start();
+    second.start(program, argument.isEmpty() ? QStringList() : QStringList{argument});
+    const bool ended = second.waitForFinished(5000);
+    const qint64 took = clock.elapsed();
+    if (!ended) {
+        second.kill();
+        second.waitForFinished(5000);
+    }
+    QVERIFY2(ended, "the second start is still waiting");
+    qInfo("the second start ended after %lld ms", took);
+    QVERIFY2(took < 1000, "the second start took its time");
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    const QByteArray said = second.readAllStandardError();
+
+    if (opens.isEmpty()) {
+        QVERIFY(raised.wait(5000));
+        QVERIFY2(said.contains("Callnest is already running\n"), said.constData());
+        QCOMPARE(m->dialerWindows().size(), 1);
+    } else {
+        QTRY_COMPARE(m->dialerWindows().size(), 2);
+        fmPhone* dialer = m->dialerWindows()[1];
+        QVERIFY(dialer);
+        QCOMPARE(dialer->cbService->currentText(), opens);
+        QCOMPARE(m->activeDialer(), dialer);
+        QVERIFY2(!said.contains("already running"), said.constData());
+        QCOMPARE(raised.size(), 0);
+    }
+    QDir::setCurrent(h.dir());
+}
+
+void TestInstanceGuard::keyedByUserId_data() {
+    QTest::addColumn<QByteArray>("first"); // $USER of the running copy (null: not set)
+    QTest::addColumn<QByteArray>("later"); // and of the later one
+    QTest::newRow("different names") << QByteArray("alice") << QByteArray("bob");
+    QTest::newRow("set and not set") << QByteArray("alice") << QByteArray();
+    QTest::newRow("empty and a name") << QByteArray("") << QByteArray("carol");
+}
+
+// One user is one user whatever the environment calls them: a later copy started with
+// another $USER finds the copy running.
+void TestInstanceGuard::keyedByUserId() {
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, later);
+    const QString title = uniqueName();
+    std::unique_ptr<LocalInstanceGuard> running;
+    {
+        const EnvironmentValue user("USER", first);
+        running = std::make_unique<LocalInstanceGuard>(LocalInstanceGuard::serverNameFor(title));
+    }
+    QVERIFY(!startGuard(*running));
+    QVERIFY(running->isListening());
+    const EnvironmentValue user("USER", later);
+    LocalInstanceGuard another(LocalInstanceGuard::serverNameFor(title));
+    QVERIFY(startGuard(another));
+    QVERIFY(!another.isListening());
+    QVERIFY(running->name().endsWith(QLatin1Char('-') + QString::number(::getuid())));
 }
 
 void TestInstanceGuard::programStartsWithoutCheckAndSaysWhy() {
