@@ -17,6 +17,7 @@
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QUuid>
 
 #include <cstdio>
@@ -95,10 +96,11 @@ qint64 monotonicNs() {
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-// `--guard NAME`: says "ready", waits for the moment it is given (a monotonic clock reading,
-// the same for every process, so that all copies start within microseconds of each other),
-// starts a guard and says "listening" or "running". A listening copy then answers until its
-// input closes, and says "raised N" each time a later copy has asked it to come to the front.
+// `--guard NAME [BUSY]`: says "ready", waits for the moment it is given (a monotonic clock
+// reading, the same for every process, so that all copies start within microseconds of each
+// other), starts a guard and says "listening" or "running". A listening copy is then busy for
+// BUSY milliseconds (0 if not given) before it answers, until its input closes, and says
+// "raised N" each time a later copy has asked it to come to the front.
 int runGuard(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     LocalInstanceGuard guard(QString::fromLocal8Bit(argv[2]));
@@ -113,6 +115,7 @@ int runGuard(int argc, char** argv) {
     std::printf("%s\n", other ? "running" : guard.isListening() ? "listening" : "unguarded");
     std::fflush(stdout);
     if (!guard.isListening()) return 0;
+    if (argc > 3) QThread::msleep(QByteArray(argv[3]).toULong());
     int raised = 0;
     QObject::connect(&guard, &InstanceGuard::raiseRequested, &app, [&] {
         std::printf("raised %d\n", ++raised);
@@ -175,6 +178,7 @@ class TestInstanceGuard : public QObject {
     Q_OBJECT
 private slots:
     void init();
+    void copiesStartedTogether_data();
     void copiesStartedTogether();
     void whatIsThere_data();
     void whatIsThere();
@@ -203,16 +207,30 @@ void TestInstanceGuard::init() {
         std::make_unique<EnvironmentValue>("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
 }
 
-// Eight copies told to start at the same moment, ten times over: one listens, the others find
-// it and ask it to come to the front.
+void TestInstanceGuard::copiesStartedTogether_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("rounds");
+    QTest::addColumn<int>("busyMs"); // how long the listening copy leaves its connections waiting
+    QTest::newRow("eight") << 8 << 10 << 0;
+    // More than a small queue of connections holds, as a file manager starts them for as many
+    // files chosen.
+    QTest::newRow("forty, the first one busy") << 40 << 2 << 500;
+}
+
+// Copies told to start at the same moment, round after round: one listens, the others find it
+// and ask it to come to the front.
 void TestInstanceGuard::copiesStartedTogether() {
-    constexpr int Copies = 8;
-    for (int round = 0; round < 10; ++round) {
+    QFETCH(int, count);
+    QFETCH(int, rounds);
+    QFETCH(int, busyMs);
+    const int Copies = count;
+    for (int round = 0; round < rounds; ++round) {
         const QString name = uniqueName();
         std::vector<std::unique_ptr<QProcess>> copies;
         for (int i = 0; i < Copies; ++i) {
             copies.push_back(std::make_unique<QProcess>());
-            copies.back()->start(QCoreApplication::applicationFilePath(), {"--guard", name});
+            copies.back()->start(QCoreApplication::applicationFilePath(),
+                                 {"--guard", name, QString::number(busyMs)});
         }
         for (auto& copy : copies)
             QCOMPARE(readLineFrom(*copy), QByteArray("ready"));
@@ -562,7 +580,7 @@ void TestInstanceGuard::programStartsWithoutCheckAndSaysWhy() {
 }
 
 int main(int argc, char** argv) {
-    if (argc == 3 && qstrcmp(argv[1], "--guard") == 0) return runGuard(argc, argv);
+    if (argc >= 3 && qstrcmp(argv[1], "--guard") == 0) return runGuard(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], "--foreign-listener") == 0) return runForeignListener(argv);
     QApplication app(argc, argv);
     TestInstanceGuard test;
