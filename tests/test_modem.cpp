@@ -632,14 +632,18 @@ void TestModem::busyPortOnActivation() {
 
 void TestModem::portMessageOnceUnderAWindowManager_data() {
     QTest::addColumn<bool>("inCall"); // the port goes in a call; else it is missing at start
-    QTest::newRow("missing at start") << false;
-    QTest::newRow("gone in a call") << true;
+    QTest::addColumn<bool>("pickUp"); // the user picks up to find it again; else it is activation
+    QTest::newRow("missing at start, back at an activation") << false << false;
+    QTest::newRow("missing at start, back at Pick Up") << false << true;
+    QTest::newRow("gone in a call, back at an activation") << true << false;
+    QTest::newRow("gone in a call, back at Pick Up") << true << true;
 }
 
 // The message tells the user to open Modem Setup: it shows once, and the setup can be reached.
-// A port that comes back is taken at the next activation.
+// A port that comes back is taken at the next activation, or when the user picks up.
 void TestModem::portMessageOnceUnderAWindowManager() {
     QFETCH(bool, inCall);
+    QFETCH(bool, pickUp);
     // The setup dialog says in its own words that the port it shows is missing.
     const auto told = [](const ScriptedDialogs& dialogs) {
         return int(std::count_if(dialogs.messages().begin(), dialogs.messages().end(),
@@ -689,17 +693,36 @@ void TestModem::portMessageOnceUnderAWindowManager() {
     dialogs.activateWindowsUnderClosedBoxes();
     QCOMPARE(told(dialogs), 1);
 
+    int expected = 1;
+    if (pickUp) { // asked for by the user, it is told again
+        d->mnuReceiver->trigger();
+        QCOMPARE(told(dialogs), ++expected);
+        QCOMPARE(m->line().hookState(), HookState::OnHook);
+        dialogs.activateWindowsUnderClosedBoxes();
+        QCOMPARE(told(dialogs), expected);
+    }
+
     h.modem().makeUnavailable(1, false);
-    QCoreApplication::sendEvent(m, &activation);
-    QVERIFY(m->line().isOpen());
+    if (pickUp) {
+        d->mnuReceiver->trigger();
+        QVERIFY(m->line().isOpen());
+        QCOMPARE(m->line().hookState(), HookState::OffHook);
+        QCOMPARE(h.modem().writtenLines().constLast(), QStringLiteral("ATH1;"));
+        d->mnuReceiver->trigger();
+        QCOMPARE(m->line().hookState(), HookState::OnHook);
+    } else {
+        QCoreApplication::sendEvent(m, &activation);
+        QVERIFY(m->line().isOpen());
+    }
     QVERIFY(m->line().sendCommand("H0"));
-    // Told again only when it fails anew after having opened.
+    // Told again when it fails anew after having opened.
     h.modem().setDefaultAnswer(ScriptedModem::Answer::vanishing());
     h.modem().makeUnavailable(1);
     QVERIFY(!m->line().sendCommand("M1"));
-    QTRY_COMPARE(told(dialogs), 2);
+    ++expected;
+    QTRY_COMPARE(told(dialogs), expected);
     dialogs.activateWindowsUnderClosedBoxes();
-    QCOMPARE(told(dialogs), 2);
+    QCOMPARE(told(dialogs), expected);
 }
 
 void TestModem::timerOnlyHangsUp() {
