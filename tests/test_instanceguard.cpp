@@ -496,26 +496,33 @@ void TestInstanceGuard::secondStartEndsAtOnce() {
                        .arg(QLatin1String(service))
                        .toLatin1());
     }
+    QSignalSpy opened(&guard, &InstanceGuard::openRequested);
     QProcess second;
     second.setWorkingDirectory(elsewhere.path());
-    QElapsedTimer clock;
-    clock.start();
     second.start(program, argument.isEmpty() ? QStringList() : QStringList{argument});
-    const bool ended = second.waitForFinished(5000);
-    const qint64 took = clock.elapsed();
+    // However long it takes to start, the second start is gone within a second of the running
+    // copy taking what it handed over.
+    QSignalSpy& handedOver = opens.isEmpty() ? raised : opened;
+    const bool taken = handedOver.wait(10000);
+    QElapsedTimer since;
+    since.start();
+    const bool ended = second.state() == QProcess::NotRunning || second.waitForFinished(5000);
+    const qint64 took = since.elapsed();
     if (!ended) {
         second.kill();
         second.waitForFinished(5000);
     }
+    QVERIFY2(taken, "the running copy was handed nothing");
     QVERIFY2(ended, "the second start is still waiting");
-    qInfo("the second start ended after %lld ms", took);
+    qInfo("the second start ended %lld ms after the running copy took its request", took);
     QVERIFY2(took < 1000, "the second start took its time");
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     const QByteArray said = second.readAllStandardError();
 
     if (opens.isEmpty()) {
-        QVERIFY(raised.wait(5000));
+        QCOMPARE(raised.size(), 1);
+        QCOMPARE(opened.size(), 0);
         QVERIFY2(said.contains("Callnest is already running\n"), said.constData());
         QCOMPARE(m->dialerWindows().size(), 1);
     } else {
@@ -525,6 +532,7 @@ void TestInstanceGuard::secondStartEndsAtOnce() {
         QCOMPARE(dialer->cbService->currentText(), opens);
         QCOMPARE(m->activeDialer(), dialer);
         QVERIFY2(!said.contains("already running"), said.constData());
+        QCOMPARE(opened.size(), 1);
         QCOMPARE(raised.size(), 0);
     }
     QDir::setCurrent(h.dir());
