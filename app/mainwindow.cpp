@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace {
 // Control positions in twips, as the toolbar was designed.
@@ -166,6 +167,9 @@ void fmCalNst::createControls() {
 // The window shows the line's state; it never keeps a copy of its own.
 void fmCalNst::connectLine() {
     Line* l = m_line;
+    connect(l, &Line::portStateChanged, this, [this](PortState state) {
+        if (state == PortState::Open) m_lineProblemTold = false;
+    });
     connect(l, &Line::resultChanged, this,
             [this](int, const QString& text) { txResult->setText(text); });
     connect(l, &Line::problem, this, &fmCalNst::showLineProblem);
@@ -214,6 +218,7 @@ void fmCalNst::useLine(LineKind kind) {
     disconnect(m_line, nullptr, this, nullptr);
     disconnect(m_line, nullptr, hscVolume, nullptr);
     m_line = next;
+    m_lineProblemTold = false; // what was told was about the other line
     connectLine();
     m_lineStatus->setLine(*m_line);
     m_recorder->setLine(*m_line);
@@ -280,6 +285,12 @@ void fmCalNst::showBackupPicture(bool available) {
 
 void fmCalNst::showLineProblem(const QString& text) {
     if (m_closingDown) return;
+    if (m_openingByItself && m_lineProblemTold) {
+        m_lineStatus->showNote(text.section(QLatin1Char('\n'), 0, 0));
+        return;
+    }
+    // Set before the box shows: a window manager activates windows while it is open, too.
+    m_lineProblemTold = true;
     MsgBox(text, MsgButtons::Ok, MsgIcon::Stop, AppTitle);
 }
 
@@ -301,10 +312,10 @@ void fmCalNst::layoutToolbar() {
 bool fmCalNst::Form_Load() {
     // 1. One copy of the program at a time.
     if (m_platform.instance) {
-        if (m_platform.instance->anotherIsRunning(m_commandLine)) {
-            MsgBox(QStringLiteral("Callnest is already running"));
-            return false;
-        }
+        // The running copy takes the file (or, without one, comes to the front), and this
+        // copy ends at once. A message box here would wait behind the running copy's window
+        // for an OK nobody sees, and keep the file manager that started this copy waiting.
+        if (m_platform.instance->anotherIsRunning(m_commandLine)) return false;
         m_platform.instance->listen();
         if (!m_platform.instance->problem().isEmpty())
             MsgBox(m_platform.instance->problem(), MsgButtons::Ok, MsgIcon::Exclamation);
@@ -585,7 +596,11 @@ void fmCalNst::OpenPortIfNeeded() {
         m_openWhenPainted = true;
         return;
     }
+    // A port that came back is found on the next activation, without a word when it is
+    // still missing: the user was told, and can choose another in Modem Setup.
+    const bool wasOpening = std::exchange(m_openingByItself, true);
     m_line->open();
+    m_openingByItself = wasOpening;
 }
 
 // The port opening asked for before the first paint, posted behind the events already waiting.

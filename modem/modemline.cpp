@@ -284,7 +284,7 @@ void ModemLine::toggleHook(const QString& number) {
         hangUp();
         return;
     }
-    reopenIfLost();
+    reopenIfClosed();
     m_dialCancelled = false;
     setHookState(HookState::OffHook);
     setCallState(CallState::Dialing, number, m_clock.nowMs());
@@ -343,9 +343,8 @@ void ModemLine::cancelDial() {
     endDial(QStringLiteral("Cancelled"), false);
 }
 
-bool ModemLine::reopenIfLost() {
-    if (portState() != PortState::Lost) return isOpen();
-    return open();
+bool ModemLine::reopenIfClosed() {
+    return isOpen() || open();
 }
 
 // "H0", and once the modem has answered the line is on hook and the volume back at its middle.
@@ -384,7 +383,7 @@ void ModemLine::initialise() {
 
 // A call in progress is hung up first: Reset must never leave the line off hook.
 void ModemLine::reset() {
-    reopenIfLost();
+    reopenIfClosed();
     if (callState() == CallState::Dialing)
         cancelDial();
     else if (isOffHook())

@@ -133,8 +133,9 @@ private:
     // A failed or cancelled dial: the line goes on hook (H0 where the modem may hold it).
     void endDial(const QString& reason, bool sendHangUp);
     void cancelDial();
-    // A lost port is opened again by the next action that needs it.
-    bool reopenIfLost();
+    // A port that is not open (lost, or missing when it was last tried) is opened again by
+    // the next action that needs it: the user may have plugged the modem in meanwhile.
+    bool reopenIfClosed();
     void postInit();
     void showResult(int code);
     int timeoutFor(const QString& command) const;
