@@ -224,11 +224,11 @@ GateVerdict allowListVerdict(QByteArrayView s, bool offHook) {
             } else {
                 j = argumentEnd(s, j);
             }
-            const bool allowed = std::any_of(
-                std::begin(kTimingRegisters), std::end(kTimingRegisters),
-                [&](const TimingRegister& r) {
-                    return r.number == reg && value >= r.low && value <= r.high;
-                });
+            const bool allowed =
+                std::any_of(std::begin(kTimingRegisters), std::end(kTimingRegisters),
+                            [&](const TimingRegister& r) {
+                                return r.number == reg && value >= r.low && value <= r.high;
+                            });
             if (!allowed) return verdict(Kind::NotAllowed, Reason::Other, s.sliced(i, j - i));
             i = j;
             continue;

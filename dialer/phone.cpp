@@ -459,8 +459,7 @@ void fmPhone::ToggleHook() {
     // The line's gate has the last word on a number (one longer than the modem takes).
     const GateVerdict& refusal = line.lastRefusal();
     if (!refusal.passes() && refusal.kind != GateVerdict::Kind::DataCall)
-        m->MsgBox(GateMessage(refusal, number, file), MsgButtons::Ok,
-                  MsgIcon::Exclamation);
+        m->MsgBox(GateMessage(refusal, number, file), MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
 // ---- other menu commands ----

@@ -140,7 +140,8 @@ void ModemChannel::startHead() {
     const std::shared_ptr<Request> head = m_queue.first();
     const bool leaves = head->guardMs > 0 || head->dtrDropMs > 0;
     if (m_gate) {
-        const GateVerdict verdict = m_gate(Outgoing{head->line, head->command, head->origin, leaves});
+        const GateVerdict verdict =
+            m_gate(Outgoing{head->line, head->command, head->origin, leaves});
         if (!verdict.passes()) {
             head->result.verdict = verdict;
             finishHead(Outcome::Refused, CommError::None);

@@ -32,8 +32,7 @@ ModemSettings ReadModemSettings(const ProfileFile& ini) {
     s.stopBits = ini.readString(section, QStringLiteral("StopBits"), s.stopBits, 254);
     s.dialPrefix = ini.readString(section, QStringLiteral("Prefix"), QString(), 254);
     s.timeoutSeconds = ini.readInt(section, QStringLiteral("Timeout"), 0);
-    const int buffer =
-        ini.readInt(section, QStringLiteral("CommandBuffer"), kDefaultCommandBuffer);
+    const int buffer = ini.readInt(section, QStringLiteral("CommandBuffer"), kDefaultCommandBuffer);
     s.commandBuffer = buffer >= 8 && buffer <= 1024 ? buffer : kDefaultCommandBuffer;
     return s;
 }

@@ -26,8 +26,15 @@ struct GateVerdict {
         // The modem is in a data call: whatever is written goes to the far end as data.
         DataCall,
     };
-    enum class Reason { None, StoredSettings, Other, SecondCommandLine, EscapeSequence,
-                        NotPrintable, TooLong };
+    enum class Reason {
+        None,
+        StoredSettings,
+        Other,
+        SecondCommandLine,
+        EscapeSequence,
+        NotPrintable,
+        TooLong
+    };
     Kind kind = Kind::Pass;
     Reason reason = Reason::None;
     // The command the verdict is about, as the modem reads it ("S0=1", "&W", "AT", "+++"),

@@ -52,7 +52,7 @@ void TestRegressions::keptInput_data() {
     QTest::addColumn<QString>("path");
     const QDir corpus(testsupport::sourcePath(QStringLiteral("tests/fuzz/corpus")));
     int rows = 0;
-    const QStringList targets{QStringLiteral("profile"), QStringLiteral("convert"),
+    const QStringList targets{QStringLiteral("profile"),     QStringLiteral("convert"),
                               QStringLiteral("modemanswer"), QStringLiteral("answerreader"),
                               QStringLiteral("dialfilter"),  QStringLiteral("fieldreader"),
                               QStringLiteral("phonefile"),   QStringLiteral("gate")};

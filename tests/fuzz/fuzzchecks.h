@@ -563,8 +563,10 @@ inline QString checkGateInput(const QByteArray& input) {
     bool inDial = false;
     for (const QChar c : std::as_const(bare)) {
         const char b = char(c.unicode());
-        if (b == 'D') inDial = true;
-        else if (b == ';') inDial = false;
+        if (b == 'D')
+            inDial = true;
+        else if (b == ';')
+            inDial = false;
         const bool ok = inDial ? std::strchr("0123456789*#ABCDWPT,@!-()./", b) != nullptr
                                : std::strchr("0123456789SLMX=;", b) != nullptr;
         if (!ok) return QStringLiteral("%1 passed with %2").arg(command, c);
