@@ -96,6 +96,8 @@ private slots:
 
     void dataCallLeftByTheEscape();
     void dataCallLeftByDtr();
+    void everyEndingLeavesADataCall_data();
+    void everyEndingLeavesADataCall();
     void noCarrierStopsGoStraight();
 };
 
@@ -466,6 +468,37 @@ void TestGate::dataCallLeftByDtr() {
     QCOMPARE(writes[3].bytes, QByteArray("ATL2;\r\n"));
     // Guard, +++, the wait for an answer (guard and two seconds), then DTR's half second.
     QVERIFY(writes[2].ms - writes[1].ms >= 1000 + 2000 + 500);
+}
+
+void TestGate::everyEndingLeavesADataCall_data() {
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("reset") << "reset" << QStringList{"ATH0;", "ATX3EVM1S6=0;"};
+    QTest::newRow("exit") << "exit" << QStringList{"ATX3EVM1S6=0H0;"};
+    QTest::newRow("closing the last dialer") << "close" << QStringList{"ATH0;", "ATL2;",
+                                                                       "ATX3EVM1S6=0;"};
+}
+
+void TestGate::everyEndingLeavesADataCall() {
+    QFETCH(QString, ending);
+    QFETCH(QStringList, after);
+    Rig r;
+    QVERIFY(r.start(bankFile("1")));
+    r.h.modem().setAnswer(QStringLiteral("ATDT5550123;"), Answer::text("1\r"));
+    r.dialer->mnuReceiver->trigger();
+    QVERIFY(r.main->line().isDataCall());
+    if (ending == u"reset")
+        r.dialer->mnuReset->trigger();
+    else if (ending == u"exit")
+        QVERIFY(r.main->close());
+    else
+        r.dialer->close();
+    testsupport::drainEvents();
+    QStringList written;
+    for (const ScriptedModem::Write& w : r.h.modem().writes())
+        written << QString::fromLatin1(w.bytes).trimmed();
+    QCOMPARE(written, QStringList({"ATDT5550123;", "+++"}) + after);
+    QVERIFY(!r.main->line().isOffHook());
 }
 
 // NO CARRIER answering a step ends the call and the sequence: nothing more is sent.
