@@ -105,6 +105,22 @@ ModemChannel::Result ModemChannel::dropDtr(int ms, Finished finished) {
     return wait(std::move(request));
 }
 
+void ModemChannel::postEscape(int guardMs, int answerMs, bool first, Finished finished) {
+    auto request = std::make_shared<Request>();
+    request->line = "+++";
+    request->guardMs = guardMs;
+    request->timeoutMs = answerMs;
+    request->finished = std::move(finished);
+    enqueue(request, first);
+}
+
+void ModemChannel::postDtrDrop(int ms, bool first, Finished finished) {
+    auto request = std::make_shared<Request>();
+    request->dtrDropMs = ms;
+    request->finished = std::move(finished);
+    enqueue(request, first);
+}
+
 void ModemChannel::post(const QByteArray& line, int timeoutMs, bool first, Finished finished) {
     auto request = std::make_shared<Request>();
     request->line = line;
@@ -414,6 +430,14 @@ void ModemLine::toggleHook(const QString& number) {
 // this, and finds the line on hook if the dial failed.
 void ModemLine::onDialFinished(const ModemChannel::Result& result) {
     if (m_dialCancelled) {
+        // The far end answered before the modem gave up: it is in data mode now, and H0 would
+        // go to the far end as data.
+        if (result.outcome == ModemChannel::Outcome::Answered && isConnect(result.code)) {
+            m_dataMode = true;
+            postLeaveDataMode();
+            endDial(QStringLiteral("Cancelled"), false);
+            return;
+        }
         endDial(QStringLiteral("Cancelled"), true);
         return;
     }
@@ -512,6 +536,28 @@ bool ModemLine::leaveDataMode() {
     m_dataMode = false;
     postInit();
     return false;
+}
+
+// Queued ahead of everything else, in order: the escape, then H0 once the modem is in its
+// command state again, or DTR dropped and the modem set up again when it does not answer.
+void ModemLine::postLeaveDataMode() {
+    const int guard = m_settings.escapeGuardMs();
+    m_channel->postEscape(guard + GuardMarginMs, guard + AbortWaitMs, true,
+                          [this](const ModemChannel::Result& result) {
+                              const bool left = result.outcome == ModemChannel::Outcome::Answered &&
+                                                (result.code == 0 || result.code == NoCarrierCode);
+                              if (left) {
+                                  m_dataMode = false;
+                                  m_channel->post(ModemCommandLine(QStringLiteral("H0")),
+                                                  timeoutFor(QStringLiteral("H0")), true);
+                                  return;
+                              }
+                              m_channel->postDtrDrop(DtrDropMs, true,
+                                                     [this](const ModemChannel::Result&) {
+                                                         m_dataMode = false;
+                                                         postInit();
+                                                     });
+                          });
 }
 
 void ModemLine::endCall(const QString& reason) {

@@ -64,6 +64,9 @@ public:
     Result escape(int guardMs, int answerMs, Finished finished = {});
     // Drops DTR for ms, then raises it: a modem that no longer answers hangs up.
     Result dropDtr(int ms, Finished finished = {});
+    // The same two, queued for nobody waiting; first as for post().
+    void postEscape(int guardMs, int answerMs, bool first, Finished finished = {});
+    void postDtrDrop(int ms, bool first, Finished finished = {});
     // Queues a line nobody waits for; first puts it ahead of every queued line (but behind the
     // one on the wire).
     void post(const QByteArray& line, int timeoutMs, bool first = false, Finished finished = {});
@@ -172,6 +175,8 @@ private:
     // The modem reported the call gone (NO CARRIER): the line goes on hook, nothing more of
     // the call is sent.
     void endCall(const QString& reason);
+    // The same for a data call nobody waits on: the escape, then H0 (or DTR), all queued.
+    void postLeaveDataMode();
     void onStrayResult(int code);
     void onDialFinished(const ModemChannel::Result& result);
     // A failed or cancelled dial: the line goes on hook (H0 where the modem may hold it).

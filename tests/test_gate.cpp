@@ -9,6 +9,7 @@
 #include "dialer/phone.h"
 #include "modem/modemline.h"
 #include "modem/modemsettings.h"
+#include "platform/clock.h"
 #include "platform/profilefile.h"
 #include "support/manualclock.h"
 #include "support/scripteddialogs.h"
@@ -98,6 +99,7 @@ private slots:
     void dataCallLeftByDtr();
     void everyEndingLeavesADataCall_data();
     void everyEndingLeavesADataCall();
+    void cancelledDialThatConnects();
     void noCarrierStopsGoStraight();
 };
 
@@ -475,8 +477,8 @@ void TestGate::everyEndingLeavesADataCall_data() {
     QTest::addColumn<QStringList>("after");
     QTest::newRow("reset") << "reset" << QStringList{"ATH0;", "ATX3EVM1S6=0;"};
     QTest::newRow("exit") << "exit" << QStringList{"ATX3EVM1S6=0H0;"};
-    QTest::newRow("closing the last dialer") << "close" << QStringList{"ATH0;", "ATL2;",
-                                                                       "ATX3EVM1S6=0;"};
+    QTest::newRow("closing the last dialer")
+        << "close" << QStringList{"ATH0;", "ATL2;", "ATX3EVM1S6=0;"};
 }
 
 void TestGate::everyEndingLeavesADataCall() {
@@ -498,6 +500,25 @@ void TestGate::everyEndingLeavesADataCall() {
     for (const ScriptedModem::Write& w : r.h.modem().writes())
         written << QString::fromLatin1(w.bytes).trimmed();
     QCOMPARE(written, QStringList({"ATDT5550123;", "+++"}) + after);
+    QVERIFY(!r.main->line().isOffHook());
+}
+
+// Hang Up while the dial waits, and the far end answers CONNECT before the modem gave up: the
+// modem is in data mode, so H0 waits for the escape.
+void TestGate::cancelledDialThatConnects() {
+    Rig r;
+    QVERIFY(r.start(bankFile("1")));
+    r.h.modem().setAnswer(QStringLiteral("ATDT5550123;"), Answer::text("1\r", 1000));
+    std::unique_ptr<ClockTimer> later = r.h.clock().createTimer();
+    connect(later.get(), &ClockTimer::timeout, r.dialer, [&] { r.dialer->mnuReceiver->trigger(); });
+    later->start(std::chrono::milliseconds(100));
+    r.dialer->mnuReceiver->trigger();
+    QCOMPARE(r.status(), QStringLiteral("Ended: Cancelled"));
+    r.h.clock().advance(10000);
+    QStringList written;
+    for (const ScriptedModem::Write& w : r.h.modem().writes())
+        written << QString::fromLatin1(w.bytes).trimmed();
+    QCOMPARE(written, (QStringList{"ATDT5550123;", "", "+++", "ATH0;"}));
     QVERIFY(!r.main->line().isOffHook());
 }
 
