@@ -89,36 +89,39 @@ ModemChannel::Result ModemChannel::transact(const QByteArray& line, int timeoutM
     return wait(std::move(request));
 }
 
-ModemChannel::Result ModemChannel::escape(int guardMs, int answerMs, Finished finished) {
-    auto request = std::make_shared<Request>();
+namespace {
+std::shared_ptr<ModemChannel::Request> escapeRequest(int guardMs, int answerMs,
+                                                     ModemChannel::Finished finished) {
+    auto request = std::make_shared<ModemChannel::Request>();
     request->line = "+++";
     request->guardMs = guardMs;
     request->timeoutMs = answerMs;
     request->finished = std::move(finished);
-    return wait(std::move(request));
+    return request;
+}
+
+std::shared_ptr<ModemChannel::Request> dtrRequest(int ms, ModemChannel::Finished finished) {
+    auto request = std::make_shared<ModemChannel::Request>();
+    request->dtrDropMs = ms;
+    request->finished = std::move(finished);
+    return request;
+}
+} // namespace
+
+ModemChannel::Result ModemChannel::escape(int guardMs, int answerMs, Finished finished) {
+    return wait(escapeRequest(guardMs, answerMs, std::move(finished)));
 }
 
 ModemChannel::Result ModemChannel::dropDtr(int ms, Finished finished) {
-    auto request = std::make_shared<Request>();
-    request->dtrDropMs = ms;
-    request->finished = std::move(finished);
-    return wait(std::move(request));
+    return wait(dtrRequest(ms, std::move(finished)));
 }
 
 void ModemChannel::postEscape(int guardMs, int answerMs, bool first, Finished finished) {
-    auto request = std::make_shared<Request>();
-    request->line = "+++";
-    request->guardMs = guardMs;
-    request->timeoutMs = answerMs;
-    request->finished = std::move(finished);
-    enqueue(request, first);
+    enqueue(escapeRequest(guardMs, answerMs, std::move(finished)), first);
 }
 
 void ModemChannel::postDtrDrop(int ms, bool first, Finished finished) {
-    auto request = std::make_shared<Request>();
-    request->dtrDropMs = ms;
-    request->finished = std::move(finished);
-    enqueue(request, first);
+    enqueue(dtrRequest(ms, std::move(finished)), first);
 }
 
 void ModemChannel::post(const QByteArray& line, int timeoutMs, bool first, Finished finished) {

@@ -76,8 +76,6 @@ public:
     QByteArray lineOnWire() const;
     // Number of commands written or waiting to be written.
     int pending() const { return static_cast<int>(m_queue.size()); }
-    // Every byte the channel has written; a second escape guard counts from the last one.
-    qint64 lastWriteMs() const { return m_lastWriteMs; }
     bool busy() const { return !m_queue.isEmpty(); }
     // A fresh opening: nothing of what the old one half-read belongs to it.
     void portOpened() { m_reader.reset(); }
@@ -88,8 +86,11 @@ signals:
     // A result nobody asked for (NO CARRIER when the far end hangs up).
     void strayResult(int code);
 
-private:
+public:
+    // One command line, escape or DTR drop of the queue.
     struct Request;
+
+private:
     // Where the head of the queue is: waiting out a guard time before it is written, on the
     // wire waiting for its answer, or holding DTR down.
     enum class Phase { Idle, Guard, Wire, Dtr };
@@ -107,6 +108,7 @@ private:
     QList<std::shared_ptr<Request>> m_queue; // the head is on the wire
     std::unique_ptr<ClockTimer> m_timer;
     Phase m_phase = Phase::Idle;
+    // When the last byte went out: the escape's guard time counts from it.
     qint64 m_lastWriteMs = 0;
     Gate m_gate;
     // Reads the modem's output whole: echo dropped, results of every framing, rings apart.
