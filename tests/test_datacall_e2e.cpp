@@ -79,8 +79,7 @@ void TestDataCallEndToEnd::connectThenHangUp() {
     // The volume goes back to its middle as after every hang-up.
     const QStringList expected{"AT" + kInit + ";", "ATDT5550123;", "+++", "ATH0;", "ATL2;",
                                "AT" + kInit + ";"};
-    QTest::qWaitFor([&] { return c.sim.logLines().size() >= expected.size(); }, 5000);
-    QCOMPARE(c.sim.logLines().join(u'|'), expected.join(u'|'));
+    QTRY_COMPARE_WITH_TIMEOUT(c.sim.logLines().join(u'|'), expected.join(u'|'), 5000);
     const auto timed = c.sim.timedLog();
     const double escape = timed[2].first - timed[1].first;
     QVERIFY2(escape >= 2 * kGuardMs, qPrintable(QStringLiteral("+++ after %1 ms").arg(escape)));
