@@ -37,8 +37,10 @@ struct CommandCheck {
 };
 
 // command: the text that goes between "AT" and ";", such as ConvertCommand gives it (the
-// literal text of a brace command, or "DT" and the converted number). The first refused
-// command found, reading from the left; ok() when there is none.
+// literal text of a brace command, or "DT" and the converted number). The first command found
+// that would store or reset the modem's settings or start another command line, reading from
+// the left; ok() when there is none. The gate refuses all of these and far more; this reading
+// of them is kept apart so the checks can hold the gate to it.
 CommandCheck CheckModemCommand(const QString& command);
 
 // Whether the command line holds a dial command ("D", with or without T or P). The line may
@@ -51,7 +53,7 @@ bool CommandDials(const QString& commandLine);
 // when the conversion table translates it, and translates it into dial characters only
 // (1-800-FLOWERS with a keypad table). Everything else (";" and "&" above all) is refused.
 // Only the number's own characters are looked at: a table that turns a digit into ";&W" is
-// caught by CheckModemCommand on the converted command.
+// caught by the gate (CheckOutgoingCommand) on the converted command.
 std::optional<QChar> FirstNonDialCharacter(const QString& number, const ConversionTable& table);
 
 // The number as it is dialled: letters that are no dial characters go through the conversion
