@@ -56,6 +56,7 @@ class TestDataCallEndToEnd : public QObject {
     Q_OBJECT
 private slots:
     void connectThenHangUp();
+    void farEndHangsUp_data();
     void farEndHangsUp();
     void noCarrierAnsweringTones();
 };
@@ -85,12 +86,22 @@ void TestDataCallEndToEnd::connectThenHangUp() {
     QVERIFY2(escape >= 2 * kGuardMs, qPrintable(QStringLiteral("+++ after %1 ms").arg(escape)));
 }
 
+void TestDataCallEndToEnd::farEndHangsUp_data() {
+    QTest::addColumn<bool>("data");
+    QTest::newRow("voice call") << false;
+    // The modem is back in its command state by itself: no escape is needed.
+    QTest::newRow("data call") << true;
+}
+
 void TestDataCallEndToEnd::farEndHangsUp() {
+    QFETCH(bool, data);
     Call c;
-    QVERIFY2(c.start({QStringLiteral("--hangup-after"), QStringLiteral("400000")}),
-             "the call could not be set up");
+    QStringList arguments{QStringLiteral("--hangup-after"), QStringLiteral("400000")};
+    if (data) arguments << QStringLiteral("--data-line");
+    QVERIFY2(c.start(arguments), "the call could not be set up");
     c.dialer->mnuReceiver->trigger();
     QCOMPARE(c.main->line().callState(), CallState::InCall);
+    QCOMPARE(c.main->line().isDataCall(), data);
     QTRY_COMPARE_WITH_TIMEOUT(c.status(), QStringLiteral("Ended: No Carrier"), 5000);
     QCOMPARE(c.main->line().hookState(), HookState::OnHook);
     QCOMPARE(c.dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
