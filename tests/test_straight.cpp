@@ -442,8 +442,9 @@ void TestStraight::doubleClickGoesAllTheWay() {
     QListWidget* list = f.panel()->results();
     QWidget* viewport = list->viewport();
     const QPoint at = list->visualItemRect(list->item(0)).center();
+    // A voice dial is answered OK; CONNECT would make it a data call.
     f.h.modem().setAnswer(QStringLiteral("ATDT555-0123;"),
-                          ScriptedModem::Answer::text("1\r", 1000));
+                          ScriptedModem::Answer::text("0\r", 1000));
     Line& line = f.main()->line();
     QObject releaser;
     connect(&line, &Line::callStateChanged, &releaser, [&] {
