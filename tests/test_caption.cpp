@@ -3,6 +3,7 @@
 // every caption it hands the window system, which no test on the offscreen platform sees.
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -71,10 +72,18 @@ void TestCaption::mainWindowCaption() {
     program.start(qEnvironmentVariable("CALLNEST_BIN"), QStringList());
     QVERIFY(program.waitForStarted(5000));
 
-    const QByteArray windows = runClient(
-        QStringLiteral("xdotool"),
-        {"search", "--sync", "--onlyvisible", "--pid", QString::number(program.processId())},
-        environment);
+    // A loaded machine or a sanitizer build may take many seconds to the first window: ask
+    // again until one shows (xdotool fails while none does), within a bound.
+    QByteArray windows;
+    QElapsedTimer waited;
+    waited.start();
+    while (windows.trimmed().isEmpty() && waited.elapsed() < 90000) {
+        windows = runClient(QStringLiteral("xdotool"),
+                            {"search", "--onlyvisible", "--pid",
+                             QString::number(program.processId())},
+                            environment);
+        if (windows.trimmed().isEmpty()) QTest::qWait(200);
+    }
     QStringList names;
     for (const QByteArray& window : windows.split('\n'))
         if (!window.isEmpty())
