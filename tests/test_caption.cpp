@@ -72,34 +72,44 @@ void TestCaption::mainWindowCaption() {
     program.start(qEnvironmentVariable("CALLNEST_BIN"), QStringList());
     QVERIFY(program.waitForStarted(5000));
 
-    // A loaded machine or a sanitizer build may take many seconds to the first window: ask
-    // again until one shows (xdotool fails while none does), within a bound.
-    QByteArray windows;
+    // The names of the program's windows as the server has them, mapped or not: without a
+    // window manager the main window is unmapped while the port's message box is up.
+    const QString pid = QString::number(program.processId());
+    const auto windowNames = [&] {
+        QStringList names;
+        const QByteArray windows = runClient(QStringLiteral("xdotool"),
+                                             {"search", "--pid", pid, "--name", ""}, environment);
+        for (const QByteArray& window : windows.split('\n'))
+            if (!window.isEmpty())
+                names << QString::fromUtf8(runClient(QStringLiteral("xdotool"),
+                                                     {"getwindowname", QString::fromLatin1(window)},
+                                                     environment))
+                             .trimmed();
+        // The toolkit's own hidden windows ("Qt Selection Owner for callnest") are no caption.
+        names.removeIf([](const QString& name) {
+            return name.isEmpty() || name.startsWith(QLatin1String("Qt "));
+        });
+        return names;
+    };
+    // A loaded machine or a sanitizer build may take many seconds to its first window.
+    QStringList names;
     QElapsedTimer waited;
     waited.start();
-    while (windows.trimmed().isEmpty() && waited.elapsed() < 90000) {
-        windows = runClient(QStringLiteral("xdotool"),
-                            {"search", "--onlyvisible", "--pid",
-                             QString::number(program.processId())},
-                            environment);
-        if (windows.trimmed().isEmpty()) QTest::qWait(200);
+    while (!names.contains(QStringLiteral("Callnest")) &&
+           !names.contains(QStringLiteral("Callnest — Call Nest")) && waited.elapsed() < 90000) {
+        QTest::qWait(200);
+        names = windowNames();
     }
-    QStringList names;
-    for (const QByteArray& window : windows.split('\n'))
-        if (!window.isEmpty())
-            names << QString::fromUtf8(runClient(QStringLiteral("xdotool"),
-                                                 {"getwindowname", QString::fromLatin1(window)},
-                                                 environment))
-                         .trimmed();
     program.kill();
     program.waitForFinished(5000);
     server.kill();
     server.waitForFinished(5000);
 
     QVERIFY2(names.contains(QStringLiteral("Callnest")), qPrintable(names.join(u'|')));
-    // A message box (the port of a machine without a modem) keeps its own title too.
+    // No window has the application's name glued on; a message box (the port of a machine
+    // without a modem) keeps its own title.
     for (const QString& name : names)
-        QVERIFY2(name == u"Callnest" || name == u"Call Nest", qPrintable(name));
+        QVERIFY2(!name.endsWith(QStringLiteral(" — Call Nest")), qPrintable(name));
 }
 
 QTEST_GUILESS_MAIN(TestCaption)
