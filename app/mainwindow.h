@@ -89,6 +89,7 @@ public:
     QString fileToOpen() const override { return m_fileToOpen; }
     void setFileToOpen(const QString& name) override { m_fileToOpen = name; }
     std::optional<ServiceFolderRead> takeFolderReadAhead(const QString& pattern) override;
+    bool folderReadAheadFor(const QString& pattern) const override;
     bool whenFolderReadAhead(const QString& pattern, std::function<void()> ready) override;
     std::optional<DecodedBitmap> takeReadAheadBitmap(const QString& path) override;
     int rowsPerColumn() const override { return m_rowsPerColumn; }

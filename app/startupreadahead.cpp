@@ -63,10 +63,13 @@ void StartupReadAhead::folderDone() {
             Qt::QueuedConnection);
 }
 
+bool StartupReadAhead::canReadFolder(const QString& pattern) const {
+    return !m_pattern.isEmpty() && pattern == m_pattern && !m_folderAsked && m_applicationSaid &&
+           QCoreApplication::instance();
+}
+
 bool StartupReadAhead::whenFolderRead(const QString& pattern, std::function<void()> ready) {
-    if (pattern != m_pattern || m_folderAsked || !m_applicationSaid ||
-        !QCoreApplication::instance())
-        return false;
+    if (!canReadFolder(pattern)) return false;
     startFolder();
     if (!m_folder || !m_folder->available()) return false;
     m_ready = std::move(ready);

@@ -1,13 +1,14 @@
 #pragma once
 // What the first windows need from files, read on threads of their own: the toolbar's pictures
 // while the application and its windows are being built, and the phone files of the start-up
-// folder, with the button strip of the service the first dialer will show, beside the first
-// dialer's first paint. Each is taken once, by the window that needs it; anything not taken,
+// folder, with the button strip of the service the first dialer will show, once the first
+// dialer has been painted. Each is taken once, by the window that needs it; anything not taken,
 // or not what the window asks for, is read by the window as usual.
 //
-// The folder is not read before the windows exist: ten thousand phone files take several times
-// as long as the whole start-up, and a window that waited for them would appear that much
-// later. The first dialer asks for the folder as it loads and fills its list once it is read.
+// The folder is not read before the first window is drawn: ten thousand phone files take
+// several times as long as the whole start-up, a window that waited for them would appear
+// that much later, and the threads reading them would slow a window built beside them. The
+// first dialer asks for the folder after its first paint and fills its list once it is read.
 #include "phonefile/folderreadahead.h"
 #include "shell/pictures.h"
 
@@ -47,6 +48,8 @@ public:
     // waiting. Once only, with the application running; false when nothing is read ahead for
     // pattern (the caller reads the files itself).
     bool whenFolderRead(const QString& pattern, std::function<void()> ready);
+    // Whether whenFolderRead would read the folder of pattern.
+    bool canReadFolder(const QString& pattern) const;
     // As ServiceFolderReadAhead::take, starting the reading first if nothing asked for it yet.
     // Another pattern gets nothing and leaves the reading to the one it is for.
     std::optional<ServiceFolderRead> takeFolder(const QString& pattern);
@@ -75,8 +78,8 @@ private:
     // Who waits for the folder: the reading posts to the receiver, which lives on the
     // application's thread until the folder's thread has ended.
     std::mutex m_doneMutex;
-    bool m_folderDone = false;       // under m_doneMutex
-    QObject* m_receiver = nullptr;   // under m_doneMutex; owned by m_receiverOwner
+    bool m_folderDone = false;     // under m_doneMutex
+    QObject* m_receiver = nullptr; // under m_doneMutex; owned by m_receiverOwner
     std::unique_ptr<QObject> m_receiverOwner;
     std::function<void()> m_ready;
 };

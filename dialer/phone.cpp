@@ -155,27 +155,31 @@ void fmPhone::askForFiles() {
 }
 
 // A folder of ten thousand phone files takes several times as long to read as the window takes
-// to appear, so the window is drawn first. The list fills in once both the reading and the
-// first paint are over; a window that is not painted (minimised at start-up) gets it a moment
-// after the reading.
+// to appear, and its threads would slow the window down, so the window is drawn first: the
+// folder is read once the first paint is over, and the list fills in when it has been read. A
+// window that is not painted (minimised at start-up) has it read a moment later.
 bool fmPhone::listLater(const QString& pattern) {
-    const QPointer<fmPhone> self(this);
-    const bool later = main()->whenFolderReadAhead(pattern, [self] {
-        if (!self || self->m_laterPattern.isEmpty()) return;
-        self->m_laterRead = true;
-        if (self->m_laterPainted) {
-            self->fillLater();
-            return;
-        }
-        Clock* clock = self->main()->platform().clock;
-        self->m_laterTimer = (clock ? *clock : SystemClock()).createTimer();
-        connect(self->m_laterTimer.get(), &ClockTimer::timeout, self, &fmPhone::fillLater);
-        self->m_laterTimer->start(std::chrono::milliseconds(UnpaintedListDelayMs));
-    });
-    if (!later) return false;
+    if (!main()->folderReadAheadFor(pattern)) return false;
     m_laterPattern = pattern;
     installEventFilter(this);
+    Clock* clock = main()->platform().clock;
+    m_laterTimer = (clock ? *clock : SystemClock()).createTimer();
+    connect(m_laterTimer.get(), &ClockTimer::timeout, this, &fmPhone::readLater);
+    m_laterTimer->start(std::chrono::milliseconds(UnpaintedListDelayMs));
     return true;
+}
+
+void fmPhone::readLater() {
+    if (m_laterPattern.isEmpty() || m_laterStarted) return;
+    m_laterStarted = true;
+    m_laterTimer.reset();
+    removeEventFilter(this);
+    const QPointer<fmPhone> self(this);
+    // Taken by another window meanwhile: this one reads the folder itself, now.
+    if (!main()->whenFolderReadAhead(m_laterPattern, [self] {
+            if (self) self->fillLater();
+        }))
+        fillLater();
 }
 
 bool fmPhone::servicesPending() const {
@@ -187,10 +191,8 @@ bool fmPhone::servicesPending() const {
 // menu. Only with nothing chosen does the first service come up, as on a start-up that read
 // the folder first.
 void fmPhone::fillLater() {
-    if (m_laterPattern.isEmpty() || !m_laterRead) return;
+    if (m_laterPattern.isEmpty()) return;
     const QString pattern = std::exchange(m_laterPattern, QString());
-    m_laterTimer.reset();
-    removeEventFilter(this);
 
     const bool typed = txNumber->isModified();
     const QString typedText = txNumber->text();
@@ -560,11 +562,9 @@ void fmPhone::AlwaysOnTop() {
 
 bool fmPhone::eventFilter(QObject* watched, QEvent* e) {
     if (watched == this) {
-        // The first paint with the list still to come: the list follows once it is over.
-        if (e->type() == QEvent::Paint && !m_laterPainted) {
-            m_laterPainted = true;
-            QMetaObject::invokeMethod(this, &fmPhone::fillLater, Qt::QueuedConnection);
-        }
+        // The first paint with the list still to come: its folder is read once it is over.
+        if (e->type() == QEvent::Paint && !m_laterStarted)
+            QMetaObject::invokeMethod(this, &fmPhone::readLater, Qt::QueuedConnection);
         return ChildForm::eventFilter(watched, e);
     }
     if (watched == txNumber) {

@@ -163,8 +163,7 @@ public:
 
     // The services of the start-up folder are still to come (the window was shown first).
     bool servicesPending() const;
-    // How long a window that is never painted (minimised) waits for its list after the folder
-    // has been read.
+    // How long a window that is never painted (minimised) waits before its folder is read.
     static constexpr int UnpaintedListDelayMs = 500;
 
 signals:
@@ -185,6 +184,7 @@ private:
     // The list of pattern filled after the window's first paint, when the folder is being
     // read ahead; false when it is not.
     bool listLater(const QString& pattern);
+    void readLater();
     void fillLater();
     void createControls();
     void createNumberBox();
@@ -227,11 +227,10 @@ private:
     QMenu* m_entryMenu = nullptr;
     // The phone file of the service this dialer dialled last (Redial).
     QString m_lastCalledFile;
-    // The list that follows the first paint: its pattern until it is in, whether the folder
-    // has been read and the window painted.
+    // The list that follows the first paint: its pattern until it is in, and whether its
+    // folder is being read.
     std::optional<ServiceFolderRead> m_readAhead;
     QString m_laterPattern;
-    bool m_laterRead = false;
-    bool m_laterPainted = false;
+    bool m_laterStarted = false;
     std::unique_ptr<ClockTimer> m_laterTimer;
 };

@@ -51,8 +51,8 @@ QStringList itemTexts(const QComboBox* box) {
     return texts;
 }
 
-// A dialer that is not painted gets its list a moment after the folder is read; the test
-// moves the clock on until the reading, on its own thread, has ended and the list is in.
+// A dialer that is not painted has its folder read a moment after it loaded; the test moves the
+// clock on until the reading, on its own thread, has ended and the list is in.
 bool listedAsTimePasses(Harness& h, const fmPhone* dialer) {
     h.clock().advance(fmPhone::UnpaintedListDelayMs);
     return !dialer->servicesPending();
@@ -237,8 +237,9 @@ void TestStartupReadAhead::listFillsAfterTheFirstPaint() {
     QTRY_VERIFY(paint.itemsAtPaint >= 0);
     QCOMPARE(paint.itemsAtPaint, 0);
     QTRY_VERIFY(!dialer->servicesPending());
-    QCOMPARE(itemTexts(dialer->cbService),
-             QStringList({QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")}));
+    QCOMPARE(
+        itemTexts(dialer->cbService),
+        QStringList({QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")}));
     QCOMPARE(dialer->cbService->currentIndex(), 0);
     QCOMPARE(dialer->windowTitle(), QStringLiteral("a.svm"));
     QCOMPARE(dialer->txNumber->text(), main->dialPrefix() + QStringLiteral("555-0100"));
@@ -268,7 +269,7 @@ void TestStartupReadAhead::choicesMadeBeforeTheListStay() {
     writeThreeServices(h);
     StartupReadAhead ahead(QStringLiteral("*.svm"));
     ahead.applicationReady();
-    // Not shown, so never painted: the list comes once the clock moves past the folder's read.
+    // Not shown, so never painted: the folder is read once the clock has moved on.
     fmCalNst main(h.platform(), QString(), &ahead);
     QVERIFY(main.Form_Load());
     QPointer<fmPhone> dialer = main.dialerWindows().value(0);
@@ -292,8 +293,9 @@ void TestStartupReadAhead::choicesMadeBeforeTheListStay() {
     const QString number = dialer->txNumber->text();
 
     QTRY_VERIFY(listedAsTimePasses(h, dialer));
-    QCOMPARE(itemTexts(dialer->cbService),
-             QStringList({QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")}));
+    QCOMPARE(
+        itemTexts(dialer->cbService),
+        QStringList({QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")}));
     const QString shown = choose ? QStringLiteral("Beta") : QStringLiteral("Alpha");
     QCOMPARE(dialer->cbService->currentText(), shown);
     QCOMPARE(dialer->headers.value(dialer->currentHeader).FileName,

@@ -1,13 +1,14 @@
 // How long Callnest takes to start, against the floor: the time from starting build/callnest
 // in a folder of phone files until its first dialer window has been painted, divided by the
 // same time for bench_minimal_window (a Qt Widgets program that shows one label), for each
-// folder size. The rounds are interleaved: each round starts the label window, then the
-// program once per folder, so a busy moment of the machine hits the floor and the program
-// alike; the goal is on the ratio of the medians. Both say "shown" on their standard output
-// when CALLNEST_REPORT_SHOWN is set; the program then says "listed" once its service list,
-// which it fills after that paint, is in, and that time is printed too (a run whose list never
-// came did not do the program's work: the benchmark cannot run). Also the resident memory of
-// each once it is idle, in the first round. Prints the figures (exit status: bench_goals.h).
+// folder size. The rounds are interleaved: each round starts the label window and the program
+// once per folder, in an order turned each round, so a busy moment of the machine hits the
+// floor and the program alike; the goal is on the ratio of the medians. Both say "shown" on their
+// standard output when CALLNEST_REPORT_SHOWN is set; the program then says "listed" once its
+// service list, which it fills after that paint, is in, and that time is printed too (a run whose
+// list never came did not do the program's work: the benchmark cannot run). Also the resident
+// memory of each once it is idle, in the first round. Prints the figures (exit status:
+// bench_goals.h).
 //
 //   bench_startup [--smoke] [rounds] [phone files ...]
 //
@@ -192,18 +193,28 @@ int main(int argc, char** argv) {
 
     std::vector<Run> floor;
     std::vector<std::vector<Run>> program(sizes.size());
+    // Each round starts every program once, the order turned by one each round: a start right
+    // after one of the program's own is slower than one after the label window (measured with
+    // a fixed order: whichever folder came second took 10 to 30 % longer), and no program may
+    // get that place more often than another.
+    const int programs = int(sizes.size()) + 1;
     for (int i = 0; i < rounds; ++i) {
-        floor.push_back(
-            measure(bin + QStringLiteral("/bench_minimal_window"), folders[0], env, false, i == 0));
-        for (size_t s = 0; s < sizes.size(); ++s)
-            program[s].push_back(
-                measure(bin + QStringLiteral("/callnest"), folders[int(s)], env, true, i == 0));
+        for (int k = 0; k < programs; ++k) {
+            const int which = (i + k) % programs;
+            if (which == 0)
+                floor.push_back(measure(bin + QStringLiteral("/bench_minimal_window"), folders[0],
+                                        env, false, i == 0));
+            else
+                program[size_t(which - 1)].push_back(measure(
+                    bin + QStringLiteral("/callnest"), folders[which - 1], env, true, i == 0));
+        }
     }
     modem.terminate();
     modem.waitForFinished(3000);
 
     const auto all = [](const std::vector<Run>& runs, double Run::*field) {
-        return std::all_of(runs.begin(), runs.end(), [field](const Run& r) { return r.*field >= 0; });
+        return std::all_of(runs.begin(), runs.end(),
+                           [field](const Run& r) { return r.*field >= 0; });
     };
     if (!all(floor, &Run::shownMs))
         return bench::couldNotRun("bench_startup", "bench_minimal_window did not say \"shown\"");
@@ -213,12 +224,12 @@ int main(int argc, char** argv) {
                 "bench_startup", "callnest did not say \"shown\": it needs its "
                                  "CALLNEST_REPORT_SHOWN report of the first painted dialer window");
         if (!all(runs, &Run::listedMs))
-            return bench::couldNotRun("bench_startup",
-                                      "callnest did not say \"listed\": its service list never came");
+            return bench::couldNotRun(
+                "bench_startup", "callnest did not say \"listed\": its service list never came");
     }
     std::printf(
-        "start-up until the first window is painted, %d interleaved rounds (%s platform)\n",
-        rounds, qPrintable(env.value(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("default"))));
+        "start-up until the first window is painted, %d interleaved rounds (%s platform)\n", rounds,
+        qPrintable(env.value(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("default"))));
     const double floorMs = report("minimal Qt Widgets label", floor);
     std::vector<double> ratios;
     for (size_t s = 0; s < sizes.size(); ++s) {
