@@ -56,7 +56,7 @@ class fmCalNst : public QMainWindow, public MainFrame {
     Q_OBJECT
 public:
     // commandLine: the one optional argument (a phone file name or pattern). startup: what
-    // start-up began reading before the windows were built (not owned); without it the
+    // start-up reads on threads of its own for the first windows (not owned); without it the
     // windows read everything themselves.
     fmCalNst(const Platform& platform, const QString& commandLine = QString(),
              StartupReadAhead* startup = nullptr, QWidget* parent = nullptr);

@@ -1,5 +1,5 @@
 #pragma once
-// The start-up folder read on a thread of its own beside the first dialer's first paint:
+// The start-up folder read on a thread of its own once the first dialer has been painted:
 // listing and reading ten thousand phone files takes several times as long as building and
 // drawing the windows, so the window is shown first and its list filled once they are read.
 #include "phonefile/phonefile.h"

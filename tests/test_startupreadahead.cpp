@@ -291,6 +291,8 @@ void TestStartupReadAhead::choicesMadeBeforeTheListStay() {
         QTest::keyClicks(dialer->txNumber, QStringLiteral("5551234"));
     }
     const QString number = dialer->txNumber->text();
+    QCoreApplication::processEvents();
+    QVERIFY(dialer->servicesPending()); // not read before the delay on the clock
 
     QTRY_VERIFY(listedAsTimePasses(h, dialer));
     QCOMPARE(
