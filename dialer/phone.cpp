@@ -35,10 +35,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <QSignalBlocker>
 
 #include <algorithm>
 #include <utility>
