@@ -85,6 +85,9 @@ bool render(const Shot& shot, const QString& outDir) {
     }
     settle();
     main->ArrangeChildren(Arrangement::TileVertical);
+    // Past the end of the toolkit's short fades (a line edit's clear button fades in once
+    // text is typed), which a loaded machine would otherwise catch half way.
+    QTest::qWait(500);
     settle();
     const QImage image = window->grab().toImage();
     const QString path = QDir(outDir).filePath(QString::fromLatin1(shot.file));
