@@ -2,13 +2,26 @@
 
 #include "dialer/entrypath.h"
 
+#include "phonefile/fieldreader.h"
+
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
 #include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 // ---- folding ----
 
@@ -120,76 +133,233 @@ bool HitMatchesEntries(const SearchHit& hit, const QVector<CommandEntry>& entrie
 
 // ---- reading ----
 
+namespace {
+
+// What tells a file's version apart without reading it again.
+struct Stamp {
+    qint64 modified = 0; // nanoseconds
+    qint64 size = -1;
+    quint64 node = 0;
+    bool operator==(const Stamp&) const = default;
+};
+
+#ifdef Q_OS_UNIX
+Stamp stampOf(const struct stat& info) {
+    Stamp s;
+    s.modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    s.size = info.st_size;
+    s.node = quint64(info.st_ino);
+    return s;
+}
+#else
+Stamp stampOf(const QFileInfo& info) {
+    Stamp s;
+    s.modified = info.lastModified().toMSecsSinceEpoch() * 1000000;
+    s.size = info.size();
+    return s;
+}
+#endif
+
+bool statFile(const QString& path, Stamp& stamp) {
+#ifdef Q_OS_UNIX
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return false;
+    stamp = stampOf(info);
+    return true;
+#else
+    const QFileInfo info(path);
+    if (!info.exists()) return false;
+    stamp = stampOf(info);
+    return true;
+#endif
+}
+
+// The whole file in one read, with its version as it was opened. Only regular files: a pipe
+// or a device would never end.
+bool readWhole(const QString& path, QByteArray& out, Stamp& stamp) {
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    stamp = stampOf(info);
+    qint64 want = qint64(info.st_size) + 1;
+    out.resize(want);
+    qint64 got = 0;
+    for (;;) {
+        if (got == want) {
+            want += qMax<qint64>(want, 4096);
+            out.resize(want);
+        }
+        const ssize_t n = ::read(fd, out.data() + got, size_t(want - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+    }
+    ::close(fd);
+    out.truncate(got);
+    return true;
+#else
+    const QFileInfo info(path);
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) return false;
+    stamp = stampOf(info);
+    out = file.readAll();
+    return true;
+#endif
+}
+
+void appendNumber(QByteArray& out, quint32 n) {
+    while (n >= 0x80) {
+        out += char(0x80 | (n & 0x7F));
+        n >>= 7;
+    }
+    out += char(n);
+}
+
+quint32 takeNumber(const char*& p) {
+    quint32 n = 0;
+    int shift = 0;
+    for (;;) {
+        const uchar b = uchar(*p++);
+        n |= quint32(b & 0x7F) << shift;
+        if (!(b & 0x80)) return n;
+        shift += 7;
+    }
+}
+
+} // namespace
+
+// Kept by whichever read runs (one at a time), never by this object's thread: the words
+// numbered so far, and the version of each file the index holds or has found unreadable.
+struct SearchIndex::ReaderState {
+    QHash<QByteArray, int> words;       // a description's word, in Windows-1252
+    QHash<QString, int> serviceWords;   // a service name's word
+    QHash<QString, Stamp> known;
+    int wordCount = 0;
+};
+
 struct SearchIndex::Batch {
     quint64 generation = 0;
+    bool update = false;
     int total = 0;
     int filesDone = 0;
     bool last = false;
     QString error;
+    // Words numbered in this batch, in number order.
+    QByteArray newRaw;
+    std::vector<quint32> newRawLength;
+    QByteArray newFolded;
+    std::vector<quint32> newFoldedLength;
     struct File {
         QString service;
         QString fileName;
-        QByteArray foldedService;
+        std::vector<int> serviceWords;
         int entryCount = 0;
     };
     QVector<File> files;
-    // Per entry of the files, in order: its parent within its file, the length of its
-    // description in raw and of its folded text with its line feed in folded.
-    std::vector<int> parents;
-    QString raw;
-    std::vector<qsizetype> rawLength;
-    QByteArray folded;
-    std::vector<qsizetype> foldedLength;
+    // Per entry of the files, in order: its level and the numbers of its words.
+    std::vector<qint16> levels;
+    QByteArray words;
+    std::vector<quint32> wordsLength;
+    QStringList removed; // files whose old version leaves the index
     QStringList unreadable;
+    int read = 0;        // files read in this batch
 };
 
 namespace {
 
-class ServiceCapture : public ServiceListTarget {
-public:
-    void addServiceItem(const QString& text, int) override { service = text; }
-    void selectServiceItem(int) override {}
-    QString service;
-};
+QByteArray foldedWord(QStringView word) {
+    QByteArray folded = FoldForSearch(word).toUtf8();
+    folded.replace(' ', '\n');
+    folded += '\n';
+    return folded;
+}
+
+int numberWord(SearchIndex::ReaderState& state, SearchIndex::Batch& batch, QByteArrayView raw) {
+    const auto it = state.words.constFind(QByteArray::fromRawData(raw.data(), raw.size()));
+    if (it != state.words.cend()) return it.value();
+    const int n = state.wordCount++;
+    state.words.insert(raw.toByteArray(), n);
+    batch.newRaw += raw;
+    batch.newRawLength.push_back(quint32(raw.size()));
+    const QByteArray folded = foldedWord(fromWindows1252(raw));
+    batch.newFolded += folded;
+    batch.newFoldedLength.push_back(quint32(folded.size()));
+    return n;
+}
+
+int numberServiceWord(SearchIndex::ReaderState& state, SearchIndex::Batch& batch,
+                      const QString& word) {
+    const auto it = state.serviceWords.constFind(word);
+    if (it != state.serviceWords.cend()) return it.value();
+    const int n = state.wordCount++;
+    state.serviceWords.insert(word, n);
+    // Never shown: a hit shows the file's own service text.
+    batch.newRawLength.push_back(0);
+    const QByteArray folded = foldedWord(word);
+    batch.newFolded += folded;
+    batch.newFoldedLength.push_back(quint32(folded.size()));
+    return n;
+}
 
 enum class FileRead { Read, Empty, Unreadable };
 
-FileRead readOne(const QString& path, const QString& name, SearchIndex::Batch& batch) {
-    // With no problem reported, the file was read.
-    PhoneFileProblems problems;
-    QVector<CommandEntry> entries;
-    bool failed = false;
-    ReadCommandEntries(path, entries, &problems, &failed);
-    if (failed) {
-        // No header line at all: an empty file, which the dialer does not list either.
-        const QFileInfo info(path);
-        return info.isFile() && info.size() == 0 ? FileRead::Empty : FileRead::Unreadable;
+// Reads a phone file as ReadCommandEntries reads its entries and ReadServiceHeaders its
+// header, from one reading of its bytes.
+FileRead readOne(const QString& path, const QString& name, SearchIndex::ReaderState& state,
+                 SearchIndex::Batch& batch, Stamp& stamp) {
+    QByteArray data;
+    if (!readWhole(path, data, stamp)) return FileRead::Unreadable;
+    // No header line at all: an empty file, which the dialer does not list either.
+    const bool empty = data.isEmpty();
+    FieldReader reader(std::move(data));
+    QByteArrayView header[4];
+    for (QByteArrayView& field : header) {
+        if (!reader.readRaw(field)) return empty ? FileRead::Empty : FileRead::Unreadable;
     }
-    if (!problems.isEmpty()) return FileRead::Unreadable;
-
-    QVector<ServiceHeader> header(1);
-    header[0].FileName = path;
-    ServiceCapture capture;
-    ReadServiceHeaders(capture, header, -1, &problems);
-    if (!problems.isEmpty()) return FileRead::Unreadable;
+    struct Line {
+        qint16 level;
+        QByteArrayView description;
+    };
+    std::vector<Line> lines;
+    while (!reader.atEnd()) {
+        QByteArrayView level, description, field;
+        if (!(reader.readRaw(level) && reader.readRaw(description)))
+            return FileRead::Unreadable;
+        for (int i = 0; i < 5; ++i) {
+            if (!reader.readRaw(field)) return FileRead::Unreadable;
+        }
+        lines.push_back({parseLeadingInt16(level), description});
+    }
 
     SearchIndex::Batch::File file;
-    file.service = header[0].Service.isEmpty() ? name : header[0].Service;
+    const QString service = fromWindows1252(header[0]);
+    file.service = service.isEmpty() ? name : service;
     file.fileName = name;
-    file.foldedService = FoldForSearch(file.service).toUtf8();
-    file.entryCount = int(entries.size());
-    batch.files.append(file);
+    for (const QString& word : file.service.split(u' ', Qt::SkipEmptyParts))
+        file.serviceWords.push_back(numberServiceWord(state, batch, word));
+    file.entryCount = int(lines.size());
+    batch.files.append(std::move(file));
 
-    const QVector<int> parents = EntryParents(entries);
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QString& description = entries[i].Description;
-        batch.parents.push_back(parents[i]);
-        batch.raw += description;
-        batch.rawLength.push_back(description.size());
-        const qsizetype before = batch.folded.size();
-        batch.folded += FoldForSearch(description).toUtf8();
-        batch.folded += '\n';
-        batch.foldedLength.push_back(batch.folded.size() - before);
+    // The words are the pieces between single blanks, empty ones included, so that joining
+    // them with blanks gives the description back as it was.
+    for (const Line& line : lines) {
+        batch.levels.push_back(line.level);
+        const qsizetype before = batch.words.size();
+        const char* p = line.description.data();
+        const char* end = p + line.description.size();
+        for (;;) {
+            const char* blank = static_cast<const char*>(std::memchr(p, ' ', size_t(end - p)));
+            const char* stop = blank ? blank : end;
+            appendNumber(batch.words, quint32(numberWord(state, batch, QByteArrayView(p, stop))));
+            if (!blank) break;
+            p = blank + 1;
+        }
+        batch.wordsLength.push_back(quint32(batch.words.size() - before));
     }
     return FileRead::Read;
 }
@@ -197,13 +367,18 @@ FileRead readOne(const QString& path, const QString& name, SearchIndex::Batch& b
 struct ReadJob {
     QString folder;
     quint64 generation = 0;
+    bool update = false;
     std::shared_ptr<std::atomic<bool>> cancel;
+    std::shared_ptr<SearchIndex::ReaderState> state;
     std::function<void(const QString&)> hook;
     int batchFiles = 64;
     std::function<void(std::shared_ptr<SearchIndex::Batch>)> post;
 };
 
+// Reads the folder: all of it for a build, and for an update only the files whose version
+// differs from the one the index holds.
 void readFolder(const ReadJob& job) {
+    SearchIndex::ReaderState& state = *job.state;
     const QString prefix = job.folder.isEmpty() ? QString() : job.folder + u'/';
     QVector<ServiceHeader> headers;
     ListPhoneFiles(prefix + QStringLiteral("*.svm"), headers, nullptr);
@@ -212,14 +387,30 @@ void readFolder(const ReadJob& job) {
     auto batch = std::make_shared<SearchIndex::Batch>();
     auto send = [&](int done, bool last) {
         batch->generation = job.generation;
+        batch->update = job.update;
         batch->total = total;
         batch->filesDone = done;
         batch->last = last;
         job.post(std::move(batch));
         batch = std::make_shared<SearchIndex::Batch>();
     };
-    send(0, total == 0);
-    if (total == 0) return;
+    if (job.update) {
+        QSet<QString> listed;
+        listed.reserve(total);
+        for (const ServiceHeader& h : std::as_const(headers))
+            listed.insert(h.FileName);
+        for (auto it = state.known.begin(); it != state.known.end();) {
+            if (listed.contains(it.key())) {
+                ++it;
+                continue;
+            }
+            batch->removed.append(it.key());
+            it = state.known.erase(it);
+        }
+    } else {
+        send(0, total == 0);
+        if (total == 0) return;
+    }
 
     constexpr qint64 BatchMs = 50;
     QElapsedTimer sinceSent;
@@ -229,24 +420,112 @@ void readFolder(const ReadJob& job) {
         if (job.cancel->load(std::memory_order_relaxed)) return;
         const QString& name = headers[i].FileName;
         const QString path = prefix + name;
-        if (job.hook) job.hook(path);
-        if (readOne(path, name, *batch) == FileRead::Unreadable) batch->unreadable.append(name);
-        ++inBatch;
+        Stamp stamp;
+        bool read = true;
+        if (job.update) {
+            const auto known = state.known.constFind(name);
+            const bool same = known != state.known.cend() && statFile(path, stamp) &&
+                              stamp == known.value();
+            if (same) {
+                read = false;
+            } else if (known != state.known.cend()) {
+                batch->removed.append(name);
+            }
+        }
+        if (read) {
+            if (job.hook) job.hook(path);
+            stamp = Stamp();
+            if (readOne(path, name, state, *batch, stamp) == FileRead::Unreadable)
+                batch->unreadable.append(name);
+            // A file that could not even be opened is looked at again at the next change.
+            if (stamp.size >= 0) state.known.insert(name, stamp);
+            ++batch->read;
+            ++inBatch;
+        }
         const bool last = i + 1 == total;
-        if (last || inBatch >= job.batchFiles || sinceSent.elapsed() >= BatchMs) {
+        if (!job.update && (last || inBatch >= job.batchFiles || sinceSent.elapsed() >= BatchMs)) {
             send(i + 1, last);
             inBatch = 0;
             sinceSent.restart();
+        } else if (job.update && inBatch >= job.batchFiles) {
+            send(i + 1, false);
+            inBatch = 0;
+        }
+    }
+    if (job.update || total == 0) send(total, true);
+}
+
+int countBits(const std::vector<quint64>& bits) {
+    int n = 0;
+    for (quint64 w : bits)
+        n += qPopulationCount(w);
+    return n;
+}
+
+inline bool bitAt(const std::vector<quint64>& bits, quint32 i) {
+    return (bits[i >> 6] >> (i & 63)) & 1;
+}
+
+inline void setBit(std::vector<quint64>& bits, quint32 i) {
+    bits[i >> 6] |= quint64(1) << (i & 63);
+}
+
+void setRange(std::vector<quint64>& bits, quint32 from, quint32 to, bool on) {
+    while (from < to) {
+        const quint32 word = from >> 6;
+        const quint32 lo = from & 63;
+        const quint32 hi = std::min<quint32>(64, lo + (to - from));
+        const quint64 mask = (hi - lo == 64 ? ~quint64(0) : ((quint64(1) << (hi - lo)) - 1)) << lo;
+        if (on)
+            bits[word] |= mask;
+        else
+            bits[word] &= ~mask;
+        from += hi - lo;
+    }
+}
+
+// Calls f with each set bit's number in order until f returns false.
+template <typename F>
+void forEachBit(const std::vector<quint64>& bits, quint32 from, F f) {
+    for (size_t w = from >> 6; w < bits.size(); ++w) {
+        quint64 word = bits[w];
+        if (w == (from >> 6)) word &= ~quint64(0) << (from & 63);
+        while (word) {
+            const quint32 i = quint32(w * 64 + size_t(qCountTrailingZeroBits(word)));
+            if (!f(i)) return;
+            word &= word - 1;
         }
     }
 }
 
+bool listedBefore(const QString& a, const QString& b) {
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
 } // namespace
 
-SearchIndex::SearchIndex(QObject* parent) : QObject(parent) {}
+SearchIndex::SearchIndex(QObject* parent)
+    : QObject(parent), m_watcher(new QFileSystemWatcher(this)), m_settle(new QTimer(this)),
+      m_watchTimer(new QTimer(this)) {
+    m_settle->setSingleShot(true);
+    m_settle->setInterval(150);
+    connect(m_settle, &QTimer::timeout, this, &SearchIndex::folderChanged);
+    const auto changed = [this] {
+        if (m_watching) m_settle->start();
+    };
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, changed);
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, changed);
+    m_watchTimer->setInterval(0);
+    connect(m_watchTimer, &QTimer::timeout, this, &SearchIndex::watchNext);
+}
 
 SearchIndex::~SearchIndex() {
     stopReading();
+}
+
+void SearchIndex::setSettleMs(int ms) {
+    m_settle->setInterval(qMax(0, ms));
 }
 
 void SearchIndex::stopReading() {
@@ -257,26 +536,55 @@ void SearchIndex::stopReading() {
 void SearchIndex::build(const QString& folder) {
     stopReading();
     ++m_generation;
+    ++m_version;
     m_folder = folder;
     m_ready = false;
     m_filesDone = m_fileTotal = 0;
+    m_filesUpdated = 0;
     m_unreadable.clear();
     m_error.clear();
+    m_tokenRaw.clear();
+    m_tokenRawStart.assign(1, 0);
+    m_tokenFolded.clear();
+    m_tokenFoldedStart.assign(1, 0);
+    m_postings.clear();
+    m_servicePostings.clear();
+    m_level.clear();
+    m_words.clear();
+    m_wordsStart.assign(1, 0);
+    m_live.clear();
+    m_fileStart.clear();
+    m_liveEntries = m_deadEntries = 0;
     m_files.clear();
-    m_entryFile.clear();
-    m_parent.clear();
-    m_raw.clear();
-    m_rawStart.assign(1, 0);
-    m_folded.clear();
-    m_foldedStart.assign(1, 0);
-    m_lastWords.clear();
-    m_lastMatches.clear();
-    m_lastEntryCount = -1;
+    m_fileFirst.clear();
+    m_slotByName.clear();
+    m_order.clear();
+    m_rank.clear();
+    m_inOrder = true;
+    m_wordCache.clear();
+    m_lastCount = 0;
+    m_state = std::make_shared<ReaderState>();
+    m_updatePending = false;
 
+    // Watched from the start: a change while the folder is read is looked at once it is read.
+    m_settle->stop();
+    m_watchTimer->stop();
+    m_toWatch.clear();
+    if (!m_watcher->files().isEmpty()) m_watcher->removePaths(m_watcher->files());
+    if (!m_watcher->directories().isEmpty()) m_watcher->removePaths(m_watcher->directories());
+    const QString dir = folder.isEmpty() ? QDir::currentPath() : folder;
+    m_watching = QFileInfo(dir).isDir() && m_watcher->addPath(dir);
+    startJob(false);
+}
+
+void SearchIndex::startJob(bool update) {
+    if (m_reader.joinable()) m_reader.join();
     ReadJob job;
-    job.folder = folder;
+    job.folder = m_folder;
     job.generation = m_generation;
+    job.update = update;
     job.cancel = m_cancel = std::make_shared<std::atomic<bool>>(false);
+    job.state = m_state;
     job.hook = m_hook;
     job.batchFiles = m_batchFiles;
     // The batches are filled on the reading thread and taken into the index on this one, so
@@ -286,56 +594,183 @@ void SearchIndex::build(const QString& folder) {
             this, [this, batch] { apply(*batch); }, Qt::QueuedConnection);
     };
     job.post = post;
+    m_jobRunning = true;
     try {
         m_reader = std::thread(readFolder, std::move(job));
     } catch (const std::system_error&) {
         // No thread to be had: the folder is not read on the caller's thread, where it would
-        // hold up the window; the index stays empty and says why.
+        // hold up the window; the index stays as it is and says why.
         auto batch = std::make_shared<Batch>();
         batch->generation = m_generation;
+        batch->update = update;
+        batch->total = m_fileTotal;
+        batch->filesDone = m_filesDone;
         batch->last = true;
         batch->error = QStringLiteral("No thread could be started to read the phone files");
         post(batch);
     }
 }
 
+void SearchIndex::folderChanged() {
+    if (m_jobRunning) {
+        m_updatePending = true;
+        return;
+    }
+    m_updatePending = false;
+    startJob(true);
+}
+
+// Watching every file as well catches a file written over in place, which changes nothing
+// in the folder itself. Added a few at a time, so that a large folder does not hold up the
+// window; where the system allows no more watches, the folder's own watch still sees files
+// added, removed and replaced.
+void SearchIndex::watchNext() {
+    constexpr int PerTurn = 256;
+    const QStringList next = m_toWatch.mid(0, PerTurn);
+    m_toWatch.remove(0, next.size());
+    if (!next.isEmpty()) m_watcher->addPaths(next);
+    if (m_toWatch.isEmpty()) m_watchTimer->stop();
+}
+
+int SearchIndex::fileOf(quint32 entry) const {
+    return int(std::upper_bound(m_fileFirst.begin(), m_fileFirst.end(), entry) -
+               m_fileFirst.begin()) -
+           1;
+}
+
+void SearchIndex::dropFile(int slot) {
+    FileRecord& file = m_files[slot];
+    if (!file.live) return;
+    file.live = false;
+    setRange(m_live, file.firstEntry, file.firstEntry + file.entryCount, false);
+    m_liveEntries -= int(file.entryCount);
+    m_deadEntries += int(file.entryCount);
+    m_order.erase(std::find(m_order.begin(), m_order.end(), slot));
+    m_slotByName.remove(file.fileName);
+}
+
 void SearchIndex::apply(const Batch& batch) {
     if (batch.generation != m_generation) return;
-    const int entryBase = int(m_entryFile.size());
-    int first = entryBase;
+    ++m_version;
+    for (quint32 len : batch.newRawLength)
+        m_tokenRawStart.push_back(m_tokenRawStart.back() + len);
+    m_tokenRaw += batch.newRaw;
+    for (quint32 len : batch.newFoldedLength)
+        m_tokenFoldedStart.push_back(m_tokenFoldedStart.back() + len);
+    m_tokenFolded += batch.newFolded;
+    m_postings.resize(m_tokenFoldedStart.size() - 1);
+    m_servicePostings.resize(m_postings.size());
+
+    for (const QString& name : batch.removed) {
+        const auto it = m_slotByName.constFind(name);
+        if (it != m_slotByName.cend()) dropFile(it.value());
+        m_unreadable.removeAll(name);
+    }
+
+    size_t entry = 0; // within the batch
+    const char* words = batch.words.constData();
     for (const Batch::File& f : batch.files) {
+        const int slot = int(m_files.size());
         FileRecord record;
         record.service = f.service;
         record.fileName = f.fileName;
-        record.foldedService = f.foldedService;
-        record.firstEntry = first;
-        record.entryCount = f.entryCount;
-        const int fileIndex = int(m_files.size());
+        record.firstEntry = quint32(m_level.size());
+        record.entryCount = quint32(f.entryCount);
         m_files.append(record);
-        for (int i = 0; i < f.entryCount; ++i) {
-            m_entryFile.push_back(fileIndex);
-            const int parent = batch.parents[size_t(first - entryBase + i)];
-            m_parent.push_back(parent < 0 ? -1 : first + parent);
+        m_fileFirst.push_back(record.firstEntry);
+        m_slotByName.insert(f.fileName, slot);
+        if (!batch.update || m_order.empty() ||
+            listedBefore(m_files[m_order.back()].fileName, f.fileName)) {
+            m_order.push_back(slot);
+        } else {
+            const auto at = std::upper_bound(m_order.begin(), m_order.end(), f.fileName,
+                                             [this](const QString& name, int s) {
+                                                 return listedBefore(name, m_files[s].fileName);
+                                             });
+            m_order.insert(at, slot);
+            m_inOrder = false;
         }
-        first += f.entryCount;
+        for (int w : f.serviceWords) {
+            std::vector<quint32>& list = m_servicePostings[size_t(w)];
+            if (list.empty() || list.back() != quint32(slot)) list.push_back(quint32(slot));
+        }
+        const size_t bitsNeeded = (m_level.size() + size_t(f.entryCount) + 63) / 64;
+        if (m_live.size() < bitsNeeded) {
+            m_live.resize(bitsNeeded, 0);
+            m_fileStart.resize(bitsNeeded, 0);
+        }
+        if (f.entryCount > 0) {
+            setRange(m_live, record.firstEntry, record.firstEntry + record.entryCount, true);
+            setBit(m_fileStart, record.firstEntry);
+        }
+        for (int i = 0; i < f.entryCount; ++i, ++entry) {
+            const quint32 id = quint32(m_level.size());
+            m_level.push_back(batch.levels[entry]);
+            const char* p = words;
+            const char* end = words + batch.wordsLength[entry];
+            int seen[16];
+            int seenCount = 0;
+            while (p < end) {
+                const int w = int(takeNumber(p));
+                // An entry is listed once under each word it holds.
+                if (std::find(seen, seen + seenCount, w) != seen + seenCount) continue;
+                if (seenCount < 16) seen[seenCount++] = w;
+                std::vector<quint32>& list = m_postings[size_t(w)];
+                if (list.empty() || list.back() != id) list.push_back(id);
+            }
+            m_words.append(words, end - words);
+            m_wordsStart.push_back(quint32(m_words.size()));
+            words = end;
+        }
+        m_liveEntries += f.entryCount;
     }
-    m_raw += batch.raw;
-    for (qsizetype len : batch.rawLength)
-        m_rawStart.push_back(m_rawStart.back() + len);
-    m_folded += batch.folded;
-    for (qsizetype len : batch.foldedLength)
-        m_foldedStart.push_back(m_foldedStart.back() + len);
-    m_unreadable += batch.unreadable;
+    if (batch.update) m_filesUpdated += batch.read;
+    if (batch.update && (!batch.removed.isEmpty() || !batch.files.isEmpty())) {
+        m_rank.assign(m_files.size(), -1);
+        for (size_t r = 0; r < m_order.size(); ++r)
+            m_rank[size_t(m_order[r])] = int(r);
+    }
+    if (batch.update) {
+        for (const QString& name : batch.unreadable) {
+            if (!m_unreadable.contains(name)) m_unreadable.append(name);
+        }
+    } else {
+        m_unreadable += batch.unreadable;
+    }
     m_filesDone = batch.filesDone;
     m_fileTotal = batch.total;
     if (!batch.error.isEmpty()) m_error = batch.error;
+    // Files to watch: every file of a build, the new versions of an update.
+    if (m_watching) {
+        for (const Batch::File& f : batch.files) {
+            const QString path =
+                (m_folder.isEmpty() ? QString() : m_folder + u'/') + f.fileName;
+            if (batch.update) m_watcher->removePath(path);
+            m_toWatch.append(path);
+        }
+    }
     if (batch.last) {
-        m_ready = true;
+        m_jobRunning = false;
         if (m_reader.joinable()) m_reader.join();
+        if (m_watching && !m_toWatch.isEmpty()) m_watchTimer->start();
+    }
+
+    const quint64 generation = m_generation;
+    if (batch.update) {
+        if (!batch.last) return;
+        // Numbers left behind by files read again: once they outweigh the live ones, reading
+        // the folder afresh costs less than keeping them.
+        if (m_deadEntries > qMax(m_liveEntries, 100000)) {
+            build(m_folder);
+            return;
+        }
+        if (batch.read > 0 || !batch.removed.isEmpty()) emit changed();
+        if (generation == m_generation && m_updatePending) folderChanged();
+        return;
     }
 
     // A handler may start another build; nothing of this one may be sent after that.
-    const quint64 generation = m_generation;
+    if (batch.last) m_ready = true;
     emit progress(m_filesDone, m_fileTotal);
     if (!batch.last || generation != m_generation) return;
     if (!m_unreadable.isEmpty()) {
@@ -343,144 +778,204 @@ void SearchIndex::apply(const Batch& batch) {
         if (generation != m_generation) return;
     }
     emit ready();
+    if (generation == m_generation && m_updatePending) folderChanged();
+}
+
+qint64 SearchIndex::memoryBytes() const {
+    qint64 bytes = m_tokenRaw.capacity() + m_tokenFolded.capacity() + m_words.capacity();
+    bytes += qint64(m_tokenRawStart.capacity() + m_tokenFoldedStart.capacity() +
+                    m_wordsStart.capacity() + m_fileFirst.capacity()) *
+             qint64(sizeof(quint32));
+    for (const auto& lists : {&m_postings, &m_servicePostings}) {
+        bytes += qint64(lists->capacity() * sizeof(std::vector<quint32>));
+        for (const std::vector<quint32>& list : *lists)
+            bytes += qint64(list.capacity() * sizeof(quint32));
+    }
+    bytes += qint64(m_level.capacity() * sizeof(qint16));
+    bytes += qint64((m_live.capacity() + m_fileStart.capacity()) * sizeof(quint64));
+    bytes += qint64((m_order.capacity() + m_rank.capacity()) * sizeof(int));
+    for (const FileRecord& f : m_files)
+        bytes += qint64(sizeof(FileRecord)) + (f.service.capacity() + f.fileName.capacity()) * 2;
+    // A hash node holds its key, its value and a share of the spans around it.
+    bytes += qint64(m_slotByName.size()) * (sizeof(QString) + sizeof(int) + 8);
+    if (m_state) {
+        for (auto it = m_state->words.cbegin(); it != m_state->words.cend(); ++it)
+            bytes += qint64(sizeof(QByteArray) + sizeof(int) + 8) + it.key().capacity() + 24;
+        for (auto it = m_state->serviceWords.cbegin(); it != m_state->serviceWords.cend(); ++it)
+            bytes += qint64(sizeof(QString) + sizeof(int) + 8) + it.key().capacity() * 2 + 24;
+        bytes += qint64(m_state->known.size()) * qint64(sizeof(QString) + sizeof(Stamp) + 8);
+    }
+    return bytes;
 }
 
 // ---- searching ----
 
-namespace {
-
-bool containsBytes(const char* text, qsizetype size, const QByteArray& word) {
-    return memmem(text, size_t(size), word.constData(), size_t(word.size())) != nullptr;
+void SearchIndex::matchWord(const QByteArray& word, WordMatch& m) const {
+    // The word against every word of the index at once.
+    const char* text = m_tokenFolded.constData();
+    const qsizetype size = m_tokenFolded.size();
+    qsizetype pos = 0;
+    while (pos < size) {
+        const void* found =
+            memmem(text + pos, size_t(size - pos), word.constData(), size_t(word.size()));
+        if (!found) break;
+        const quint32 at = quint32(static_cast<const char*>(found) - text);
+        const int t = int(std::upper_bound(m_tokenFoldedStart.begin(), m_tokenFoldedStart.end(),
+                                           at) -
+                          m_tokenFoldedStart.begin()) -
+                      1;
+        m.tokens.push_back(t);
+        pos = m_tokenFoldedStart[size_t(t) + 1];
+    }
+    m.own.assign(m_live.size(), 0);
+    for (int t : m.tokens) {
+        for (quint32 e : m_postings[size_t(t)])
+            setBit(m.own, e);
+        for (quint32 f : m_servicePostings[size_t(t)])
+            m.services.push_back(int(f));
+    }
+    std::sort(m.services.begin(), m.services.end());
+    m.services.erase(std::unique(m.services.begin(), m.services.end()), m.services.end());
 }
 
-// A query that adds to the last one matches only entries the last one matched: each of its
-// words holds a word of the last query and each word of the last query is held by one of its
-// words (see the matching rule).
-bool narrows(const QList<QByteArray>& before, const QList<QByteArray>& now) {
-    if (before.isEmpty()) return false;
-    for (const QByteArray& w : now) {
-        if (std::none_of(before.cbegin(), before.cend(),
-                         [&w](const QByteArray& b) { return w.contains(b); }))
-            return false;
+// The entries whose path holds the word: those whose own description holds it, everything
+// beneath them (the entries after one, up to the next of its level or above), and every
+// entry of a file whose service name holds it.
+void SearchIndex::buildPath(WordMatch& m) const {
+    if (m.hasPath) return;
+    m.path = m.own;
+    const quint32 n = quint32(m_level.size());
+    quint32 next = 0;
+    forEachBit(m.own, 0, [&](quint32 e) {
+        if (e < next) return true;
+        const qint16 level = m_level[e];
+        quint32 j = e + 1;
+        while (j < n && !bitAt(m_fileStart, j) && m_level[j] > level)
+            ++j;
+        setRange(m.path, e + 1, j, true);
+        next = j;
+        return true;
+    });
+    for (int slot : m.services) {
+        const FileRecord& f = m_files[slot];
+        if (f.live) setRange(m.path, f.firstEntry, f.firstEntry + f.entryCount, true);
     }
-    for (const QByteArray& b : before) {
-        if (std::none_of(now.cbegin(), now.cend(),
-                         [&b](const QByteArray& w) { return w.contains(b); }))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
-bool SearchIndex::ownHas(int e, const QByteArray& word) const {
-    const qsizetype start = m_foldedStart[size_t(e)];
-    return containsBytes(m_folded.constData() + start, m_foldedStart[size_t(e) + 1] - 1 - start,
-                         word);
-}
-
-bool SearchIndex::pathHas(int e, const QByteArray& word) const {
-    for (int p = e; p >= 0; p = m_parent[size_t(p)]) {
-        if (ownHas(p, word)) return true;
-    }
-    const QByteArray& service = m_files[m_entryFile[size_t(e)]].foldedService;
-    return containsBytes(service.constData(), service.size(), word);
-}
-
-std::vector<int> SearchIndex::fullScan(const QList<QByteArray>& words) const {
-    const size_t n = m_entryFile.size();
-    std::vector<quint8> all(n, 1), any(n, 0), own(n), path(n), service(size_t(m_files.size()));
-    const char* text = m_folded.constData();
-    const qsizetype size = m_folded.size();
-    for (const QByteArray& word : words) {
-        std::fill(own.begin(), own.end(), quint8(0));
-        // One pass over all the texts; after a find the search goes on at the next entry.
-        qsizetype pos = 0;
-        size_t e = 0;
-        while (pos < size) {
-            const void* found =
-                memmem(text + pos, size_t(size - pos), word.constData(), size_t(word.size()));
-            if (!found) break;
-            const qsizetype at = static_cast<const char*>(found) - text;
-            while (m_foldedStart[e + 1] <= at)
-                ++e;
-            own[e] = 1;
-            pos = m_foldedStart[e + 1];
-        }
-        for (qsizetype f = 0; f < m_files.size(); ++f) {
-            const QByteArray& s = m_files[f].foldedService;
-            service[size_t(f)] = containsBytes(s.constData(), s.size(), word);
-        }
-        // Parents come before their children, so one pass carries a find down the tree.
-        for (size_t i = 0; i < n; ++i) {
-            const int p = m_parent[i];
-            path[i] = own[i] | (p >= 0 ? path[size_t(p)] : service[size_t(m_entryFile[i])]);
-            all[i] &= path[i];
-            any[i] |= own[i];
-        }
-    }
-    std::vector<int> matches;
-    for (size_t i = 0; i < n; ++i) {
-        if (all[i] & any[i]) matches.push_back(int(i));
-    }
-    return matches;
-}
-
-std::vector<int> SearchIndex::narrow(const QList<QByteArray>& words) const {
-    std::vector<int> matches;
-    for (int e : m_lastMatches) {
-        bool inOwn = false;
-        bool inPath = true;
-        for (const QByteArray& word : words) {
-            const bool own = ownHas(e, word);
-            inOwn = inOwn || own;
-            if (!own && !pathHas(e, word)) {
-                inPath = false;
-                break;
-            }
-        }
-        if (inPath && inOwn) matches.push_back(e);
-    }
-    return matches;
+    m.hasPath = true;
 }
 
 QVector<SearchHit> SearchIndex::find(const QString& query, int limit) {
     QList<QByteArray> words;
     for (const QString& w : SearchWords(query))
         words.append(w.toUtf8());
-    const qsizetype n = qsizetype(m_entryFile.size());
-    if (words.isEmpty()) {
-        m_lastMatches.clear();
-    } else if (m_lastEntryCount == n && narrows(m_lastWords, words) &&
-               qsizetype(m_lastMatches.size()) <= n / 4) {
-        // Checking each remaining entry costs more than a pass over all of them once many
-        // remain.
-        m_lastMatches = narrow(words);
-    } else {
-        m_lastMatches = fullScan(words);
+    if (m_cacheVersion != m_version) {
+        m_wordCache.clear();
+        m_cacheVersion = m_version;
     }
-    m_lastWords = words;
-    m_lastEntryCount = n;
-
+    QHash<QByteArray, WordMatch> cache;
+    for (const QByteArray& w : words) {
+        auto it = m_wordCache.find(w);
+        if (it != m_wordCache.end()) {
+            cache.insert(w, std::move(it.value()));
+        } else {
+            WordMatch m;
+            matchWord(w, m);
+            cache.insert(w, std::move(m));
+        }
+    }
+    m_wordCache = std::move(cache);
+    m_lastCount = 0;
     QVector<SearchHit> hits;
-    const size_t count =
-        limit < 0 ? m_lastMatches.size() : std::min(m_lastMatches.size(), size_t(limit));
-    hits.reserve(qsizetype(count));
-    for (size_t k = 0; k < count; ++k)
-        hits.append(hitFor(m_lastMatches[k]));
+    if (words.isEmpty()) return hits;
+
+    // Every word in the path, one at least in the entry's own description.
+    Bits match = m_live;
+    if (words.size() == 1) {
+        const Bits& own = m_wordCache[words[0]].own;
+        for (size_t i = 0; i < match.size(); ++i)
+            match[i] &= own[i];
+    } else {
+        Bits any(match.size(), 0);
+        for (const QByteArray& w : words) {
+            WordMatch& m = m_wordCache[w];
+            buildPath(m);
+            for (size_t i = 0; i < match.size(); ++i) {
+                match[i] &= m.path[i];
+                any[i] |= m.own[i];
+            }
+        }
+        for (size_t i = 0; i < match.size(); ++i)
+            match[i] &= any[i];
+    }
+    m_lastCount = countBits(match);
+
+    // In the order of the service list, then in outline order.
+    const size_t want = limit < 0 ? size_t(m_lastCount) : size_t(std::min(limit, m_lastCount));
+    std::vector<quint32> chosen;
+    chosen.reserve(want);
+    if (want == 0) {
+    } else if (m_inOrder) {
+        forEachBit(match, 0, [&](quint32 e) {
+            chosen.push_back(e);
+            return chosen.size() < want;
+        });
+    } else if (m_lastCount <= 4096 || limit < 0) {
+        std::vector<std::pair<int, quint32>> all;
+        all.reserve(size_t(m_lastCount));
+        forEachBit(match, 0, [&](quint32 e) {
+            all.emplace_back(m_rank[size_t(fileOf(e))], e);
+            return true;
+        });
+        std::sort(all.begin(), all.end());
+        for (size_t k = 0; k < want; ++k)
+            chosen.push_back(all[k].second);
+    } else {
+        for (int slot : m_order) {
+            const FileRecord& f = m_files[slot];
+            for (quint32 e = f.firstEntry; e < f.firstEntry + f.entryCount; ++e) {
+                if (bitAt(match, e)) chosen.push_back(e);
+                if (chosen.size() == want) break;
+            }
+            if (chosen.size() == want) break;
+        }
+    }
+    hits.reserve(qsizetype(chosen.size()));
+    for (quint32 e : chosen)
+        hits.append(hitFor(e));
     return hits;
 }
 
-SearchHit SearchIndex::hitFor(int e) const {
-    const FileRecord& file = m_files[m_entryFile[size_t(e)]];
+QString SearchIndex::descriptionOf(quint32 entry) const {
+    QByteArray raw;
+    const char* p = m_words.constData() + m_wordsStart[entry];
+    const char* end = m_words.constData() + m_wordsStart[entry + 1];
+    bool first = true;
+    while (p < end) {
+        const quint32 w = takeNumber(p);
+        if (!first) raw += ' ';
+        first = false;
+        raw.append(m_tokenRaw.constData() + m_tokenRawStart[w],
+                   qsizetype(m_tokenRawStart[w + 1] - m_tokenRawStart[w]));
+    }
+    return fromWindows1252(raw);
+}
+
+SearchHit SearchIndex::hitFor(quint32 e) const {
+    const FileRecord& file = m_files[fileOf(e)];
     SearchHit hit;
     hit.service = file.service;
     hit.fileName = file.fileName;
-    hit.entryIndex = e - file.firstEntry;
-    for (int p = e; p >= 0; p = m_parent[size_t(p)]) {
-        hit.path.prepend(p - file.firstEntry);
-        const qsizetype start = m_rawStart[size_t(p)];
-        hit.descriptions.prepend(m_raw.mid(start, m_rawStart[size_t(p) + 1] - start));
+    hit.entryIndex = int(e - file.firstEntry);
+    // The entries above with a lower level, each lower than the last: the way down.
+    qint16 level = m_level[e];
+    hit.path.prepend(hit.entryIndex);
+    hit.descriptions.prepend(descriptionOf(e));
+    for (quint32 i = e; i > file.firstEntry;) {
+        --i;
+        if (m_level[i] < level) {
+            level = m_level[i];
+            hit.path.prepend(int(i - file.firstEntry));
+            hit.descriptions.prepend(descriptionOf(i));
+        }
     }
     hit.text = SearchPathText(hit.service, hit.descriptions);
     return hit;
