@@ -16,6 +16,12 @@
 #include <cstring>
 #include <system_error>
 
+#ifdef Q_OS_LINUX
+#include <QSocketNotifier>
+
+#include <pthread.h>
+#include <sys/inotify.h>
+#endif
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
@@ -378,6 +384,9 @@ struct ReadJob {
 // Reads the folder: all of it for a build, and for an update only the files whose version
 // differs from the one the index holds.
 void readFolder(const ReadJob& job) {
+#ifdef Q_OS_LINUX
+    pthread_setname_np(pthread_self(), "search reader");
+#endif
     SearchIndex::ReaderState& state = *job.state;
     const QString prefix = job.folder.isEmpty() ? QString() : job.folder + u'/';
     QVector<ServiceHeader> headers;
@@ -506,8 +515,7 @@ bool listedBefore(const QString& a, const QString& b) {
 } // namespace
 
 SearchIndex::SearchIndex(QObject* parent)
-    : QObject(parent), m_watcher(new QFileSystemWatcher(this)), m_settle(new QTimer(this)),
-      m_watchTimer(new QTimer(this)) {
+    : QObject(parent), m_watcher(new QFileSystemWatcher(this)), m_settle(new QTimer(this)) {
     m_settle->setSingleShot(true);
     m_settle->setInterval(150);
     connect(m_settle, &QTimer::timeout, this, &SearchIndex::folderChanged);
@@ -515,13 +523,11 @@ SearchIndex::SearchIndex(QObject* parent)
         if (m_watching) m_settle->start();
     };
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, changed);
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, changed);
-    m_watchTimer->setInterval(0);
-    connect(m_watchTimer, &QTimer::timeout, this, &SearchIndex::watchNext);
 }
 
 SearchIndex::~SearchIndex() {
     stopReading();
+    stopWatching();
 }
 
 void SearchIndex::setSettleMs(int ms) {
@@ -568,12 +574,10 @@ void SearchIndex::build(const QString& folder) {
 
     // Watched from the start: a change while the folder is read is looked at once it is read.
     m_settle->stop();
-    m_watchTimer->stop();
-    m_toWatch.clear();
-    if (!m_watcher->files().isEmpty()) m_watcher->removePaths(m_watcher->files());
-    if (!m_watcher->directories().isEmpty()) m_watcher->removePaths(m_watcher->directories());
+    stopWatching();
     const QString dir = folder.isEmpty() ? QDir::currentPath() : folder;
     m_watching = QFileInfo(dir).isDir() && m_watcher->addPath(dir);
+    if (m_watching) watchContents(dir);
     startJob(false);
 }
 
@@ -620,16 +624,40 @@ void SearchIndex::folderChanged() {
     startJob(true);
 }
 
-// Watching every file as well catches a file written over in place, which changes nothing
-// in the folder itself. Added a few at a time, so that a large folder does not hold up the
-// window; where the system allows no more watches, the folder's own watch still sees files
-// added, removed and replaced.
-void SearchIndex::watchNext() {
-    constexpr int PerTurn = 256;
-    const QStringList next = m_toWatch.mid(0, PerTurn);
-    m_toWatch.remove(0, next.size());
-    if (!next.isEmpty()) m_watcher->addPaths(next);
-    if (m_toWatch.isEmpty()) m_watchTimer->stop();
+void SearchIndex::stopWatching() {
+    if (!m_watcher->directories().isEmpty()) m_watcher->removePaths(m_watcher->directories());
+    m_watching = false;
+#ifdef Q_OS_LINUX
+    delete m_contentNotifier;
+    m_contentNotifier = nullptr;
+    if (m_contentWatch >= 0) ::close(m_contentWatch);
+    m_contentWatch = -1;
+#endif
+}
+
+// The folder's watch sees files added, removed and replaced, but not a file written over in
+// place, which changes nothing in the folder itself. One watch of the folder's contents sees
+// those on Linux, where a watch per file would cost a watch per phone file.
+void SearchIndex::watchContents(const QString& dir) {
+#ifdef Q_OS_LINUX
+    m_contentWatch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_contentWatch < 0) return;
+    if (inotify_add_watch(m_contentWatch, QFile::encodeName(dir).constData(),
+                          IN_MODIFY | IN_CLOSE_WRITE) < 0) {
+        ::close(m_contentWatch);
+        m_contentWatch = -1;
+        return;
+    }
+    m_contentNotifier = new QSocketNotifier(m_contentWatch, QSocketNotifier::Read, this);
+    connect(m_contentNotifier, &QSocketNotifier::activated, this, [this] {
+        char events[4096];
+        while (::read(m_contentWatch, events, sizeof events) > 0) {
+        }
+        if (m_watching) m_settle->start();
+    });
+#else
+    Q_UNUSED(dir);
+#endif
 }
 
 int SearchIndex::fileOf(quint32 entry) const {
@@ -740,19 +768,9 @@ void SearchIndex::apply(const Batch& batch) {
     m_filesDone = batch.filesDone;
     m_fileTotal = batch.total;
     if (!batch.error.isEmpty()) m_error = batch.error;
-    // Files to watch: every file of a build, the new versions of an update.
-    if (m_watching) {
-        for (const Batch::File& f : batch.files) {
-            const QString path =
-                (m_folder.isEmpty() ? QString() : m_folder + u'/') + f.fileName;
-            if (batch.update) m_watcher->removePath(path);
-            m_toWatch.append(path);
-        }
-    }
     if (batch.last) {
         m_jobRunning = false;
         if (m_reader.joinable()) m_reader.join();
-        if (m_watching && !m_toWatch.isEmpty()) m_watchTimer->start();
     }
 
     const quint64 generation = m_generation;

@@ -54,6 +54,7 @@ struct SearchHit {
 bool HitMatchesEntries(const SearchHit& hit, const QVector<CommandEntry>& entries);
 
 class QFileSystemWatcher;
+class QSocketNotifier;
 class QTimer;
 
 class SearchIndex : public QObject {
@@ -141,7 +142,8 @@ private:
     void apply(const Batch& batch);
     void dropFile(int slot);
     void folderChanged();
-    void watchNext();
+    void watchContents(const QString& dir);
+    void stopWatching();
     int fileOf(quint32 entry) const;
     void matchWord(const QByteArray& word, WordMatch& m) const;
     void buildPath(WordMatch& m) const;
@@ -160,8 +162,8 @@ private:
 
     QFileSystemWatcher* m_watcher = nullptr;
     QTimer* m_settle = nullptr;
-    QTimer* m_watchTimer = nullptr;
-    QStringList m_toWatch;
+    int m_contentWatch = -1;
+    QSocketNotifier* m_contentNotifier = nullptr;
     bool m_watching = false;
     int m_filesUpdated = 0;
 
