@@ -239,12 +239,110 @@ quint32 takeNumber(const char*& p) {
 
 } // namespace
 
+namespace {
+
+// The words numbered so far, by their bytes: an open-addressed table over one block of text,
+// as a folder's reading looks up every word of every description in it.
+class WordTable {
+public:
+    // The word's number, -1 when it has none yet.
+    int find(QByteArrayView word, quint64 hash) const {
+        if (m_slots.empty()) return -1;
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+            const quint32 slot = m_slots[i];
+            if (slot == 0) return -1;
+            const int n = int(slot - 1);
+            if (m_hash[size_t(n)] == quint32(hash) && text(n) == word) return n;
+        }
+    }
+    void insert(QByteArrayView word, quint64 hash, int n) {
+        if ((m_count + 1) * 2 > m_slots.size()) grow();
+        if (size_t(n) >= m_hash.size()) {
+            m_hash.resize(size_t(n) + 1, 0);
+            m_start.resize(size_t(n) + 1, 0);
+            m_length.resize(size_t(n) + 1, 0);
+        }
+        m_hash[size_t(n)] = quint32(hash);
+        m_start[size_t(n)] = quint32(m_text.size());
+        m_length[size_t(n)] = quint32(word.size());
+        m_text.append(word.data(), word.size());
+        place(hash, n);
+        ++m_count;
+    }
+    static quint64 hashOf(QByteArrayView word) {
+        quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(word.size());
+        const char* p = word.data();
+        qsizetype left = word.size();
+        while (left >= 8) {
+            quint64 chunk;
+            std::memcpy(&chunk, p, 8);
+            h = (h ^ chunk) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+            p += 8;
+            left -= 8;
+        }
+        // Byte by byte: a copy of fewer than 8 bytes read back as 8 stalls the processor.
+        quint64 tail = 0;
+        for (qsizetype i = 0; i < left; ++i)
+            tail |= quint64(uchar(p[i])) << (8 * i);
+        h ^= tail;
+        // The finish of MurmurHash3: every bit of the input reaches the low bits the table
+        // uses.
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ull;
+        return h ^ (h >> 33);
+    }
+    qint64 memoryBytes() const {
+        return m_text.capacity() + qint64(m_slots.capacity() + m_hash.capacity() +
+                                          m_start.capacity() + m_length.capacity()) *
+                                       4;
+    }
+
+private:
+    QByteArrayView text(int n) const {
+        return QByteArrayView(m_text.constData() + m_start[size_t(n)], m_length[size_t(n)]);
+    }
+    void place(quint64 hash, int n) {
+        const size_t mask = m_slots.size() - 1;
+        size_t i = size_t(hash) & mask;
+        while (m_slots[i] != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = quint32(n + 1);
+    }
+    void grow() {
+        std::vector<quint32> old = std::move(m_slots);
+        m_slots.assign(std::max<size_t>(1024, old.size() * 2), 0);
+        for (quint32 slot : old) {
+            if (slot == 0) continue;
+            const int n = int(slot - 1);
+            place(hashOf(text(n)), n);
+        }
+    }
+
+    std::vector<quint32> m_slots; // a word's number + 1; 0: free
+    std::vector<quint32> m_hash;  // per number
+    std::vector<quint32> m_start;
+    std::vector<quint32> m_length;
+    QByteArray m_text;
+    size_t m_count = 0;
+};
+
+} // namespace
+
 // Kept by whichever read runs (one at a time), never by this object's thread: the words
 // numbered so far, and the version of each file the index holds or has found unreadable.
 struct SearchIndex::ReaderState {
-    QHash<QByteArray, int> words;       // a description's word, in Windows-1252
-    QHash<QString, int> serviceWords;   // a service name's word
+    WordTable words;                  // a word of a description or service name, in Windows-1252
+    QHash<QString, int> serviceWords; // a word of a file name standing in for a service name
     QHash<QString, Stamp> known;
+    // What a build read, taken into known when the first change is looked at: a build that
+    // is never followed by a change does not fill the table.
+    std::vector<std::pair<QString, Stamp>> builtStamps;
+    QByteArray buffer;                // the file being read
+    std::vector<std::pair<qint16, QByteArrayView>> lines; // its entries' levels and texts
     int wordCount = 0;
 };
 
@@ -286,10 +384,11 @@ QByteArray foldedWord(QStringView word) {
 }
 
 int numberWord(SearchIndex::ReaderState& state, SearchIndex::Batch& batch, QByteArrayView raw) {
-    const auto it = state.words.constFind(QByteArray::fromRawData(raw.data(), raw.size()));
-    if (it != state.words.cend()) return it.value();
+    const quint64 hash = WordTable::hashOf(raw);
+    const int known = state.words.find(raw, hash);
+    if (known >= 0) return known;
     const int n = state.wordCount++;
-    state.words.insert(raw.toByteArray(), n);
+    state.words.insert(raw, hash, n);
     batch.newRaw += raw;
     batch.newRawLength.push_back(quint32(raw.size()));
     const QByteArray folded = foldedWord(fromWindows1252(raw));
@@ -314,56 +413,100 @@ int numberServiceWord(SearchIndex::ReaderState& state, SearchIndex::Batch& batch
 
 enum class FileRead { Read, Empty, Unreadable };
 
+// The fields of a phone file taken as FieldReader::readRaw takes them (see there), inlined:
+// a folder's reading takes tens of millions of them.
+struct FieldScan {
+    const char* p;
+    const char* end;
+
+    static bool blankOrLineEnd(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+    static bool lineEnd(char c) { return c == '\r' || c == '\n'; }
+    // False when only blanks and line ends are left.
+    Q_ALWAYS_INLINE bool next(QByteArrayView& out) {
+        while (p < end && blankOrLineEnd(*p))
+            ++p;
+        if (p == end) return false;
+        const char* q = p;
+        if (*q == '"') {
+            const char* start = ++q;
+            while (q < end && *q != '"' && !lineEnd(*q))
+                ++q;
+            out = QByteArrayView(start, q - start);
+            if (q < end && *q == '"') ++q;
+            while (q < end && *q != ',' && !lineEnd(*q))
+                ++q;
+        } else {
+            const char* start = q;
+            while (q < end && *q != ',' && !lineEnd(*q))
+                ++q;
+            const char* last = q;
+            while (last > start && (last[-1] == ' ' || last[-1] == '\t'))
+                --last;
+            out = QByteArrayView(start, last - start);
+        }
+        if (q < end && *q == ',') ++q;
+        p = q;
+        return true;
+    }
+};
+
 // Reads a phone file as ReadCommandEntries reads its entries and ReadServiceHeaders its
 // header, from one reading of its bytes.
 FileRead readOne(const QString& path, const QString& name, SearchIndex::ReaderState& state,
                  SearchIndex::Batch& batch, Stamp& stamp) {
-    QByteArray data;
+    QByteArray& data = state.buffer;
     if (!readWhole(path, data, stamp)) return FileRead::Unreadable;
     // No header line at all: an empty file, which the dialer does not list either.
     const bool empty = data.isEmpty();
-    FieldReader reader(std::move(data));
+    FieldScan scan{data.constData(), data.constData() + data.size()};
     QByteArrayView header[4];
     for (QByteArrayView& field : header) {
-        if (!reader.readRaw(field)) return empty ? FileRead::Empty : FileRead::Unreadable;
+        if (!scan.next(field)) return empty ? FileRead::Empty : FileRead::Unreadable;
     }
-    struct Line {
-        qint16 level;
-        QByteArrayView description;
-    };
-    std::vector<Line> lines;
-    while (!reader.atEnd()) {
+    auto& lines = state.lines;
+    lines.clear();
+    for (;;) {
         QByteArrayView level, description, field;
-        if (!(reader.readRaw(level) && reader.readRaw(description)))
-            return FileRead::Unreadable;
+        // Only blanks left: the end. Otherwise the entry must have all its fields.
+        if (!scan.next(level)) break;
+        if (!scan.next(description)) return FileRead::Unreadable;
         for (int i = 0; i < 5; ++i) {
-            if (!reader.readRaw(field)) return FileRead::Unreadable;
+            if (!scan.next(field)) return FileRead::Unreadable;
         }
         lines.push_back({parseLeadingInt16(level), description});
     }
 
     SearchIndex::Batch::File file;
-    const QString service = fromWindows1252(header[0]);
-    file.service = service.isEmpty() ? name : service;
+    file.service = header[0].isEmpty() ? name : fromWindows1252(header[0]);
     file.fileName = name;
-    for (const QString& word : file.service.split(u' ', Qt::SkipEmptyParts))
-        file.serviceWords.push_back(numberServiceWord(state, batch, word));
+    if (header[0].isEmpty()) {
+        for (const QString& word : name.split(u' ', Qt::SkipEmptyParts))
+            file.serviceWords.push_back(numberServiceWord(state, batch, word));
+    } else {
+        for (QByteArrayView rest = header[0]; !rest.isEmpty();) {
+            const qsizetype blank = rest.indexOf(' ');
+            const QByteArrayView word = blank < 0 ? rest : rest.first(blank);
+            if (!word.isEmpty()) file.serviceWords.push_back(numberWord(state, batch, word));
+            rest = blank < 0 ? QByteArrayView() : rest.sliced(blank + 1);
+        }
+    }
     file.entryCount = int(lines.size());
     batch.files.append(std::move(file));
 
     // The words are the pieces between single blanks, empty ones included, so that joining
     // them with blanks gives the description back as it was.
-    for (const Line& line : lines) {
-        batch.levels.push_back(line.level);
+    for (const auto& [level, description] : lines) {
+        batch.levels.push_back(level);
         const qsizetype before = batch.words.size();
-        const char* p = line.description.data();
-        const char* end = p + line.description.size();
+        const char* p = description.data();
+        const char* end = p + description.size();
         for (;;) {
-            const char* blank = static_cast<const char*>(std::memchr(p, ' ', size_t(end - p)));
-            const char* stop = blank ? blank : end;
+            const char* stop = p;
+            while (stop < end && *stop != ' ')
+                ++stop;
             appendNumber(batch.words, quint32(numberWord(state, batch, QByteArrayView(p, stop))));
-            if (!blank) break;
-            p = blank + 1;
+            if (stop == end) break;
+            p = stop + 1;
         }
         batch.wordsLength.push_back(quint32(batch.words.size() - before));
     }
@@ -404,6 +547,10 @@ void readFolder(const ReadJob& job) {
         batch = std::make_shared<SearchIndex::Batch>();
     };
     if (job.update) {
+        state.known.reserve(qsizetype(state.builtStamps.size()) + total);
+        for (auto& [name, stamp] : state.builtStamps)
+            state.known.insert(std::move(name), stamp);
+        state.builtStamps = {};
         QSet<QString> listed;
         listed.reserve(total);
         for (const ServiceHeader& h : std::as_const(headers))
@@ -447,7 +594,12 @@ void readFolder(const ReadJob& job) {
             if (readOne(path, name, state, *batch, stamp) == FileRead::Unreadable)
                 batch->unreadable.append(name);
             // A file that could not even be opened is looked at again at the next change.
-            if (stamp.size >= 0) state.known.insert(name, stamp);
+            if (stamp.size >= 0) {
+                if (job.update)
+                    state.known.insert(name, stamp);
+                else
+                    state.builtStamps.emplace_back(name, stamp);
+            }
             ++batch->read;
             ++inBatch;
         }
@@ -817,11 +969,11 @@ qint64 SearchIndex::memoryBytes() const {
     // A hash node holds its key, its value and a share of the spans around it.
     bytes += qint64(m_slotByName.size()) * (sizeof(QString) + sizeof(int) + 8);
     if (m_state) {
-        for (auto it = m_state->words.cbegin(); it != m_state->words.cend(); ++it)
-            bytes += qint64(sizeof(QByteArray) + sizeof(int) + 8) + it.key().capacity() + 24;
+        bytes += m_state->words.memoryBytes() + m_state->buffer.capacity();
         for (auto it = m_state->serviceWords.cbegin(); it != m_state->serviceWords.cend(); ++it)
             bytes += qint64(sizeof(QString) + sizeof(int) + 8) + it.key().capacity() * 2 + 24;
         bytes += qint64(m_state->known.size()) * qint64(sizeof(QString) + sizeof(Stamp) + 8);
+        bytes += qint64(m_state->builtStamps.capacity() * sizeof(m_state->builtStamps[0]));
     }
     return bytes;
 }

@@ -25,7 +25,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,7 +62,8 @@ double msSince(const QElapsedTimer& t) {
 }
 
 // The floor of the build: the same listing and the same files' bytes, read once on one
-// thread of its own while this one waits, as the index reads them.
+// thread of its own while this one waits, as the index reads them, with the fewest system
+// calls a file takes (open, its size, read, close) and one buffer for all.
 double readFloor(const QString& dir, qint64* bytes) {
     QElapsedTimer t;
     t.start();
@@ -68,9 +71,18 @@ double readFloor(const QString& dir, qint64* bytes) {
         QVector<ServiceHeader> headers;
         ListPhoneFiles(dir + QStringLiteral("/*.svm"), headers, nullptr);
         qint64 total = 0;
+        std::vector<char> buffer(1 << 20);
         for (const ServiceHeader& h : std::as_const(headers)) {
-            QFile f(dir + u'/' + h.FileName);
-            if (f.open(QIODevice::ReadOnly)) total += f.readAll().size();
+            const QByteArray path = QFile::encodeName(dir + u'/' + h.FileName);
+            const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            struct stat info;
+            if (::fstat(fd, &info) == 0 && size_t(info.st_size) >= buffer.size())
+                buffer.resize(size_t(info.st_size) + 1);
+            ssize_t n;
+            while ((n = ::read(fd, buffer.data(), buffer.size())) > 0)
+                total += n;
+            ::close(fd);
         }
         *bytes = total;
     });
