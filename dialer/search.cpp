@@ -218,14 +218,6 @@ bool readWhole(const QString& path, QByteArray& out, Stamp& stamp) {
 #endif
 }
 
-void appendNumber(QByteArray& out, quint32 n) {
-    while (n >= 0x80) {
-        out += char(0x80 | (n & 0x7F));
-        n >>= 7;
-    }
-    out += char(n);
-}
-
 quint32 takeNumber(const char*& p) {
     quint32 n = 0;
     int shift = 0;
@@ -242,39 +234,22 @@ quint32 takeNumber(const char*& p) {
 namespace {
 
 // The words numbered so far, by their bytes: an open-addressed table over one block of text,
-// as a folder's reading looks up every word of every description in it.
+// as a folder's reading looks up every word of every description in it. A word of up to 8
+// bytes is its own key in the table, so that finding it touches nothing else.
 class WordTable {
 public:
-    // The word's number, -1 when it has none yet.
-    int find(QByteArrayView word, quint64 hash) const {
-        if (m_slots.empty()) return -1;
-        const size_t mask = m_slots.size() - 1;
-        for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
-            const quint32 slot = m_slots[i];
-            if (slot == 0) return -1;
-            const int n = int(slot - 1);
-            if (m_hash[size_t(n)] == quint32(hash) && text(n) == word) return n;
-        }
-    }
-    void insert(QByteArrayView word, quint64 hash, int n) {
-        if ((m_count + 1) * 2 > m_slots.size()) grow();
-        if (size_t(n) >= m_hash.size()) {
-            m_hash.resize(size_t(n) + 1, 0);
-            m_start.resize(size_t(n) + 1, 0);
-            m_length.resize(size_t(n) + 1, 0);
-        }
-        m_hash[size_t(n)] = quint32(hash);
-        m_start[size_t(n)] = quint32(m_text.size());
-        m_length[size_t(n)] = quint32(word.size());
-        m_text.append(word.data(), word.size());
-        place(hash, n);
-        ++m_count;
-    }
-    static quint64 hashOf(QByteArrayView word) {
-        quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(word.size());
+    struct Key {
+        quint64 bits = 0; // the bytes of a short word, the hash of a longer one
+        quint64 hash = 0;
+        quint32 length = 0;
+    };
+    static Key keyOf(QByteArrayView word) {
+        Key k;
+        k.length = quint32(word.size());
         const char* p = word.data();
         qsizetype left = word.size();
-        while (left >= 8) {
+        quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(left);
+        while (left > 8) {
             quint64 chunk;
             std::memcpy(&chunk, p, 8);
             h = (h ^ chunk) * 0xFF51AFD7ED558CCDull;
@@ -286,46 +261,84 @@ public:
         quint64 tail = 0;
         for (qsizetype i = 0; i < left; ++i)
             tail |= quint64(uchar(p[i])) << (8 * i);
-        h ^= tail;
-        // The finish of MurmurHash3: every bit of the input reaches the low bits the table
-        // uses.
+        k.hash = finish(h ^ tail);
+        k.bits = word.size() <= 8 ? tail : k.hash;
+        return k;
+    }
+    // keyOf of a word of up to 8 bytes, given its bytes as a little-endian number.
+    static Key shortKey(quint64 bytes, quint32 length) {
+        Key k;
+        k.length = length;
+        k.bits = bytes;
+        k.hash = finish((0x9E3779B97F4A7C15ull ^ quint64(length)) ^ bytes);
+        return k;
+    }
+    // The finish of MurmurHash3: every bit of the input reaches the low bits the table uses.
+    static quint64 finish(quint64 h) {
         h ^= h >> 33;
         h *= 0xFF51AFD7ED558CCDull;
         h ^= h >> 33;
         h *= 0xC4CEB9FE1A85EC53ull;
         return h ^ (h >> 33);
     }
+    // The word's number, -1 when it has none yet.
+    int find(QByteArrayView word, const Key& key) const {
+        if (m_slots.empty()) return -1;
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = size_t(key.hash) & mask;; i = (i + 1) & mask) {
+            const Slot& slot = m_slots[i];
+            if (slot.number == 0) return -1;
+            if (slot.bits == key.bits && slot.length == key.length &&
+                (key.length <= 8 || text(int(slot.number - 1), key.length) == word))
+                return int(slot.number - 1);
+        }
+    }
+    void insert(QByteArrayView word, const Key& key, int n) {
+        if ((m_count + 1) * 2 > m_slots.size()) grow();
+        if (size_t(n) >= m_start.size()) {
+            m_start.resize(size_t(n) + 1, 0);
+            m_keyHash.resize(size_t(n) + 1, 0);
+        }
+        m_start[size_t(n)] = quint32(m_text.size());
+        m_keyHash[size_t(n)] = key.hash;
+        m_text.append(word.data(), word.size());
+        place({key.bits, quint32(n + 1), key.length}, key.hash);
+        ++m_count;
+    }
     qint64 memoryBytes() const {
-        return m_text.capacity() + qint64(m_slots.capacity() + m_hash.capacity() +
-                                          m_start.capacity() + m_length.capacity()) *
-                                       4;
+        return m_text.capacity() + qint64(m_slots.capacity() * sizeof(Slot)) +
+               qint64(m_start.capacity() * 4 + m_keyHash.capacity() * 8);
     }
 
 private:
-    QByteArrayView text(int n) const {
-        return QByteArrayView(m_text.constData() + m_start[size_t(n)], m_length[size_t(n)]);
+    struct Slot {
+        quint64 bits = 0;
+        quint32 number = 0; // the word's number + 1; 0: free
+        quint32 length = 0;
+    };
+    // Only asked of a word whose length matched.
+    QByteArrayView text(int n, quint32 length) const {
+        return QByteArrayView(m_text.constData() + m_start[size_t(n)], length);
     }
-    void place(quint64 hash, int n) {
+    void place(const Slot& s, quint64 hash) {
         const size_t mask = m_slots.size() - 1;
         size_t i = size_t(hash) & mask;
-        while (m_slots[i] != 0)
+        while (m_slots[i].number != 0)
             i = (i + 1) & mask;
-        m_slots[i] = quint32(n + 1);
+        m_slots[i] = s;
     }
     void grow() {
-        std::vector<quint32> old = std::move(m_slots);
-        m_slots.assign(std::max<size_t>(1024, old.size() * 2), 0);
-        for (quint32 slot : old) {
-            if (slot == 0) continue;
-            const int n = int(slot - 1);
-            place(hashOf(text(n)), n);
+        std::vector<Slot> old = std::move(m_slots);
+        m_slots.assign(std::max<size_t>(1024, old.size() * 2), Slot());
+        for (const Slot& slot : old) {
+            if (slot.number != 0) place(slot, m_keyHash[slot.number - 1]);
         }
     }
 
-    std::vector<quint32> m_slots; // a word's number + 1; 0: free
-    std::vector<quint32> m_hash;  // per number
-    std::vector<quint32> m_start;
-    std::vector<quint32> m_length;
+    std::vector<Slot> m_slots;
+    std::vector<quint32> m_start;   // per number: where its text starts in m_text (numbers
+                                    // of file-name words have none)
+    std::vector<quint64> m_keyHash; // per number: its hash, for growing the table
     QByteArray m_text;
     size_t m_count = 0;
 };
@@ -383,12 +396,12 @@ QByteArray foldedWord(QStringView word) {
     return folded;
 }
 
-int numberWord(SearchIndex::ReaderState& state, SearchIndex::Batch& batch, QByteArrayView raw) {
-    const quint64 hash = WordTable::hashOf(raw);
-    const int known = state.words.find(raw, hash);
+int numberWord(SearchIndex::ReaderState& state, SearchIndex::Batch& batch, QByteArrayView raw,
+               const WordTable::Key& key) {
+    const int known = state.words.find(raw, key);
     if (known >= 0) return known;
     const int n = state.wordCount++;
-    state.words.insert(raw, hash, n);
+    state.words.insert(raw, key, n);
     batch.newRaw += raw;
     batch.newRawLength.push_back(quint32(raw.size()));
     const QByteArray folded = foldedWord(fromWindows1252(raw));
@@ -486,7 +499,9 @@ FileRead readOne(const QString& path, const QString& name, SearchIndex::ReaderSt
         for (QByteArrayView rest = header[0]; !rest.isEmpty();) {
             const qsizetype blank = rest.indexOf(' ');
             const QByteArrayView word = blank < 0 ? rest : rest.first(blank);
-            if (!word.isEmpty()) file.serviceWords.push_back(numberWord(state, batch, word));
+            if (!word.isEmpty())
+                file.serviceWords.push_back(
+                    numberWord(state, batch, word, WordTable::keyOf(word)));
             rest = blank < 0 ? QByteArrayView() : rest.sliced(blank + 1);
         }
     }
@@ -497,17 +512,39 @@ FileRead readOne(const QString& path, const QString& name, SearchIndex::ReaderSt
     // them with blanks gives the description back as it was.
     for (const auto& [level, description] : lines) {
         batch.levels.push_back(level);
+        // The numbers of a line gathered first and added at once; a number takes at most 5
+        // bytes.
+        char numbers[256];
+        char* out = numbers;
         const qsizetype before = batch.words.size();
         const char* p = description.data();
         const char* end = p + description.size();
         for (;;) {
+            // The word's end and, while it is short, its key, in one pass.
             const char* stop = p;
+            quint64 bytes = 0;
+            for (int shift = 0; stop < end && *stop != ' ' && shift < 64; ++stop, shift += 8)
+                bytes |= quint64(uchar(*stop)) << shift;
             while (stop < end && *stop != ' ')
                 ++stop;
-            appendNumber(batch.words, quint32(numberWord(state, batch, QByteArrayView(p, stop))));
+            const QByteArrayView word(p, stop);
+            const WordTable::Key key = word.size() <= 8
+                                           ? WordTable::shortKey(bytes, quint32(word.size()))
+                                           : WordTable::keyOf(word);
+            quint32 n = quint32(numberWord(state, batch, word, key));
+            while (n >= 0x80) {
+                *out++ = char(0x80 | (n & 0x7F));
+                n >>= 7;
+            }
+            *out++ = char(n);
+            if (out > numbers + sizeof numbers - 5) {
+                batch.words.append(numbers, out - numbers);
+                out = numbers;
+            }
             if (stop == end) break;
             p = stop + 1;
         }
+        batch.words.append(numbers, out - numbers);
         batch.wordsLength.push_back(quint32(batch.words.size() - before));
     }
     return FileRead::Read;
@@ -671,8 +708,11 @@ SearchIndex::SearchIndex(QObject* parent)
     m_settle->setSingleShot(true);
     m_settle->setInterval(150);
     connect(m_settle, &QTimer::timeout, this, &SearchIndex::folderChanged);
+    // The wait runs from the first change, not the last: a file written without end (a log
+    // kept in the folder) must not hold back the others. A file still being written when the
+    // wait is over raises another change when it is closed.
     const auto changed = [this] {
-        if (m_watching) m_settle->start();
+        if (m_watching && !m_settle->isActive()) m_settle->start();
     };
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, changed);
 }
@@ -805,7 +845,7 @@ void SearchIndex::watchContents(const QString& dir) {
         char events[4096];
         while (::read(m_contentWatch, events, sizeof events) > 0) {
         }
-        if (m_watching) m_settle->start();
+        if (m_watching && !m_settle->isActive()) m_settle->start();
     });
 #else
     Q_UNUSED(dir);

@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
     const bool smoke = bench::smoke();
     const int sizes[2] = {argc > 2 ? std::max(1, std::atoi(argv[1])) : smoke ? 100 : 5000,
                           argc > 2 ? std::max(2, std::atoi(argv[2])) : smoke ? 1000 : 50000};
-    const int rounds = smoke ? 1 : 3;
+    const int rounds = smoke ? 1 : 5;
 
     QTemporaryDir dirs[2];
     for (int s = 0; s < 2; ++s) {
