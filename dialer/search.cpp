@@ -354,7 +354,7 @@ struct SearchIndex::ReaderState {
     // What a build read, taken into known when the first change is looked at: a build that
     // is never followed by a change does not fill the table.
     std::vector<std::pair<QString, Stamp>> builtStamps;
-    QByteArray buffer;                // the file being read
+    QByteArray buffer;                                    // the file being read
     std::vector<std::pair<qint16, QByteArrayView>> lines; // its entries' levels and texts
     int wordCount = 0;
 };
@@ -384,7 +384,7 @@ struct SearchIndex::Batch {
     std::vector<quint32> wordsLength;
     QStringList removed; // files whose old version leaves the index
     QStringList unreadable;
-    int read = 0;        // files read in this batch
+    int read = 0; // files read in this batch
 };
 
 namespace {
@@ -500,8 +500,7 @@ FileRead readOne(const QString& path, const QString& name, SearchIndex::ReaderSt
             const qsizetype blank = rest.indexOf(' ');
             const QByteArrayView word = blank < 0 ? rest : rest.first(blank);
             if (!word.isEmpty())
-                file.serviceWords.push_back(
-                    numberWord(state, batch, word, WordTable::keyOf(word)));
+                file.serviceWords.push_back(numberWord(state, batch, word, WordTable::keyOf(word)));
             rest = blank < 0 ? QByteArrayView() : rest.sliced(blank + 1);
         }
     }
@@ -617,8 +616,8 @@ void readFolder(const ReadJob& job) {
         bool read = true;
         if (job.update) {
             const auto known = state.known.constFind(name);
-            const bool same = known != state.known.cend() && statFile(path, stamp) &&
-                              stamp == known.value();
+            const bool same =
+                known != state.known.cend() && statFile(path, stamp) && stamp == known.value();
             if (same) {
                 read = false;
             } else if (known != state.known.cend()) {
@@ -683,8 +682,7 @@ void setRange(std::vector<quint64>& bits, quint32 from, quint32 to, bool on) {
 }
 
 // Calls f with each set bit's number in order until f returns false.
-template <typename F>
-void forEachBit(const std::vector<quint64>& bits, quint32 from, F f) {
+template <typename F> void forEachBit(const std::vector<quint64>& bits, quint32 from, F f) {
     for (size_t w = from >> 6; w < bits.size(); ++w) {
         quint64 word = bits[w];
         if (w == (from >> 6)) word &= ~quint64(0) << (from & 63);
@@ -1030,10 +1028,10 @@ void SearchIndex::matchWord(const QByteArray& word, WordMatch& m) const {
             memmem(text + pos, size_t(size - pos), word.constData(), size_t(word.size()));
         if (!found) break;
         const quint32 at = quint32(static_cast<const char*>(found) - text);
-        const int t = int(std::upper_bound(m_tokenFoldedStart.begin(), m_tokenFoldedStart.end(),
-                                           at) -
-                          m_tokenFoldedStart.begin()) -
-                      1;
+        const int t =
+            int(std::upper_bound(m_tokenFoldedStart.begin(), m_tokenFoldedStart.end(), at) -
+                m_tokenFoldedStart.begin()) -
+            1;
         m.tokens.push_back(t);
         pos = m_tokenFoldedStart[size_t(t) + 1];
     }

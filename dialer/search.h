@@ -131,9 +131,9 @@ private:
     using Bits = std::vector<quint64>;
     struct WordMatch {
         std::vector<int> tokens;
-        Bits own;            // entries whose own description holds the word
+        Bits own;                  // entries whose own description holds the word
         std::vector<int> services; // files whose service name holds it
-        Bits path;           // entries whose path text holds it (built when needed)
+        Bits path;                 // entries whose path text holds it (built when needed)
         bool hasPath = false;
     };
 

@@ -345,7 +345,8 @@ void TestSearch::readsAsThePhoneFileReader_data() {
     QTest::newRow("plain") << header + "0,\"Qa\",\"1\",0,0,0,0\r\n1,\"Qb\",\"2\",0,0,0,0\r\n";
     QTest::newRow("fields over several lines")
         << header + "0,\r\n\"Qa\",\r\n\r\n\"1\",0,\n0,0,0\r\n";
-    QTest::newRow("blank lines and blanks") << header + "\r\n\r\n  0 , \"Qa\" ,\"1\",0,0,0,0\r\n\r\n";
+    QTest::newRow("blank lines and blanks")
+        << header + "\r\n\r\n  0 , \"Qa\" ,\"1\",0,0,0,0\r\n\r\n";
     QTest::newRow("unquoted with trailing blanks") << header + "0, Qa  b \t,\"1\",0,0,0,0\r\n";
     QTest::newRow("text after the closing quote") << header + "0,\"Qa\"junk,\"1\",0,0,0,0\r\n";
     QTest::newRow("closing quote missing")
@@ -356,9 +357,9 @@ void TestSearch::readsAsThePhoneFileReader_data() {
         << header + "0,\"  Qa   b  \",\"1\",0,0,0,0\r\n";
     QTest::newRow("Windows-1252 letters")
         << header + "0,\"Q\x80 caf\xe9 \x93x\x94\",\"1\",0,0,0,0\r\n";
-    QTest::newRow("odd levels")
-        << header + "abc,\"Qa\",\"1\",0,0,0,0\r\n99999,\"Qb\",\"1\",0,0,0,0\r\n-3,\"Qc\",\"1\",0,0,0,0\r\n"
-                    "2,\"Qd\",\"1\",0,0,0,0\r\n";
+    QTest::newRow("odd levels") << header + "abc,\"Qa\",\"1\",0,0,0,0\r\n99999,\"Qb\",\"1\",0,0,0,"
+                                            "0\r\n-3,\"Qc\",\"1\",0,0,0,0\r\n"
+                                            "2,\"Qd\",\"1\",0,0,0,0\r\n";
     QTest::newRow("secret mark after the last number")
         << header + "0,\"Qa\",\"1234\",0,0,0,0 S\r\n";
     QTest::newRow("empty service name") << QByteArray("\"\",\"555\",\"a.abc\",\"b.bmp\"\r\n"

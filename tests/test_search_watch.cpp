@@ -32,9 +32,8 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 bool writeByProcess(const QString& path, const QByteArray& bytes, bool append) {
     QProcess sh;
     sh.start(QStringLiteral("/bin/sh"),
-             {QStringLiteral("-c"), append ? QStringLiteral("cat >> \"$0\"")
-                                           : QStringLiteral("cat > \"$0\""),
-              path});
+             {QStringLiteral("-c"),
+              append ? QStringLiteral("cat >> \"$0\"") : QStringLiteral("cat > \"$0\""), path});
     if (!sh.waitForStarted()) return false;
     sh.write(bytes);
     sh.closeWriteChannel();
@@ -102,12 +101,13 @@ void TestSearchWatch::changesByAnotherProcess() {
                               QStringList{"Harbour Ferry" + Sep + "Timetable"}, 10000);
     QCOMPARE(m_index->fileCount(), 3);
     // Written over in place: the folder itself does not change.
-    QVERIFY(writeByProcess(m_dir->filePath("taxi.svm"), "0,\"Lost property\",\"2\",0,0,0,0\r\n",
-                           true));
+    QVERIFY(
+        writeByProcess(m_dir->filePath("taxi.svm"), "0,\"Lost property\",\"2\",0,0,0,0\r\n", true));
     QTRY_COMPARE_WITH_TIMEOUT(texts(m_index->find("lost", -1)),
                               QStringList{"Taxi" + Sep + "Lost property"}, 10000);
     QCOMPARE(texts(m_index->find("balance", -1)),
-             (QStringList{"First Bank" + Sep + "Balance", "Harbour Ferry" + Sep + "Balance of tickets"}));
+             (QStringList{"First Bank" + Sep + "Balance",
+                          "Harbour Ferry" + Sep + "Balance of tickets"}));
     QCOMPARE(m_index->filesUpdated(), 2);
     QCOMPARE(m_index->entryCount(), 6);
     QCOMPARE(ready.count(), 0);

@@ -138,8 +138,12 @@ int main(int argc, char** argv) {
     bench::readArguments(argc, argv);
     TimingApp app(argc, argv);
     const bool smoke = bench::smoke();
-    const int sizes[2] = {argc > 2 ? std::max(1, std::atoi(argv[1])) : smoke ? 100 : 5000,
-                          argc > 2 ? std::max(2, std::atoi(argv[2])) : smoke ? 1000 : 50000};
+    const int sizes[2] = {argc > 2 ? std::max(1, std::atoi(argv[1]))
+                          : smoke  ? 100
+                                   : 5000,
+                          argc > 2 ? std::max(2, std::atoi(argv[2]))
+                          : smoke  ? 1000
+                                   : 50000};
     const int rounds = smoke ? 1 : 5;
 
     QTemporaryDir dirs[2];

@@ -4,7 +4,8 @@
 // turns. Prints the figures beside their goals (exit status: bench_goals.h). Run headless:
 // QT_QPA_PLATFORM=offscreen.
 //
-//   bench_searchpanel [--smoke] [small large]     (default 5,000 and 50,000 files; smoke: 100, 1,000)
+//   bench_searchpanel [--smoke] [small large]     (default 5,000 and 50,000 files; smoke: 100,
+//   1,000)
 #include "bench_goals.h"
 #include "dialer/searchpanel.h"
 #include "searchfolder.h"
@@ -40,8 +41,12 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const bool smoke = bench::smoke();
-    const int sizes[2] = {argc > 2 ? std::max(1, std::atoi(argv[1])) : smoke ? 100 : 5000,
-                          argc > 2 ? std::max(2, std::atoi(argv[2])) : smoke ? 1000 : 50000};
+    const int sizes[2] = {argc > 2 ? std::max(1, std::atoi(argv[1]))
+                          : smoke  ? 100
+                                   : 5000,
+                          argc > 2 ? std::max(2, std::atoi(argv[2]))
+                          : smoke  ? 1000
+                                   : 50000};
     QTemporaryDir dirs[2];
     std::unique_ptr<SearchPanel> panels[2];
     for (int s = 0; s < 2; ++s) {
