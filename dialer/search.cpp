@@ -572,7 +572,17 @@ void readFolder(const ReadJob& job) {
     ListPhoneFiles(prefix + QStringLiteral("*.svm"), headers, nullptr);
     const int total = int(headers.size());
 
-    auto batch = std::make_shared<SearchIndex::Batch>();
+    // Room for a batch of files of a few dozen entries each, so that it is not grown step by
+    // step while it fills.
+    const auto newBatch = [&job] {
+        auto b = std::make_shared<SearchIndex::Batch>();
+        b->files.reserve(job.batchFiles);
+        b->levels.reserve(size_t(job.batchFiles) * 64);
+        b->wordsLength.reserve(size_t(job.batchFiles) * 64);
+        b->words.reserve(qsizetype(job.batchFiles) * 64 * 6);
+        return b;
+    };
+    auto batch = newBatch();
     auto send = [&](int done, bool last) {
         batch->generation = job.generation;
         batch->update = job.update;
@@ -580,7 +590,7 @@ void readFolder(const ReadJob& job) {
         batch->filesDone = done;
         batch->last = last;
         job.post(std::move(batch));
-        batch = std::make_shared<SearchIndex::Batch>();
+        batch = newBatch();
     };
     if (job.update) {
         state.known.reserve(qsizetype(state.builtStamps.size()) + total);
