@@ -161,6 +161,9 @@ SearchPanel::SearchPanel(QWidget* parent)
         if (!m_box->text().trimmed().isEmpty()) search();
         showStatus();
     });
+    connect(&m_index, &SearchIndex::changed, this, [this] {
+        if (!m_box->text().trimmed().isEmpty()) search();
+    });
     connect(&m_index, &SearchIndex::unreadable, this, &SearchPanel::showUnreadable);
 }
 
@@ -179,8 +182,10 @@ void SearchPanel::focusSearch() {
 }
 
 // The folder's own time changes whenever a file in it is added, removed or replaced, and the
-// program saves a phone file by replacing it: a changed time means the index may be stale.
+// program saves a phone file by replacing it: a changed time means the index may be stale,
+// unless the index watches the folder and follows it by itself.
 void SearchPanel::ensureBuilt() {
+    if (m_built && m_index.isWatching()) return;
     const QDateTime time = QFileInfo(m_folder).lastModified();
     if (m_built && time == m_folderTime) return;
     rebuild();

@@ -2,8 +2,9 @@
 // The dialer's search bar: a box above the entry grid that finds entries of every service in
 // the dialer's folder as the user types, and the list of what it found ("Service › menu ›
 // entry"). Choosing a result asks the dialer to show it; going straight asks it to dial and
-// send the way down. The folder is read in the background the first time the search is used,
-// and again when the folder has changed since.
+// send the way down. The folder is read in the background the first time the search is used;
+// the index then follows the folder's changes by itself (or, where the folder cannot be
+// watched, the folder is read again when it has changed since).
 //
 // Keys: in the box, Up and Down move through the results, Enter chooses the selected result
 // (the first when none is), Ctrl+Enter goes straight to it, Escape empties the box. In the

@@ -97,6 +97,8 @@ private slots:
     void searchableWhileReading();
     void rebuildDropsTheOldRead();
     void hitMatchesEntries();
+    void readsAsThePhoneFileReader_data();
+    void readsAsThePhoneFileReader();
 
 private:
     QTemporaryDir m_dir;
@@ -332,6 +334,76 @@ void TestSearch::hitMatchesEntries() {
     moved[4].Level = 1;
     QVERIFY(!HitMatchesEntries(hits[0], moved));
     QVERIFY(!HitMatchesEntries(hits[0], entries.mid(0, 3)));
+}
+
+// The index reads a file's bytes once, field by field, and must see what ReadCommandEntries
+// and ReadServiceHeaders see in it: the same entries with the same descriptions and levels,
+// or none when they cannot read it.
+void TestSearch::readsAsThePhoneFileReader_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray header = "\"Quay Service\",\"555\",\"a.abc\",\"b.bmp\"\r\n";
+    QTest::newRow("plain") << header + "0,\"Qa\",\"1\",0,0,0,0\r\n1,\"Qb\",\"2\",0,0,0,0\r\n";
+    QTest::newRow("fields over several lines")
+        << header + "0,\r\n\"Qa\",\r\n\r\n\"1\",0,\n0,0,0\r\n";
+    QTest::newRow("blank lines and blanks")
+        << header + "\r\n\r\n  0 , \"Qa\" ,\"1\",0,0,0,0\r\n\r\n";
+    QTest::newRow("unquoted with trailing blanks") << header + "0, Qa  b \t,\"1\",0,0,0,0\r\n";
+    QTest::newRow("text after the closing quote") << header + "0,\"Qa\"junk,\"1\",0,0,0,0\r\n";
+    QTest::newRow("closing quote missing")
+        << header + "0,\"Qa b\r\n\"1\",0,0,0,0\r\n2,\"Qc\",\"1\",0,0,0,0\r\n";
+    QTest::newRow("lone CR and LF line ends")
+        << header + "0,\"Qa\",\"1\",0,0,0,0\r1,\"Qb\",\"1\",0,0,0,0\n";
+    QTest::newRow("blanks kept inside a description")
+        << header + "0,\"  Qa   b  \",\"1\",0,0,0,0\r\n";
+    QTest::newRow("Windows-1252 letters")
+        << header + "0,\"Q\x80 caf\xe9 \x93x\x94\",\"1\",0,0,0,0\r\n";
+    QTest::newRow("odd levels") << header + "abc,\"Qa\",\"1\",0,0,0,0\r\n99999,\"Qb\",\"1\",0,0,0,"
+                                            "0\r\n-3,\"Qc\",\"1\",0,0,0,0\r\n"
+                                            "2,\"Qd\",\"1\",0,0,0,0\r\n";
+    QTest::newRow("secret mark after the last number")
+        << header + "0,\"Qa\",\"1234\",0,0,0,0 S\r\n";
+    QTest::newRow("empty service name") << QByteArray("\"\",\"555\",\"a.abc\",\"b.bmp\"\r\n"
+                                                      "0,\"Qa\",\"1\",0,0,0,0\r\n");
+    QTest::newRow("header cut short") << QByteArray("\"Quay\",\"555\"\r\n");
+    QTest::newRow("only blanks") << QByteArray("  \r\n ");
+    QTest::newRow("last entry cut short") << header + "0,\"Qa\",\"1\",0,0,0,0\r\n0,\"Qb\",\"1\"";
+    QTest::newRow("header only") << header;
+}
+
+void TestSearch::readsAsThePhoneFileReader() {
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("quay.svm"));
+    QVERIFY(writeFile(path, bytes));
+    PhoneFileProblems problems;
+    QVector<CommandEntry> entries;
+    bool failed = false;
+    ReadCommandEntries(path, entries, &problems, &failed);
+    const bool readable = !failed && problems.isEmpty();
+
+    SearchIndex index;
+    QVERIFY(buildAndWait(index, dir.path()));
+    QCOMPARE(index.unreadableFiles().isEmpty(), readable);
+    QCOMPARE(index.entryCount(), int(entries.size()));
+    const QVector<SearchHit> hits = index.find(QStringLiteral("q"), -1);
+    QCOMPARE(hits.size(), entries.size());
+    if (entries.isEmpty()) return;
+    QVector<ServiceHeader> headers(1);
+    headers[0].FileName = path;
+    class Capture : public ServiceListTarget {
+    public:
+        void addServiceItem(const QString&, int) override {}
+        void selectServiceItem(int) override {}
+    } capture;
+    ReadServiceHeaders(capture, headers, -1, nullptr);
+    const QString service =
+        headers[0].Service.isEmpty() ? QStringLiteral("quay.svm") : headers[0].Service;
+    for (qsizetype i = 0; i < hits.size(); ++i) {
+        QCOMPARE(hits[i].entryIndex, int(i));
+        QCOMPARE(hits[i].descriptions.last(), entries[i].Description);
+        QCOMPARE(hits[i].service, service);
+        QVERIFY(HitMatchesEntries(hits[i], entries));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSearch)
