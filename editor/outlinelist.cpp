@@ -115,39 +115,12 @@ OutlineList::OutlineList(QWidget* parent) : QTreeView(parent), m_model(new Outli
 
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
-                emit currentRowChanged(current.isValid() ? current.row() : -1);
+                emit currentRowChanged(m_model->outlineRow(current));
             });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid()) emit lineDoubleClicked(index.row());
+        const int row = m_model->outlineRow(index);
+        if (row >= 0) emit lineDoubleClicked(row);
     });
-    // The hidden marks follow their rows, as the view's own do.
-    connect(m_model, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex&, int first, int last) {
-                m_hidden.insert(m_hidden.begin() + first, size_t(last - first + 1), 0);
-                refreshFolding();
-            });
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this,
-            [this](const QModelIndex&, int first, int last) {
-                for (int row = first; row <= last; ++row)
-                    m_hiddenRows -= m_hidden[size_t(row)];
-                m_hidden.erase(m_hidden.begin() + first, m_hidden.begin() + last + 1);
-                refreshFolding();
-            });
-    connect(m_model, &QAbstractItemModel::rowsMoved, this,
-            [this](const QModelIndex&, int first, int last, const QModelIndex&, int destination) {
-                const std::vector<char> block(m_hidden.begin() + first,
-                                              m_hidden.begin() + last + 1);
-                m_hidden.erase(m_hidden.begin() + first, m_hidden.begin() + last + 1);
-                const int at = destination > first ? destination - int(block.size()) : destination;
-                m_hidden.insert(m_hidden.begin() + at, block.begin(), block.end());
-                refreshFolding();
-            });
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        m_hidden.assign(size_t(count()), 0);
-        m_hiddenRows = 0;
-        refreshFolding();
-    });
-    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { refreshFolding(); });
 }
 
 int OutlineList::count() const {
@@ -155,8 +128,7 @@ int OutlineList::count() const {
 }
 
 int OutlineList::currentRow() const {
-    const QModelIndex current = currentIndex();
-    return current.isValid() ? current.row() : -1;
+    return m_model->outlineRow(currentIndex());
 }
 
 void OutlineList::setCurrentRow(int row) {
@@ -165,7 +137,7 @@ void OutlineList::setCurrentRow(int row) {
         return;
     }
     revealLine(row);
-    const QModelIndex index = m_model->index(row, 0);
+    const QModelIndex index = m_model->lineIndex(row, 0);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                  QItemSelectionModel::Rows);
     scrollTo(index);
@@ -181,15 +153,15 @@ int OutlineList::itemData(int row) const {
 
 QRect OutlineList::lineRect(int row) const {
     if (row < 0 || row >= count() || isFoldedAway(row)) return {};
-    const QRect first = visualRect(m_model->index(row, 0));
-    const QRect last = visualRect(m_model->index(row, OutlineModel::ColumnCount - 1));
+    const QRect first = visualRect(m_model->lineIndex(row, 0));
+    const QRect last = visualRect(m_model->lineIndex(row, OutlineModel::ColumnCount - 1));
     return first.united(last);
 }
 
 // ---- folding ----
 
 bool OutlineList::isFoldedAway(int row) const {
-    return row >= 0 && size_t(row) < m_hidden.size() && m_hidden[size_t(row)];
+    return m_model->isFoldedAway(row);
 }
 
 bool OutlineList::isCollapsed(int row) const {
@@ -198,58 +170,31 @@ bool OutlineList::isCollapsed(int row) const {
 
 void OutlineList::setCollapsed(int row, bool collapsed) {
     if (collapsed && !m_model->hasSubEntries(row)) return;
-    m_model->setCollapsed(row, collapsed);
+    // Counted before the fold: the view moves a current line that goes out of it.
     const int current = currentRow();
-    if (collapsed && current > row && current < BranchEnd(*m_model, row)) setCurrentRow(row);
+    const bool inside = collapsed && current > row && current < BranchEnd(*m_model, row);
+    m_model->setCollapsed(row, collapsed);
+    if (inside) setCurrentRow(row);
 }
 
 void OutlineList::revealLine(int row) {
     if (m_model->collapsedCount() == 0 || row <= 0 || row >= count()) return;
     int level = m_model->levelAt(row);
-    {
-        const QScopedValueRollback<bool> quiet(m_refreshing, true);
-        for (int above = row - 1; above >= 0 && level > 0; --above) {
-            const int l = m_model->levelAt(above);
-            if (l >= level) continue;
-            m_model->setCollapsed(above, false);
-            level = l;
-        }
+    for (int above = row - 1; above >= 0 && level > 0; --above) {
+        const int l = m_model->levelAt(above);
+        if (l >= level) continue;
+        m_model->setCollapsed(above, false);
+        level = l;
     }
-    refreshFolding();
 }
 
-// A line is hidden when a line it belongs to is folded. Only an outline with folded lines
-// (or rows still hidden from before) pays for the walk.
-void OutlineList::refreshFolding() {
-    if (m_refreshing || (m_model->collapsedCount() == 0 && m_hiddenRows == 0)) return;
-    const QScopedValueRollback<bool> quiet(m_refreshing, true);
-    const int n = count();
-    int foldLevel = INT_MAX;
-    int hidden = 0;
-    for (int row = 0; row < n; ++row) {
-        const int level = m_model->levelAt(row);
-        const bool hide = level > foldLevel;
-        if (!hide) {
-            foldLevel = INT_MAX;
-            if (m_model->isCollapsed(row)) {
-                if (m_model->hasSubEntries(row))
-                    foldLevel = level;
-                else
-                    m_model->setCollapsed(row, false); // nothing left to fold
-            }
-        }
-        if (hide != bool(m_hidden[size_t(row)])) {
-            m_hidden[size_t(row)] = hide;
-            setRowHidden(row, QModelIndex(), hide);
-        }
-        hidden += hide ? 1 : 0;
-    }
-    m_hiddenRows = hidden;
+bool OutlineList::isRowHidden(int row, const QModelIndex& parent) const {
+    return !parent.isValid() && isFoldedAway(row);
 }
 
 QRect OutlineList::arrowRect(int row) const {
     if (!m_model->hasSubEntries(row) || isFoldedAway(row)) return {};
-    const QRect cell = visualRect(m_model->index(row, OutlineModel::DescriptionColumn));
+    const QRect cell = visualRect(m_model->lineIndex(row, OutlineModel::DescriptionColumn));
     const int step = indentation();
     return QRect(cell.left() + shownDepth(m_model->levelAt(row)) * step, cell.top(), step,
                  cell.height());
@@ -258,7 +203,8 @@ QRect OutlineList::arrowRect(int row) const {
 int OutlineList::arrowRowAt(QPoint pos) const {
     const QModelIndex index = indexAt(pos);
     if (!index.isValid() || index.column() != OutlineModel::DescriptionColumn) return -1;
-    return arrowRect(index.row()).contains(pos) ? index.row() : -1;
+    const int row = m_model->outlineRow(index);
+    return arrowRect(row).contains(pos) ? row : -1;
 }
 
 // ---- mouse and keys ----
@@ -329,7 +275,7 @@ void OutlineList::keyPressEvent(QKeyEvent* e) {
 void OutlineList::startDrag(Qt::DropActions) {
     const int row = currentRow();
     if (row < 0) return;
-    QMimeData* data = m_model->mimeData({m_model->index(row, 0)});
+    QMimeData* data = m_model->mimeData({m_model->lineIndex(row, 0)});
     if (!data) return;
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
@@ -338,17 +284,9 @@ void OutlineList::startDrag(Qt::DropActions) {
 
 int OutlineList::lineAboveDrop(QPoint pos) const {
     const QModelIndex index = indexAt(pos);
-    if (!index.isValid()) {
-        int last = count() - 1;
-        while (last >= 0 && isFoldedAway(last))
-            --last;
-        return last;
-    }
-    if (pos.y() < visualRect(index).center().y()) {
-        const QModelIndex above = indexAbove(index);
-        return above.isValid() ? above.row() : -1;
-    }
-    return index.row();
+    if (!index.isValid()) return m_model->outlineRow(m_model->shownCount() - 1);
+    if (pos.y() < visualRect(index).center().y()) return m_model->outlineRow(index.row() - 1);
+    return m_model->outlineRow(index);
 }
 
 void OutlineList::dropEvent(QDropEvent* e) {

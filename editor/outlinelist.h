@@ -1,6 +1,6 @@
 #pragma once
 // The editor's outline list: a two-column view (Description, Command) with a header over the
-// flat outline model, one row per line. The level of a line shows as indentation; a line with
+// flat outline model, one row per shown line (folded lines are not rows of the view). The level of a line shows as indentation; a line with
 // sub-entries has an arrow that folds them away and shows them again. The Command column always
 // stays in view: the Description column takes a share of the width and long descriptions are
 // elided (the tooltip shows them whole).
@@ -8,8 +8,6 @@
 // Rows have one height, so the view never measures every line: selecting, scrolling and
 // editing stay quick in an outline of a hundred thousand lines.
 #include <QTreeView>
-
-#include <vector>
 
 class OutlineModel;
 
@@ -41,6 +39,8 @@ public:
     void setCollapsed(int row, bool collapsed);
     // Unfolds every line above row that hides it.
     void revealLine(int row);
+    // In outline rows: the view's own rows are the shown lines only.
+    bool isRowHidden(int row, const QModelIndex& parent) const;
     // Where the arrow of a line with sub-entries is drawn (viewport coordinates); empty for
     // a line without sub-entries or a hidden one.
     QRect arrowRect(int row) const;
@@ -67,17 +67,11 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    void refreshFolding();
     void fitColumns();
     int lineAboveDrop(QPoint pos) const;
     int arrowRowAt(QPoint pos) const;
 
     OutlineModel* m_model;
-    // Which rows are hidden, kept here: asking the view costs a lookup of a persistent index
-    // per row, which an outline of many folded lines cannot afford on every change.
-    std::vector<char> m_hidden;
-    int m_hiddenRows = 0;
-    bool m_refreshing = false;
     bool m_fitting = false;
     double m_descriptionShare = 0.62;
 };

@@ -331,10 +331,10 @@ void TestEditorTree::dragMovesABranch() {
     const int onto = rowOf(editor, target);
     if (foldTarget) list->setCollapsed(onto, true);
     editor->selectLine(source);
-    list->scrollTo(list->outline()->index(onto, 0));
+    list->scrollTo(list->outline()->lineIndex(onto, 0));
     QCoreApplication::processEvents();
 
-    QMimeData* data = list->outline()->mimeData({list->outline()->index(source, 0)});
+    QMimeData* data = list->outline()->mimeData({list->outline()->lineIndex(source, 0)});
     QVERIFY(data);
     // What other programs get is the branch as phone-file lines.
     QVERIFY(data->text().startsWith(QString::number(levelOf(dragged)) + ",\""));
