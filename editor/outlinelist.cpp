@@ -3,7 +3,9 @@
 #include "editor/outlinemodel.h"
 #include "editor/outlinerules.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QScrollBar>
 #include <QDrag>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -80,18 +82,27 @@ private:
 };
 } // namespace
 
-OutlineList::OutlineList(QWidget* parent) : QTreeView(parent), m_model(new OutlineModel(this)) {
+OutlineList::OutlineList(QWidget* parent) : QTableView(parent), m_model(new OutlineModel(this)) {
+    m_indentation = style()->pixelMetric(QStyle::PM_TreeViewIndentation, nullptr, this);
     // Before the columns are made: the stretched Command column never gets narrower than the
     // size its section had then.
     header()->setMinimumSectionSize(MinColumnWidth / 2);
     header()->setDefaultSectionSize(MinColumnWidth);
+    header()->setHighlightSections(false);
+    header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setModel(m_model);
+    // The row header would keep a record per row and move them all on every change.
+    verticalHeader()->setModel(&m_noRows);
+    verticalHeader()->hide();
+    setCornerButtonEnabled(false);
+    for (QWidget* corner : findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
+        corner->hide();
+    setShowGrid(false);
+    setWordWrap(false);
     setItemDelegate(new OutlineDelegate(this));
-    setUniformRowHeights(true);
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setExpandsOnDoubleClick(false);
-    setAllColumnsShowFocus(true);
+    setEditTriggers(NoEditTriggers);
+    // Tab leaves the outline for the next control, as in a list.
+    setTabKeyNavigation(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setTextElideMode(Qt::ElideRight);
@@ -117,6 +128,17 @@ OutlineList::OutlineList(QWidget* parent) : QTreeView(parent), m_model(new Outli
             [this](const QModelIndex& current) {
                 emit currentRowChanged(m_model->outlineRow(current));
             });
+    // The view keeps no record per row: the scroll range follows the row count.
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_model, signal, this, [this] {
+            updateGeometries();
+            viewport()->update();
+        });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_rowHeight = 0;
+        updateGeometries();
+        viewport()->update();
+    });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         const int row = m_model->outlineRow(index);
         if (row >= 0) emit lineDoubleClicked(row);
@@ -216,7 +238,7 @@ void OutlineList::mousePressEvent(QMouseEvent* e) {
         e->accept();
         return;
     }
-    QTreeView::mousePressEvent(e);
+    QTableView::mousePressEvent(e);
 }
 
 // The second click of a double click on an arrow folds or unfolds again, as a press would.
@@ -227,7 +249,7 @@ void OutlineList::mouseDoubleClickEvent(QMouseEvent* e) {
         e->accept();
         return;
     }
-    QTreeView::mouseDoubleClickEvent(e);
+    QTableView::mouseDoubleClickEvent(e);
 }
 
 // Left folds an unfolded line, or goes to the line it belongs to; Right unfolds a folded line,
@@ -265,7 +287,7 @@ void OutlineList::keyPressEvent(QKeyEvent* e) {
         e->accept();
         return;
     }
-    QTreeView::keyPressEvent(e);
+    QTableView::keyPressEvent(e);
 }
 
 // ---- dragging a branch ----
@@ -297,6 +319,7 @@ void OutlineList::dropEvent(QDropEvent* e) {
     }
     e->setDropAction(Qt::MoveAction);
     e->accept();
+    m_dropGap = -1;
     stopAutoScroll();
     setState(NoState);
     viewport()->update();
@@ -306,8 +329,215 @@ void OutlineList::dropEvent(QDropEvent* e) {
 // ---- columns ----
 
 void OutlineList::resizeEvent(QResizeEvent* e) {
-    QTreeView::resizeEvent(e);
+    QTableView::resizeEvent(e);
     fitColumns();
+}
+
+// ---- rows of one height, laid out by their number ----
+
+int OutlineList::rowHeight() const {
+    if (m_rowHeight <= 0) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const QModelIndex first = m_model->index(0, 0);
+        int height = 0;
+        if (first.isValid()) height = itemDelegate()->sizeHint(option, first).height();
+        if (height <= 0) height = fontMetrics().height() + 2;
+        m_rowHeight = height;
+    }
+    return m_rowHeight;
+}
+
+int OutlineList::rowAtY(int y) const {
+    const int row = (y + verticalOffset()) / rowHeight();
+    return y + verticalOffset() < 0 || row >= m_model->shownCount() ? -1 : row;
+}
+
+QRect OutlineList::visualRect(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != m_model) return {};
+    return QRect(header()->sectionViewportPosition(index.column()),
+                 index.row() * rowHeight() - verticalOffset(), header()->sectionSize(index.column()),
+                 rowHeight());
+}
+
+QModelIndex OutlineList::indexAt(const QPoint& point) const {
+    const int row = rowAtY(point.y());
+    const int column = header()->logicalIndexAt(point.x());
+    return row < 0 || column < 0 ? QModelIndex() : m_model->index(row, column);
+}
+
+void OutlineList::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    if (!index.isValid() || index.model() != m_model) return;
+    const int height = rowHeight();
+    const int top = index.row() * height;
+    const int room = viewport()->height();
+    QScrollBar* bar = verticalScrollBar();
+    int value = bar->value();
+    switch (hint) {
+    case PositionAtTop:
+        value = top;
+        break;
+    case PositionAtBottom:
+        value = top + height - room;
+        break;
+    case PositionAtCenter:
+        value = top - (room - height) / 2;
+        break;
+    case EnsureVisible:
+        if (top < value)
+            value = top;
+        else if (top + height > value + room)
+            value = top + height - room;
+        break;
+    }
+    bar->setValue(qBound(bar->minimum(), value, bar->maximum()));
+}
+
+int OutlineList::horizontalOffset() const {
+    return 0;
+}
+
+int OutlineList::verticalOffset() const {
+    return verticalScrollBar()->value();
+}
+
+bool OutlineList::isIndexHidden(const QModelIndex&) const {
+    return false;
+}
+
+void OutlineList::scrollContentsBy(int, int dy) {
+    if (dy != 0) viewport()->update();
+}
+
+void OutlineList::updateGeometries() {
+    QHeaderView* head = header();
+    const int headHeight = head->isHidden() ? 0 : qMax(head->minimumHeight(), head->sizeHint().height());
+    setViewportMargins(0, headHeight, 0, 0);
+    const QRect area = viewport()->geometry();
+    head->setGeometry(area.left(), area.top() - headHeight, area.width(), headHeight);
+    QScrollBar* bar = verticalScrollBar();
+    const int room = viewport()->height();
+    bar->setSingleStep(rowHeight());
+    bar->setPageStep(qMax(1, room));
+    const qint64 length = qint64(m_model->shownCount()) * rowHeight();
+    bar->setRange(0, int(qBound<qint64>(0, length - room, qint64(INT_MAX))));
+    QAbstractItemView::updateGeometries();
+}
+
+QModelIndex OutlineList::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers) {
+    const int rows = m_model->shownCount();
+    if (rows == 0) return {};
+    const QModelIndex current = currentIndex();
+    const int row = current.isValid() ? current.row() : -1;
+    const int column = current.isValid() ? current.column() : 0;
+    const int page = qMax(1, viewport()->height() / rowHeight() - 1);
+    int next = row;
+    switch (cursorAction) {
+    case MoveUp:
+    case MovePrevious:
+        next = row < 0 ? 0 : row - 1;
+        break;
+    case MoveDown:
+    case MoveNext:
+        next = row + 1;
+        break;
+    case MovePageUp:
+        next = row - page;
+        break;
+    case MovePageDown:
+        next = row < 0 ? page : row + page;
+        break;
+    case MoveHome:
+        next = 0;
+        break;
+    case MoveEnd:
+        next = rows - 1;
+        break;
+    case MoveLeft:
+    case MoveRight:
+        return current;
+    }
+    return m_model->index(qBound(0, next, rows - 1), column);
+}
+
+void OutlineList::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) {
+    const QRect r = rect.normalized();
+    int top = rowAtY(r.top()), bottom = rowAtY(r.bottom());
+    if (top < 0 && bottom < 0) return;
+    if (top < 0) top = 0;
+    if (bottom < 0) bottom = m_model->shownCount() - 1;
+    const QItemSelection selection(m_model->index(top, 0),
+                                   m_model->index(bottom, OutlineModel::ColumnCount - 1));
+    selectionModel()->select(selection, command);
+}
+
+QRegion OutlineList::visualRegionForSelection(const QItemSelection& selection) const {
+    QRegion region;
+    const QRect room = viewport()->rect();
+    for (const QItemSelectionRange& range : selection) {
+        if (!range.isValid()) continue;
+        const QRect top = visualRect(m_model->index(range.top(), 0));
+        const int y = qMax(room.top() - 1, top.top());
+        const int bottom = qMin(room.bottom() + 1, (range.bottom() + 1) * rowHeight() - verticalOffset());
+        if (bottom >= y) region += QRect(0, y, room.width(), bottom - y);
+    }
+    return region;
+}
+
+// The rows in view, cell by cell through the delegate, as a table view paints them.
+void OutlineList::paintEvent(QPaintEvent* e) {
+    QPainter painter(viewport());
+    const int rows = m_model->shownCount();
+    const int height = rowHeight();
+    const QRect area = e->rect();
+    const int first = qMax(0, (area.top() + verticalOffset()) / height);
+    const int last = qMin(rows - 1, (area.bottom() + verticalOffset()) / height);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QModelIndex current = currentIndex();
+    const bool focused = hasFocus();
+    QItemSelectionModel* selection = selectionModel();
+    for (int row = first; row <= last; ++row) {
+        const bool selected = selection->isRowSelected(row, QModelIndex());
+        for (int column = 0; column < OutlineModel::ColumnCount; ++column) {
+            const QModelIndex index = m_model->index(row, column);
+            QStyleOptionViewItem cell = option;
+            cell.rect = visualRect(index);
+            if (!cell.rect.intersects(area)) continue;
+            if (selected) cell.state |= QStyle::State_Selected;
+            if (focused && current.isValid() && current.row() == row)
+                cell.state |= QStyle::State_HasFocus;
+            if (index.flags() & Qt::ItemIsEnabled) {
+                cell.state |= QStyle::State_Enabled;
+            } else {
+                cell.state &= ~QStyle::State_Enabled;
+            }
+            cell.palette.setCurrentColorGroup(isActiveWindow() ? QPalette::Active
+                                                               : QPalette::Inactive);
+            itemDelegate()->paint(&painter, cell, index);
+        }
+    }
+    if (m_dropGap >= 0) {
+        const int y = m_dropGap * height - verticalOffset();
+        painter.setPen(QPen(palette().color(QPalette::Text), 2));
+        painter.drawLine(0, y, viewport()->width(), y);
+    }
+}
+
+void OutlineList::dragMoveEvent(QDragMoveEvent* e) {
+    QTableView::dragMoveEvent(e);
+    const int gap = lineAboveDrop(e->position().toPoint());
+    const int shown = gap < 0 ? 0 : m_model->shownRow(gap) + 1;
+    if (shown != m_dropGap) {
+        m_dropGap = shown;
+        viewport()->update();
+    }
+}
+
+void OutlineList::dragLeaveEvent(QDragLeaveEvent* e) {
+    QTableView::dragLeaveEvent(e);
+    m_dropGap = -1;
+    viewport()->update();
 }
 
 void OutlineList::fitColumns() {
