@@ -5,7 +5,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QScrollBar>
 #include <QDrag>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -13,6 +12,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <climits>
@@ -356,8 +356,8 @@ int OutlineList::rowAtY(int y) const {
 QRect OutlineList::visualRect(const QModelIndex& index) const {
     if (!index.isValid() || index.model() != m_model) return {};
     return QRect(header()->sectionViewportPosition(index.column()),
-                 index.row() * rowHeight() - verticalOffset(), header()->sectionSize(index.column()),
-                 rowHeight());
+                 index.row() * rowHeight() - verticalOffset(),
+                 header()->sectionSize(index.column()), rowHeight());
 }
 
 QModelIndex OutlineList::indexAt(const QPoint& point) const {
@@ -411,7 +411,8 @@ void OutlineList::scrollContentsBy(int, int dy) {
 
 void OutlineList::updateGeometries() {
     QHeaderView* head = header();
-    const int headHeight = head->isHidden() ? 0 : qMax(head->minimumHeight(), head->sizeHint().height());
+    const int headHeight =
+        head->isHidden() ? 0 : qMax(head->minimumHeight(), head->sizeHint().height());
     setViewportMargins(0, headHeight, 0, 0);
     const QRect area = viewport()->geometry();
     head->setGeometry(area.left(), area.top() - headHeight, area.width(), headHeight);
@@ -478,7 +479,8 @@ QRegion OutlineList::visualRegionForSelection(const QItemSelection& selection) c
         if (!range.isValid()) continue;
         const QRect top = visualRect(m_model->index(range.top(), 0));
         const int y = qMax(room.top() - 1, top.top());
-        const int bottom = qMin(room.bottom() + 1, (range.bottom() + 1) * rowHeight() - verticalOffset());
+        const int bottom =
+            qMin(room.bottom() + 1, (range.bottom() + 1) * rowHeight() - verticalOffset());
         if (bottom >= y) region += QRect(0, y, room.width(), bottom - y);
     }
     return region;

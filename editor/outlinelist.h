@@ -1,9 +1,9 @@
 #pragma once
 // The editor's outline list: a two-column view (Description, Command) with a header over the
-// flat outline model, one row per shown line (folded lines are not rows of the view). The level of a line shows as indentation; a line with
-// sub-entries has an arrow that folds them away and shows them again. The Command column always
-// stays in view: the Description column takes a share of the width and long descriptions are
-// elided (the tooltip shows them whole).
+// flat outline model, one row per shown line (folded lines are not rows of the view). The level of
+// a line shows as indentation; a line with sub-entries has an arrow that folds them away and shows
+// them again. The Command column always stays in view: the Description column takes a share of the
+// width and long descriptions are elided (the tooltip shows them whole).
 //
 // Rows have one height and the view keeps no record per row: where a row is drawn is its
 // number times the height, so putting lines in, taking them out and folding cost the same in

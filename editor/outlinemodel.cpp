@@ -25,9 +25,12 @@ void OutlineModel::forgetPlace() const {
 // one step per chunk in between.
 OutlineModel::Place OutlineModel::place(int row) const {
     if (m_chunks.empty()) return {};
-    int chunk = qBound(0, m_cacheChunk, int(m_chunks.size()) - 1);
-    int start = m_cacheStart, shownStart = m_cacheShownStart;
-    if (chunk != m_cacheChunk) start = shownStart = 0, chunk = 0;
+    int chunk = m_cacheChunk, start = m_cacheStart, shownStart = m_cacheShownStart;
+    if (chunk >= int(m_chunks.size())) {
+        chunk = 0;
+        start = 0;
+        shownStart = 0;
+    }
     while (row < start && chunk > 0) {
         --chunk;
         start -= int(m_chunks[size_t(chunk)].lines.size());
@@ -90,8 +93,12 @@ int OutlineModel::outlineRow(int shown) const {
             return row;
         }
     }
-    int chunk = qBound(0, m_cacheChunk, int(m_chunks.size()) - 1);
-    int start = m_cacheStart, shownStart = m_cacheShownStart;
+    int chunk = m_cacheChunk, start = m_cacheStart, shownStart = m_cacheShownStart;
+    if (chunk >= int(m_chunks.size())) {
+        chunk = 0;
+        start = 0;
+        shownStart = 0;
+    }
     while (shown < shownStart && chunk > 0) {
         --chunk;
         start -= int(m_chunks[size_t(chunk)].lines.size());
@@ -320,9 +327,8 @@ void OutlineModel::refreshShown(int first, int end) {
             // From a line that was shown and stays so, past the lines that changed, every
             // line below is as it was.
             if (row >= end) break;
-        } else if (run == Run::Insert) {
-            // A line that stays hidden between shown ones: the run of rows goes on after it.
         }
+        // A line that stays hidden takes no row: a run of rows goes on past it.
     }
     flush();
 }

@@ -153,7 +153,8 @@ void TestEditorModel::changesKeepTheRowsAFoldShows() {
     for (int i = 0; i < 1500; ++i)
         levels.append(i % 40 == 0 ? 0 : 1 + int(random.bounded(3)));
     Outline o(levels);
-    QAbstractItemModelTester tester(&o.model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester tester(&o.model,
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
     for (int row = 0; row < o.model.count(); row += 7)
         o.model.setCollapsed(row, true);
     checkAgainstWalk(o.model, foldsOf(o.model));
@@ -172,7 +173,8 @@ void TestEditorModel::changesKeepTheRowsAFoldShows() {
             break;
         }
         case 1:
-            if (count > 300) o.model.takeLines(row, qMin(count - row, 1 + int(random.bounded(600))));
+            if (count > 300)
+                o.model.takeLines(row, qMin(count - row, 1 + int(random.bounded(600))));
             break;
         case 2: {
             const int n = qMin(count - row, 1 + int(random.bounded(600)));
@@ -205,8 +207,8 @@ void TestEditorModel::changesKeepTheRowsAFoldShows() {
 // the same lines, and the moved line stays the current one.
 void TestEditorModel::foldStaysWithItsBranchThroughMoveAndUndo() {
     EditorFixture f;
-    fmService* editor = f.openOutline({"Accounts|1", "  Savings|1", "    Balance|1",
-                                       "  Checking|2", "Loans|2", "  Apply|1", "Hours|0"});
+    fmService* editor = f.openOutline({"Accounts|1", "  Savings|1", "    Balance|1", "  Checking|2",
+                                       "Loans|2", "  Apply|1", "Hours|0"});
     OutlineList* list = editor->lsPrimary;
     list->setCollapsed(0, true);
     list->setCollapsed(4, true);

@@ -7,6 +7,7 @@
 // and splitting its lines; writing the same bytes the way every save does).
 //
 //   build/bench_editor [--smoke] [rounds]     (a smoke run: one round, 2,000 and 20,000 entries)
+//   build/bench_editor [rounds] --accessibility   (the bridge on against off, 100,000 entries)
 #include "app/mainwindow.h"
 #include "bench_goals.h"
 #include "editor/outlinelist.h"
@@ -18,6 +19,7 @@
 #include "support/scripteddialogs.h"
 #include "support/scriptedmodem.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -27,6 +29,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUndoStack>
@@ -314,12 +317,69 @@ private:
 };
 } // namespace
 
+// --accessibility: the steps at 100,000 entries with the accessibility bridge on against the
+// same steps with it off, each in a run of its own, the runs alternating. Needs an AT-SPI bus
+// (run it under dbus-run-session with at-spi-bus-launcher started).
+int compareAccessibility(const QString& program, int rounds) {
+    constexpr int Runs = 3;
+    constexpr double AccessibilityGoal = 2;
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> off, on;
+    for (int run = 0; run < 2 * Runs; ++run) {
+        const bool bridge = run % 2 == 1;
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
+        if (bridge) environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), "1");
+        child.setProcessEnvironment(environment);
+        child.start(program, {QString::number(rounds), QStringLiteral("--size"),
+                              QStringLiteral("100000"), QStringLiteral("--table")});
+        if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit)
+            return bench::couldNotRun("bench_editor", "a run at 100,000 entries did not end");
+        const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+        if (!lines.contains(bridge ? "accessibility on" : "accessibility off"))
+            return bench::couldNotRun("bench_editor",
+                                      "the accessibility bridge was not on in the run meant to "
+                                      "have it (no AT-SPI bus?)");
+        std::vector<double> figures;
+        for (const QByteArray& line : lines) {
+            const QList<QByteArray> fields = line.split('\t');
+            if (fields.size() != 2) continue;
+            if (run == 0) names.push_back(fields[0].toStdString());
+            figures.push_back(fields[1].toDouble());
+        }
+        if (figures.size() != names.size() || names.empty())
+            return bench::couldNotRun("bench_editor", "a run gave no figures");
+        (bridge ? on : off).push_back(std::move(figures));
+    }
+    std::printf("Service editor, 100,000 entries, accessibility bridge on against off (medians of "
+                "%d runs each, alternating; ms):\n",
+                Runs);
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::vector<double> withOff, withOn;
+        for (int run = 0; run < Runs; ++run) {
+            withOff.push_back(off[size_t(run)][i]);
+            withOn.push_back(on[size_t(run)][i]);
+        }
+        const double a = median(withOff), b = median(withOn);
+        const double ratio = b / std::max(a, 1e-3);
+        std::printf("  %-40s %8.3f on, %8.3f off: ratio %5.2f   goal <= %.0f  %s\n",
+                    names[i].c_str(), b, a, ratio, AccessibilityGoal,
+                    bench::verdict(ratio <= AccessibilityGoal));
+    }
+    return bench::finish("bench_editor");
+}
+
 int main(int argc, char** argv) {
     bench::readArguments(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const bool smoke = bench::smoke();
+    const QStringList arguments = app.arguments();
     const int rounds = argc > 1 && argv[1][0] != '-' ? std::max(1, atoi(argv[1])) : smoke ? 1 : 11;
+    if (arguments.contains(QStringLiteral("--accessibility")))
+        return compareAccessibility(QCoreApplication::applicationFilePath(), rounds);
+    const bool table = arguments.contains(QStringLiteral("--table"));
     QTemporaryDir work;
     QDir::setCurrent(work.path());
 
@@ -330,7 +390,6 @@ int main(int argc, char** argv) {
         smoke ? std::vector<int>{2000, 20000} : std::vector<int>{100000, 1000000};
     // One size alone (--size N): its figures, for a run beside another (the accessibility
     // bridge on and off); no growth is judged.
-    const QStringList arguments = app.arguments();
     const qsizetype sizeAt = arguments.indexOf(QStringLiteral("--size"));
     if (sizeAt > 0 && sizeAt + 1 < arguments.size()) sizes = {arguments[sizeAt + 1].toInt()};
     std::vector<std::vector<Row>> measured;
@@ -340,6 +399,13 @@ int main(int argc, char** argv) {
         if (!bench.measure(total, rounds, rows, open, save)) {
             std::fprintf(stderr, "bench_editor: a step did not do its work at %d entries\n", total);
             return bench::CouldNotRun;
+        }
+        if (table) {
+            // For the run that compares: the steps, a tab and the figure.
+            std::printf("accessibility %s\n", QAccessible::isActive() ? "on" : "off");
+            for (const Row& row : rows)
+                if (row.judged) std::printf("%s\t%.4f\n", row.name.c_str(), row.figure);
+            return 0;
         }
         std::printf("Service editor, %d entries (medians of %d, ms):\n", total, rounds);
         for (const Row& row : rows)
