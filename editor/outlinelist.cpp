@@ -4,6 +4,7 @@
 #include "editor/outlinerules.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDrag>
 #include <QDropEvent>
@@ -20,6 +21,8 @@
 namespace {
 // Hand-edited files may hold any level; deeper than this still shows, at this depth.
 constexpr int DeepestShownLevel = 10;
+// The cells the accessibility bridge may have gathered before it is told to let them go.
+constexpr int AccessibleCellsKept = 16;
 // Neither column is squeezed below this many pixels while the other has room.
 constexpr int MinColumnWidth = 60;
 
@@ -126,8 +129,23 @@ OutlineList::OutlineList(QWidget* parent) : QTableView(parent), m_model(new Outl
 
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
+                if (QAccessible::isActive()) ++m_accessibleCells;
                 emit currentRowChanged(m_model->outlineRow(current));
             });
+    // The accessibility bridge keeps an interface for every cell it was told of (each line
+    // that was current or selected) and renumbers all of them on every row put in or taken
+    // out: over a session the cost of one Insert grows with the lines visited. Before a change
+    // of rows, once enough have gathered, the bridge is told to let them go; a screen reader
+    // asks again for the cells it shows.
+    for (auto signal :
+         {&QAbstractItemModel::rowsAboutToBeInserted, &QAbstractItemModel::rowsAboutToBeRemoved})
+        connect(m_model, signal, this, [this] {
+            if (m_accessibleCells < AccessibleCellsKept || !QAccessible::isActive()) return;
+            m_accessibleCells = 0;
+            QAccessibleTableModelChangeEvent reset(this,
+                                                   QAccessibleTableModelChangeEvent::ModelReset);
+            QAccessible::updateAccessibility(&reset);
+        });
     // The view keeps no record per row: the scroll range follows the row count.
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(m_model, signal, this, [this] {

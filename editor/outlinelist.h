@@ -107,6 +107,8 @@ private:
     mutable int m_rowHeight = 0;
     // The gap a dragged branch would go into (the shown row below it), -1 when none is shown.
     int m_dropGap = -1;
+    // Lines made current since the accessibility bridge last let its cells go.
+    int m_accessibleCells = 0;
     bool m_fitting = false;
     double m_descriptionShare = 0.62;
 };

@@ -237,9 +237,14 @@ void OutlineModel::insertHidden(int row, const QVector<OutlineLine>& lines) {
     target.insert(target.begin() + offset, std::make_move_iterator(added.begin()),
                   std::make_move_iterator(added.end()));
     m_count += int(lines.size());
-    // A chunk grown past its size is split into chunks of half that size.
-    if (int(target.size()) > MaxChunk) {
-        std::vector<Line> all = std::move(target);
+    if (int(target.size()) > MaxChunk) splitChunk(chunkIndex);
+}
+
+// A chunk grown past its size is split into chunks of half that size.
+void OutlineModel::splitChunk(int chunkIndex) {
+    forgetPlace();
+    {
+        std::vector<Line> all = std::move(m_chunks[size_t(chunkIndex)].lines);
         std::vector<Chunk> pieces;
         for (size_t first = 0; first < all.size(); first += MaxChunk / 2) {
             Chunk piece;
@@ -384,15 +389,85 @@ QVector<OutlineLine> OutlineModel::takeLines(int row, int n) {
     return taken;
 }
 
+int OutlineModel::shownBefore(int row) const {
+    if (row <= 0) return 0;
+    if (row >= m_count) return m_shownCount;
+    const Place at = place(row);
+    const std::vector<Line>& lines = m_chunks[size_t(at.chunk)].lines;
+    int shown = m_cacheShownStart;
+    for (int i = 0; i < at.offset; ++i)
+        shown += lines[size_t(i)].hidden ? 0 : 1;
+    return shown;
+}
+
+// The lines go as they are, folds and hidden marks with them, and the views hear of one move of
+// the block's shown rows: what they keep of those rows (the current line, the selection) moves
+// with them. What the move changes in what is shown is put right after, around both places.
 void OutlineModel::moveLines(int first, int n, int destination) {
     if (first < 0 || n <= 0 || first + n > count() || destination < 0 || destination > count() ||
         (destination >= first && destination <= first + n))
         return;
-    const QVector<OutlineLine> block = takeLines(first, n);
+    const int shownFirst = shownBefore(first);
+    const int shownLines = shownBefore(first + n) - shownFirst;
+    const int shownDestination = shownBefore(destination);
+    const bool told =
+        shownLines > 0 && beginMoveRows(QModelIndex(), shownFirst, shownFirst + shownLines - 1,
+                                        QModelIndex(), shownDestination);
+    // Taken out and put back in chunk by chunk, hidden as they were.
+    std::vector<Line> block;
+    block.reserve(size_t(n));
+    {
+        int left = n;
+        Place at = place(first);
+        forgetPlace();
+        while (left > 0) {
+            Chunk& chunk = m_chunks[size_t(at.chunk)];
+            const int here = qMin(left, int(chunk.lines.size()) - at.offset);
+            for (int i = 0; i < here; ++i) {
+                Line& line = chunk.lines[size_t(at.offset + i)];
+                chunk.shown -= line.hidden ? 0 : 1;
+                block.push_back(std::move(line));
+            }
+            chunk.lines.erase(chunk.lines.begin() + at.offset,
+                              chunk.lines.begin() + at.offset + here);
+            left -= here;
+            if (chunk.lines.empty())
+                m_chunks.erase(m_chunks.begin() + at.chunk);
+            else
+                ++at.chunk;
+            at.offset = 0;
+        }
+        m_count -= n;
+    }
     const int at = destination > first ? destination - n : destination;
-    insertLines(at, block);
+    {
+        int chunkIndex = int(m_chunks.size()) - 1;
+        int offset = chunkIndex < 0 ? 0 : int(m_chunks.back().lines.size());
+        if (m_chunks.empty()) {
+            m_chunks.emplace_back();
+            chunkIndex = 0;
+        }
+        if (at < m_count) {
+            const Place where = place(at);
+            chunkIndex = where.chunk;
+            offset = where.offset;
+        }
+        forgetPlace();
+        Chunk& chunk = m_chunks[size_t(chunkIndex)];
+        for (const Line& line : block)
+            chunk.shown += line.hidden ? 0 : 1;
+        chunk.lines.insert(chunk.lines.begin() + offset, std::make_move_iterator(block.begin()),
+                           std::make_move_iterator(block.end()));
+        m_count += n;
+        if (int(chunk.lines.size()) > MaxChunk) splitChunk(chunkIndex);
+    }
+    if (told) endMoveRows();
+    // Below the lines that now stand above the block and above where it was.
+    const int left = destination > first ? first : first + n;
+    refreshShown(at - 1, at + n);
+    refreshShown(left - 1, left);
     // The arrows of the lines that now stand above the block and above where it was.
-    for (int row : {at - 1, first - 1, first + n - 1, at + n - 1})
+    for (int row : {at - 1, first - 1, first + n - 1, at + n - 1, left - 1})
         if (row >= 0 && row < count()) entryChanged(row);
 }
 

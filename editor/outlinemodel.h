@@ -138,6 +138,9 @@ private:
     // and tells the views in runs of rows.
     void refreshShown(int first, int end);
     void forgetPlace() const;
+    void splitChunk(int chunk);
+    // The number of shown lines above a line (all of them for count()).
+    int shownBefore(int row) const;
 
     const QVector<CommandEntry>* m_store = nullptr;
     std::vector<Chunk> m_chunks;
