@@ -4,8 +4,8 @@
 // in the settings file.
 #include "test_editor_fixture.h"
 
-#include "platform/profilefile.h"
 #include "shell/twips.h"
+#include "platform/profilefile.h"
 
 #include "dialer/phone.h"
 #include "shell/imagecontrol.h"
