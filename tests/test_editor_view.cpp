@@ -10,6 +10,7 @@
 #include "dialer/phone.h"
 #include "shell/imagecontrol.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -65,6 +66,7 @@ private slots:
     void levelShowsAsIndentationWithAFoldArrow();
     void foldingByKeys();
     void keysWheelAndClicksReachEveryLine();
+    void screenReadersSeeTheShownLines();
     void captionNamesTheFile();
     void windowSizeIsKept();
     void tiledWindowKeepsEveryControlInReach_data();
@@ -250,6 +252,32 @@ void TestEditorView::keysWheelAndClicksReachEveryLine() {
     QCOMPARE(list->currentRow(), row);
     QCOMPARE(editor->txDescription->text(), QStringLiteral("Line %1").arg(row));
     QCOMPARE(list->lineRect(row).top(), list->visualRect(under).top());
+}
+
+// What a screen reader reads: a table of the shown lines, two columns, each cell with its
+// text and its place on the screen; a fold takes its lines out of the table.
+void TestEditorView::screenReadersSeeTheShownLines() {
+    EditorFixture f;
+    fmService* editor = f.openOutline({"Accounts|1", "  Savings|11", "  Checking|12", "Hours|0"});
+    OutlineList* list = editor->lsPrimary;
+    QCoreApplication::processEvents();
+    QAccessibleInterface* outline = QAccessible::queryAccessibleInterface(list);
+    QVERIFY(outline);
+    QAccessibleTableInterface* table = outline->tableInterface();
+    QVERIFY(table);
+    QCOMPARE(table->rowCount(), 4);
+    QCOMPARE(table->columnCount(), 2);
+    QAccessibleInterface* command = table->cellAt(2, OutlineModel::CommandColumn);
+    QVERIFY(command);
+    QCOMPARE(command->text(QAccessible::Name), QStringLiteral("12"));
+    const QRect onScreen(list->viewport()->mapToGlobal(list->lineRect(2).topLeft()),
+                         list->lineRect(2).size());
+    QVERIFY(onScreen.contains(command->rect().center()));
+    list->setCollapsed(0, true);
+    QCOMPARE(table->rowCount(), 2);
+    QAccessibleInterface* hours = table->cellAt(1, OutlineModel::DescriptionColumn);
+    QVERIFY(hours);
+    QCOMPARE(hours->text(QAccessible::Name), QStringLiteral("Hours"));
 }
 
 void TestEditorView::captionNamesTheFile() {
