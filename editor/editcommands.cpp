@@ -12,7 +12,7 @@ void InsertLinesCommand::redo() {
 }
 
 void InsertLinesCommand::undo() {
-    m_editor->takeRecords(m_row, int(m_records.size()));
+    m_editor->takeRecords(m_row, int(m_records.size()), qMax(0, m_row - 1));
     m_editor->afterOutlineChange(qMax(0, m_row - 1));
 }
 
@@ -21,9 +21,10 @@ RemoveLinesCommand::RemoveLinesCommand(fmService* editor, const QString& text, i
     : QUndoCommand(text, parent), m_editor(editor), m_row(row), m_count(count) {}
 
 void RemoveLinesCommand::redo() {
-    m_records = m_editor->takeRecords(m_row, m_count);
-    const int left = m_editor->lsPrimaryCount();
-    m_editor->afterOutlineChange(m_row != left ? m_row : left - 1);
+    const int left = m_editor->lsPrimaryCount() - m_count;
+    const int next = m_row != left ? m_row : left - 1;
+    m_records = m_editor->takeRecords(m_row, m_count, next);
+    m_editor->afterOutlineChange(next);
 }
 
 void RemoveLinesCommand::undo() {

@@ -47,10 +47,18 @@ void fmService::insertRecords(int row, const QVector<OutlineRecord>& records) {
     lsPrimary->outline()->insertLines(row, lines);
 }
 
-QVector<OutlineRecord> fmService::takeRecords(int row, int count) {
+QVector<OutlineRecord> fmService::takeRecords(int row, int count, int selectAfter) {
     QVector<OutlineLine> lines;
     {
         const QSignalBlocker blocker(lsPrimary);
+        // The line to be selected afterwards becomes current first: a current line taken out
+        // would otherwise pass to a neighbour and then on to it, each change announced to a
+        // screen reader.
+        const int current = lsPrimary->currentRow();
+        const int kept = selectAfter < row ? selectAfter : selectAfter + count;
+        if (current >= row && current < row + count && kept >= 0 && kept < lsPrimary->count() &&
+            !lsPrimary->isFoldedAway(kept))
+            lsPrimary->setCurrentRow(kept);
         lines = lsPrimary->outline()->takeLines(row, count);
     }
     QVector<OutlineRecord> records;

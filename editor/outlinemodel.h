@@ -1,18 +1,28 @@
 #pragma once
-// The editor's outline as an item model: one row per line, in outline order (the order the
-// file is written in), and two columns, Description and Command. A row carries the store
-// index of its entry as Qt::UserRole, as the lines of the outline list always have; its line
-// text in the list-line format; and whether its sub-entries are folded away. The entries stay
-// in the editor's store, which the model reads.
+// The editor's outline: every line in outline order (the order the file is written in), each
+// with the store index of its entry, its line text in the list-line format and whether its
+// sub-entries are folded away. The entries stay in the editor's store, which the model reads.
 //
-// The model is flat: the level of a line is data (LevelRole), not a parent, so a line can be
-// promoted or moved anywhere without the rows below it changing parents, and an outline that
-// breaks the indentation rule is still shown as it is.
+// The lines are kept in a tree of chunks (a shallow B-tree), each chunk counting its lines and
+// its shown lines, so that reaching a line, putting lines in or taking them out, folding and
+// moving cost what the chunk and the branch cost, not what the file does.
+//
+// As an item model it has one row per shown line (a line no folded line hides) and two
+// columns, Description and Command: folding a branch takes its rows out of the model rather
+// than hiding rows of the view, so the view and the accessibility bridge only ever hear about
+// the rows that changed. The member functions below count in outline rows (all lines) unless
+// they say shown rows; QModelIndex rows are shown rows.
+//
+// The level of a line is data (LevelRole), not a parent, so a line can be promoted or moved
+// anywhere without the rows below it changing parents, and an outline that breaks the
+// indentation rule is still shown as it is.
 #include "phonefile/phonefile.h"
 
 #include <QAbstractTableModel>
 #include <QString>
 #include <QVector>
+
+#include <vector>
 
 class QMimeData;
 
@@ -38,7 +48,19 @@ public:
     explicit OutlineModel(QObject* parent = nullptr);
     void setStore(const QVector<CommandEntry>* entries) { m_store = entries; }
 
-    int count() const { return int(m_lines.size()); }
+    int count() const { return m_count; }
+    // The number of shown lines: the model's rows.
+    int shownCount() const { return m_shownCount; }
+    // The shown row of a line, -1 for a line that is folded away (or outside the outline).
+    int shownRow(int row) const;
+    // The line of a shown row, -1 outside.
+    int outlineRow(int shownRow) const;
+    // The line of a model index, -1 for an invalid one.
+    int outlineRow(const QModelIndex& index) const;
+    // The model index of a line's cell; invalid for a line that is folded away.
+    QModelIndex lineIndex(int row, int column = 0) const;
+    // A line it belongs to is folded.
+    bool isFoldedAway(int row) const;
     // The store index of a line's entry; -1 outside the outline.
     int slotAt(int row) const;
     const CommandEntry* entryAt(int row) const;
@@ -87,7 +109,50 @@ public:
     Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
 
 private:
+    struct Line {
+        OutlineLine line;
+        bool hidden = false;
+    };
+    // A chunk holds between one and MaxChunk lines.
+    struct Chunk {
+        std::vector<Line> lines;
+        int shown = 0;
+    };
+    // Where a line is: its chunk, its place in the chunk.
+    struct Place {
+        int chunk = 0;
+        int offset = 0;
+    };
+    static constexpr int MaxChunk = 1024;
+
+    Place place(int row) const;
+    const Line& lineOf(int row) const;
+    Line& lineOf(int row);
+    int levelOfLine(const Line& line) const;
+    // Puts lines in at row, folded away: the model's rows do not change.
+    void insertHidden(int row, const QVector<OutlineLine>& lines);
+    // Shows or hides one line, keeping the counts; the caller tells the views.
+    void setHidden(int row, bool hidden);
+    // Brings the shown state of the lines from first on in line with the folds, after the
+    // lines from first to end have changed; goes on past end while lines stay folded away,
+    // and tells the views in runs of rows.
+    void refreshShown(int first, int end);
+    void forgetPlace() const;
+    void splitChunk(int chunk);
+    // The number of shown lines above a line (all of them for count()).
+    int shownBefore(int row) const;
+
     const QVector<CommandEntry>* m_store = nullptr;
-    QVector<OutlineLine> m_lines;
+    std::vector<Chunk> m_chunks;
+    int m_count = 0;
+    int m_shownCount = 0;
     int m_collapsed = 0;
+    // The chunk last reached and the outline and shown rows it starts at: lines are mostly
+    // reached one after another (painting, walking a branch), which then costs nothing.
+    mutable int m_cacheChunk = 0;
+    mutable int m_cacheStart = 0;
+    mutable int m_cacheShownStart = 0;
+    // The shown row asked for last, and its line (-1: none).
+    mutable int m_lastShown = -1;
+    mutable int m_lastRow = -1;
 };

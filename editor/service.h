@@ -160,8 +160,9 @@ public:
     // ---- the changes the undo steps make (editcommands.cpp) ----
     // Puts lines in at row; each entry takes a new store slot.
     void insertRecords(int row, const QVector<OutlineRecord>& records);
-    // Takes count lines out at row; their entries stay in the store.
-    QVector<OutlineRecord> takeRecords(int row, int count);
+    // Takes count lines out at row; their entries stay in the store. selectAfter is the line
+    // (counted after the change) that the step selects next.
+    QVector<OutlineRecord> takeRecords(int row, int count, int selectAfter);
     void moveLines(const LineMove& move);
     // New levels and line texts for the lines from first on.
     void setLineLevels(int first, const QVector<qint16>& levels, const QStringList& texts);

@@ -331,10 +331,10 @@ void TestEditorTree::dragMovesABranch() {
     const int onto = rowOf(editor, target);
     if (foldTarget) list->setCollapsed(onto, true);
     editor->selectLine(source);
-    list->scrollTo(list->outline()->index(onto, 0));
+    list->scrollTo(list->outline()->lineIndex(onto, 0));
     QCoreApplication::processEvents();
 
-    QMimeData* data = list->outline()->mimeData({list->outline()->index(source, 0)});
+    QMimeData* data = list->outline()->mimeData({list->outline()->lineIndex(source, 0)});
     QVERIFY(data);
     // What other programs get is the branch as phone-file lines.
     QVERIFY(data->text().startsWith(QString::number(levelOf(dragged)) + ",\""));
@@ -453,7 +453,8 @@ void TestEditorTree::menuBuiltWithTheNewOperations() {
     QVERIFY(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();
     testsupport::ModemSim sim;
-    QVERIFY2(sim.start({QStringLiteral("--speed"), QStringLiteral("1000")}), "modemsim did not start");
+    QVERIFY2(sim.start({QStringLiteral("--speed"), QStringLiteral("1000")}),
+             "modemsim did not start");
     testsupport::Harness h;
     h.copyFromSource(QStringLiteral("resources/data/standard.abc"));
     h.writeFile(QStringLiteral("menu.svm"), bytes);
@@ -466,8 +467,8 @@ void TestEditorTree::menuBuiltWithTheNewOperations() {
     dialer->mnuReceiver->trigger();
     for (const char* entry : {"Accounts", "Loans", "Week"})
         QVERIFY2(testsupport::clickEntry(dialer, QString::fromLatin1(entry)), entry);
-    QTRY_COMPARE(sim.logLines(), (QStringList{"ATX3EVM1S6=0;", "ATH1;", "ATDT1;", "ATDT3;",
-                                              "ATDT2;"}));
+    QTRY_COMPARE(sim.logLines(),
+                 (QStringList{"ATX3EVM1S6=0;", "ATH1;", "ATDT1;", "ATDT3;", "ATDT2;"}));
 }
 
 QTEST_MAIN(TestEditorTree)

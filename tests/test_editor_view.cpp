@@ -10,6 +10,7 @@
 #include "dialer/phone.h"
 #include "shell/imagecontrol.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 using namespace editortest;
 
@@ -63,6 +65,8 @@ private slots:
     void longTextsAreCutWhereShown();
     void levelShowsAsIndentationWithAFoldArrow();
     void foldingByKeys();
+    void keysWheelAndClicksReachEveryLine();
+    void screenReadersSeeTheShownLines();
     void captionNamesTheFile();
     void windowSizeIsKept();
     void tiledWindowKeepsEveryControlInReach_data();
@@ -195,6 +199,85 @@ void TestEditorView::foldingByKeys() {
     QVERIFY(!list->isRowHidden(2, QModelIndex()));
     QTest::keyClick(list, Qt::Key_Down);
     QCOMPARE(list->currentRow(), 2);
+}
+
+// The outline lays its rows out itself: the keys that move through a list, the wheel and a
+// click after scrolling reach the lines they should, folded lines left out.
+void TestEditorView::keysWheelAndClicksReachEveryLine() {
+    EditorFixture f;
+    QList<FixtureLine> lines;
+    for (int i = 0; i < 300; ++i)
+        lines.append({i % 10 == 0 ? 0 : 1, "Line " + QByteArray::number(i)});
+    fmService* editor = f.open(lines);
+    OutlineList* list = editor->lsPrimary;
+    list->setCollapsed(10, true); // lines 11 to 19 go
+    editor->selectLine(0);
+    list->setFocus();
+    QCoreApplication::processEvents();
+    const QRect room = list->viewport()->rect();
+    const int perPage = room.height() / list->rowHeight();
+    QVERIFY(perPage > 2);
+
+    QTest::keyClick(list, Qt::Key_End);
+    QCOMPARE(list->currentRow(), 299);
+    QVERIFY(room.contains(list->lineRect(299)));
+    QCOMPARE(editor->txDescription->text(), QStringLiteral("Line 299"));
+    QTest::keyClick(list, Qt::Key_Home);
+    QCOMPARE(list->currentRow(), 0);
+    QVERIFY(room.contains(list->lineRect(0)));
+    for (int i = 0; i < 11; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentRow(), 20); // past the folded lines
+    QTest::keyClick(list, Qt::Key_Up);
+    QCOMPARE(list->currentRow(), 10);
+    QTest::keyClick(list, Qt::Key_PageDown);
+    QVERIFY(list->currentRow() > 20);
+    QVERIFY(room.contains(list->lineRect(list->currentRow())));
+
+    // The wheel scrolls; a click then takes the line under the pointer.
+    editor->selectLine(0);
+    const int before = list->verticalScrollBar()->value();
+    for (int notch = 0; notch < 10; ++notch) {
+        QWheelEvent wheel(QPointF(room.center()),
+                          list->viewport()->mapToGlobal(QPointF(room.center())), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(list->viewport(), &wheel);
+    }
+    QVERIFY(list->verticalScrollBar()->value() > before);
+    const QModelIndex under = list->indexAt(room.center());
+    QVERIFY(under.isValid());
+    const int row = list->outline()->outlineRow(under);
+    QVERIFY2(row > 19, qPrintable(QString::number(row)));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->lineRect(row).center());
+    QCOMPARE(list->currentRow(), row);
+    QCOMPARE(editor->txDescription->text(), QStringLiteral("Line %1").arg(row));
+    QCOMPARE(list->lineRect(row).top(), list->visualRect(under).top());
+}
+
+// What a screen reader reads: a table of the shown lines, two columns, each cell with its
+// text and its place on the screen; a fold takes its lines out of the table.
+void TestEditorView::screenReadersSeeTheShownLines() {
+    EditorFixture f;
+    fmService* editor = f.openOutline({"Accounts|1", "  Savings|11", "  Checking|12", "Hours|0"});
+    OutlineList* list = editor->lsPrimary;
+    QCoreApplication::processEvents();
+    QAccessibleInterface* outline = QAccessible::queryAccessibleInterface(list);
+    QVERIFY(outline);
+    QAccessibleTableInterface* table = outline->tableInterface();
+    QVERIFY(table);
+    QCOMPARE(table->rowCount(), 4);
+    QCOMPARE(table->columnCount(), 2);
+    QAccessibleInterface* command = table->cellAt(2, OutlineModel::CommandColumn);
+    QVERIFY(command);
+    QCOMPARE(command->text(QAccessible::Name), QStringLiteral("12"));
+    const QRect onScreen(list->viewport()->mapToGlobal(list->lineRect(2).topLeft()),
+                         list->lineRect(2).size());
+    QVERIFY(onScreen.contains(command->rect().center()));
+    list->setCollapsed(0, true);
+    QCOMPARE(table->rowCount(), 2);
+    QAccessibleInterface* hours = table->cellAt(1, OutlineModel::DescriptionColumn);
+    QVERIFY(hours);
+    QCOMPARE(hours->text(QAccessible::Name), QStringLiteral("Hours"));
 }
 
 void TestEditorView::captionNamesTheFile() {

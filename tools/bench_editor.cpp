@@ -1,19 +1,25 @@
-// Times the service editor on large phone files (10,000 and 100,000 entries): opening a file,
-// selecting a line (a click on a shown line and a jump to any line), every outline operation
-// and its Undo and Redo, and saving. Each time includes the window catching up (layout and
-// painting, offscreen). Prints the medians, each with its goal and MET or NOT MET.
+// Times the service editor on large phone files (100,000 and 1,000,000 entries): opening a
+// file, selecting a line (a click on a shown line and a jump to any line), every outline
+// operation and its Undo and Redo, folding, and saving. Each time includes the window catching
+// up (layout and painting, offscreen). The goals judge the program against itself: each step
+// may grow at most twofold from the smaller file to the ten times larger one, and opening and
+// saving may take at most twice a floor measured in the same rounds (reading the file's bytes
+// and splitting its lines; writing the same bytes the way every save does).
 //
-//   build/bench_editor [--smoke] [rounds]     (a smoke run: one round, 10,000 entries only)
+//   build/bench_editor [--smoke] [rounds]     (a smoke run: one round, 2,000 and 20,000 entries)
+//   build/bench_editor [rounds] --accessibility   (the bridge on against off, 100,000 entries)
 #include "app/mainwindow.h"
 #include "bench_goals.h"
 #include "editor/outlinelist.h"
 #include "editor/outlinemodel.h"
 #include "editor/service.h"
 #include "platform/dialogs.h"
+#include "platform/safesave.h"
 #include "platform/screeninfo.h"
 #include "support/scripteddialogs.h"
 #include "support/scriptedmodem.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -23,6 +29,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUndoStack>
@@ -38,7 +45,7 @@ struct Screen768 : ScreenInfo {
     int screenHeight() const override { return 768; }
 };
 
-constexpr double OpenGoal = 500, SaveGoal = 100, StepGoal = 50;
+constexpr double GrowthGoal = 2, FloorGoal = 2;
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -93,10 +100,39 @@ bool writeService(const QString& name, int total) {
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
+// A step's median; growth is judged only for the steps that touch one line or one branch
+// (finding text and checking the outline read every line by their nature).
 struct Row {
     std::string name;
     double figure;
-    double goal;
+    bool judged = true;
+};
+
+// The open and save floors: what any program must do with the file's bytes.
+double readFloor(const QString& name) {
+    QElapsedTimer clock;
+    clock.start();
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray bytes = file.readAll();
+    const QList<QByteArray> lines = bytes.split('\n');
+    volatile qsizetype keep = lines.size();
+    (void)keep;
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// The same bytes written as every save writes a file: beside it, flushed to the disk, then put
+// in its place.
+double writeFloor(const QString& name, const QByteArray& bytes) {
+    QElapsedTimer clock;
+    clock.start();
+    if (!SaveFileSafely(name, bytes)) return 0;
+    return clock.nsecsElapsed() / 1e6;
+}
+
+struct Ratio {
+    double program = 0;
+    double floor = 0;
 };
 
 class Bench {
@@ -122,16 +158,19 @@ public:
         return m_editor != nullptr;
     }
 
-    bool measure(int total, int rounds, std::vector<Row>& rows) {
+    bool measure(int total, int rounds, std::vector<Row>& rows, Ratio& openRatio,
+                 Ratio& saveRatio) {
         const QString name = QStringLiteral("big%1.svm").arg(total);
         if (!writeService(name, total)) return false;
-        std::vector<double> open;
+        // The program's rounds and the floor's alternate, so that both meet the same machine.
+        std::vector<double> open, openFloor;
         for (int i = 0; i < std::max(3, rounds / 3); ++i) {
             m_dialogs.queueFile(QDir::current().absoluteFilePath(name));
             open.push_back(timed([&] { m_editor->mnuOpen->trigger(); }));
+            openFloor.push_back(readFloor(name));
         }
         if (m_editor->entryCount != total) return false;
-        rows.push_back({"open", median(open), OpenGoal});
+        openRatio = {median(open), median(openFloor)};
 
         OutlineList* list = m_editor->lsPrimary;
         std::vector<double> jump, clicks;
@@ -148,8 +187,8 @@ public:
             if (list->currentRow() != next || m_editor->currentEntry != list->itemData(next))
                 return false;
         }
-        rows.push_back({"select: jump to a line", median(jump), StepGoal});
-        rows.push_back({"select: click on a line", median(clicks), StepGoal});
+        rows.push_back({"select: jump to a line", median(jump)});
+        rows.push_back({"select: click on a line", median(clicks)});
 
         // Each step on lines spread over the outline, then undone and made again; the
         // outline is the same after every round.
@@ -200,9 +239,9 @@ public:
                 m_editor->mnuUndo->trigger();
                 settle();
             }
-            rows.push_back({step.name, median(done), StepGoal});
-            rows.push_back({std::string(step.name) + ", undo", median(undone), StepGoal});
-            rows.push_back({std::string(step.name) + ", redo", median(redone), StepGoal});
+            rows.push_back({step.name, median(done)});
+            rows.push_back({std::string(step.name) + ", undo", median(undone)});
+            rows.push_back({std::string(step.name) + ", redo", median(redone)});
         }
         if (m_editor->entryCount != total) return false;
 
@@ -215,44 +254,57 @@ public:
             check.push_back(timed([&] { m_editor->mnuCheckOutline->trigger(); }));
         }
         if (m_editor->lsPrimary->currentRow() != total - 7) return false;
-        rows.push_back({"find next (a line near the end)", median(find), StepGoal});
-        rows.push_back({"check outline", median(check), StepGoal});
+        rows.push_back({"find next (a line near the end)", median(find), false});
+        rows.push_back({"check outline", median(check), false});
 
-        // Folding a group (the arrow), and steps with every group folded: the view then hides
-        // most lines.
+        // Folding a group (the arrow) and unfolding it again, in the outline as it is, then
+        // with every group folded (the view then shows one line in a hundred).
         const int groups = total / GroupSize;
-        std::vector<double> fold, unfold, folded, foldedUndo;
-        for (int g = 0; g < groups; ++g) {
-            if (g % (groups / rounds) == 0)
-                fold.push_back(timed([&] { list->setCollapsed(g * GroupSize, true); }));
-            else
-                list->setCollapsed(g * GroupSize, true);
-        }
+        const auto spreadGroup = [&](int i) { return int((qint64(i) * 7907 + 5) % groups); };
+        std::vector<double> fold, unfold, foldedFold, foldedUnfold, folded, foldedUndo;
         for (int i = 0; i < rounds; ++i) {
-            const int group = int((qint64(i) * 7907 + 5) % groups);
-            m_editor->selectLine(group * GroupSize);
+            const int row = spreadGroup(i) * GroupSize;
+            fold.push_back(timed([&] { list->setCollapsed(row, true); }));
+            unfold.push_back(timed([&] { list->setCollapsed(row, false); }));
+        }
+        for (int g = 0; g < groups; ++g)
+            list->setCollapsed(g * GroupSize, true);
+        settle();
+        if (m_editor->lsPrimary->outline()->shownCount() != groups) return false;
+        for (int i = 0; i < rounds; ++i) {
+            const int row = spreadGroup(i) * GroupSize;
+            foldedUnfold.push_back(timed([&] { list->setCollapsed(row, false); }));
+            foldedFold.push_back(timed([&] { list->setCollapsed(row, true); }));
+            m_editor->selectLine(row);
             settle();
             folded.push_back(timed([&] { m_editor->mnuMoveBranchDown->trigger(); }));
             foldedUndo.push_back(timed([&] { m_editor->mnuUndo->trigger(); }));
         }
-        for (int g = 0; g < groups; ++g) {
-            if (g % (groups / rounds) == 0)
-                unfold.push_back(timed([&] { list->setCollapsed(g * GroupSize, false); }));
-            else
-                list->setCollapsed(g * GroupSize, false);
-        }
-        rows.push_back({"fold a group", median(fold), StepGoal});
-        rows.push_back({"all folded: move branch down", median(folded), StepGoal});
-        rows.push_back({"all folded: move branch down, undo", median(foldedUndo), StepGoal});
-        rows.push_back({"unfold a group", median(unfold), StepGoal});
+        for (int g = 0; g < groups; ++g)
+            list->setCollapsed(g * GroupSize, false);
+        settle();
+        if (m_editor->lsPrimary->outline()->shownCount() != total) return false;
+        rows.push_back({"fold a group", median(fold)});
+        rows.push_back({"unfold a group", median(unfold)});
+        rows.push_back({"all folded: unfold a group", median(foldedUnfold)});
+        rows.push_back({"all folded: fold a group", median(foldedFold)});
+        rows.push_back({"all folded: move branch down", median(folded)});
+        rows.push_back({"all folded: move branch down, undo", median(foldedUndo)});
 
-        std::vector<double> save;
+        std::vector<double> save, saveFloor;
+        QByteArray saved;
         for (int i = 0; i < std::max(3, rounds / 3); ++i) {
             m_editor->contentChanged = true;
             save.push_back(timed([&] { m_editor->mnuSave->trigger(); }));
+            if (saved.isEmpty()) {
+                QFile file(name);
+                if (!file.open(QIODevice::ReadOnly)) return false;
+                saved = file.readAll();
+            }
+            saveFloor.push_back(writeFloor(QStringLiteral("floor.svm"), saved));
         }
         if (m_editor->contentChanged) return false;
-        rows.push_back({"save", median(save), SaveGoal});
+        saveRatio = {median(save), median(saveFloor)};
         return true;
     }
 
@@ -265,30 +317,120 @@ private:
 };
 } // namespace
 
+// --accessibility: the steps at 100,000 entries with the accessibility bridge on against the
+// same steps with it off, each in a run of its own, the runs alternating. Needs an AT-SPI bus
+// (run it under dbus-run-session with at-spi-bus-launcher started).
+int compareAccessibility(const QString& program, int rounds) {
+    constexpr int Runs = 3;
+    constexpr double AccessibilityGoal = 2;
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> off, on;
+    for (int run = 0; run < 2 * Runs; ++run) {
+        const bool bridge = run % 2 == 1;
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
+        if (bridge) environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), "1");
+        child.setProcessEnvironment(environment);
+        child.start(program, {QString::number(rounds), QStringLiteral("--size"),
+                              QStringLiteral("100000"), QStringLiteral("--table")});
+        if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit)
+            return bench::couldNotRun("bench_editor", "a run at 100,000 entries did not end");
+        const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+        if (!lines.contains(bridge ? "accessibility on" : "accessibility off"))
+            return bench::couldNotRun("bench_editor",
+                                      "the accessibility bridge was not on in the run meant to "
+                                      "have it (no AT-SPI bus?)");
+        std::vector<double> figures;
+        for (const QByteArray& line : lines) {
+            const QList<QByteArray> fields = line.split('\t');
+            if (fields.size() != 2) continue;
+            if (run == 0) names.push_back(fields[0].toStdString());
+            figures.push_back(fields[1].toDouble());
+        }
+        if (figures.size() != names.size() || names.empty())
+            return bench::couldNotRun("bench_editor", "a run gave no figures");
+        (bridge ? on : off).push_back(std::move(figures));
+    }
+    std::printf("Service editor, 100,000 entries, accessibility bridge on against off (medians of "
+                "%d runs each, alternating; ms):\n",
+                Runs);
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::vector<double> withOff, withOn;
+        for (int run = 0; run < Runs; ++run) {
+            withOff.push_back(off[size_t(run)][i]);
+            withOn.push_back(on[size_t(run)][i]);
+        }
+        const double a = median(withOff), b = median(withOn);
+        const double ratio = b / std::max(a, 1e-3);
+        std::printf("  %-40s %8.3f on, %8.3f off: ratio %5.2f   goal <= %.0f  %s\n",
+                    names[i].c_str(), b, a, ratio, AccessibilityGoal,
+                    bench::verdict(ratio <= AccessibilityGoal));
+    }
+    return bench::finish("bench_editor");
+}
+
 int main(int argc, char** argv) {
     bench::readArguments(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const bool smoke = bench::smoke();
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : smoke ? 1 : 11;
+    const QStringList arguments = app.arguments();
+    const int rounds = argc > 1 && argv[1][0] != '-' ? std::max(1, atoi(argv[1])) : smoke ? 1 : 11;
+    if (arguments.contains(QStringLiteral("--accessibility")))
+        return compareAccessibility(QCoreApplication::applicationFilePath(), rounds);
+    const bool table = arguments.contains(QStringLiteral("--table"));
     QTemporaryDir work;
     QDir::setCurrent(work.path());
 
     Bench bench;
     if (!bench.start())
         return bench::couldNotRun("bench_editor", "the editor could not be started");
-    const std::vector<int> sizes =
-        smoke ? std::vector<int>{10000} : std::vector<int>{10000, 100000};
+    std::vector<int> sizes =
+        smoke ? std::vector<int>{2000, 20000} : std::vector<int>{100000, 1000000};
+    // One size alone (--size N): its figures, for a run beside another (the accessibility
+    // bridge on and off); no growth is judged.
+    const qsizetype sizeAt = arguments.indexOf(QStringLiteral("--size"));
+    if (sizeAt > 0 && sizeAt + 1 < arguments.size()) sizes = {arguments[sizeAt + 1].toInt()};
+    std::vector<std::vector<Row>> measured;
     for (int total : sizes) {
         std::vector<Row> rows;
-        if (!bench.measure(total, rounds, rows)) {
+        Ratio open, save;
+        if (!bench.measure(total, rounds, rows, open, save)) {
             std::fprintf(stderr, "bench_editor: a step did not do its work at %d entries\n", total);
             return bench::CouldNotRun;
         }
-        std::printf("Service editor, %d entries (median of %d, ms):\n", total, rounds);
+        if (table) {
+            // For the run that compares: the steps, a tab and the figure.
+            std::printf("accessibility %s\n", QAccessible::isActive() ? "on" : "off");
+            for (const Row& row : rows)
+                if (row.judged) std::printf("%s\t%.4f\n", row.name.c_str(), row.figure);
+            return 0;
+        }
+        std::printf("Service editor, %d entries (medians of %d, ms):\n", total, rounds);
         for (const Row& row : rows)
-            std::printf("  %-40s %9.2f   goal <= %5.0f  %s\n", row.name.c_str(), row.figure,
-                        row.goal, bench::verdict(row.figure <= row.goal));
+            std::printf("  %-40s %9.3f\n", row.name.c_str(), row.figure);
+        for (const auto& [what, ratio] : {std::pair{"open", open}, std::pair{"save", save}}) {
+            const double r = ratio.floor > 0 ? ratio.program / ratio.floor : 1e9;
+            std::printf("  %-40s %9.2f against the floor's %.2f: ratio %.2f   goal <= %.0f  %s\n",
+                        what, ratio.program, ratio.floor, r, FloorGoal,
+                        bench::verdict(r <= FloorGoal));
+        }
+        measured.push_back(std::move(rows));
+    }
+    if (sizes.size() < 2) return bench::finish("bench_editor");
+    std::printf("Growth from %d to %d entries (each step's median over the smaller file's):\n",
+                sizes.front(), sizes.back());
+    for (size_t i = 0; i < measured.front().size(); ++i) {
+        const Row& small = measured.front()[i];
+        const Row& large = measured.back()[i];
+        const double growth = large.figure / std::max(small.figure, 1e-3);
+        if (small.judged)
+            std::printf("  %-40s %7.2f   goal <= %.0f  %s\n", small.name.c_str(), growth,
+                        GrowthGoal, bench::verdict(growth <= GrowthGoal));
+        else
+            std::printf("  %-40s %7.2f   (reads every line: not judged)\n", small.name.c_str(),
+                        growth);
     }
     return bench::finish("bench_editor");
 }
