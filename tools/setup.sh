@@ -2,7 +2,7 @@
 CALLNEST_PACKAGES=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools
     qt6-serialport-dev libgl-dev desktop-file-utils appstream
     pkgconf libpulse-dev pulseaudio pulseaudio-utils multimon-ng dbus-daemon python3-dbusmock
-    shared-mime-info xdg-utils libfile-mimeinfo-perl lintian)
+    shared-mime-info xdg-utils libfile-mimeinfo-perl lintian poppler-utils)
 
 callnest_jobs() { nproc 2>/dev/null || echo 2; }
 
