@@ -297,7 +297,8 @@ bool fmCalNst::Form_Load() {
     // 1. One copy of the program at a time.
     if (m_platform.instance) {
         if (m_platform.instance->anotherIsRunning(m_commandLine)) {
-            MsgBox(QStringLiteral("Callnest is already running"));
+            // A link is the running copy's to open; this copy goes without a word.
+            if (!IsPhoneLink(m_commandLine)) MsgBox(QStringLiteral("Callnest is already running"));
             return false;
         }
         m_platform.instance->listen();

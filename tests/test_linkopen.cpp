@@ -12,7 +12,13 @@
 #include "support/testsupport.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 using testsupport::Harness;
@@ -54,6 +60,7 @@ private slots:
     void runningCopy_data();
     void runningCopy();
     void inACallANewDialerOpens();
+    void desktopHandsTheLinkToTheRunningCopy();
 };
 
 void TestLinkOpen::atStartUp_data() {
@@ -193,6 +200,72 @@ void TestLinkOpen::inACallANewDialerOpens() {
     QCOMPARE(first->cbService->currentText(), QStringLiteral("Riverside Bank"));
     QCOMPARE(m->activeDialer(), second);
     QCOMPARE(dialLines(h).size(), dialled);
+}
+
+// The package's menu entry makes the program the handler of tel: links, and xdg-open then
+// starts a second copy that hands the link to the running one and ends. The running copy here
+// is a guard of the program's own name in a runtime folder of the test's, so that the real
+// program finds it.
+void TestLinkOpen::desktopHandsTheLinkToTheRunningCopy() {
+    const QString xdgOpen = QStandardPaths::findExecutable("xdg-open");
+    const QString xdgMime = QStandardPaths::findExecutable("xdg-mime");
+    const QString database = QStandardPaths::findExecutable("update-desktop-database");
+    QVERIFY2(!xdgOpen.isEmpty() && !xdgMime.isEmpty() && !database.isEmpty(),
+             "xdg-utils and desktop-file-utils are needed (tools/setup.sh)");
+    QTemporaryDir data, config, runtime, bin, none, work;
+    QVERIFY(QDir(data.path()).mkpath("applications"));
+    const QString entry = data.filePath("applications/callnest.desktop");
+    QVERIFY(QFile::copy(testsupport::sourcePath("resources/callnest.desktop"), entry));
+    QVERIFY(QFile::link(qEnvironmentVariable("CALLNEST_BIN"), bin.filePath("callnest")));
+    QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                      QFile::ExeOwner));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", data.path());
+    env.insert("XDG_DATA_DIRS", none.path()); // no handler of the system's in the way
+    env.insert("XDG_CONFIG_HOME", config.path());
+    env.insert("XDG_CONFIG_DIRS", none.path());
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    env.remove("XDG_CURRENT_DESKTOP");
+    env.remove("DESKTOP_SESSION");
+    env.insert("DISPLAY", ":0"); // xdg-open looks for handlers only with a display
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("PATH", bin.path() + ":" + env.value("PATH"));
+    const auto run = [&](const QString& program, const QStringList& args) {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(work.path());
+        process.start(program, args);
+        // The copy hands the link over and ends; a copy that waited would fail here.
+        if (!process.waitForFinished(20000)) {
+            process.kill();
+            process.waitForFinished();
+            return QStringLiteral("(did not end)");
+        }
+        return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed() +
+               (process.exitCode() ? QStringLiteral(" (exit %1)").arg(process.exitCode())
+                                   : QString());
+    };
+    // What the package's installation does with the menu entry.
+    QCOMPARE(run(database, {data.filePath("applications")}), QString());
+    QCOMPARE(run(xdgMime, {"query", "default", "x-scheme-handler/tel"}),
+             QStringLiteral("callnest.desktop"));
+    QCOMPARE(run(xdgMime, {"query", "default", "x-scheme-handler/callto"}),
+             QStringLiteral("callnest.desktop"));
+
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    LocalInstanceGuard running(LocalInstanceGuard::serverNameFor(AppTitle));
+    running.listen();
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    QVERIFY(running.isListening());
+    QSignalSpy links(&running, &InstanceGuard::linkRequested);
+    QSignalSpy files(&running, &InstanceGuard::openRequested);
+
+    QCOMPARE(run(xdgOpen, {"tel:+1-555-0101"}), QString());
+    QTRY_COMPARE(links.size(), 1);
+    QCOMPARE(links[0][0].toString(), QStringLiteral("tel:+1-555-0101"));
+    QCOMPARE(files.size(), 0);
 }
 
 QTEST_MAIN(TestLinkOpen)
