@@ -6,10 +6,10 @@
 #include "shell/menuprint.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QUrl>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QUrl>
 #include <cstdio>
 #include <memory>
 

@@ -10,8 +10,8 @@
 #include <QStringList>
 
 // The first thing main() does, before the window system is touched, so that --help,
-// --version, --print-data-files and --export-pdf work without a display. Returns the exit code when one of
-// them was given (its answer printed), else -1. Other arguments are left for Qt and for
+// --version, --print-data-files and --export-pdf work without a display. Returns the exit code
+// when one of them was given (its answer printed), else -1. Other arguments are left for Qt and for
 // HandleCommandLine.
 int HandleInfoOptions(int argc, char** argv);
 

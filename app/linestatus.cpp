@@ -62,6 +62,7 @@ QString LineStatus::stateText() const {
         return m_line->callDetail().isEmpty() ? QStringLiteral("Taking the line")
                                               : QStringLiteral("Dialling ") + m_line->callDetail();
     case CallState::InCall:
+        if (m_line->isDataCall()) return QStringLiteral("Connected (data)");
         return QStringLiteral("In call ") + lengthText(m_clock.nowMs() - m_line->callStateSince());
     case CallState::Ended:
         if (!m_line->callDetail().isEmpty())

@@ -1,8 +1,8 @@
+#include "app/commandline.h"
 #include "app/firstpaintreport.h"
 #include "app/mainwindow.h"
 #include "app/startupreadahead.h"
 #include "dialer/phone.h"
-#include "app/commandline.h"
 #include "info/helpwindow.h"
 #include "platform/localinstanceguard.h"
 #include "platform/portlock.h"
@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QScopeGuard>
+
+#include <cstdio>
 
 int main(int argc, char** argv) {
     InstallProgramSignals();
@@ -31,7 +33,8 @@ int main(int argc, char** argv) {
     const auto finishStartup = qScopeGuard([&startup] { startup.finish(); });
     InstallDeferredIconStyle();
     QApplication::setApplicationName(QStringLiteral("callnest"));
-    QApplication::setApplicationDisplayName(AppTitle);
+    // No display name: the window system would add it to every caption ("Callnest — Call
+    // Nest"), and the captions are the program's own.
     QApplication::setApplicationVersion(QStringLiteral(CALLNEST_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("callnest"));
 
@@ -52,9 +55,14 @@ int main(int argc, char** argv) {
     fmCalNst mainWindow(platform, fileArgument, &startup);
     QObject::connect(&mainWindow, &fmCalNst::ended, &app, &QApplication::quit,
                      Qt::QueuedConnection);
-    if (!mainWindow.Form_Load()) return 0;
-    if (qEnvironmentVariableIsSet("CALLNEST_REPORT_SHOWN") && !mainWindow.dialerWindows().isEmpty() &&
-        mainWindow.dialerWindows()[0])
+    if (!mainWindow.Form_Load()) {
+        // The running copy has the file, or comes to the front. A start from a terminal
+        // learns why no window came.
+        if (fileArgument.isEmpty()) std::fputs("Callnest is already running\n", stderr);
+        return 0;
+    }
+    if (qEnvironmentVariableIsSet("CALLNEST_REPORT_SHOWN") &&
+        !mainWindow.dialerWindows().isEmpty() && mainWindow.dialerWindows()[0])
         mainWindow.dialerWindows()[0]->installEventFilter(new FirstPaintReport(&mainWindow));
     mainWindow.show();
     mainWindow.activateWindow();

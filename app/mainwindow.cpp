@@ -2,6 +2,7 @@
 #include "app/startupreadahead.h"
 
 #include "app/linestatus.h"
+#include "app/linkopen.h"
 #include "dialer/callrecorder.h"
 #include "dialer/phone.h"
 #include "editor/service.h"
@@ -11,7 +12,6 @@
 #include "modem/modemline.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
-#include "app/linkopen.h"
 #include "platform/instanceguard.h"
 #include "platform/linkscheme.h"
 #include "platform/linesettings.h"
@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace {
 // Control positions in twips, as the toolbar was designed.
@@ -149,9 +150,16 @@ void fmCalNst::createControls() {
 
     m_lineStatus = new LineStatus(*m_modem, *m_platform.clock, statusBar());
     m_recorder = new CallRecorder(*m_line, *m_platform.clock, CallLog(), this);
-    // A call that could not be logged is said once, where the call's end is shown.
+    // A call that could not be logged is said beside the line state, where it stays until the
+    // next call: the result beside it is the line's, which the modem's next answer overwrites.
     connect(m_recorder, &CallRecorder::logFailed, this, [this](const QString& reason) {
-        m_lineStatus->showNote(QStringLiteral("The call could not be logged: ") + reason);
+        const QString lead = QStringLiteral("The call could not be logged: ");
+        QString shown = m_lineStatus->progressText();
+        shown.truncate(shown.indexOf(lead) >= 0 ? shown.indexOf(lead) : shown.size());
+        while (shown.endsWith(u';') || shown.endsWith(u' '))
+            shown.chop(1);
+        const QString note = lead + reason;
+        m_lineStatus->showProgress(shown.isEmpty() ? note : shown + QStringLiteral("; ") + note);
     });
 
     setWindowIcon(p.imgOnHook);
@@ -161,6 +169,9 @@ void fmCalNst::createControls() {
 // The window shows the line's state; it never keeps a copy of its own.
 void fmCalNst::connectLine() {
     Line* l = m_line;
+    connect(l, &Line::portStateChanged, this, [this](PortState state) {
+        if (state == PortState::Open) m_lineProblemTold = false;
+    });
     connect(l, &Line::resultChanged, this,
             [this](int, const QString& text) { txResult->setText(text); });
     connect(l, &Line::problem, this, &fmCalNst::showLineProblem);
@@ -209,6 +220,7 @@ void fmCalNst::useLine(LineKind kind) {
     disconnect(m_line, nullptr, this, nullptr);
     disconnect(m_line, nullptr, hscVolume, nullptr);
     m_line = next;
+    m_lineProblemTold = false; // what was told was about the other line
     connectLine();
     m_lineStatus->setLine(*m_line);
     m_recorder->setLine(*m_line);
@@ -275,6 +287,12 @@ void fmCalNst::showBackupPicture(bool available) {
 
 void fmCalNst::showLineProblem(const QString& text) {
     if (m_closingDown) return;
+    if (m_openingByItself && m_lineProblemTold) {
+        m_lineStatus->showNote(text.section(QLatin1Char('\n'), 0, 0));
+        return;
+    }
+    // Set before the box shows: a window manager activates windows while it is open, too.
+    m_lineProblemTold = true;
     MsgBox(text, MsgButtons::Ok, MsgIcon::Stop, AppTitle);
 }
 
@@ -296,11 +314,10 @@ void fmCalNst::layoutToolbar() {
 bool fmCalNst::Form_Load() {
     // 1. One copy of the program at a time.
     if (m_platform.instance) {
-        if (m_platform.instance->anotherIsRunning(m_commandLine)) {
-            // A link is the running copy's to open; this copy goes without a word.
-            if (!IsPhoneLink(m_commandLine)) MsgBox(QStringLiteral("Callnest is already running"));
-            return false;
-        }
+        // The running copy takes the file (or, without one, comes to the front), and this
+        // copy ends at once. A message box here would wait behind the running copy's window
+        // for an OK nobody sees, and keep the file manager that started this copy waiting.
+        if (m_platform.instance->anotherIsRunning(m_commandLine)) return false;
         m_platform.instance->listen();
         if (!m_platform.instance->problem().isEmpty())
             MsgBox(m_platform.instance->problem(), MsgButtons::Ok, MsgIcon::Exclamation);
@@ -330,7 +347,7 @@ bool fmCalNst::Form_Load() {
     }
     // 2, 3.
     m_fileToOpen = m_commandLine.isEmpty() || IsPhoneLink(m_commandLine) ? QStringLiteral("*.svm")
-                                                                          : m_commandLine;
+                                                                         : m_commandLine;
     m_helpFile = QStringLiteral("CalNst.Hlp");
     // 4, 5, 6. The modem settings; the serial control takes them now, the port opens on the
     // first activation.
@@ -589,7 +606,11 @@ void fmCalNst::OpenPortIfNeeded() {
         m_openWhenPainted = true;
         return;
     }
+    // A port that came back is found on the next activation, without a word when it is
+    // still missing: the user was told, and can choose another in Modem Setup.
+    const bool wasOpening = std::exchange(m_openingByItself, true);
     m_line->open();
+    m_openingByItself = wasOpening;
 }
 
 // The port opening asked for before the first paint, posted behind the events already waiting.

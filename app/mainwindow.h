@@ -146,6 +146,9 @@ public:
     void addChild(ChildForm* child);
 
     // Opens the port if it is not open; reports a failure. Used by activation and restore.
+    // Once a failure has been told in a message box, and until the line opens, a failure here
+    // shows in the status bar only: closing the box activates this window again, and a box
+    // each time would keep the user from ever reaching Modem Setup.
     void OpenPortIfNeeded();
     // True once the program has ended or is ending without prompts.
     bool closingDown() const { return m_closingDown; }
@@ -204,7 +207,7 @@ protected:
 
 private:
     void createControls();
-    void createMenus(); // menus.cpp
+    void createMenus();    // menus.cpp
     void connectToolbar(); // menus.cpp
     void connectLine();
     // The line of a kind, made the first time it is asked for, with the stored options.
@@ -248,10 +251,14 @@ private:
     QPointer<ChildForm> m_serviceEditor;
     QPointer<fmCommSettings> m_commSettings;
     bool m_loaded = false;
-    bool m_painted = false;        // the window has been drawn once
+    bool m_painted = false;         // the window has been drawn once
     bool m_openWhenPainted = false; // the port was asked for before that
     bool m_unloaded = false;
     bool m_closingDown = false;
+    // A problem of the line was shown in a box, and the line has not opened since.
+    bool m_lineProblemTold = false;
+    // OpenPortIfNeeded is opening the line (not an action of the user's).
+    bool m_openingByItself = false;
     // Help > Contents typed F1, which has not arrived yet.
     bool m_contentsAsked = false;
 };

@@ -38,6 +38,7 @@ namespace {
 constexpr int FixedFields = 6;
 constexpr int EntryFields = 3;
 constexpr char SecretMark[] = "secret";
+constexpr char BackupMark[] = "backup";
 
 void appendEscaped(QByteArray& out, const QString& text) {
     const QByteArray utf8 = text.toUtf8();
@@ -109,6 +110,11 @@ QByteArray FormatCallLine(const CallRecord& call) {
         appendEscaped(line, fixed[i]);
     }
     for (const LoggedEntry& e : call.entries) {
+        if (e.backup) {
+            line += "\t\t\t";
+            line += BackupMark;
+            continue;
+        }
         line += '\t';
         appendEscaped(line, e.description);
         line += '\t';
@@ -154,8 +160,13 @@ bool ParseCallLine(QByteArrayView line, CallRecord& call) {
         if (!unescape(fields[i], e.description) || !unescape(fields[i + 1], e.command))
             return false;
         const QByteArrayView mark = fields[i + 2];
-        if (!mark.isEmpty() && mark != QByteArrayView(SecretMark)) return false;
-        e.secret = !mark.isEmpty();
+        if (mark == QByteArrayView(BackupMark)) {
+            if (!e.description.isEmpty() || !e.command.isEmpty()) return false;
+            e.backup = true;
+        } else if (!mark.isEmpty() && mark != QByteArrayView(SecretMark)) {
+            return false;
+        }
+        e.secret = mark == QByteArrayView(SecretMark);
         r.entries.append(e);
     }
     call = std::move(r);

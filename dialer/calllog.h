@@ -12,7 +12,8 @@
 //   result    the result text as the dialer's status showed it ("OK", "BUSY", "Stopped")
 //   file      the bare name of the service's phone file, for redialling; may be empty
 //   mark      "secret" for an entry marked secret (its command then shows "•" for each
-//             letter and digit), empty otherwise
+//             letter and digit), "backup" for a step one menu up that sent nothing (its
+//             description and command are empty), empty otherwise
 //
 // In every field a backslash is written as \\, a tab as \t, a line feed as \n and a carriage
 // return as \r; no other backslash sequence is valid. Each line goes to the file in one
@@ -29,6 +30,7 @@ struct LoggedEntry {
     QString description;
     QString command; // as sent; a secret one is masked when the line is made
     bool secret = false;
+    bool backup = false; // not an entry: the dialer went one menu up (Options > Backup)
     bool operator==(const LoggedEntry&) const = default;
 };
 

@@ -1,6 +1,7 @@
 #include "dialer/calllogwindow.h"
 
 #include "shell/dialogframe.h"
+#include "shell/helpcontexts.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,6 +11,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 enum Column { Started, Service, Number, Length, Result, Entries, ColumnCount };
 }
@@ -18,6 +21,8 @@ fmCallLog::fmCallLog(CallLog log, QWidget* parent) : QDialog(parent), m_log(std:
     UseDialogFrame(this);
     setObjectName(QStringLiteral("fmCallLog"));
     setWindowTitle(QStringLiteral("Call Log"));
+    // Without a topic of its own F1 would find the dialer's, which leads it.
+    setProperty("helpContext", HelpContext::CallLog);
     lvCalls = new QTreeWidget(this);
     lvCalls->setObjectName(QStringLiteral("lvCalls"));
     lvCalls->setAccessibleName(QStringLiteral("Calls, newest first"));
@@ -71,6 +76,10 @@ QString fmCallLog::lengthText(qint64 seconds) {
 QString fmCallLog::entriesText(const QVector<LoggedEntry>& entries) {
     QStringList parts;
     for (const LoggedEntry& e : entries) {
+        if (e.backup) {
+            parts << QStringLiteral("Backup");
+            continue;
+        }
         // The log holds a secret command masked already; masked again for a log written by
         // hand.
         const QString command = e.secret ? MaskSecret(e.command) : e.command;
@@ -105,11 +114,24 @@ void fmCallLog::reload() {
     for (int c = 0; c < Entries; ++c)
         lvCalls->resizeColumnToContents(c);
     if (!items.isEmpty()) lvCalls->setCurrentItem(items[keep >= 0 ? keep : 0]);
+    showInfo();
+    updateButtons();
+}
 
+void fmCallLog::setWriteFailure(const QString& reason) {
+    m_writeFailure = reason;
+    showInfo();
+}
+
+void fmCallLog::showInfo() {
     QStringList info;
+    // A log that cannot be written is often one that is not there to read: "No calls yet"
+    // alone would hide every call the user made.
+    if (!m_writeFailure.isEmpty())
+        info << QStringLiteral("The last call could not be logged: %1.").arg(m_writeFailure);
     if (!m_contents.error.isEmpty())
         info << QStringLiteral("The call log could not be read: ") + m_contents.error;
-    else if (m_contents.calls.isEmpty() && m_contents.skippedLines == 0)
+    else if (m_contents.calls.isEmpty() && m_contents.skippedLines == 0 && m_writeFailure.isEmpty())
         info << QStringLiteral("No calls yet");
     if (m_contents.calls.size() >= MaxCalls)
         info << QStringLiteral("The newest %1 calls are shown.")
@@ -123,7 +145,6 @@ void fmCallLog::reload() {
     lblInfo->setAccessibleName(lblInfo->text());
     lblInfo->setToolTip(m_log.path());
     lblInfo->setVisible(!info.isEmpty());
-    updateButtons();
 }
 
 int fmCallLog::currentCall() const {
@@ -136,7 +157,9 @@ void fmCallLog::updateButtons() {
     const int row = currentCall();
     const CallRecord* call = row >= 0 ? &m_contents.calls[row] : nullptr;
     btRedial->setEnabled(call && (!call->fileName.isEmpty() || !call->number.isEmpty()));
-    btRepeat->setEnabled(call && !call->fileName.isEmpty() && !call->entries.isEmpty());
+    btRepeat->setEnabled(call && !call->fileName.isEmpty() &&
+                         std::any_of(call->entries.begin(), call->entries.end(),
+                                     [](const LoggedEntry& e) { return !e.backup; }));
 }
 
 void fmCallLog::request(bool repeat) {

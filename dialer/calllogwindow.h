@@ -21,6 +21,9 @@ public:
 
     // Reads the log again (a call ended meanwhile); the selected call stays selected.
     void reload();
+    // Why the last call could not be written to the log (said below the list); empty once a
+    // call has been.
+    void setWriteFailure(const QString& reason);
     const QVector<CallRecord>& calls() const { return m_contents.calls; }
     int skippedLines() const { return m_contents.skippedLines; }
     // The selected call's row, -1 when none.
@@ -45,6 +48,9 @@ private:
     void updateButtons();
     void request(bool repeat);
 
+    void showInfo();
+
     CallLog m_log;
     CallLogContents m_contents;
+    QString m_writeFailure;
 };

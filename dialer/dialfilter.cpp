@@ -162,7 +162,188 @@ QString describe(QChar c) {
     return QStringLiteral("the character ") + codePoint(c);
 }
 
+// ---- the allow list ----
+
+struct TimingRegister {
+    int number, low, high;
+};
+// Wait for dial tone, wait for carrier, comma pause, carrier loss delay, tone duration.
+constexpr TimingRegister kTimingRegisters[] = {
+    {6, 2, 255}, {7, 1, 255}, {8, 0, 255}, {10, 1, 255}, {11, 50, 255}};
+
+bool isAllowedDialCharacter(char c) {
+    return isDigit(c) || QByteArrayView("*#ABCD,W@!PT-()./").contains(c);
+}
+
+// Digits at j as a number (capped, so a run of them cannot overflow); -1 when there are none.
+int numberAt(QByteArrayView s, qsizetype& j) {
+    if (j >= s.size() || !isDigit(s[j])) return -1;
+    int v = 0;
+    while (j < s.size() && isDigit(s[j])) {
+        if (v < 100000) v = v * 10 + (s[j] - '0');
+        ++j;
+    }
+    return v;
+}
+
+GateVerdict verdict(GateVerdict::Kind kind, GateVerdict::Reason reason, QByteArrayView text) {
+    return GateVerdict{kind, reason, QString::fromLatin1(text)};
+}
+
+// The commands of s (upper case, no blanks, printable) against the allow list, left to right;
+// the first that is not on it decides.
+GateVerdict allowListVerdict(QByteArrayView s, bool offHook) {
+    using Kind = GateVerdict::Kind;
+    using Reason = GateVerdict::Reason;
+    qsizetype i = 0;
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c == ';') {
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 1;
+        if (c == 'D') {
+            bool allowed = true;
+            while (j < s.size() && s[j] != ';') {
+                allowed = allowed && isAllowedDialCharacter(s[j]);
+                ++j;
+            }
+            const QByteArrayView dial = s.sliced(i, j - i);
+            if (!allowed) return verdict(Kind::NotAllowed, Reason::Other, dial);
+            if (!offHook) return verdict(Kind::OnHookDial, Reason::None, dial);
+            i = j;
+            continue;
+        }
+        if (c == 'S') {
+            const int reg = numberAt(s, j);
+            int value = -1;
+            if (j < s.size() && s[j] == '=') {
+                ++j;
+                value = numberAt(s, j);
+            } else {
+                j = argumentEnd(s, j);
+            }
+            const bool allowed =
+                std::any_of(std::begin(kTimingRegisters), std::end(kTimingRegisters),
+                            [&](const TimingRegister& r) {
+                                return r.number == reg && value >= r.low && value <= r.high;
+                            });
+            if (!allowed) return verdict(Kind::NotAllowed, Reason::Other, s.sliced(i, j - i));
+            i = j;
+            continue;
+        }
+        if (c == 'L' || c == 'M' || c == 'X') {
+            const int value = numberAt(s, j);
+            const int high = c == 'X' ? 4 : 3;
+            const bool plain = j >= s.size() || (s[j] != '=' && s[j] != '?');
+            if (!plain) j = argumentEnd(s, j);
+            if (!plain || value > high)
+                return verdict(Kind::NotAllowed, Reason::Other, s.sliced(i, j - i));
+            i = j;
+            continue;
+        }
+        // Anything else: as much of it as makes one command, for the message.
+        if (isLetter(c))
+            j = argumentEnd(s, j);
+        else if ((c == '&' || c == '\\' || c == '%') && j < s.size() && isLetter(s[j]))
+            j = argumentEnd(s, j + 1);
+        else if (c == '+' || c == '#')
+            j = extendedEnd(s, j);
+        const QByteArrayView text = s.sliced(i, j - i);
+        const bool stored =
+            c == 'Z' || (c == '&' && text.size() > 1 && QByteArrayView("WFZY").contains(text[1]));
+        return verdict(Kind::NotAllowed, stored ? Reason::StoredSettings : Reason::Other, text);
+    }
+    return {};
+}
+
 } // namespace
+
+GateVerdict CheckOutgoingCommand(const QString& command, CommandOrigin origin, bool offHook,
+                                 int commandBuffer) {
+    using Kind = GateVerdict::Kind;
+    using Reason = GateVerdict::Reason;
+    if (origin == CommandOrigin::User) {
+        if (!offHook && CommandDials(command))
+            return GateVerdict{Kind::OnHookDial, Reason::None, command};
+        return {};
+    }
+    for (const QChar ch : command) {
+        const ushort u = ch.unicode();
+        if (u < 0x20 || u > 0x7E)
+            return GateVerdict{Kind::Refused, Reason::NotPrintable, codePoint(ch)};
+    }
+    // The closing ";" the line adds takes a place in the buffer as well.
+    if (command.size() + 1 > commandBuffer)
+        return GateVerdict{Kind::Refused, Reason::TooLong, {}, commandBuffer};
+    QByteArray s;
+    s.reserve(command.size());
+    for (const QChar ch : command) {
+        const char b = char(ch.unicode());
+        if (b != ' ') s += b >= 'a' && b <= 'z' ? char(b - 'a' + 'A') : b;
+    }
+    if (s.contains("+++"))
+        return GateVerdict{Kind::Refused, Reason::EscapeSequence, QStringLiteral("+++")};
+    bool secondLine = false;
+    readCommands(s, [&](const Command& c) {
+        secondLine = c.kind == ::Kind::Attention;
+        return !secondLine;
+    });
+    if (secondLine)
+        return GateVerdict{Kind::Refused, Reason::SecondCommandLine, QStringLiteral("AT")};
+    if (origin == CommandOrigin::Confirmed) {
+        if (!offHook && CommandDials(command))
+            return GateVerdict{Kind::OnHookDial, Reason::None, command};
+        return {};
+    }
+    return allowListVerdict(s, offHook);
+}
+
+QString GateMessage(const GateVerdict& verdict, const QString& command, const QString& fileName) {
+    using Reason = GateVerdict::Reason;
+    const QString shown = ShownText(command, 200);
+    switch (verdict.kind) {
+    case GateVerdict::Kind::Pass:
+    case GateVerdict::Kind::DataCall:
+        return QString();
+    case GateVerdict::Kind::OnHookDial:
+        return OnHookDialMessage(command, fileName);
+    case GateVerdict::Kind::NotAllowed: {
+        const QString why =
+            verdict.reason == Reason::StoredSettings
+                ? QStringLiteral("The command %1 in %2 would change the modem's stored settings.")
+                      .arg(shown, fileName)
+                : QStringLiteral("The command %1 in %2 holds %3, which is not among the commands "
+                                 "a phone file may send to the modem.")
+                      .arg(shown, fileName, ShownText(verdict.command, 60));
+        return why + QStringLiteral("\n\nSend %1 to the modem?").arg(shown);
+    }
+    case GateVerdict::Kind::Refused:
+        break;
+    }
+    switch (verdict.reason) {
+    case Reason::SecondCommandLine:
+        return QStringLiteral("The command %1 in %2 would start another modem command line "
+                              "(%3) and was not sent.")
+            .arg(shown, fileName, verdict.command);
+    case Reason::EscapeSequence:
+        return QStringLiteral("The command %1 in %2 holds the modem's escape sequence +++ and "
+                              "was not sent.")
+            .arg(shown, fileName);
+    case Reason::NotPrintable:
+        return QStringLiteral("The command %1 in %2 holds the character %3, which is not "
+                              "printable ASCII, and was not sent.")
+            .arg(shown, fileName, verdict.command);
+    case Reason::TooLong:
+        return QStringLiteral("The command %1 in %2 is longer than the modem's command buffer "
+                              "(%3 characters after AT) and was not sent.")
+            .arg(shown, fileName)
+            .arg(verdict.limit);
+    default:
+        return QString();
+    }
+}
 
 CommandCheck CheckModemCommand(const QString& command) {
     QChar firstBreak;

@@ -11,6 +11,7 @@
 // line is made without them), characters beyond Latin-1 become "?", and the eighth bit is
 // dropped, since many modems read seven-bit characters; blanks count for nothing.
 #include "dialer/convert.h"
+#include "phonefile/commandgate.h"
 
 #include <QChar>
 #include <QString>
@@ -36,8 +37,10 @@ struct CommandCheck {
 };
 
 // command: the text that goes between "AT" and ";", such as ConvertCommand gives it (the
-// literal text of a brace command, or "DT" and the converted number). The first refused
-// command found, reading from the left; ok() when there is none.
+// literal text of a brace command, or "DT" and the converted number). The first command found
+// that would store or reset the modem's settings or start another command line, reading from
+// the left; ok() when there is none. The gate refuses all of these and far more; this reading
+// of them is kept apart so the checks can hold the gate to it.
 CommandCheck CheckModemCommand(const QString& command);
 
 // Whether the command line holds a dial command ("D", with or without T or P). The line may
@@ -50,13 +53,30 @@ bool CommandDials(const QString& commandLine);
 // when the conversion table translates it, and translates it into dial characters only
 // (1-800-FLOWERS with a keypad table). Everything else (";" and "&" above all) is refused.
 // Only the number's own characters are looked at: a table that turns a digit into ";&W" is
-// caught by CheckModemCommand on the converted command.
+// caught by the gate (CheckOutgoingCommand) on the converted command.
 std::optional<QChar> FirstNonDialCharacter(const QString& number, const ConversionTable& table);
 
 // The number as it is dialled: letters that are no dial characters go through the conversion
 // table (S, L and R would mean something else in a dial string), the rest stays as it is. Only
 // for a number FirstNonDialCharacter accepts.
 QString DialableNumber(const QString& number, const ConversionTable& table);
+
+// ---- the gate every line to the modem passes ----
+
+// The gate's rule for one command (the text between "AT" and the closing ";", as the line
+// writes it). From the user everything passes but a dial on hook. From a phone file (or
+// confirmed, which skips the allow list only) the command must be printable ASCII, fit the
+// command buffer, start no second command line and hold no "+++"; from a phone file each of
+// its commands must also be on the allow list: a dial of 0-9 * # A-D , W @ ! P T (and the
+// separators - ( ) . / and blanks, which the modem ignores) while off hook; S6, S7, S8, S10
+// and S11 set within their documented ranges; L0-L3, M0-M3 and X0-X4.
+GateVerdict CheckOutgoingCommand(const QString& command, CommandOrigin origin, bool offHook,
+                                 int commandBuffer = kDefaultCommandBuffer);
+
+// The message for a verdict that does not pass, naming the command as the user sees it (the
+// entry's text) and its file. For an offered one it ends with the question
+// "Send {S0=1} to the modem?". Empty for Pass and DataCall.
+QString GateMessage(const GateVerdict& verdict, const QString& command, const QString& fileName);
 
 // The program's messages for a refusal; the windows show them as they are.
 // "The command {&F&W} in Bank.svm would change the modem's stored settings and was not sent."

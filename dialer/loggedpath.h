@@ -10,6 +10,7 @@
 
 struct LoggedPathMatch {
     QVector<int> entries; // indexes into the file's entries, in the order they were sent
+    QVector<int> backups; // for each of entries, the Backup steps taken just before it
     int missing = -1;     // the first logged entry not found where it was sent; -1 when all were
 };
 
@@ -17,7 +18,7 @@ struct LoggedPathMatch {
 // description is the logged one (a command may have changed since, and a secret one is logged
 // masked: the file's own command is what is sent again). After each entry the menu shown is
 // the one the dialer shows after a click on it: its sub-menu when it has one, the menu above
-// when it carries the back mark, else the same menu.
+// when it carries the back mark, else the same menu. A logged Backup step shows the menu above
+// the one shown, as Options > Backup does (nothing at the top menu).
 LoggedPathMatch FindLoggedPath(const QVector<CommandEntry>& entries,
                                const QVector<LoggedEntry>& logged);
-

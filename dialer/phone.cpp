@@ -62,6 +62,14 @@ fmPhone::fmPhone(MainFrame* main, int tag) : ChildForm(main), tag(tag) {
     createStraightControls();
     createMenus();
     connectLine();
+    // setText() clears the modified flag: a change the user did not type is the program's,
+    // and the program only puts a phone file's text there.
+    connect(txNumber, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.isEmpty())
+            m_numberFromFile = false;
+        else if (!txNumber->isModified() && !m_keypadTyping)
+            m_numberFromFile = true;
+    });
 }
 
 // The menus show the line's state, whichever window changed it.
@@ -314,6 +322,7 @@ void fmPhone::Backup() {
     if (lastShownEntry < 0 || lastShownEntry >= entries.size()) return;
     if (entries[lastShownEntry].Level == 0) return;
     ShowMenu(lastShownEntry, PreviousLevel);
+    main()->callRecorder().backupTaken();
 }
 
 int fmPhone::entryOfPair(int k) const {
@@ -337,21 +346,14 @@ bool fmPhone::SendEntry(int e, bool send) {
     QPointer<fmPhone> self(this);
     bool sent = true;
     if (send && !entry.Command.isEmpty()) {
-        sent = false;
+        const ServiceHeader* header = currentHeader >= 0 && currentHeader < headers.size()
+                                          ? &headers[currentHeader]
+                                          : nullptr;
+        const CallRecorder::EntryInFlight logging = m->callRecorder().entryGoingOut(
+            header ? header->Service : QString(), header ? header->FileName : QString());
         // A shared phone file must not reprogram the modem; a refused command goes on like a
         // command the modem did not take.
-        const QString converted = ConvertCommand(command, conversion);
-        const CommandCheck check = CheckModemCommand(converted);
-        if (!check.ok())
-            m->MsgBox(RefusedCommandMessage(command, windowTitle(), check), MsgButtons::Ok,
-                      MsgIcon::Exclamation);
-        else if (command.contains(u'{') && !m->line().isOffHook() && CommandDials(converted))
-            // A brace command that dials would take the line behind the window's back; an
-            // entry's own tones on hook are simply not sent, as always.
-            m->MsgBox(OnHookDialMessage(command, windowTitle()), MsgButtons::Ok,
-                      MsgIcon::Exclamation);
-        else
-            sent = m->line().sendCommand(converted);
+        sent = sendFromFile(ConvertCommand(command, conversion), command);
         if (sent) m->callRecorder().entrySent(entry.Description, command, entry.Secret);
     }
     // The call ends as the entry asks even if this window closed or changed its service while
@@ -369,6 +371,32 @@ bool fmPhone::SendEntry(int e, bool send) {
     return sent;
 }
 
+// The wait for the modem runs other handlers, which may close this window: after the first
+// send only the main frame is used.
+bool fmPhone::sendFromFile(const QString& converted, const QString& shown) {
+    MainFrame* m = main();
+    const QString file = windowTitle();
+    if (m->line().sendCommand(converted, CommandOrigin::PhoneFile)) return true;
+    const GateVerdict verdict = m->line().lastRefusal();
+    // An entry's own tones on hook are simply not sent, as always; a brace command that dials
+    // would take the line behind the window's back, and is refused with a word.
+    if (verdict.kind == GateVerdict::Kind::OnHookDial && !shown.contains(u'{')) return false;
+    const QString text = GateMessage(verdict, shown, file);
+    if (text.isEmpty()) return false;
+    if (!verdict.offered()) {
+        m->MsgBox(text, MsgButtons::Ok, MsgIcon::Exclamation);
+        return false;
+    }
+    if (m->MsgBox(text, MsgButtons::YesNoDefaultNo, MsgIcon::Exclamation) != MsgAnswer::Yes)
+        return false;
+    if (m->line().sendCommand(converted, CommandOrigin::Confirmed)) return true;
+    // The line may have changed while the question was open (a call that ended).
+    const QString again = GateMessage(m->line().lastRefusal(), shown, file);
+    if (!again.isEmpty() && !m->line().lastRefusal().offered())
+        m->MsgBox(again, MsgButtons::Ok, MsgIcon::Exclamation);
+    return false;
+}
+
 // ---- keypad and number box ----
 
 void fmPhone::pbKeyPad_Click(int x) {
@@ -377,12 +405,16 @@ void fmPhone::pbKeyPad_Click(int x) {
     QPointer<fmPhone> self(this);
     main()->line().sendCommand(QStringLiteral("DT") + key);
     if (!self) return;
+    m_keypadTyping = true;
     txNumber->setText(txNumber->text() + key);
+    m_keypadTyping = false;
     cbService->setFocus();
 }
 
 void fmPhone::pbKeyPad_KeyPress(QChar key) {
+    m_keypadTyping = true;
     txNumber->setText(txNumber->text() + key);
+    m_keypadTyping = false;
     int target = -1;
     if (key >= QLatin1Char('0') && key <= QLatin1Char('9'))
         target = key.digitValue();
@@ -402,7 +434,13 @@ void fmPhone::txNumber_GotFocus() {
 
 void fmPhone::picAccept_Click() {
     QPointer<fmPhone> self(this);
-    main()->line().sendCommand(ConvertCommand(txNumber->text(), conversion));
+    const QString text = txNumber->text();
+    const QString converted = ConvertCommand(text, conversion);
+    // What an entry or a header put in the box is the phone file's, typed on or not.
+    if (m_numberFromFile)
+        sendFromFile(converted, text);
+    else
+        main()->line().sendCommand(converted, CommandOrigin::User);
     if (!self) return;
     txNumber->setSelection(0, static_cast<int>(txNumber->text().size()));
     picAccept->hide();
@@ -435,7 +473,14 @@ void fmPhone::ToggleHook() {
         return;
     }
     noteCallStart();
+    // The dial waits for the modem, and other handlers may close this window meanwhile.
+    MainFrame* m = main();
+    const QString file = windowTitle();
     line.toggleHook(DialableNumber(number, conversion));
+    // The line's gate has the last word on a number (one longer than the modem takes).
+    const GateVerdict& refusal = line.lastRefusal();
+    if (!refusal.passes() && refusal.kind != GateVerdict::Kind::DataCall)
+        m->MsgBox(GateMessage(refusal, number, file), MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
 // ---- other menu commands ----

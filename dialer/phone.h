@@ -185,10 +185,17 @@ private:
     void keepSize();
     void txNumber_GotFocus();
     bool keypadEvent(int x, QEvent* e);
+    // Sends a command of this service's phone file (converted: as ConvertCommand gives it;
+    // shown: as the file or the number box has it). What the line's gate refuses is said in a
+    // message, and a command that is only not on the list a phone file may send is offered
+    // to the user to send this once.
+    bool sendFromFile(const QString& converted, const QString& shown);
     // phonestraight.cpp
     void createStraightControls();
     void createStraightMenus();
-    void startGoStraight(QVector<GoStraightStep> steps, const QString& target);
+    // backups: for each step, the Backup steps taken just before it.
+    void startGoStraight(QVector<GoStraightStep> steps, const QString& target,
+                         QVector<int> backups = {});
     void dialService();
     void noteCallStart();
     bool entryMenuEvent(QEvent* e);
@@ -208,4 +215,9 @@ private:
     QMenu* m_entryMenu = nullptr;
     // The phone file of the service this dialer dialled last (Redial).
     QString m_lastCalledFile;
+    // The number box holds text the program put there (an entry's command, a header's
+    // number): it is a phone file's until the user empties the box.
+    bool m_numberFromFile = false;
+    // The keypad is adding the user's own key to the box.
+    bool m_keypadTyping = false;
 };

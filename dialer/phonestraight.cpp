@@ -174,7 +174,8 @@ void fmPhone::GoStraightToEntry(int e) {
     startGoStraight(GoStraightPlan(entries, e), entries[e].Description);
 }
 
-void fmPhone::startGoStraight(QVector<GoStraightStep> steps, const QString& target) {
+void fmPhone::startGoStraight(QVector<GoStraightStep> steps, const QString& target,
+                              QVector<int> backups) {
     Line& line = main()->line();
     if (line.isOffHook() || line.callState() == CallState::Dialing) {
         main()->showProgress(QStringLiteral("Hang up before going straight to an entry"));
@@ -192,9 +193,11 @@ void fmPhone::startGoStraight(QVector<GoStraightStep> steps, const QString& targ
     auto* runner = new GoStraightRunner(
         line, *main()->platform().clock, std::move(steps), timing, target,
         [this] { dialService(); },
-        [this, service](int step) {
+        [this, service, backups = std::move(backups)](int step) {
             // The runner is this window's: it cannot outlive it, but the service may change.
             if (!m_runner || service != m_serviceGeneration) return false;
+            for (int n = backups.value(step); n > 0; --n)
+                Backup();
             return SendEntry(m_runner->sequence().steps()[step].entryIndex, true);
         },
         this);
@@ -282,8 +285,9 @@ void fmPhone::RepeatCall(const CallRecord& call) {
         RedialCall(call);
         return;
     }
+    // The Backup steps are taken again, so that this call can be repeated in its turn.
     startGoStraight(GoStraightSteps(entries, match.entries),
-                    entries[match.entries.last()].Description);
+                    entries[match.entries.last()].Description, match.backups);
 }
 
 void fmPhone::ShowCallLog() {
@@ -294,7 +298,13 @@ void fmPhone::ShowCallLog() {
                 [this](const CallRecord& call) { RedialCall(call); });
         connect(window, &fmCallLog::repeatRequested, this,
                 [this](const CallRecord& call) { RepeatCall(call); });
-        connect(&main()->callRecorder(), &CallRecorder::logged, window, &fmCallLog::reload);
+        CallRecorder& recorder = main()->callRecorder();
+        connect(&recorder, &CallRecorder::logged, window, [window] {
+            window->setWriteFailure(QString());
+            window->reload();
+        });
+        connect(&recorder, &CallRecorder::logFailed, window, &fmCallLog::setWriteFailure);
+        window->setWriteFailure(recorder.lastFailure());
         m_callLog = window;
     } else {
         m_callLog->reload();

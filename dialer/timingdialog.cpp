@@ -1,6 +1,7 @@
 #include "dialer/timingdialog.h"
 
 #include "shell/dialogframe.h"
+#include "shell/helpcontexts.h"
 #include "shell/mainframe.h"
 
 #include <QDialogButtonBox>
@@ -48,6 +49,8 @@ fmTiming::fmTiming(const QString& service, const QString& phoneFileName,
     UseDialogFrame(this);
     setObjectName(QStringLiteral("fmTiming"));
     setWindowTitle(QStringLiteral("Timing"));
+    // Without a topic of its own F1 would find the dialer's, which leads it.
+    setProperty("helpContext", HelpContext::Timing);
     lblService = new QLabel(QStringLiteral("Waits of %1 (%2) when going straight to an entry")
                                 .arg(service.isEmpty() ? phoneFileName : service, phoneFileName),
                             this);

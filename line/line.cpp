@@ -25,6 +25,7 @@ void Line::setVolumeState(int position) {
 }
 
 void Line::setCallState(CallState state, const QString& detail, qint64 nowMs) {
+    if (state != CallState::InCall) m_dataCall = false;
     if (state == m_call && detail == m_callDetail) return;
     m_call = state;
     m_callDetail = detail;

@@ -5,6 +5,8 @@
 //
 // The base class keeps the states and signals each change once; a kind of line sets them
 // through the protected setters.
+#include "phonefile/commandgate.h"
+
 #include <QObject>
 #include <QString>
 
@@ -34,6 +36,16 @@ public:
     // command's literal text. Returns once the line is done with it (the modem answered, the
     // tones played); false when it could not be sent or got no usable answer.
     virtual bool sendCommand(const QString& command) = 0;
+    // The same for a command that came from origin (a phone file, or the user). A line that
+    // writes commands puts each through its gate; lastRefusal() then says why one was not
+    // sent. A line of tones alone sends tones whatever their origin.
+    virtual bool sendCommand(const QString& command, CommandOrigin origin) {
+        (void)origin;
+        return sendCommand(command);
+    }
+    // Why the last sendCommand() did not send its command (Pass when it was sent or failed
+    // for another reason).
+    const GateVerdict& lastRefusal() const { return m_refusal; }
     // Pick Up while on hook: dials number (an empty number only takes the line). Hang Up while
     // off hook or while a dial waits.
     virtual void toggleHook(const QString& number) = 0;
@@ -60,6 +72,9 @@ public:
     bool speakerOn() const { return m_speaker; }
     int volume() const { return m_volume; }
     CallState callState() const { return m_call; }
+    // The call in progress is a data call (the modem answered CONNECT): what the line writes
+    // would go to the far end, until it has left data mode.
+    bool isDataCall() const { return m_dataCall; }
     // The number while dialling, the reason once ended ("Busy", "No Carrier", ...).
     const QString& callDetail() const { return m_callDetail; }
     // Time of the last change of call state, in the clock's milliseconds (the status bar counts
@@ -88,6 +103,8 @@ protected:
     void setVolumeState(int position);
     void setCallState(CallState state, const QString& detail, qint64 nowMs);
     void setResult(int code, const QString& text);
+    void setRefusal(const GateVerdict& verdict) { m_refusal = verdict; }
+    void setDataCall(bool on) { m_dataCall = on; }
     // For a line that sends touch tones only: clears the result and gives the tones of a "DT"
     // command. Any other command (a brace command) is not sent: notSent is shown as the result
     // once, until *noted is cleared, and nothing is given.
@@ -103,4 +120,6 @@ private:
     qint64 m_callSince = 0;
     int m_resultCode = 0;
     QString m_resultText;
+    GateVerdict m_refusal;
+    bool m_dataCall = false;
 };

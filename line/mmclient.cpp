@@ -438,6 +438,9 @@ void MmClient::finishCall(const QString& failure) {
             remove();
         }
     }
+    // The far end often hangs up while the last tone's pacing still runs: every tone has gone
+    // out, and whoever waits for them is told so before the end.
+    const bool allSent = m_tonesQueued && m_tones.isEmpty() && !m_toneInFlight;
     subscribe(false);
     ++m_attempt;
     m_phase = Phase::Idle;
@@ -446,6 +449,7 @@ void MmClient::finishCall(const QString& failure) {
     m_tonesQueued = false;
     m_toneTimer.stop();
     m_toneInFlight = false;
+    if (allSent) emit tonesFinished();
     if (!failure.isEmpty()) emit failed(failure);
     emit callEnded();
 }

@@ -88,7 +88,8 @@ signals:
     void callStateChanged(MmCallState state, MmCallStateReason reason, const QString& text);
     void toneSent(const DialStep& tone);
     void pauseStarted(const DialStep& pause);
-    // Every queued tone has been sent.
+    // Every queued tone has been sent (also when the call ends while the last one's pacing
+    // runs, just before callEnded()).
     void tonesFinished();
     // The call is over and ModemManager has been told to forget it (or is gone).
     void callEnded();

@@ -37,7 +37,7 @@ struct TonePlayer::Shared {
     bool quit = false; // guarded by mutex; once set, nothing more is posted to the player
     std::atomic<quint64> cancelBelow{1};
     std::atomic<double> volume{0.5};
-    std::atomic<bool> opening{false};
+    std::atomic<bool> ended{false}; // run() has returned
     std::unique_ptr<AudioOutput> output;
     TonePlayer* player = nullptr;
     std::thread thread;
@@ -106,17 +106,18 @@ void TonePlayer::Shared::run() {
             const quint64 token = ++openToken;
             post([p = player, token] { p->onOpening(token); });
             QString reason;
-            opening = true;
             const bool ok = output->open(job.rate, reason);
-            opening = false;
             if (quitting()) break;
+            // A stop during the open may have cut it short: the next job tries again.
+            if (!ok && cancelled(job.id)) continue;
             if (!ok) {
                 qWarning("Sound output: %s", qPrintable(reason));
                 dropQueue();
-                post([p = player, id = job.id] {
-                    p->onFailed(id, QString::fromLatin1(noOutputText));
+                // The worker ends with the failed open; the player lets it go.
+                post([p = player, id = job.id, self = this] {
+                    p->onOpenFailed(self, id, QString::fromLatin1(noOutputText));
                 });
-                continue;
+                break;
             }
             open = true;
             openRate = job.rate;
@@ -125,16 +126,20 @@ void TonePlayer::Shared::run() {
         if (!play(job)) {
             output->close();
             open = false;
-            dropQueue();
             continue;
         }
         lastDone = job.id;
         closeWhenIdle();
     }
     if (open) output->close();
+    std::lock_guard lock(mutex);
+    ended = true;
+    wake.notify_all();
 }
 
 bool TonePlayer::Shared::play(const Job& job) {
+    // A stop that came between strings must not cut this one's first block.
+    output->clearInterrupt();
     ToneRenderer renderer(job.plan, job.rate, job.fade);
     QList<int16_t> block(std::max(1, job.rate * blockMs / 1000));
     while (!renderer.atEnd()) {
@@ -152,6 +157,8 @@ bool TonePlayer::Shared::play(const Job& job) {
         if (!output->write(block.constData(), n, reason)) {
             if (cancelled(job.id)) return true; // an interrupted write
             qWarning("Sound output: %s", qPrintable(reason));
+            // Dropped before the failure is told: a string played in answer to it must stay.
+            dropQueue();
             post([p = player, id = job.id] {
                 p->onFailed(id, QString::fromLatin1(outputFailedText));
             });
@@ -166,7 +173,7 @@ TonePlayer::TonePlayer(OutputFactory factory, QObject* parent)
     if (!m_factory) m_factory = [] { return std::make_unique<PulseAudioOutput>(); };
     m_openTimer.setSingleShot(true);
     connect(&m_openTimer, &QTimer::timeout, this, [this] {
-        // The worker is stuck in the device's open call; it is left to finish by itself.
+        // The device's open call is cut short, and the worker ends.
         abandonWorker();
         if (m_finishPending) fail(QString::fromLatin1(noOutputText));
     });
@@ -196,11 +203,18 @@ void TonePlayer::abandonWorker() {
     }
     shared->cancelBelow = ~quint64(0);
     shared->wake.notify_all();
-    shared->output->interrupt();
-    if (shared->opening)
-        shared->thread.detach();
-    else
-        shared->thread.join();
+    // Every wait of the output ends at an interrupt; one that came just before a wait began
+    // is made again, until the worker is done.
+    {
+        std::unique_lock lock(shared->mutex);
+        do {
+            lock.unlock();
+            shared->output->interrupt();
+            lock.lock();
+        } while (!shared->wake.wait_for(lock, std::chrono::milliseconds(20),
+                                        [&] { return shared->ended.load(); }));
+    }
+    shared->thread.join();
     m_openTimer.stop();
 }
 
@@ -262,6 +276,13 @@ void TonePlayer::onFailed(quint64 job, const QString& text) {
     m_openTimer.stop();
     if (job < m_cancelBelow) return;
     fail(text);
+}
+
+void TonePlayer::onOpenFailed(const Shared* worker, quint64 job, const QString& text) {
+    if (worker != m_shared.get()) return; // a worker let go already
+    abandonWorker();
+    // Strings queued after a stop went with the failed open too.
+    if (job >= m_cancelBelow || m_finishPending) fail(text);
 }
 
 void TonePlayer::fail(const QString& text) {

@@ -61,6 +61,7 @@ private:
     void onOpened(quint64 token);
     void onIdle(quint64 lastJob);
     void onFailed(quint64 job, const QString& text);
+    void onOpenFailed(const Shared* worker, quint64 job, const QString& text);
     void fail(const QString& text);
 
     OutputFactory m_factory;

@@ -22,6 +22,15 @@ constexpr int CodeNotResponding = 99;
 constexpr int AbortWaitMs = 2000;
 // Not in the result table: shown as "Who Knows".
 constexpr int UnknownResultCode = -32768;
+constexpr int NoCarrierCode = 3;
+// The modem measures its guard time on its own clock: a little more silence makes sure.
+constexpr int GuardMarginMs = 100;
+// DTR held down this long makes a modem with &D2 hang up.
+constexpr int DtrDropMs = 500;
+
+bool isConnect(int code) {
+    return code == 1 || code == 5;
+}
 
 // The command text between "AT" and ";" CR LF of a command line.
 QByteArrayView commandPart(const QByteArray& line) {
@@ -34,18 +43,19 @@ QByteArrayView commandPart(const QByteArray& line) {
 
 struct ModemChannel::Request {
     QByteArray line;
+    QString command;
+    CommandOrigin origin = CommandOrigin::User;
     int timeoutMs = 0;
+    int guardMs = 0;   // silence before the line is written
+    int dtrDropMs = 0; // a drop of DTR in place of a line
     Finished finished;
     bool done = false;
     Result result;
 };
 
 ModemChannel::ModemChannel(SerialControl* comm, Clock& clock, QObject* parent)
-    : QObject(parent), m_comm(comm), m_timer(clock.createTimer()) {
-    connect(m_timer.get(), &ClockTimer::timeout, this, [this] {
-        m_reader.abandon();
-        finishHead(Outcome::TimedOut, CommError::None);
-    });
+    : QObject(parent), m_comm(comm), m_clock(clock), m_timer(clock.createTimer()) {
+    connect(m_timer.get(), &ClockTimer::timeout, this, &ModemChannel::onTimer);
     if (m_comm) {
         connect(m_comm, &SerialControl::dataArrived, this, &ModemChannel::checkAnswer);
         connect(m_comm, &SerialControl::portLost, this, &ModemChannel::onPortLost);
@@ -58,12 +68,7 @@ ModemChannel::~ModemChannel() {
         r->done = true;
 }
 
-ModemChannel::Result ModemChannel::transact(const QByteArray& line, int timeoutMs,
-                                            Finished finished) {
-    auto request = std::make_shared<Request>();
-    request->line = line;
-    request->timeoutMs = timeoutMs;
-    request->finished = std::move(finished);
+ModemChannel::Result ModemChannel::wait(std::shared_ptr<Request> request) {
     enqueue(request, false);
     // Wait in place: each pass blocks until an event arrives (received characters, the
     // time-out, any window event) and handles it. Ending the wait needs no wake-up of its own.
@@ -72,49 +77,142 @@ ModemChannel::Result ModemChannel::transact(const QByteArray& line, int timeoutM
     return request->result;
 }
 
+ModemChannel::Result ModemChannel::transact(const QByteArray& line, int timeoutMs,
+                                            Finished finished, CommandOrigin origin,
+                                            const QString& command) {
+    auto request = std::make_shared<Request>();
+    request->line = line;
+    request->command = command.isEmpty() ? QString::fromLatin1(commandPart(line)) : command;
+    request->origin = origin;
+    request->timeoutMs = timeoutMs;
+    request->finished = std::move(finished);
+    return wait(std::move(request));
+}
+
+namespace {
+std::shared_ptr<ModemChannel::Request> escapeRequest(int guardMs, int answerMs,
+                                                     ModemChannel::Finished finished) {
+    auto request = std::make_shared<ModemChannel::Request>();
+    request->line = "+++";
+    request->guardMs = guardMs;
+    request->timeoutMs = answerMs;
+    request->finished = std::move(finished);
+    return request;
+}
+
+std::shared_ptr<ModemChannel::Request> dtrRequest(int ms, ModemChannel::Finished finished) {
+    auto request = std::make_shared<ModemChannel::Request>();
+    request->dtrDropMs = ms;
+    request->finished = std::move(finished);
+    return request;
+}
+} // namespace
+
+ModemChannel::Result ModemChannel::escape(int guardMs, int answerMs, Finished finished) {
+    return wait(escapeRequest(guardMs, answerMs, std::move(finished)));
+}
+
+ModemChannel::Result ModemChannel::dropDtr(int ms, Finished finished) {
+    return wait(dtrRequest(ms, std::move(finished)));
+}
+
+void ModemChannel::postEscape(int guardMs, int answerMs, bool first, Finished finished) {
+    enqueue(escapeRequest(guardMs, answerMs, std::move(finished)), first);
+}
+
+void ModemChannel::postDtrDrop(int ms, bool first, Finished finished) {
+    enqueue(dtrRequest(ms, std::move(finished)), first);
+}
+
 void ModemChannel::post(const QByteArray& line, int timeoutMs, bool first, Finished finished) {
     auto request = std::make_shared<Request>();
     request->line = line;
+    request->command = QString::fromLatin1(commandPart(line));
     request->timeoutMs = timeoutMs;
     request->finished = std::move(finished);
     enqueue(request, first);
 }
 
 void ModemChannel::enqueue(std::shared_ptr<Request> request, bool first) {
-    const bool onWire = m_timer->isActive();
+    const bool started = m_phase != Phase::Idle;
     if (first)
-        m_queue.insert(onWire ? 1 : 0, std::move(request));
+        m_queue.insert(started ? 1 : 0, std::move(request));
     else
         m_queue.append(std::move(request));
-    if (!onWire) startHead();
+    if (!started) startHead();
 }
 
 void ModemChannel::interrupt(const QByteArray& bytes) {
     if (!m_comm) return;
     m_comm->output(bytes);
+    m_lastWriteMs = m_clock.nowMs();
     // The dialling modem answers the interruption at once; a silent one is not waited for long.
-    if (m_timer->isActive()) m_timer->start(std::chrono::milliseconds(AbortWaitMs));
+    if (m_phase == Phase::Wire) m_timer->start(std::chrono::milliseconds(AbortWaitMs));
 }
 
 QByteArray ModemChannel::lineOnWire() const {
-    return !m_queue.isEmpty() && m_timer->isActive() ? m_queue.first()->line : QByteArray();
+    return !m_queue.isEmpty() && m_phase == Phase::Wire ? m_queue.first()->line : QByteArray();
 }
 
 void ModemChannel::startHead() {
-    while (!m_queue.isEmpty() && !m_timer->isActive()) {
-        const std::shared_ptr<Request> head = m_queue.first();
-        if (m_gate && !m_gate(head->line)) {
+    if (m_queue.isEmpty() || m_phase != Phase::Idle) return;
+    const std::shared_ptr<Request> head = m_queue.first();
+    const bool leaves = head->guardMs > 0 || head->dtrDropMs > 0;
+    if (m_gate) {
+        const GateVerdict verdict =
+            m_gate(Outgoing{head->line, head->command, head->origin, leaves});
+        if (!verdict.passes()) {
+            head->result.verdict = verdict;
             finishHead(Outcome::Refused, CommError::None);
             return;
         }
-        const CommError error = m_comm ? m_comm->output(head->line) : CommError::PortNotOpen;
-        if (error != CommError::None) {
-            finishHead(Outcome::PortFailed, error);
-            return;
-        }
-        m_reader.expect(head->line);
-        m_timer->start(std::chrono::milliseconds(head->timeoutMs));
-        checkAnswer();
+    }
+    if (head->dtrDropMs > 0) {
+        if (m_comm) m_comm->setDataTerminalReady(false);
+        m_phase = Phase::Dtr;
+        m_timer->start(std::chrono::milliseconds(head->dtrDropMs));
+        return;
+    }
+    if (head->guardMs > 0) {
+        // The guard counts from the last byte written, whoever wrote it.
+        const qint64 quiet = m_clock.nowMs() - m_lastWriteMs;
+        m_phase = Phase::Guard;
+        m_timer->start(std::chrono::milliseconds(std::max<qint64>(0, head->guardMs - quiet)));
+        return;
+    }
+    writeHead();
+}
+
+void ModemChannel::writeHead() {
+    const std::shared_ptr<Request> head = m_queue.first();
+    const CommError error = m_comm ? m_comm->output(head->line) : CommError::PortNotOpen;
+    if (error != CommError::None) {
+        finishHead(Outcome::PortFailed, error);
+        return;
+    }
+    m_lastWriteMs = m_clock.nowMs();
+    m_reader.expect(head->line);
+    m_phase = Phase::Wire;
+    m_timer->start(std::chrono::milliseconds(head->timeoutMs));
+    checkAnswer();
+}
+
+void ModemChannel::onTimer() {
+    switch (m_phase) {
+    case Phase::Guard:
+        m_phase = Phase::Idle;
+        writeHead();
+        return;
+    case Phase::Dtr:
+        if (m_comm) m_comm->setDataTerminalReady(true);
+        m_queue.first()->result.code = 0;
+        finishHead(Outcome::Answered, CommError::None);
+        return;
+    case Phase::Wire:
+        m_reader.abandon();
+        finishHead(Outcome::TimedOut, CommError::None);
+        return;
+    case Phase::Idle:
         return;
     }
 }
@@ -125,7 +223,7 @@ void ModemChannel::checkAnswer() {
     if (!m_comm || m_comm->inBufferCount() <= 0) return;
     CommError error = CommError::None;
     const QByteArray bytes = m_comm->input(&error);
-    const bool waiting = !m_queue.isEmpty() && m_timer->isActive();
+    const bool waiting = !m_queue.isEmpty() && m_phase == Phase::Wire;
     if (error != CommError::None) {
         if (waiting) {
             m_reader.abandon();
@@ -138,7 +236,11 @@ void ModemChannel::checkAnswer() {
         if (event.kind == AnswerReader::Kind::Ring) {
             emit ringReported();
             if (!alive) return;
-        } else if (event.kind == AnswerReader::Kind::Result && waiting && !m_queue.isEmpty()) {
+        } else if (event.kind == AnswerReader::Kind::Stray) {
+            emit strayResult(event.code);
+            if (!alive) return;
+        } else if (event.kind == AnswerReader::Kind::Result && waiting && !m_queue.isEmpty() &&
+                   m_phase == Phase::Wire) {
             m_queue.first()->result.answer = event.text;
             m_queue.first()->result.code = event.code;
             finishHead(Outcome::Answered, CommError::None);
@@ -150,6 +252,7 @@ void ModemChannel::checkAnswer() {
 void ModemChannel::finishHead(Outcome outcome, CommError error) {
     if (m_queue.isEmpty()) return;
     m_timer->stop();
+    m_phase = Phase::Idle;
     const std::shared_ptr<Request> head = m_queue.takeFirst();
     head->result.outcome = outcome;
     head->result.error = error;
@@ -161,16 +264,17 @@ void ModemChannel::finishHead(Outcome outcome, CommError error) {
 
 void ModemChannel::onPortLost(CommError error) {
     m_reader.reset();
-    if (!m_queue.isEmpty() && m_timer->isActive()) finishHead(Outcome::PortFailed, error);
+    if (!m_queue.isEmpty() && m_phase != Phase::Idle) finishHead(Outcome::PortFailed, error);
 }
 
 // ---- ModemLine ----
 
 ModemLine::ModemLine(SerialControl* comm, Clock& clock, QObject* parent)
     : Line(parent), m_comm(comm), m_clock(clock), m_channel(new ModemChannel(comm, clock, this)) {
-    m_channel->setGate([this](const QByteArray& line) { return mayWrite(line); });
+    m_channel->setGate([this](const ModemChannel::Outgoing& out) { return gate(out); });
     // Unasked lines are never an answer; a ring report is passed on as what it is.
     connect(m_channel, &ModemChannel::ringReported, this, &Line::ring);
+    connect(m_channel, &ModemChannel::strayResult, this, &ModemLine::onStrayResult);
     if (m_comm) {
         connect(m_comm, &SerialControl::onComm, this, &ModemLine::onCommEvent);
         connect(m_comm, &SerialControl::portLost, this, &ModemLine::onPortLost);
@@ -233,10 +337,19 @@ int ModemLine::timeoutFor(const QString& command) const {
 }
 
 // Checked when a line goes on the wire, not when it was asked for: a dial that failed while a
-// tone waited behind it has put the line on hook by then.
-// Every dial counts, with or without T or P, in any case, after other commands.
-bool ModemLine::mayWrite(const QByteArray& line) const {
-    return isOffHook() || !CommandDials(QString::fromLatin1(commandPart(line)));
+// tone waited behind it has put the line on hook by then, and a call may have become a data
+// call. Every dial counts, with or without T or P, in any case, after other commands.
+GateVerdict ModemLine::gate(const ModemChannel::Outgoing& out) const {
+    if (out.leavesDataMode) return {};
+    if (m_dataMode)
+        return GateVerdict{GateVerdict::Kind::DataCall, GateVerdict::Reason::None, out.command};
+    return CheckOutgoingCommand(out.command, out.origin, isOffHook(), m_settings.commandBuffer);
+}
+
+void ModemLine::noteRefusal(const GateVerdict& verdict) {
+    setRefusal(verdict);
+    if (verdict.kind == GateVerdict::Kind::DataCall)
+        setResult(0, QStringLiteral("Not sent: the line is in a data call"));
 }
 
 void ModemLine::showResult(int code) {
@@ -244,20 +357,35 @@ void ModemLine::showResult(int code) {
 }
 
 bool ModemLine::sendCommand(const QString& command) {
-    return exchange(command, {});
+    return exchange(command, CommandOrigin::User, {});
 }
 
-bool ModemLine::exchange(const QString& command, ModemChannel::Finished finished) {
+bool ModemLine::sendCommand(const QString& command, CommandOrigin origin) {
+    return exchange(command, origin, {});
+}
+
+bool ModemLine::exchange(const QString& command, CommandOrigin origin,
+                         ModemChannel::Finished finished) {
     setResult(0, QString());
-    // The checks look at what goes out: a control character removed from the line must not
-    // hide a "DT" or an "M0" from them.
+    setRefusal({});
     const QByteArray line = ModemCommandLine(command);
-    if (!mayWrite(line)) return false;
+    // Asked now so that nothing waits in the queue for a refusal; the gate asks again when
+    // the line goes out.
+    const GateVerdict now = gate(ModemChannel::Outgoing{line, command, origin, false});
+    if (!now.passes()) {
+        noteRefusal(now);
+        return false;
+    }
+    // The checks look at what goes out: a control character removed from the line must not
+    // hide an "M0" from them.
     if (commandPart(line).contains("M0")) setSpeakerState(false);
     QPointer<ModemLine> alive(this);
     const ModemChannel::Result result =
-        m_channel->transact(line, timeoutFor(command), std::move(finished));
+        m_channel->transact(line, timeoutFor(command), std::move(finished), origin, command);
     if (!alive) return false;
+    // Commands sent while this one waited have noted their own refusals: this one's is what
+    // its caller asks about.
+    setRefusal({});
     switch (result.outcome) {
     case ModemChannel::Outcome::TimedOut:
         showResult(CodeNotResponding);
@@ -266,11 +394,15 @@ bool ModemLine::exchange(const QString& command, ModemChannel::Finished finished
         reportPortError(result.error);
         return false;
     case ModemChannel::Outcome::Refused:
+        noteRefusal(result.verdict);
         return false;
     case ModemChannel::Outcome::Answered:
         break;
     }
     showResult(result.code);
+    // The tones reached a line the far end has left.
+    if (result.code == NoCarrierCode && callState() == CallState::InCall)
+        endCall(ModemResultText(NoCarrierCode));
     return true;
 }
 
@@ -284,28 +416,45 @@ void ModemLine::toggleHook(const QString& number) {
         hangUp();
         return;
     }
-    reopenIfLost();
+    reopenIfClosed();
     m_dialCancelled = false;
     setHookState(HookState::OffHook);
     setCallState(CallState::Dialing, number, m_clock.nowMs());
+    // A number is dial characters only, wherever it came from: the gate holds it to that.
     const QString command = number.isEmpty() ? QStringLiteral("H1") : QStringLiteral("DT") + number;
-    exchange(command, [this](const ModemChannel::Result& result) { onDialFinished(result); });
+    const CommandOrigin origin = number.isEmpty() ? CommandOrigin::User : CommandOrigin::PhoneFile;
+    if (!exchange(command, origin,
+                  [this](const ModemChannel::Result& result) { onDialFinished(result); }) &&
+        !lastRefusal().passes())
+        endDial(QString(), false);
 }
 
 // Decided the moment the dial's answer is in: a tone clicked during the wait is written after
 // this, and finds the line on hook if the dial failed.
 void ModemLine::onDialFinished(const ModemChannel::Result& result) {
     if (m_dialCancelled) {
+        // The far end answered before the modem gave up: it is in data mode now, and H0 would
+        // go to the far end as data.
+        if (result.outcome == ModemChannel::Outcome::Answered && isConnect(result.code)) {
+            m_dataMode = true;
+            postLeaveDataMode();
+            endDial(QStringLiteral("Cancelled"), false);
+            return;
+        }
         endDial(QStringLiteral("Cancelled"), true);
         return;
     }
     switch (result.outcome) {
     case ModemChannel::Outcome::Answered: {
         const int code = result.code;
-        if (isFailedDial(code))
+        if (isFailedDial(code)) {
             endDial(ModemResultText(code), true);
-        else
+        } else {
+            // CONNECT: the modem has gone into data mode with the far end.
+            m_dataMode = isConnect(code);
+            setDataCall(m_dataMode);
             setCallState(CallState::InCall, QString(), m_clock.nowMs());
+        }
         return;
     }
     case ModemChannel::Outcome::TimedOut:
@@ -343,9 +492,8 @@ void ModemLine::cancelDial() {
     endDial(QStringLiteral("Cancelled"), false);
 }
 
-bool ModemLine::reopenIfLost() {
-    if (portState() != PortState::Lost) return isOpen();
-    return open();
+bool ModemLine::reopenIfClosed() {
+    return isOpen() || open();
 }
 
 // "H0", and once the modem has answered the line is on hook and the volume back at its middle.
@@ -354,11 +502,79 @@ bool ModemLine::hangUp() {
         cancelDial();
         return true;
     }
+    const bool dataCall = m_dataMode;
+    if (dataCall && !leaveDataMode()) {
+        // Hung up by DTR, and set up again.
+        setHookState(HookState::OnHook);
+        setCallState(CallState::Ended, QStringLiteral("Hung up"), m_clock.nowMs());
+        setVolume(2);
+        return true;
+    }
     if (!sendCommand(QStringLiteral("H0"))) return false;
     setHookState(HookState::OnHook);
     setCallState(CallState::Ended, QStringLiteral("Hung up"), m_clock.nowMs());
     setVolume(2);
+    // A data call may have left the modem in settings of its own.
+    if (dataCall) postInit();
     return true;
+}
+
+bool ModemLine::leaveDataMode() {
+    if (!m_dataMode) return true;
+    const int guard = m_settings.escapeGuardMs();
+    QPointer<ModemLine> alive(this);
+    // OK is the command state; NO CARRIER means the call went meanwhile, which leaves the
+    // modem in its command state as well.
+    m_channel->escape(guard + GuardMarginMs, guard + AbortWaitMs,
+                      [this](const ModemChannel::Result& result) {
+                          if (result.outcome == ModemChannel::Outcome::Answered &&
+                              (result.code == 0 || result.code == NoCarrierCode))
+                              m_dataMode = false;
+                      });
+    if (!alive) return false;
+    if (!m_dataMode) return true;
+    m_channel->dropDtr(DtrDropMs, [this](const ModemChannel::Result&) { m_dataMode = false; });
+    if (!alive) return false;
+    m_dataMode = false;
+    postInit();
+    return false;
+}
+
+// Queued ahead of everything else, in order: the escape, then H0 once the modem is in its
+// command state again, or DTR dropped and the modem set up again when it does not answer.
+void ModemLine::postLeaveDataMode() {
+    const int guard = m_settings.escapeGuardMs();
+    m_channel->postEscape(guard + GuardMarginMs, guard + AbortWaitMs, true,
+                          [this](const ModemChannel::Result& result) {
+                              const bool left = result.outcome == ModemChannel::Outcome::Answered &&
+                                                (result.code == 0 || result.code == NoCarrierCode);
+                              if (left) {
+                                  m_dataMode = false;
+                                  m_channel->post(ModemCommandLine(QStringLiteral("H0")),
+                                                  timeoutFor(QStringLiteral("H0")), true);
+                                  return;
+                              }
+                              m_channel->postDtrDrop(DtrDropMs, true,
+                                                     [this](const ModemChannel::Result&) {
+                                                         m_dataMode = false;
+                                                         postInit();
+                                                     });
+                          });
+}
+
+void ModemLine::endCall(const QString& reason) {
+    m_dataMode = false;
+    if (isOffHook())
+        m_channel->post(ModemCommandLine(QStringLiteral("H0")), timeoutFor(QStringLiteral("H0")),
+                        true);
+    setHookState(HookState::OnHook);
+    setCallState(CallState::Ended, reason, m_clock.nowMs());
+}
+
+// NO CARRIER nobody asked for: the far end hung up.
+void ModemLine::onStrayResult(int code) {
+    if (code == NoCarrierCode && callState() == CallState::InCall)
+        endCall(ModemResultText(NoCarrierCode));
 }
 
 void ModemLine::toggleSpeaker() {
@@ -384,10 +600,10 @@ void ModemLine::initialise() {
 
 // A call in progress is hung up first: Reset must never leave the line off hook.
 void ModemLine::reset() {
-    reopenIfLost();
+    reopenIfClosed();
     if (callState() == CallState::Dialing)
         cancelDial();
-    else if (isOffHook())
+    else if (isOffHook() && leaveDataMode())
         sendCommand(QStringLiteral("H0"));
     setHookState(HookState::OnHook);
     if (callState() == CallState::Dialing || callState() == CallState::InCall)
@@ -428,6 +644,7 @@ void ModemLine::postInit() {
 }
 
 void ModemLine::close() {
+    m_dataMode = false;
     if (m_comm && m_comm->portOpen()) m_comm->setPortOpen(false);
     setPortState(PortState::Closed);
 }
@@ -438,7 +655,7 @@ void ModemLine::shutDown() {
             m_dialCancelled = true;
             m_channel->interrupt("\r");
         }
-        sendCommand(m_settings.initString + QStringLiteral("H0"));
+        if (leaveDataMode()) sendCommand(m_settings.initString + QStringLiteral("H0"));
         setHookState(HookState::OnHook);
     }
     close();
@@ -462,6 +679,7 @@ void ModemLine::reportPortError(CommError error) {
 // A device that vanished (a modem unplugged) has closed the port and taken the call with it:
 // say so once, and let the next action open it again.
 void ModemLine::onPortLost(CommError) {
+    m_dataMode = false;
     setPortState(PortState::Lost);
     setHookState(HookState::OnHook);
     if (callState() == CallState::Dialing || callState() == CallState::InCall)

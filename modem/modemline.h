@@ -2,6 +2,7 @@
 // The voice modem on a serial port as the program's line. It owns the conversation with the
 // modem: command lines go out one at a time through the channel, each waits for its answer, and
 // the answers decide the hook and call state.
+#include "dialer/dialfilter.h"
 #include "line/line.h"
 #include "modem/answerreader.h"
 #include "modem/modemsettings.h"
@@ -31,19 +32,41 @@ public:
         QByteArray answer; // the result line as the modem sent it
         int code = -1;     // its result code, for Answered
         CommError error = CommError::None; // for PortFailed
+        GateVerdict verdict;               // why, for Refused
     };
     // Runs as a command finishes, before the next one is written: what it decides (the hook
     // state after a failed dial) holds for every command behind it.
     using Finished = std::function<void(const Result&)>;
-    // Asked at the moment a line is written; false refuses it (Outcome::Refused).
-    using Gate = std::function<bool(const QByteArray& line)>;
+    // What the gate is shown of a line about to be written.
+    struct Outgoing {
+        const QByteArray& line;
+        // The command as it was asked for, before the line was made of it: the gate sees a
+        // byte the line would have left out.
+        const QString& command;
+        CommandOrigin origin;
+        // The escape from a data call ("+++" between guard times), or a drop of DTR.
+        bool leavesDataMode;
+    };
+    // Asked at the moment a line is written; a verdict that does not pass refuses it
+    // (Outcome::Refused), whatever path the line came by.
+    using Gate = std::function<GateVerdict(const Outgoing& outgoing)>;
 
     ModemChannel(SerialControl* comm, Clock& clock, QObject* parent = nullptr);
     ~ModemChannel() override;
 
     void setGate(Gate gate) { m_gate = std::move(gate); }
-    // Writes one line and waits for its answer.
-    Result transact(const QByteArray& line, int timeoutMs, Finished finished = {});
+    // Writes one line and waits for its answer. command: the text the line was made of, for
+    // the gate (the line without "AT", ";" and the line end when empty).
+    Result transact(const QByteArray& line, int timeoutMs, Finished finished = {},
+                    CommandOrigin origin = CommandOrigin::User, const QString& command = {});
+    // Leaves a data call: guardMs of silence, "+++", and the modem's OK after its own guard
+    // time (waited for up to answerMs more).
+    Result escape(int guardMs, int answerMs, Finished finished = {});
+    // Drops DTR for ms, then raises it: a modem that no longer answers hangs up.
+    Result dropDtr(int ms, Finished finished = {});
+    // The same two, queued for nobody waiting; first as for post().
+    void postEscape(int guardMs, int answerMs, bool first, Finished finished = {});
+    void postDtrDrop(int ms, bool first, Finished finished = {});
     // Queues a line nobody waits for; first puts it ahead of every queued line (but behind the
     // one on the wire).
     void post(const QByteArray& line, int timeoutMs, bool first = false, Finished finished = {});
@@ -60,18 +83,33 @@ public:
 signals:
     // The modem reported a ring, asked or not; it is never a command's answer.
     void ringReported();
+    // A result nobody asked for (NO CARRIER when the far end hangs up).
+    void strayResult(int code);
+
+public:
+    // One command line, escape or DTR drop of the queue.
+    struct Request;
 
 private:
-    struct Request;
+    // Where the head of the queue is: waiting out a guard time before it is written, on the
+    // wire waiting for its answer, or holding DTR down.
+    enum class Phase { Idle, Guard, Wire, Dtr };
+    Result wait(std::shared_ptr<Request> request);
     void enqueue(std::shared_ptr<Request> request, bool first);
     void startHead();
+    void writeHead();
+    void onTimer();
     void checkAnswer();
     void finishHead(Outcome outcome, CommError error);
     void onPortLost(CommError error);
 
     SerialControl* m_comm;
+    Clock& m_clock;
     QList<std::shared_ptr<Request>> m_queue; // the head is on the wire
     std::unique_ptr<ClockTimer> m_timer;
+    Phase m_phase = Phase::Idle;
+    // When the last byte went out: the escape's guard time counts from it.
+    qint64 m_lastWriteMs = 0;
     Gate m_gate;
     // Reads the modem's output whole: echo dropped, results of every framing, rings apart.
     AnswerReader m_reader;
@@ -106,6 +144,7 @@ public:
 
     // ---- operations ----
     bool sendCommand(const QString& command) override;
+    bool sendCommand(const QString& command, CommandOrigin origin) override;
     void toggleHook(const QString& number) override;
     bool hangUp() override;
     void toggleSpeaker() override;
@@ -114,8 +153,8 @@ public:
     void reset() override;
     bool open() override;
     void close() override;
-    // The program's end: a call in progress is hung up (the init string, then H0), and the port
-    // is closed.
+    // The program's end: a call in progress is hung up (a data call left first, then the init
+    // string and H0), and the port is closed.
     void shutDown();
     // Tells the user about a port that is missing, in use or not permitted; other failures
     // pass silently.
@@ -125,16 +164,29 @@ public:
 
 private:
     void onPortLost(CommError error);
-    bool mayWrite(const QByteArray& line) const;
+    // The one gate: every line the channel writes is shown to it at the moment it goes out.
+    GateVerdict gate(const ModemChannel::Outgoing& outgoing) const;
+    void noteRefusal(const GateVerdict& verdict);
     // SendModemCommand with a step that runs the moment the answer is in, before any command
     // queued behind it is written.
-    bool exchange(const QString& command, ModemChannel::Finished finished);
+    bool exchange(const QString& command, CommandOrigin origin, ModemChannel::Finished finished);
+    // Takes the modem out of a data call into its command state: guard time, "+++", guard
+    // time, OK. A modem that does not answer is hung up by dropping DTR and set up again;
+    // false then (the line is on hook already).
+    bool leaveDataMode();
+    // The modem reported the call gone (NO CARRIER): the line goes on hook, nothing more of
+    // the call is sent.
+    void endCall(const QString& reason);
+    // The same for a data call nobody waits on: the escape, then H0 (or DTR), all queued.
+    void postLeaveDataMode();
+    void onStrayResult(int code);
     void onDialFinished(const ModemChannel::Result& result);
     // A failed or cancelled dial: the line goes on hook (H0 where the modem may hold it).
     void endDial(const QString& reason, bool sendHangUp);
     void cancelDial();
-    // A lost port is opened again by the next action that needs it.
-    bool reopenIfLost();
+    // A port that is not open (lost, or missing when it was last tried) is opened again by
+    // the next action that needs it: the user may have plugged the modem in meanwhile.
+    bool reopenIfClosed();
     void postInit();
     void showResult(int code);
     int timeoutFor(const QString& command) const;
@@ -145,4 +197,6 @@ private:
     ModemSettings m_settings;
     bool m_configFailed = false;
     bool m_dialCancelled = false;
+    // The modem is in a data call: everything written goes to the far end.
+    bool m_dataMode = false;
 };

@@ -14,6 +14,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -30,6 +31,9 @@ const QByteArray LinkRequest = QByteArrayLiteral("link ");
 // A request is one line: "raise", "open" and a percent-encoded path, or "link" and a
 // percent-encoded phone link.
 constexpr qsizetype MaxRequest = 64 * 1024;
+// How long a later copy waits for room in the running copy's queue of connections; less than
+// LockWait, as it waits with the lock held.
+constexpr auto ConnectWait = std::chrono::seconds(2);
 // Copies hold the lock only while they bind or connect; one that waits longer than this is
 // stuck, and waiting for it would hang the start.
 constexpr auto LockWait = std::chrono::seconds(3);
@@ -131,10 +135,10 @@ LocalInstanceGuard::~LocalInstanceGuard() {
         ::unlink(path.constData());
 }
 
+// The user id, not $USER: that is only what the environment says, and two copies started
+// with different values would both run.
 QString LocalInstanceGuard::serverNameFor(const QString& appTitle) {
-    QString user = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME"));
-    if (user.isEmpty()) user = QString::number(getuid());
-    return appTitle + QLatin1Char('-') + user;
+    return appTitle + QLatin1Char('-') + QString::number(::getuid());
 }
 
 QString LocalInstanceGuard::socketPath() {
@@ -203,11 +207,16 @@ LocalInstanceGuard::Claim LocalInstanceGuard::claim(const QByteArray& request) {
     }
 
     // The name is taken: by a running copy, or by the socket a crashed one left.
-    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (probe < 0) {
         ::close(fd);
         return Claim::Unguarded;
     }
+    // A running copy busy with the files of the copies before this one (a file manager starts
+    // one copy per file chosen) may have a full queue of connections: this copy waits its turn
+    // for a while instead of losing its file.
+    const timeval wait{time_t(ConnectWait.count()), 0};
+    ::setsockopt(probe, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
     const bool connected =
         ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     const int connectError = errno;
@@ -218,7 +227,7 @@ LocalInstanceGuard::Claim LocalInstanceGuard::claim(const QByteArray& request) {
             QStringLiteral("%1 is answered by a program of another user.").arg(path) + WithoutCheck;
         return Claim::Unguarded;
     }
-    // A copy too busy to take the connection at once runs all the same.
+    // A copy that has not taken the connection within that wait runs all the same.
     if (connected || connectError == EAGAIN) {
         if (connected && !request.isEmpty()) sendAll(probe, request);
         ::close(probe);
@@ -260,7 +269,7 @@ LocalInstanceGuard::Claim LocalInstanceGuard::takeOver(int fd, const QString& pa
 
 bool LocalInstanceGuard::startListening(int fd, const QString& path) {
     struct stat st {};
-    if (::listen(fd, 16) != 0 || ::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+    if (::listen(fd, SOMAXCONN) != 0 || ::lstat(QFile::encodeName(path).constData(), &st) != 0) {
         ::close(fd);
         ::unlink(QFile::encodeName(path).constData());
         return false;

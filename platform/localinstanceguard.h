@@ -34,8 +34,8 @@ public:
 
     const QString& name() const { return m_name; }
     bool isListening() const { return m_listenFd >= 0; }
-    // The application title with the user's name, so that two users of one machine do not
-    // see each other's copy.
+    // The application title with the user's numeric id, so that two users of one machine do
+    // not see each other's copy.
     static QString serverNameFor(const QString& appTitle);
     // Where the socket lives (the folder is made if needed), or an empty string when no
     // folder fit for it could be had (problem() then says why).

@@ -47,6 +47,7 @@ QList<ButtonAnswer> buttonsOf(MsgButtons buttons) {
     case MsgButtons::YesNoCancel:
         return {{B::Yes, MsgAnswer::Yes}, {B::No, MsgAnswer::No}, {B::Cancel, MsgAnswer::Cancel}};
     case MsgButtons::YesNo:
+    case MsgButtons::YesNoDefaultNo:
         return {{B::Yes, MsgAnswer::Yes}, {B::No, MsgAnswer::No}};
     case MsgButtons::RetryCancel:
         return {{B::Retry, MsgAnswer::Retry}, {B::Cancel, MsgAnswer::Cancel}};
@@ -105,6 +106,7 @@ MsgAnswer closeAnswer(MsgButtons buttons) {
     case MsgButtons::RetryCancel:
         return MsgAnswer::Cancel;
     case MsgButtons::YesNo:
+    case MsgButtons::YesNoDefaultNo:
         return MsgAnswer::No;
     case MsgButtons::AbortRetryIgnore:
         return MsgAnswer::Abort;
@@ -120,7 +122,8 @@ MsgAnswer QtDialogs::messageBox(QWidget* parent, const QString& text, const QStr
     QList<QAbstractButton*> added;
     for (const ButtonAnswer& a : answers)
         added.append(box.addButton(a.button));
-    box.setDefaultButton(qobject_cast<QPushButton*>(added.first()));
+    box.setDefaultButton(qobject_cast<QPushButton*>(
+        buttons == MsgButtons::YesNoDefaultNo ? added.last() : added.first()));
     const MsgAnswer onClose = closeAnswer(buttons);
     for (qsizetype i = 0; i < answers.size(); ++i)
         if (answers[i].answer == onClose) box.setEscapeButton(added[i]);

@@ -295,6 +295,14 @@ void QtSerialControl::onError(QSerialPort::SerialPortError error) {
         this, [this] { emit portLost(CommError::DeviceLost); }, Qt::QueuedConnection);
 }
 
+CommError QtSerialControl::setDataTerminalReady(bool on) {
+    if (!m_port.isOpen()) return CommError::PortNotOpen;
+    // A pseudo-terminal has no modem lines: the simulated modem cannot see it, which is no
+    // failure of the port.
+    m_port.setDataTerminalReady(on);
+    return CommError::None;
+}
+
 CommError QtSerialControl::output(const QByteArray& data) {
     if (!m_port.isOpen()) return CommError::PortNotOpen;
     // A command line is a few bytes: hand them to the driver at once. Going through the port's

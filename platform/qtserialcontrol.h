@@ -49,6 +49,7 @@ public:
     bool portOpen() const override { return m_port.isOpen(); }
 
     CommError output(const QByteArray& data) override;
+    CommError setDataTerminalReady(bool on) override;
     int inBufferCount() const override;
     QByteArray input(CommError* error = nullptr) override;
     CommEventCode commEvent() const override { return m_commEvent; }

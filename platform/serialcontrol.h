@@ -73,6 +73,9 @@ public:
     virtual CommError output(const QByteArray& data) = 0;
     // Number of received bytes waiting; 0 on a closed port.
     virtual int inBufferCount() const = 0;
+    // Sets the DTR line (a modem with &D2 hangs up while it is down). PortNotOpen on a closed
+    // port; a control without modem lines has none to set and reports None.
+    virtual CommError setDataTerminalReady(bool) { return CommError::None; }
     // Returns and removes the waiting bytes (all of them when inputLen is 0). Empty on a
     // closed port; *error, when given, receives PortNotOpen then.
     virtual QByteArray input(CommError* error = nullptr) = 0;

@@ -10,7 +10,11 @@ constexpr int DialerWindow = 200;
 constexpr int DialerFile = 210;
 constexpr int DialerEdit = 220;
 constexpr int DialerOptions = 230;
+// Options > Timing.
+constexpr int Timing = 232;
 constexpr int Modem = 240;
+// Modem > Call Log.
+constexpr int CallLog = 242;
 // The modem setup dialog (Communications).
 constexpr int SetupDialog = 250;
 // The service editor window, and its button picker.

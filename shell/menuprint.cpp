@@ -4,9 +4,9 @@
 #include "platform/programdirs.h"
 
 #include <QColor>
-#include <QFont>
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
 #include <QLocale>
 #include <QPdfWriter>
 #include <QPrintDialog>
@@ -37,9 +37,8 @@ QString PrintedKeys(const CommandEntry& entry) {
 }
 
 QPageSize LocalePageSize() {
-    return QLocale().measurementSystem() == QLocale::ImperialUSSystem
-               ? QPageSize(QPageSize::Letter)
-               : QPageSize(QPageSize::A4);
+    return QLocale().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize(QPageSize::Letter)
+                                                                      : QPageSize(QPageSize::A4);
 }
 
 QTextDocument* MenuDocument(const PrintedMenu& menu) {

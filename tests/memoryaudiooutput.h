@@ -92,6 +92,10 @@ public:
         m_sink->interrupted = true;
         m_sink->changed.notify_all();
     }
+    void clearInterrupt() override {
+        std::lock_guard lock(m_sink->mutex);
+        m_sink->interrupted = false;
+    }
 
 private:
     std::shared_ptr<MemorySink> m_sink;

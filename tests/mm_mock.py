@@ -35,6 +35,8 @@ REASON_OUTGOING_STARTED, REASON_ACCEPTED, REASON_TERMINATED, REASON_REFUSED_OR_B
 # 'ring' (rings until Answer()), 'busy' (refused after dialing), 'fail' (Start() returns an
 # error after terminating the call, as ModemManager does when the modem says NO CARRIER).
 behaviour = {'mode': 'answer', 'step_ms': 30}
+# The far end hangs up this long after taking this tone (an answering service that is done).
+hang_up_after = {'tone': '', 'ms': 0}
 events = []  # (seconds, method, text) of every call the program made
 next_call = [1]
 
@@ -105,6 +107,9 @@ def call_send_dtmf(call, tone):
         raise core_error('Cannot send DTMF: call is not active')
     if len(tone) != 1 or tone not in '0123456789ABCD*#':
         raise core_error('Invalid DTMF: ' + tone)
+    if tone == hang_up_after['tone']:
+        later(hang_up_after['ms'], lambda: call_state(call) == STATE_ACTIVE and
+              set_state(call, STATE_TERMINATED, REASON_TERMINATED))
 
 
 def voice_create_call(modem, properties):
@@ -153,6 +158,7 @@ def load(mock, parameters):
     mock.AddMethod(CONTROL_IFACE, 'SetBehaviour', 'si', '', set_behaviour)
     mock.AddMethod(CONTROL_IFACE, 'Answer', 'o', '', answer)
     mock.AddMethod(CONTROL_IFACE, 'RemoteHangup', 'ou', '', remote_hangup)
+    mock.AddMethod(CONTROL_IFACE, 'HangUpAfterTone', 'su', '', hang_up_after_tone)
     mock.AddMethod(CONTROL_IFACE, 'GetEvents', '', 'a(dss)', get_events)
     mock.AddMethod(CONTROL_IFACE, 'ListCalls', '', 'ao', all_calls)
 
@@ -210,6 +216,11 @@ def set_behaviour(manager, mode, step_ms):
 
 def answer(manager, path):
     set_state(mockobject.objects[str(path)], STATE_ACTIVE, REASON_ACCEPTED)
+
+
+def hang_up_after_tone(manager, tone, ms):
+    hang_up_after['tone'] = str(tone)
+    hang_up_after['ms'] = int(ms)
 
 
 def remote_hangup(manager, path, reason):

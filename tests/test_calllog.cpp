@@ -94,6 +94,14 @@ void TestCallLog::lines_data() {
         << call("Stopped", 7, {{"Accounts", "1"}})
         << QByteArray("First Bank\t555 0100\t2024-05-01T12:34:56Z\t7\tStopped\tbank.svm\t"
                       "Accounts\t1\t\n");
+    CallRecord wentBack = call("Hung up", 12, {{"Accounts", "1"}});
+    LoggedEntry backup;
+    backup.backup = true;
+    wentBack.entries << backup << LoggedEntry{"Help", "0"};
+    QTest::newRow("a Backup step between entries")
+        << wentBack
+        << QByteArray("First Bank\t555 0100\t2024-05-01T12:34:56Z\t12\tHung up\tbank.svm\t"
+                      "Accounts\t1\t\t\t\tbackup\tHelp\t0\t\n");
     CallRecord unnamed = call("NO CARRIER", 3, {{"", ""}});
     unnamed.fileName.clear();
     unnamed.service.clear();
@@ -157,6 +165,9 @@ void TestCallLog::parseLine_data() {
     QTest::newRow("too few fields") << QByteArray("S\t1\t2024-05-01T12:34:56Z\t5\tOK") << false;
     QTest::newRow("half an entry") << head + "\tA\t1" << false;
     QTest::newRow("unknown mark") << head + "\tA\t1\tsecrets" << false;
+    QTest::newRow("Backup step") << head + "\t\t\tbackup" << true;
+    QTest::newRow("Backup step with a description") << head + "\tA\t\tbackup" << false;
+    QTest::newRow("Backup step with a command") << head + "\t\t1\tbackup" << false;
     QTest::newRow("unknown escape") << head + "\tA\\x\t1\t" << false;
     QTest::newRow("backslash at the end") << head + "\tA\\\t1\t" << false;
     QTest::newRow("not a time") << QByteArray("S\t1\tyesterday\t5\tOK\tf.svm") << false;

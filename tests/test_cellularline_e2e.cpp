@@ -5,6 +5,7 @@
 // hook show it.
 #include "app/linestatus.h"
 #include "app/mainwindow.h"
+#include "dialer/calllog.h"
 #include "dialer/phone.h"
 #include "line/cellularline.h"
 #include "modem/commdlg.h"
@@ -30,14 +31,16 @@ namespace {
 const QString LineSection = QStringLiteral("Line");
 const QString voiceIface = QStringLiteral("org.freedesktop.ModemManager1.Modem.Voice");
 
-fmCalNst* startOnTheCellularModem(testsupport::Harness& h) {
+fmCalNst* startOnTheCellularModem(testsupport::Harness& h, bool fastTones = true) {
     h.platform().clock = &SystemClock(); // ModemManager answers in real time
     h.copyFromSource(QStringLiteral("resources/data/standard.abc"));
     h.writeFile(QStringLiteral("bank.svm"), "\"Bank\",\"555-0123\",\"standard.abc\",\"\"\r\n"
                                             "0,\"Balance\",\"12#\",0,0,10,0\r\n");
     h.ini().writeString(LineSection, QStringLiteral("Kind"), QStringLiteral("ModemManager"));
-    h.ini().writeString(LineSection, QStringLiteral("ToneMs"), QStringLiteral("40"));
-    h.ini().writeString(LineSection, QStringLiteral("GapMs"), QStringLiteral("40"));
+    if (fastTones) {
+        h.ini().writeString(LineSection, QStringLiteral("ToneMs"), QStringLiteral("40"));
+        h.ini().writeString(LineSection, QStringLiteral("GapMs"), QStringLiteral("40"));
+    }
     fmCalNst* main = h.start();
     if (main) h.dialogs().clearRecords();
     return main;
@@ -76,6 +79,7 @@ private slots:
     void cleanup();
     void callThroughTheWindows();
     void closingTheProgramEndsTheCall();
+    void farEndHangsUpRightAfterTheLastTone();
     void failures_data();
     void failures();
 
@@ -161,6 +165,29 @@ void TestCellularLineE2e::closingTheProgramEndsTheCall() {
     // Taken down before the program has gone, not left up on the modem.
     QCOMPARE(m_mm.methods(), (QStringList{"CreateCall", "Start", "Hangup", "DeleteCall"}));
     QCOMPARE(m_mm.liveCalls(), QStringList());
+}
+
+// An answering service that hangs up as soon as it has the last tone, while the tone's own
+// length and gap still run: the entry was sent, and the call log has it.
+void TestCellularLineE2e::farEndHangsUpRightAfterTheLastTone() {
+    QVERIFY(m_mm.start());
+    m_mm.addModem(0);
+    m_mm.control("HangUpAfterTone", {"#", 20u});
+    testsupport::Harness h;
+    h.ini().writeString(LineSection, QStringLiteral("ToneMs"), QStringLiteral("100"));
+    h.ini().writeString(LineSection, QStringLiteral("GapMs"), QStringLiteral("100"));
+    fmCalNst* main = startOnTheCellularModem(h, false);
+    QVERIFY(main);
+    fmPhone* dialer = main->activeDialer();
+    dialer->mnuReceiver->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(main->lineStatus()->stateText().startsWith("In call "), 10000);
+    QVERIFY(testsupport::clickEntry(dialer, QStringLiteral("Balance")));
+    QTRY_COMPARE_WITH_TIMEOUT(main->line().callState(), CallState::Ended, 10000);
+    QCOMPARE(m_mm.methods().mid(2, 3), (QStringList{"SendDtmf 1", "SendDtmf 2", "SendDtmf #"}));
+    const CallLogContents log = CallLog().read();
+    QCOMPARE(log.calls.size(), 1);
+    QCOMPARE(log.calls[0].service, QStringLiteral("Bank"));
+    QCOMPARE(log.calls[0].entries, (QVector<LoggedEntry>{{"Balance", "12#"}}));
 }
 
 void TestCellularLineE2e::failures_data() {

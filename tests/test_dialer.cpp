@@ -249,7 +249,8 @@ void TestDialer::menusOfTheDialer() {
     for (QAction* item : dialer->mnuFile->actions())
         file << (item->isSeparator() ? "-" : item->text());
     QCOMPARE(file,
-             QStringList({"&New", "&Open", "&Save", "Save &As", "-", "&Close", "-", "E&xit"}));
+             QStringList({"&New", "&Open", "&Save", "Save &As", "-", "&Print…", "&Export as PDF…",
+                          "-", "&Close", "-", "E&xit"}));
     QVERIFY(!dialer->mnuSave->isEnabled());
     QCOMPARE(dialer->mnuCurrent->text(), QStringLiteral("&Dialer"));
     QCOMPARE(dialer->mnuBackup->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
@@ -386,7 +387,7 @@ void TestDialer::missingConversionFile() {
     Fixture f;
     f.h.writeFile(QStringLiteral("a.svm"),
                   phoneFile(QStringLiteral("A"), "1",
-                            {{0, "Star", "*12{H0}", 0, 0, 0}, {0, "Tones", "*12", 0, 0, 0}},
+                            {{0, "Star", "*12{L2}", 0, 0, 0}, {0, "Tones", "*12", 0, 0, 0}},
                             QStringLiteral("nosuch.abc")));
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
@@ -395,7 +396,7 @@ void TestDialer::missingConversionFile() {
     f.pickUp(dialer);
     QVERIFY(clickEntry(dialer, QStringLiteral("Star")));
     QVERIFY(clickEntry(dialer, QStringLiteral("Tones")));
-    QCOMPARE(f.lines(), QStringList({"ATH0;", "ATDT;"}));
+    QCOMPARE(f.lines(), QStringList({"ATL2;", "ATDT;"}));
 }
 
 // The outline A, B, B1, B2, B2a, B2b, B3, C walked down with clicks and up with Ctrl+B.
@@ -551,7 +552,7 @@ void TestDialer::entryCommands_data() {
     QTest::newRow("lower case") << "1-800-abc" << 0 << true << "1-800-abc"
                                 << QStringList{"ATDT1800222;"};
     QTest::newRow("braces") << "5{S7=60}9" << 0 << true << "5{S7=60}9" << QStringList{"ATS7=60;"};
-    QTest::newRow("unclosed brace") << "{H0" << 0 << true << "{H0" << QStringList{"ATH0;"};
+    QTest::newRow("unclosed brace") << "{L2" << 0 << true << "{L2" << QStringList{"ATL2;"};
     QTest::newRow("empty command sends nothing") << "" << 0 << true << "" << QStringList{};
     QTest::newRow("empty command with prefix") << "" << 1 << true << "9," << QStringList{};
     QTest::newRow("prefix, table without comma")

@@ -388,6 +388,8 @@ void TestInfo::helpOpensTopic_data() {
     QTest::newRow("setup dialog") << HelpContext::SetupDialog << "modem.html";
     QTest::newRow("editor window") << HelpContext::EditorWindow << "editor.html";
     QTest::newRow("button picker") << HelpContext::ButtonPicker << "editor.html";
+    QTest::newRow("call log") << HelpContext::CallLog << "straight.html";
+    QTest::newRow("timing") << HelpContext::Timing << "straight.html";
     for (int context = 420; context <= 426; ++context)
         QTest::addRow("editor %d", context) << context << "editor.html";
 }

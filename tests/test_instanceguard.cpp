@@ -10,12 +10,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QUuid>
 
 #include <cstdio>
@@ -25,6 +27,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -93,10 +96,11 @@ qint64 monotonicNs() {
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-// `--guard NAME`: says "ready", waits for the moment it is given (a monotonic clock reading,
-// the same for every process, so that all copies start within microseconds of each other),
-// starts a guard and says "listening" or "running". A listening copy then answers until its
-// input closes, and says how many later copies asked it to come to the front.
+// `--guard NAME [BUSY]`: says "ready", waits for the moment it is given (a monotonic clock
+// reading, the same for every process, so that all copies start within microseconds of each
+// other), starts a guard and says "listening" or "running". A listening copy is then busy for
+// BUSY milliseconds (0 if not given) before it answers, until its input closes, and says
+// "raised N" each time a later copy has asked it to come to the front.
 int runGuard(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     LocalInstanceGuard guard(QString::fromLocal8Bit(argv[2]));
@@ -111,15 +115,18 @@ int runGuard(int argc, char** argv) {
     std::printf("%s\n", other ? "running" : guard.isListening() ? "listening" : "unguarded");
     std::fflush(stdout);
     if (!guard.isListening()) return 0;
+    if (argc > 3) QThread::msleep(QByteArray(argv[3]).toULong());
     int raised = 0;
-    QObject::connect(&guard, &InstanceGuard::raiseRequested, &app, [&] { ++raised; });
+    QObject::connect(&guard, &InstanceGuard::raiseRequested, &app, [&] {
+        std::printf("raised %d\n", ++raised);
+        std::fflush(stdout);
+    });
     QSocketNotifier input(0, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
         char buffer[64];
         if (::read(0, buffer, sizeof buffer) <= 0) app.quit();
     });
     app.exec();
-    std::printf("raised %d\n", raised);
     return 0;
 }
 
@@ -171,6 +178,7 @@ class TestInstanceGuard : public QObject {
     Q_OBJECT
 private slots:
     void init();
+    void copiesStartedTogether_data();
     void copiesStartedTogether();
     void whatIsThere_data();
     void whatIsThere();
@@ -179,6 +187,10 @@ private slots:
     void fileIsPassed_data();
     void fileIsPassed();
     void runningProgramOpensPassedFile();
+    void secondStartEndsAtOnce_data();
+    void secondStartEndsAtOnce();
+    void keyedByUserId_data();
+    void keyedByUserId();
     void programStartsWithoutCheckAndSaysWhy();
 
 private:
@@ -195,16 +207,30 @@ void TestInstanceGuard::init() {
         std::make_unique<EnvironmentValue>("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
 }
 
-// Eight copies told to start at the same moment, ten times over: one listens, the others find
-// it and ask it to come to the front.
+void TestInstanceGuard::copiesStartedTogether_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("rounds");
+    QTest::addColumn<int>("busyMs"); // how long the listening copy leaves its connections waiting
+    QTest::newRow("eight") << 8 << 10 << 0;
+    // More than a small queue of connections holds, as a file manager starts them for as many
+    // files chosen.
+    QTest::newRow("forty, the first one busy") << 40 << 2 << 500;
+}
+
+// Copies told to start at the same moment, round after round: one listens, the others find it
+// and ask it to come to the front.
 void TestInstanceGuard::copiesStartedTogether() {
-    constexpr int Copies = 8;
-    for (int round = 0; round < 10; ++round) {
+    QFETCH(int, count);
+    QFETCH(int, rounds);
+    QFETCH(int, busyMs);
+    const int Copies = count;
+    for (int round = 0; round < rounds; ++round) {
         const QString name = uniqueName();
         std::vector<std::unique_ptr<QProcess>> copies;
         for (int i = 0; i < Copies; ++i) {
             copies.push_back(std::make_unique<QProcess>());
-            copies.back()->start(QCoreApplication::applicationFilePath(), {"--guard", name});
+            copies.back()->start(QCoreApplication::applicationFilePath(),
+                                 {"--guard", name, QString::number(busyMs)});
         }
         for (auto& copy : copies)
             QCOMPARE(readLineFrom(*copy), QByteArray("ready"));
@@ -224,9 +250,13 @@ void TestInstanceGuard::copiesStartedTogether() {
         QCOMPARE(outcomes.count("running"), Copies - 1);
         for (int i = 0; i < Copies; ++i)
             if (i != listening) QVERIFY(copies[i]->waitForFinished(10000));
+        // The requests are handled as the listening copy gets to them, which may be well
+        // after the copies that sent them have ended: its input stays open until the last.
+        for (int raised = 1; raised < Copies; ++raised)
+            QCOMPARE(readLineFrom(*copies[listening]), "raised " + QByteArray::number(raised));
         copies[listening]->closeWriteChannel();
-        QCOMPARE(readLineFrom(*copies[listening]), QByteArray("raised 7"));
         QVERIFY(copies[listening]->waitForFinished(10000));
+        QCOMPARE(copies[listening]->readAll(), QByteArray()); // and no more than one each
     }
 }
 
@@ -427,6 +457,115 @@ void TestInstanceGuard::runningProgramOpensPassedFile() {
     QDir::setCurrent(h.dir());
 }
 
+void TestInstanceGuard::secondStartEndsAtOnce_data() {
+    QTest::addColumn<QString>("argument"); // the second start's, in a folder of its own
+    QTest::addColumn<QString>("opens");    // the service the running copy then shows, if any
+    QTest::newRow("a file") << "library.svm"
+                            << "Library";
+    QTest::newRow("a file in a folder below") << "sub/pool.svm"
+                                              << "Pool";
+    QTest::newRow("nothing") << ""
+                             << "";
+}
+
+// The real program started a second time, as a file manager does for a file: the running copy
+// takes the file, or comes to the front, and the second start ends at once without a box
+// (which would wait for an OK behind the running copy's window).
+void TestInstanceGuard::secondStartEndsAtOnce() {
+    QFETCH(QString, argument);
+    QFETCH(QString, opens);
+    const QString program = qEnvironmentVariable("CALLNEST_BIN");
+    QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
+    LocalInstanceGuard guard(LocalInstanceGuard::serverNameFor(AppTitle)); // outlives the window
+    testsupport::Harness h;
+    h.platform().instance = &guard;
+    h.copyFromSource("resources/data/standard.abc");
+    h.writeFile("bank.svm", "\"Bank\",\"555\",\"standard.abc\",\"buttons.bmp\"\r\n");
+    fmCalNst* m = h.start();
+    QVERIFY(m);
+    QVERIFY(guard.isListening());
+    QSignalSpy raised(&guard, &InstanceGuard::raiseRequested);
+
+    QTemporaryDir elsewhere;
+    QVERIFY(QDir(elsewhere.path()).mkdir("sub"));
+    for (const auto& [name, service] :
+         {std::pair{"library.svm", "Library"}, std::pair{"sub/pool.svm", "Pool"}}) {
+        QFile file(elsewhere.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("\"%1\",\"556\",\"standard.abc\",\"buttons.bmp\"\r\n")
+                       .arg(QLatin1String(service))
+                       .toLatin1());
+    }
+    QSignalSpy opened(&guard, &InstanceGuard::openRequested);
+    QProcess second;
+    second.setWorkingDirectory(elsewhere.path());
+    second.start(program, argument.isEmpty() ? QStringList() : QStringList{argument});
+    // However long it takes to start, the second start is gone within a second of the running
+    // copy taking what it handed over.
+    QSignalSpy& handedOver = opens.isEmpty() ? raised : opened;
+    const bool taken = handedOver.wait(10000);
+    QElapsedTimer since;
+    since.start();
+    const bool ended = second.state() == QProcess::NotRunning || second.waitForFinished(5000);
+    const qint64 took = since.elapsed();
+    if (!ended) {
+        second.kill();
+        second.waitForFinished(5000);
+    }
+    QVERIFY2(taken, "the running copy was handed nothing");
+    QVERIFY2(ended, "the second start is still waiting");
+    qInfo("the second start ended %lld ms after the running copy took its request", took);
+    QVERIFY2(took < 1000, "the second start took its time");
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    const QByteArray said = second.readAllStandardError();
+
+    if (opens.isEmpty()) {
+        QCOMPARE(raised.size(), 1);
+        QCOMPARE(opened.size(), 0);
+        QVERIFY2(said.contains("Callnest is already running\n"), said.constData());
+        QCOMPARE(m->dialerWindows().size(), 1);
+    } else {
+        QTRY_COMPARE(m->dialerWindows().size(), 2);
+        fmPhone* dialer = m->dialerWindows()[1];
+        QVERIFY(dialer);
+        QCOMPARE(dialer->cbService->currentText(), opens);
+        QCOMPARE(m->activeDialer(), dialer);
+        QVERIFY2(!said.contains("already running"), said.constData());
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(raised.size(), 0);
+    }
+    QDir::setCurrent(h.dir());
+}
+
+void TestInstanceGuard::keyedByUserId_data() {
+    QTest::addColumn<QByteArray>("first"); // $USER of the running copy (null: not set)
+    QTest::addColumn<QByteArray>("later"); // and of the later one
+    QTest::newRow("different names") << QByteArray("alice") << QByteArray("bob");
+    QTest::newRow("set and not set") << QByteArray("alice") << QByteArray();
+    QTest::newRow("empty and a name") << QByteArray("") << QByteArray("carol");
+}
+
+// One user is one user whatever the environment calls them: a later copy started with
+// another $USER finds the copy running.
+void TestInstanceGuard::keyedByUserId() {
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, later);
+    const QString title = uniqueName();
+    std::unique_ptr<LocalInstanceGuard> running;
+    {
+        const EnvironmentValue user("USER", first);
+        running = std::make_unique<LocalInstanceGuard>(LocalInstanceGuard::serverNameFor(title));
+    }
+    QVERIFY(!startGuard(*running));
+    QVERIFY(running->isListening());
+    const EnvironmentValue user("USER", later);
+    LocalInstanceGuard another(LocalInstanceGuard::serverNameFor(title));
+    QVERIFY(startGuard(another));
+    QVERIFY(!another.isListening());
+    QVERIFY(running->name().endsWith(QLatin1Char('-') + QString::number(::getuid())));
+}
+
 void TestInstanceGuard::programStartsWithoutCheckAndSaysWhy() {
     QTemporaryDir base;
     const EnvironmentValue temp("TMPDIR", QFile::encodeName(base.path()));
@@ -449,7 +588,7 @@ void TestInstanceGuard::programStartsWithoutCheckAndSaysWhy() {
 }
 
 int main(int argc, char** argv) {
-    if (argc == 3 && qstrcmp(argv[1], "--guard") == 0) return runGuard(argc, argv);
+    if (argc >= 3 && qstrcmp(argv[1], "--guard") == 0) return runGuard(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], "--foreign-listener") == 0) return runForeignListener(argv);
     QApplication app(argc, argv);
     TestInstanceGuard test;

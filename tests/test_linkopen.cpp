@@ -145,9 +145,15 @@ void TestLinkOpen::runningCopy_data() {
     QTest::addColumn<QString>("service");
     QTest::addColumn<QString>("number");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("match") << "tel:+1-555-0101" << "Clinic" << "(555) 0101" << false;
-    QTest::newRow("no match") << "callto://5550177" << "Riverside Bank" << "5550177" << false;
-    QTest::newRow("refused") << "tel:5550101%3BZ" << "Riverside Bank" << "555-0142" << true;
+    QTest::newRow("match") << "tel:+1-555-0101"
+                           << "Clinic"
+                           << "(555) 0101" << false;
+    QTest::newRow("no match") << "callto://5550177"
+                              << "Riverside Bank"
+                              << "5550177" << false;
+    QTest::newRow("refused") << "tel:5550101%3BZ"
+                             << "Riverside Bank"
+                             << "555-0142" << true;
 }
 
 // A later copy hands its link to the running one, whose active dialer takes it.
@@ -168,7 +174,8 @@ void TestLinkOpen::runningCopy() {
     QVERIFY(later.anotherIsRunning(link));
     if (refused) {
         QTRY_COMPARE(h.dialogs().messages().size(), 1);
-        QVERIFY2(messages(h)[0].startsWith("The link tel:5550101%3BZ was not opened: the number 5550101;Z"),
+        QVERIFY2(messages(h)[0].startsWith(
+                     "The link tel:5550101%3BZ was not opened: the number 5550101;Z"),
                  qPrintable(messages(h)[0]));
     } else {
         QTRY_COMPARE(dialer->txNumber->text(), number);
@@ -217,8 +224,8 @@ void TestLinkOpen::desktopHandsTheLinkToTheRunningCopy() {
     const QString entry = data.filePath("applications/callnest.desktop");
     QVERIFY(QFile::copy(testsupport::sourcePath("resources/callnest.desktop"), entry));
     QVERIFY(QFile::link(qEnvironmentVariable("CALLNEST_BIN"), bin.filePath("callnest")));
-    QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                      QFile::ExeOwner));
+    QVERIFY(QFile::setPermissions(runtime.path(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_DATA_HOME", data.path());

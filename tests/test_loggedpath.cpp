@@ -34,10 +34,14 @@ const QList<E> Bank = {{0, "Accounts", "1"}, {1, "Balance", "1"},  {1, "PIN", "4
                        {1, "Savings", "3"},  {2, "Interest", "9"}, {0, "Help", "0"},
                        {0, "Balance", "5"}};
 
+// "<" stands for a Backup step (Options > Backup), which sent nothing.
 QVector<LoggedEntry> logged(const QStringList& descriptions) {
     QVector<LoggedEntry> out;
-    for (const QString& d : descriptions)
-        out.append(LoggedEntry{d, QStringLiteral("x"), false});
+    for (const QString& d : descriptions) {
+        LoggedEntry e{d, QStringLiteral("x"), false};
+        if (d == QLatin1String("<")) e = LoggedEntry{{}, {}, false, true};
+        out.append(e);
+    }
     return out;
 }
 
@@ -67,6 +71,15 @@ void TestLoggedPath::find_data() {
         << QStringList{"Accounts", "Help"} << QVector<int>{0} << 1;
     QTest::newRow("gone from the file") << QStringList{"Loans"} << QVector<int>{} << 0;
     QTest::newRow("nothing sent") << QStringList{} << QVector<int>{} << -1;
+    // Options > Backup during the call: the menu above is shown, though nothing was sent.
+    QTest::newRow("Backup to the top menu")
+        << QStringList{"Accounts", "<", "Help"} << QVector<int>{0, 5} << -1;
+    QTest::newRow("Backup from a sub-menu's sub-menu")
+        << QStringList{"Accounts", "Savings", "<", "Balance"} << QVector<int>{0, 3, 1} << -1;
+    QTest::newRow("Backup twice") << QStringList{"Accounts", "Savings", "<", "<", "Balance"}
+                                  << QVector<int>{0, 3, 6} << -1;
+    QTest::newRow("Backup at the top menu does nothing")
+        << QStringList{"<", "Accounts", "Balance"} << QVector<int>{0, 1} << -1;
 }
 
 void TestLoggedPath::find() {
@@ -76,6 +89,20 @@ void TestLoggedPath::find() {
     const LoggedPathMatch match = FindLoggedPath(outline(Bank), logged(sent));
     QCOMPARE(match.entries, entries);
     QCOMPARE(match.missing, missing);
+    // Each entry found carries the Backup steps taken just before it, to be taken again.
+    QCOMPARE(match.backups.size(), match.entries.size());
+    if (missing >= 0) return;
+    QVector<int> backups;
+    int run = 0;
+    for (const QString& d : sent) {
+        if (d == QLatin1String("<")) {
+            ++run;
+        } else {
+            backups << run;
+            run = 0;
+        }
+    }
+    QCOMPARE(match.backups, backups);
 }
 
 // A secret command is logged masked: what goes out again is the file's own command.

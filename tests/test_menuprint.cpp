@@ -12,8 +12,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,11 +92,13 @@ int lineOf(const QStringList& lines, const QString& description, int from = 0) {
 void checkBankText(const QStringList& lines, const QString& service) {
     QVERIFY2(!lines.isEmpty(), "no text in the PDF (is pdftotext from poppler-utils there?)");
     QCOMPARE(lines.value(0), service);
-    QVERIFY2(lines.value(1).contains(QStringLiteral("Number: 555-0142")), qPrintable(lines.join('\n')));
+    QVERIFY2(lines.value(1).contains(QStringLiteral("Number: 555-0142")),
+             qPrintable(lines.join('\n')));
     int at = 1;
     for (const PhoneEntry& entry : BankMenu) {
         const int line = lineOf(lines, entry.description, at + 1);
-        QVERIFY2(line > at, qPrintable(entry.description + " out of order in\n" + lines.join('\n')));
+        QVERIFY2(line > at,
+                 qPrintable(entry.description + " out of order in\n" + lines.join('\n')));
         const QString keys = entry.secret ? QStringLiteral("••••") : entry.command;
         QVERIFY2(lines[line].contains(entry.description + QLatin1Char(' ') + keys),
                  qPrintable(lines[line]));
@@ -150,8 +152,10 @@ void TestMenuPrint::commandLineWritesTheMenu() {
 void TestMenuPrint::pageSizeFollowsTheLocale_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("size");
-    QTest::newRow("United States") << "en_US.UTF-8" << "(letter)";
-    QTest::newRow("Germany") << "de_DE.UTF-8" << "(A4)";
+    QTest::newRow("United States") << "en_US.UTF-8"
+                                   << "(letter)";
+    QTest::newRow("Germany") << "de_DE.UTF-8"
+                             << "(A4)";
 }
 
 void TestMenuPrint::pageSizeFollowsTheLocale() {
@@ -172,14 +176,14 @@ void TestMenuPrint::commandLineFailures_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no phone file") << QStringList{"menu.pdf", "absent.svm"} << 1
-                                   << "Can't open file: absent.svm";
-    QTest::newRow("a folder for the phone file") << QStringList{"menu.pdf", "."} << 1
-                                                 << "Can't open file: .";
-    QTest::newRow("no such folder for the PDF") << QStringList{"no/such/menu.pdf", "bank.svm"} << 1
-                                                << "Can't write file: no/such/menu.pdf";
-    QTest::newRow("the phone file missing") << QStringList{"menu.pdf"} << 2
-                                            << "needs the PDF file and the phone file";
+    QTest::newRow("no phone file")
+        << QStringList{"menu.pdf", "absent.svm"} << 1 << "Can't open file: absent.svm";
+    QTest::newRow("a folder for the phone file")
+        << QStringList{"menu.pdf", "."} << 1 << "Can't open file: .";
+    QTest::newRow("no such folder for the PDF")
+        << QStringList{"no/such/menu.pdf", "bank.svm"} << 1 << "Can't write file: no/such/menu.pdf";
+    QTest::newRow("the phone file missing")
+        << QStringList{"menu.pdf"} << 2 << "needs the PDF file and the phone file";
 }
 
 // A failure says why and leaves an earlier PDF as it was.

@@ -7,6 +7,7 @@
 #include "dialer/phone.h"
 #include "line/line.h"
 #include "modem/answerreader.h"
+#include "modem/commdlg.h"
 #include "modem/hayes.h"
 #include "modem/modemline.h"
 #include "platform/localinstanceguard.h"
@@ -21,10 +22,14 @@
 #include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 using testsupport::Harness;
 
@@ -35,6 +40,31 @@ static QList<MessageBoxRequest> portMessages(const ScriptedDialogs& dialogs) {
         if (box.text.startsWith(QLatin1String("Com"))) found << box;
     return found;
 }
+
+// Dialogs as a window manager shows them: once a box is closed, the window under it becomes
+// the active one again, and gets an activation change.
+class WindowManagerDialogs : public ScriptedDialogs {
+public:
+    MsgAnswer messageBox(QWidget* parent, const QString& text, const QString& title,
+                         MsgButtons buttons, MsgIcon icon) override {
+        if (parent) m_closed.append(parent->window());
+        return ScriptedDialogs::messageBox(parent, text, title, buttons, icon);
+    }
+    // Activates the windows under the boxes closed so far, and under those their activation
+    // showed, up to ten rounds: a box that comes back each time shows as a count, not a hang.
+    void activateWindowsUnderClosedBoxes() {
+        for (int round = 0; round < 10 && !m_closed.isEmpty(); ++round) {
+            const QList<QPointer<QWidget>> windows = std::exchange(m_closed, {});
+            for (const QPointer<QWidget>& window : windows) {
+                QEvent activation(QEvent::ActivationChange);
+                if (window) QCoreApplication::sendEvent(window, &activation);
+            }
+        }
+    }
+
+private:
+    QList<QPointer<QWidget>> m_closed;
+};
 
 class TestModem : public QObject {
     Q_OBJECT
@@ -76,6 +106,8 @@ private slots:
     void hookStateTable();
     void speakerToggleAndM0();
     void busyPortOnActivation();
+    void portMessageOnceUnderAWindowManager_data();
+    void portMessageOnceUnderAWindowManager();
     void timerOnlyHangsUp();
     void vanishedDeviceIsReportedAndReopened();
     void dialerPool();
@@ -176,9 +208,8 @@ void TestModem::secondInstanceEndsBeforeTouchingAnything() {
     QSignalSpy raised(h.platform().instance, &InstanceGuard::raiseRequested);
     fmCalNst other(second);
     QVERIFY(!other.Form_Load());
-    QCOMPARE(secondDialogs.messages().size(), 1);
-    QCOMPARE(secondDialogs.messages().first().text, QStringLiteral("Callnest is already running"));
-    QCOMPARE(secondDialogs.messages().first().title, QStringLiteral("Call Nest"));
+    // No box: it would wait behind the running copy, which comes to the front.
+    QCOMPARE(secondDialogs.messages().size(), 0);
     QCOMPARE(secondModem.openCount(), 0);
     QVERIFY(other.dialerWindows().isEmpty());
     QVERIFY(raised.wait(2000));
@@ -597,6 +628,101 @@ void TestModem::busyPortOnActivation() {
     m->showNormal();
     QTRY_VERIFY(m->line().isOpen());
     QVERIFY(m->line().sendCommand("H0"));
+}
+
+void TestModem::portMessageOnceUnderAWindowManager_data() {
+    QTest::addColumn<bool>("inCall"); // the port goes in a call; else it is missing at start
+    QTest::addColumn<bool>("pickUp"); // the user picks up to find it again; else it is activation
+    QTest::newRow("missing at start, back at an activation") << false << false;
+    QTest::newRow("missing at start, back at Pick Up") << false << true;
+    QTest::newRow("gone in a call, back at an activation") << true << false;
+    QTest::newRow("gone in a call, back at Pick Up") << true << true;
+}
+
+// The message tells the user to open Modem Setup: it shows once, and the setup can be reached.
+// A port that comes back is taken at the next activation, or when the user picks up.
+void TestModem::portMessageOnceUnderAWindowManager() {
+    QFETCH(bool, inCall);
+    QFETCH(bool, pickUp);
+    // The setup dialog says in its own words that the port it shows is missing.
+    const auto told = [](const ScriptedDialogs& dialogs) {
+        return int(std::count_if(dialogs.messages().begin(), dialogs.messages().end(),
+                             [](const MessageBoxRequest& box) {
+                                 return box.text.startsWith(QStringLiteral(
+                                     "Com 1 is not available. Please select another port using "
+                                     "Modem Setup"));
+                             }));
+    };
+    WindowManagerDialogs dialogs;
+    Harness h;
+    h.platform().dialogs = &dialogs;
+    if (!inCall) h.modem().makeUnavailable(1);
+    fmCalNst* m = h.start();
+    QVERIFY(m);
+    if (inCall) {
+        QVERIFY(m->line().isOpen());
+        m->line().toggleHook(QString());
+        h.modem().setDefaultAnswer(ScriptedModem::Answer::vanishing());
+        h.modem().makeUnavailable(1);
+        QVERIFY(!m->line().sendCommand("DT1"));
+        QTRY_COMPARE(told(dialogs), 1);
+        h.modem().setDefaultAnswer(ScriptedModem::Answer::text("0\r"));
+    }
+    dialogs.activateWindowsUnderClosedBoxes();
+    QCOMPARE(told(dialogs), 1);
+    QVERIFY(!m->line().isOpen());
+    // Still missing at a later activation: the status bar says so, no box does.
+    QEvent activation(QEvent::ActivationChange);
+    QCoreApplication::sendEvent(m, &activation);
+    QCOMPARE(told(dialogs), 1);
+    QVERIFY2(m->lineStatus()->resultText().startsWith(
+                 QStringLiteral("Com 1 is not available. Please select another port")),
+             qPrintable(m->lineStatus()->resultText()));
+
+    fmPhone* d = m->activeDialer();
+    QVERIFY(d);
+    bool setupShown = false;
+    QTimer::singleShot(0, m, [m, &setupShown] { // inside the dialog's own event loop
+        setupShown = m->commSettings() && m->commSettings()->isVisible();
+        if (m->commSettings()) m->commSettings()->close();
+    });
+    d->mnuSetup->trigger();
+    QVERIFY(setupShown);
+    m->activateWindow(); // back from the dialog
+    QTRY_VERIFY(m->isActiveWindow());
+    dialogs.activateWindowsUnderClosedBoxes();
+    QCOMPARE(told(dialogs), 1);
+
+    int expected = 1;
+    if (pickUp) { // asked for by the user, it is told again
+        d->mnuReceiver->trigger();
+        QCOMPARE(told(dialogs), ++expected);
+        QCOMPARE(m->line().hookState(), HookState::OnHook);
+        dialogs.activateWindowsUnderClosedBoxes();
+        QCOMPARE(told(dialogs), expected);
+    }
+
+    h.modem().makeUnavailable(1, false);
+    if (pickUp) {
+        d->mnuReceiver->trigger();
+        QVERIFY(m->line().isOpen());
+        QCOMPARE(m->line().hookState(), HookState::OffHook);
+        QCOMPARE(h.modem().writtenLines().constLast(), QStringLiteral("ATH1;"));
+        d->mnuReceiver->trigger();
+        QCOMPARE(m->line().hookState(), HookState::OnHook);
+    } else {
+        QCoreApplication::sendEvent(m, &activation);
+        QVERIFY(m->line().isOpen());
+    }
+    QVERIFY(m->line().sendCommand("H0"));
+    // Told again when it fails anew after having opened.
+    h.modem().setDefaultAnswer(ScriptedModem::Answer::vanishing());
+    h.modem().makeUnavailable(1);
+    QVERIFY(!m->line().sendCommand("M1"));
+    ++expected;
+    QTRY_COMPARE(told(dialogs), expected);
+    dialogs.activateWindowsUnderClosedBoxes();
+    QCOMPARE(told(dialogs), expected);
 }
 
 void TestModem::timerOnlyHangsUp() {

@@ -22,6 +22,7 @@ using testsupport::clickEntry;
 using testsupport::Harness;
 
 Q_DECLARE_METATYPE(CommandRefusal)
+Q_DECLARE_METATYPE(MsgButtons)
 
 namespace {
 
@@ -278,21 +279,27 @@ void TestPhoneFileSafety::refusedEntryCommandIsNotSent_data() {
     QTest::addColumn<QByteArray>("command");
     QTest::addColumn<QByteArray>("table");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<MsgButtons>("buttons");
     const QByteArray keypad = "\"1\",\"1\"\r\n\"2\",\"2\"\r\n";
+    // Declined: the default answer of the question.
     QTest::newRow("brace factory reset")
         << QByteArray("{&F&W}") << keypad
-        << "The command {&F&W} in bank.svm would change the modem's stored settings and was "
-           "not sent.";
+        << "The command {&F&W} in bank.svm would change the modem's stored settings.\n\nSend "
+           "{&F&W} to the modem?"
+        << MsgButtons::YesNoDefaultNo;
     QTest::newRow("brace reset") << QByteArray("{s7=60z}") << keypad
                                  << "The command {s7=60z} in bank.svm would change the modem's "
-                                    "stored settings and was not sent.";
+                                    "stored settings.\n\nSend {s7=60z} to the modem?"
+                                 << MsgButtons::YesNoDefaultNo;
     QTest::newRow("tones the table turns into commands")
         << QByteArray("12") << QByteArray("\"1\",\"1\"\r\n\"2\",\";&W\"\r\n")
-        << "The command 12 in bank.svm would change the modem's stored settings and was not "
-           "sent.";
+        << "The command 12 in bank.svm would change the modem's stored settings.\n\nSend 12 to "
+           "the modem?"
+        << MsgButtons::YesNoDefaultNo;
     QTest::newRow("brace escape") << QByteArray("{+++ATH}") << keypad
                                   << "The command {+++ATH} in bank.svm holds the modem's escape "
-                                     "sequence +++ and was not sent.";
+                                     "sequence +++ and was not sent."
+                                  << MsgButtons::Ok;
 }
 
 // Off hook, where every tone would go out: nothing of the refused command reaches the modem,
@@ -301,6 +308,7 @@ void TestPhoneFileSafety::refusedEntryCommandIsNotSent() {
     QFETCH(QByteArray, command);
     QFETCH(QByteArray, table);
     QFETCH(QString, message);
+    QFETCH(MsgButtons, buttons);
     Harness h;
     h.writeFile("table.abc", table);
     h.writeFile("bank.svm", phoneFile("\"Bank\",\"555\",\"table.abc\",\"none.bmp\"",
@@ -320,6 +328,7 @@ void TestPhoneFileSafety::refusedEntryCommandIsNotSent() {
     QCOMPARE(h.dialogs().messages().size(), 1);
     QCOMPARE(h.dialogs().messages().constFirst().text, message);
     QCOMPARE(h.dialogs().messages().constFirst().icon, MsgIcon::Exclamation);
+    QCOMPARE(h.dialogs().messages().constFirst().buttons, buttons);
     QCOMPARE(dialer->txNumber->text(), QString::fromLatin1(command));
     QCOMPARE(dialer->grid->count(), 1);
     QCOMPARE(dialer->grid->fullText(0), QStringLiteral("Below"));

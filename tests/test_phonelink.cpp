@@ -48,25 +48,51 @@ private slots:
 
 void TestPhoneLink::links_data() {
     QTest::addColumn<QString>("link");
-    QTest::addColumn<QString>("number"); // empty: refused
+    QTest::addColumn<QString>("number");  // empty: refused
     QTest::addColumn<QString>("refusal"); // a part of the message
 
-    QTest::newRow("international") << "tel:+1-555-0101" << "+1-555-0101" << "";
-    QTest::newRow("national") << "tel:555-0101" << "555-0101" << "";
-    QTest::newRow("scheme in capitals") << "TEL:5550101" << "5550101" << "";
-    QTest::newRow("callto") << "callto:5550101" << "5550101" << "";
-    QTest::newRow("callto with slashes") << "callto://+15550101" << "+15550101" << "";
-    QTest::newRow("escaped blanks") << "tel:+1%20(555)%200101" << "+1 (555) 0101" << "";
-    QTest::newRow("keypad letters") << "tel:1-800-FLOWERS" << "1-800-FLOWERS" << "";
-    QTest::newRow("modem commands") << "tel:555;&F&W" << ""
+    QTest::newRow("international") << "tel:+1-555-0101"
+                                   << "+1-555-0101"
+                                   << "";
+    QTest::newRow("national") << "tel:555-0101"
+                              << "555-0101"
+                              << "";
+    QTest::newRow("scheme in capitals") << "TEL:5550101"
+                                        << "5550101"
+                                        << "";
+    QTest::newRow("callto") << "callto:5550101"
+                            << "5550101"
+                            << "";
+    QTest::newRow("callto with slashes") << "callto://+15550101"
+                                         << "+15550101"
+                                         << "";
+    QTest::newRow("escaped blanks") << "tel:+1%20(555)%200101"
+                                    << "+1 (555) 0101"
+                                    << "";
+    QTest::newRow("keypad letters") << "tel:1-800-FLOWERS"
+                                    << "1-800-FLOWERS"
+                                    << "";
+    QTest::newRow("modem commands") << "tel:555;&F&W"
+                                    << ""
                                     << "contains \";\", which is not a dial character";
-    QTest::newRow("escaped semicolon") << "tel:555%3B%26W" << ""
+    QTest::newRow("escaped semicolon") << "tel:555%3B%26W"
+                                       << ""
                                        << "contains \";\", which is not a dial character";
-    QTest::newRow("a parameter") << "tel:5550101;ext=12" << "" << "\";\"";
-    QTest::newRow("line end") << "tel:555%0D%0AATZ" << "" << "not a dial character";
-    QTest::newRow("a second plus") << "tel:+1+5550101" << "" << "\"+\"";
-    QTest::newRow("no number") << "tel:" << "" << "it holds no number";
-    QTest::newRow("only separators") << "tel:--" << "" << "it holds no number";
+    QTest::newRow("a parameter") << "tel:5550101;ext=12"
+                                 << ""
+                                 << "\";\"";
+    QTest::newRow("line end") << "tel:555%0D%0AATZ"
+                              << ""
+                              << "not a dial character";
+    QTest::newRow("a second plus") << "tel:+1+5550101"
+                                   << ""
+                                   << "\"+\"";
+    QTest::newRow("no number") << "tel:"
+                               << ""
+                               << "it holds no number";
+    QTest::newRow("only separators") << "tel:--"
+                                     << ""
+                                     << "it holds no number";
 }
 
 void TestPhoneLink::links() {
@@ -93,24 +119,62 @@ void TestPhoneLink::matches_data() {
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<bool>("match");
 
-    QTest::newRow("same digits") << "5550101" << "5550101" << "" << "" << true;
-    QTest::newRow("separators and blanks") << "555-0101" << "(555) 01.01" << "" << "" << true;
-    QTest::newRow("own country code") << "+1-555-0101" << "5550101" << "1" << "" << true;
-    QTest::newRow("another country") << "+44-555-0101" << "5550101" << "1" << "" << false;
-    QTest::newRow("code unknown, taken for the line's")
-        << "+1-555-0101" << "5550101" << "" << "" << true;
-    QTest::newRow("code unknown, three digits") << "+358 5550101" << "5550101" << "" << ""
-                                                << true;
-    QTest::newRow("code unknown, not four digits") << "+3581 5550101" << "5550101" << "" << ""
-                                                   << false;
-    QTest::newRow("file written internationally") << "555 0101" << "+1 555 0101" << "1" << ""
-                                                   << true;
-    QTest::newRow("dial prefix in the link") << "9,5550101" << "5550101" << "" << "9," << true;
-    QTest::newRow("dial prefix in the file") << "5550101" << "9,555-0101" << "" << "9," << true;
-    QTest::newRow("another number") << "5550102" << "5550101" << "" << "" << false;
-    QTest::newRow("a part of the number") << "0101" << "5550101" << "" << "" << false;
-    QTest::newRow("keypad letters") << "1-800-HOLLY" << "1800-465-59" << "" << "" << true;
-    QTest::newRow("file without number") << "5550101" << "" << "" << "" << false;
+    QTest::newRow("same digits") << "5550101"
+                                 << "5550101"
+                                 << ""
+                                 << "" << true;
+    QTest::newRow("separators and blanks") << "555-0101"
+                                           << "(555) 01.01"
+                                           << ""
+                                           << "" << true;
+    QTest::newRow("own country code") << "+1-555-0101"
+                                      << "5550101"
+                                      << "1"
+                                      << "" << true;
+    QTest::newRow("another country") << "+44-555-0101"
+                                     << "5550101"
+                                     << "1"
+                                     << "" << false;
+    QTest::newRow("code unknown, taken for the line's") << "+1-555-0101"
+                                                        << "5550101"
+                                                        << ""
+                                                        << "" << true;
+    QTest::newRow("code unknown, three digits") << "+358 5550101"
+                                                << "5550101"
+                                                << ""
+                                                << "" << true;
+    QTest::newRow("code unknown, not four digits") << "+3581 5550101"
+                                                   << "5550101"
+                                                   << ""
+                                                   << "" << false;
+    QTest::newRow("file written internationally") << "555 0101"
+                                                  << "+1 555 0101"
+                                                  << "1"
+                                                  << "" << true;
+    QTest::newRow("dial prefix in the link") << "9,5550101"
+                                             << "5550101"
+                                             << ""
+                                             << "9," << true;
+    QTest::newRow("dial prefix in the file") << "5550101"
+                                             << "9,555-0101"
+                                             << ""
+                                             << "9," << true;
+    QTest::newRow("another number") << "5550102"
+                                    << "5550101"
+                                    << ""
+                                    << "" << false;
+    QTest::newRow("a part of the number") << "0101"
+                                          << "5550101"
+                                          << ""
+                                          << "" << false;
+    QTest::newRow("keypad letters") << "1-800-HOLLY"
+                                    << "1800-465-59"
+                                    << ""
+                                    << "" << true;
+    QTest::newRow("file without number") << "5550101"
+                                         << ""
+                                         << ""
+                                         << "" << false;
 }
 
 void TestPhoneLink::matches() {
@@ -129,12 +193,30 @@ void TestPhoneLink::numberToDial_data() {
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("dial");
 
-    QTest::newRow("national") << "555-0101" << "1" << "" << "555-0101";
-    QTest::newRow("own country code") << "+1-555-0101" << "1" << "" << "555-0101";
-    QTest::newRow("own code, blanks") << "+1 555 0101" << "1" << "" << "555 0101";
-    QTest::newRow("another country") << "+44 20 7946 0000" << "1" << "" << "+44 20 7946 0000";
-    QTest::newRow("dial prefix") << "555-0101" << "" << "9," << "9,555-0101";
-    QTest::newRow("dial prefix there") << "9,555-0101" << "" << "9," << "9,555-0101";
+    QTest::newRow("national") << "555-0101"
+                              << "1"
+                              << ""
+                              << "555-0101";
+    QTest::newRow("own country code") << "+1-555-0101"
+                                      << "1"
+                                      << ""
+                                      << "555-0101";
+    QTest::newRow("own code, blanks") << "+1 555 0101"
+                                      << "1"
+                                      << ""
+                                      << "555 0101";
+    QTest::newRow("another country") << "+44 20 7946 0000"
+                                     << "1"
+                                     << ""
+                                     << "+44 20 7946 0000";
+    QTest::newRow("dial prefix") << "555-0101"
+                                 << ""
+                                 << "9,"
+                                 << "9,555-0101";
+    QTest::newRow("dial prefix there") << "9,555-0101"
+                                       << ""
+                                       << "9,"
+                                       << "9,555-0101";
 }
 
 void TestPhoneLink::numberToDial() {

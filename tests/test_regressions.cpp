@@ -26,6 +26,10 @@ Check checkFor(const QString& target) {
             return fuzzchecks::checkModemOutput(input);
         };
     if (target == u"fieldreader" || target == u"phonefile") return fuzzchecks::checkPhoneFileInput;
+    if (target == u"gate")
+        return [](const QByteArray& input, const QString&) {
+            return fuzzchecks::checkGateInput(input);
+        };
     if (target == u"dialfilter")
         return [](const QByteArray& input, const QString&) {
             return fuzzchecks::checkDialFilterInput(input);
@@ -48,10 +52,10 @@ void TestRegressions::keptInput_data() {
     QTest::addColumn<QString>("path");
     const QDir corpus(testsupport::sourcePath(QStringLiteral("tests/fuzz/corpus")));
     int rows = 0;
-    const QStringList targets{QStringLiteral("profile"), QStringLiteral("convert"),
+    const QStringList targets{QStringLiteral("profile"),     QStringLiteral("convert"),
                               QStringLiteral("modemanswer"), QStringLiteral("answerreader"),
                               QStringLiteral("dialfilter"),  QStringLiteral("fieldreader"),
-                              QStringLiteral("phonefile")};
+                              QStringLiteral("phonefile"),   QStringLiteral("gate")};
     for (const QString& target : targets) {
         const QDir dir(corpus.filePath(target));
         for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {

@@ -3,6 +3,7 @@
 // Also the same windows on a machine without sound output.
 #include "app/linestatus.h"
 #include "app/mainwindow.h"
+#include "dialer/calllog.h"
 #include "dialer/phone.h"
 #include "line/soundline.h"
 #include "modem/commdlg.h"
@@ -19,6 +20,9 @@
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 fmCalNst* startOnTheSoundCard(testsupport::Harness& h) {
@@ -27,7 +31,8 @@ fmCalNst* startOnTheSoundCard(testsupport::Harness& h) {
     h.copyFromSource(QStringLiteral("resources/data/buttons.bmp"));
     h.writeFile(QStringLiteral("bank.svm"), "\"Bank\",\"\",\"standard.abc\",\"buttons.bmp\"\r\n"
                                             "0,\"Pay a bill\",\"12#\",0,0,10,0\r\n"
-                                            "0,\"Agent\",\"{S7=60}\",0,0,11,0\r\n");
+                                            "0,\"Agent\",\"{S7=60}\",0,0,11,0\r\n"
+                                            "0,\"Every key\",\"1234567890*#\",0,0,0,0\r\n");
     h.ini().writeString(QStringLiteral("Line"), QStringLiteral("Kind"), QStringLiteral("Sound"));
     fmCalNst* main = h.start();
     if (main) h.dialogs().clearRecords();
@@ -49,6 +54,7 @@ class TestSoundLineE2e : public QObject {
 private slots:
     void entryDecodedFromTheSpeaker();
     void noSoundOutputThenTheModem();
+    void exitWhileTheSinkIsSuspended();
 };
 
 void TestSoundLineE2e::entryDecodedFromTheSpeaker() {
@@ -89,6 +95,15 @@ void TestSoundLineE2e::entryDecodedFromTheSpeaker() {
     dialer->mnuReceiver->trigger();
     QCOMPARE(main->lineStatus()->stateText(), QStringLiteral("Ended: Hung up"));
     QCOMPARE(main->line().hookState(), HookState::OnHook);
+
+    // The call began with the click, not with Pick Up: it is logged all the same, as the
+    // service's, with the entry whose tones were heard.
+    const CallLogContents log = CallLog().read();
+    QCOMPARE(log.calls.size(), 1);
+    QCOMPARE(log.calls[0].service, QStringLiteral("Bank"));
+    QCOMPARE(log.calls[0].fileName, QStringLiteral("bank.svm"));
+    QCOMPARE(log.calls[0].result, QStringLiteral("Hung up"));
+    QCOMPARE(log.calls[0].entries, (QVector<LoggedEntry>{{"Pay a bill", "12#"}}));
 }
 
 void TestSoundLineE2e::noSoundOutputThenTheModem() {
@@ -115,6 +130,36 @@ void TestSoundLineE2e::noSoundOutputThenTheModem() {
     h.modem().clearWritten();
     QVERIFY(testsupport::clickEntry(dialer, QStringLiteral("Agent")));
     QCOMPARE(h.modem().writtenLines(), QStringList{QStringLiteral("ATS7=60;")});
+}
+
+// File > Exit in the middle of an entry's tones, with the sink suspended so that the server
+// takes no more samples: the program is closed and gone within a second.
+void TestSoundLineE2e::exitWhileTheSinkIsSuspended() {
+    testsupport::PrivatePulse pulse;
+    if (const QString why = pulse.start(); !why.isEmpty()) QSKIP(qPrintable(why));
+    pulse.useInThisProcess();
+    auto h = std::make_unique<testsupport::Harness>();
+    fmCalNst* main = startOnTheSoundCard(*h);
+    QVERIFY(main);
+    fmPhone* dialer = main->activeDialer();
+    QString suspended = QStringLiteral("not yet");
+    QElapsedTimer clock;
+    // The click waits in place for its tones; the sink is suspended and Exit chosen meanwhile.
+    QTimer::singleShot(300, main, [&] {
+        suspended = pulse.pactl({"suspend-sink", "callnest_test", "1"});
+    });
+    QTimer::singleShot(800, main, [&] {
+        clock.start();
+        main->mnuExit->trigger();
+    });
+    QVERIFY(testsupport::clickEntry(dialer, QStringLiteral("Every key")));
+    QVERIFY2(suspended.isEmpty(), qPrintable(suspended));
+    QVERIFY(clock.isValid());
+    QVERIFY(!main->isVisible());
+    h.reset(); // the program's windows and lines go, as at the end of main()
+    const qint64 ms = clock.elapsed();
+    qInfo("Exit took %lld ms", ms);
+    QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
 }
 
 QTEST_MAIN(TestSoundLineE2e)

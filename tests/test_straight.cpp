@@ -21,8 +21,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -45,10 +47,10 @@ const QString Sep = QStringLiteral(" \u203A ");
 
 // First Bank: Accounts › {Balance, PIN (secret), Transfers › {Between accounts, Pay a bill}},
 // Opening hours, End the call (hangs up).
-const QList<Entry> BankEntries = {{0, "Accounts", "1"},           {1, "Balance", "1"},
-                                  {1, "PIN", "4711", 0, 0, 0, 0, true}, {1, "Transfers", "2"},
-                                  {2, "Between accounts", "1"},   {2, "Pay a bill", "3#"},
-                                  {0, "Opening hours", "5"},      {0, "End the call", "9", 0, 1}};
+const QList<Entry> BankEntries = {
+    {0, "Accounts", "1"},      {1, "Balance", "1"},           {1, "PIN", "4711", 0, 0, 0, 0, true},
+    {1, "Transfers", "2"},     {2, "Between accounts", "1"},  {2, "Pay a bill", "3#"},
+    {0, "Opening hours", "5"}, {0, "End the call", "9", 0, 1}};
 
 // A started main window whose dialer 0 shows the services of a folder of three services and
 // two files that cannot be read.
@@ -169,6 +171,8 @@ private slots:
 
     void callLogContents();
     void callLogWindow();
+    void repeatAfterBackup();
+    void unwritableLogSaidForEveryCall();
     void redial();
 };
 
@@ -438,8 +442,9 @@ void TestStraight::doubleClickGoesAllTheWay() {
     QListWidget* list = f.panel()->results();
     QWidget* viewport = list->viewport();
     const QPoint at = list->visualItemRect(list->item(0)).center();
+    // A voice dial is answered OK; CONNECT would make it a data call.
     f.h.modem().setAnswer(QStringLiteral("ATDT555-0123;"),
-                          ScriptedModem::Answer::text("1\r", 1000));
+                          ScriptedModem::Answer::text("0\r", 1000));
     Line& line = f.main()->line();
     QObject releaser;
     connect(&line, &Line::callStateChanged, &releaser, [&] {
@@ -789,6 +794,79 @@ void TestStraight::callLogWindow() {
     f.h.clock().advance(4000);
     QCOMPARE(f.lines(), QStringList({"ATDT555-0123;", "ATDT1;", "ATDT4711;", "ATDT1;"}));
     QCOMPARE(f.progress(), QStringLiteral("Reached Balance"));
+}
+
+// A call in which the user went one menu up can be repeated, and so can its repetition.
+void TestStraight::repeatAfterBackup() {
+    Fixture f;
+    QVERIFY(f.start());
+    f.dialer->mnuReceiver->trigger();
+    QVERIFY(clickEntry(f.dialer, QStringLiteral("Accounts")));
+    QVERIFY(f.dialer->mnuBackup->isEnabled());
+    f.dialer->mnuBackup->trigger();
+    QVERIFY(clickEntry(f.dialer, QStringLiteral("Opening hours")));
+    f.dialer->mnuReceiver->trigger();
+    LoggedEntry backup;
+    backup.backup = true;
+    const QVector<LoggedEntry> walked{{"Accounts", "1"}, backup, {"Opening hours", "5"}};
+    QCOMPARE(f.log().calls.size(), 1);
+    QCOMPARE(f.log().calls[0].entries, walked);
+
+    f.dialer->mnuCallLog->trigger();
+    fmCallLog* window = f.dialer->callLogWindow();
+    QVERIFY(window);
+    QCOMPARE(window->lvCalls->topLevelItem(0)->text(5),
+             QStringLiteral("Accounts (1), Backup, Opening hours (5)"));
+    f.h.clock().setAutoAdvance(false);
+    f.h.modem().clearWritten();
+    QTest::mouseClick(window->btRepeat, Qt::LeftButton);
+    QVERIFY(f.h.dialogs().messages().isEmpty());
+    f.h.clock().advance(6000);
+    f.h.clock().advance(4000);
+    QCOMPARE(f.lines(), QStringList({"ATDT555-0123;", "ATDT1;", "ATDT5;"}));
+    QCOMPARE(f.progress(), QStringLiteral("Reached Opening hours"));
+    QCOMPARE(f.shown(), QStringList({"Accounts", "Opening hours", "End the call"}));
+    f.h.clock().setAutoAdvance(true);
+    f.dialer->mnuReceiver->trigger();
+    QCOMPARE(f.log().calls.size(), 2);
+    QCOMPARE(f.log().calls[0].entries, walked);
+}
+
+// Every call that cannot be logged says so where it stays until the next call, and the call
+// log window says it too instead of "No calls yet".
+void TestStraight::unwritableLogSaidForEveryCall() {
+    Fixture f;
+    // A file where the log's folder should be: the folder cannot be made.
+    const QString folder = QFileInfo(DefaultCallLogPath()).absolutePath();
+    QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QVERIFY(f.start());
+    const QString note = QStringLiteral("The call could not be logged: ");
+    for (int call = 0; call < 2; ++call) {
+        f.dialer->mnuReceiver->trigger();
+        QVERIFY(clickEntry(f.dialer, QStringLiteral("Opening hours")));
+        f.dialer->mnuReceiver->trigger();
+        QTRY_COMPARE(f.main()->line().callState(), CallState::Ended);
+        QVERIFY2(f.progress().startsWith(note), qPrintable(f.progress()));
+        QCOMPARE(f.progress().count(note), 1);
+    }
+    f.dialer->mnuCallLog->trigger();
+    fmCallLog* window = f.dialer->callLogWindow();
+    QVERIFY(window);
+    QVERIFY2(
+        window->lblInfo->text().startsWith(QStringLiteral("The last call could not be logged: ")),
+        qPrintable(window->lblInfo->text()));
+    QVERIFY(!window->lblInfo->text().contains(QStringLiteral("No calls yet")));
+    QVERIFY(window->lblInfo->isVisibleTo(window));
+
+    // Once the log can be written again, the next call is logged and the remark goes.
+    QVERIFY(QFile::remove(folder));
+    f.dialer->mnuReceiver->trigger();
+    f.dialer->mnuReceiver->trigger();
+    QTRY_COMPARE(window->lvCalls->topLevelItemCount(), 1);
+    QVERIFY(!window->lblInfo->text().contains(QStringLiteral("could not be logged")));
 }
 
 // Ctrl+R dials the service this dialer called last, whichever service it shows now.

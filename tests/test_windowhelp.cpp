@@ -1,9 +1,12 @@
 // F1 follows the window it is pressed in: the dialer, the editor, the button picker, the setup
-// dialog and the About and Support boxes each open their own help page, modal or not, and a
+// dialog, the About and Support boxes, the call log and the waits each open their own help page,
+// modal or not, and a
 // control with a topic of its own opens that one.
 #include "app/mainwindow.h"
+#include "dialer/calllogwindow.h"
 #include "dialer/entrygrid.h"
 #include "dialer/phone.h"
+#include "dialer/timingdialog.h"
 #include "editor/buttons.h"
 #include "editor/service.h"
 #include "modem/commdlg.h"
@@ -14,10 +17,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 using testsupport::Harness;
 
@@ -79,6 +84,9 @@ void TestWindowHelp::f1FollowsTheWindow_data() {
     QTest::newRow("About box") << "about" << HelpContext::About;
     QTest::newRow("Support box") << "support" << HelpContext::About;
     QTest::newRow("main window without children") << "main" << 0;
+    QTest::newRow("call log") << "call log" << HelpContext::CallLog;
+    QTest::newRow("call log, on its list") << "call log list" << HelpContext::CallLog;
+    QTest::newRow("timing") << "timing" << HelpContext::Timing;
 }
 
 void TestWindowHelp::f1FollowsTheWindow() {
@@ -129,6 +137,20 @@ void TestWindowHelp::f1FollowsTheWindow() {
                      (where == "about" ? dialer->mnuAbout : dialer->mnuSupport)->trigger();
                  }),
                  where == "about" ? QStringLiteral("fmAbout") : QStringLiteral("fmSupport"));
+    } else if (where.startsWith("call log")) {
+        dialer->mnuCallLog->trigger();
+        fmCallLog* log = dialer->callLogWindow();
+        QVERIFY(log);
+        QVERIFY(activate(log));
+        if (where == "call log list") log->lvCalls->setFocus();
+        pressF1();
+    } else if (where == "timing") {
+        dialer->mnuTiming->trigger();
+        fmTiming* timing = dialer->timingDialog();
+        QVERIFY(timing);
+        QVERIFY(activate(timing));
+        timing->spBetween->setFocus();
+        pressF1();
     } else if (where == "main") {
         dialer->close();
         QTRY_VERIFY(!m->activeChild());

@@ -9,6 +9,15 @@
 //   --busy LIST          comma-separated numbers that answer 7 (busy) when dialed
 //   --no-dialtone        every dial answers 6 (no dial tone)
 //   --connect            a dial without ";" answers 1 (connect) instead of 3 (no carrier)
+//   --data-line          every dial that gets through answers 1 (connect), ";" or not, and the
+//                        modem goes into data mode: what it receives is data for the far end
+//                        (logged as "data <line>") until the escape: S12 fiftieths of a second
+//                        (default 50) without a byte, "+++" (S2), the same guard again; it
+//                        then logs "+++" and answers 0 in its command state, still off hook
+//   --hangup-after MS    the far end hangs up MS after each call got through: an unsolicited
+//                        3 (no carrier), the modem back on hook and out of data mode
+//   --no-carrier LIST    comma-separated numbers (tones too) that answer 3 (no carrier) when
+//                        dialed, the modem going on hook: the far end left during them
 //   --delay MS           extra delay before every answer
 //   --silent             never answer
 //   --silent-after N     answer the first N command lines, then nothing
@@ -31,8 +40,9 @@
 //                        such a line changes nothing
 //   --no-abort           do not abort a dial when a character arrives during it
 //   --exit-on-eof        exit when standard input reaches end of file
-// --speed divides the modem's own times (dialing, --delay, --ring) but not the MS of --pieces
-// and --ring-between: those say how the bytes reach the reader, in real milliseconds. Echo is
+// --speed divides the modem's own times (dialing, --delay, --ring, --hangup-after) but not the
+// MS of --pieces and --ring-between, nor the escape's guard time: those say how bytes travel,
+// in real milliseconds. Echo is
 // never cut into pieces; RING takes the framing, blank lines and pieces of any result.
 // SIGTERM and SIGINT end it cleanly.
 #include <pty.h>
@@ -69,6 +79,9 @@ struct Options {
     std::set<std::string> busy;
     bool noDialtone = false;
     bool connect = false;
+    bool dataLine = false;
+    double hangupAfterMs = -1;
+    std::set<std::string> noCarrier;
     double delayMs = 0;
     bool silent = false;
     long silentAfter = -1;
@@ -152,6 +165,12 @@ Options parseOptions(int argc, char** argv) {
             o.noDialtone = true;
         else if (a == "--connect")
             o.connect = true;
+        else if (a == "--data-line")
+            o.dataLine = true;
+        else if (a == "--hangup-after")
+            o.hangupAfterMs = toNumber(value(), "--hangup-after");
+        else if (a == "--no-carrier")
+            o.noCarrier = splitList(value());
         else if (a == "--delay")
             o.delayMs = toNumber(value(), "--delay");
         else if (a == "--silent")
@@ -220,6 +239,7 @@ ModemState defaultState(const Options& o) {
     m.s[7] = 50;
     m.s[8] = 2;
     m.s[11] = 95;
+    m.s[12] = 50;
     return m;
 }
 
@@ -229,6 +249,8 @@ struct Reply {
     int code = 0;
     double delayMs = 0;
     bool dial = false;
+    // The dial got through to the far end (a call is up once the reply is sent).
+    bool through = false;
 };
 
 const char* verboseWord(int code) {
@@ -294,6 +316,9 @@ public:
 private:
     double scaled(double ms) const { return ms / m_opt.speed; }
     void feed(unsigned char c);
+    void feedData(unsigned char c);
+    double guardMs() const { return m_state.s[12] * 20.0; }
+    void farEndHangsUp();
     void lineEnded();
     void logLine(const std::string& line);
     std::optional<Reply> execute(const std::string& line);
@@ -341,6 +366,13 @@ private:
     long m_lines = 0;
     bool m_lastWasCr = false;
     double m_hangupUntil = 0;
+    // Data mode: bytes are the far end's, only the escape is read.
+    bool m_dataMode = false;
+    std::string m_dataLine;
+    double m_lastByteMs = -1;
+    int m_plusCount = 0;
+    double m_escapeDue = -1;
+    double m_farEndHangupDue = -1;
 };
 
 bool Modem::answering() const {
@@ -354,7 +386,42 @@ void Modem::logLine(const std::string& line) {
     std::fflush(m_log);
 }
 
+// The escape is three escape characters with the guard time of silence before and after them
+// and less than the guard time between them; anything else is data.
+void Modem::feedData(unsigned char c) {
+    const double now = nowMs();
+    const double quiet = m_lastByteMs < 0 ? 1e18 : now - m_lastByteMs;
+    m_lastByteMs = now;
+    const bool plus = c == static_cast<unsigned char>(m_state.s[2]);
+    if (plus && m_escapeDue < 0 &&
+        ((m_plusCount == 0 && quiet >= guardMs()) || (m_plusCount > 0 && quiet < guardMs()))) {
+        if (++m_plusCount == 3) m_escapeDue = now + guardMs();
+        return;
+    }
+    // Not the escape after all: the held characters were data as well.
+    m_dataLine.append(static_cast<size_t>(m_plusCount), static_cast<char>(m_state.s[2]));
+    m_plusCount = 0;
+    m_escapeDue = -1;
+    if (c == '\r') {
+        logLine("data " + m_dataLine);
+        m_dataLine.clear();
+    } else if (c != '\n' && m_dataLine.size() < 1024) {
+        m_dataLine.push_back(static_cast<char>(c));
+    }
+}
+
+void Modem::farEndHangsUp() {
+    m_farEndHangupDue = -1;
+    if (!m_state.offHook) return;
+    m_state.offHook = false;
+    m_dataMode = false;
+    m_escapeDue = -1;
+    m_plusCount = 0;
+    if (answering()) sendCode(3);
+}
+
 void Modem::feed(unsigned char c) {
+    if (m_dataMode) return feedData(c);
     if (m_pending) {
         // A modem stops dialing at the first character it receives; the character is lost.
         if (m_pending->dial && m_opt.abortDial && c != '\n' && c != '\r') {
@@ -456,7 +523,11 @@ bool Modem::command(const std::string& up, size_t& i, Reply& r) {
     case 'L':
         return (v = param(3)) >= 0 && ((m_state.volume = v), true);
     case 'H':
-        return (v = param(1)) >= 0 && ((m_state.offHook = v == 1), true);
+        if ((v = param(1)) < 0) return false;
+        m_state.offHook = v == 1;
+        // The call is over: the far end has nobody left to hang up on.
+        if (v == 0) m_farEndHangupDue = -1;
+        return true;
     case 'P':
     case 'T':
         m_state.pulse = c == 'P';
@@ -540,12 +611,22 @@ bool Modem::dial(const std::string& up, size_t& i, Reply& r) {
     m_state.offHook = true;
     r.dial = true;
     r.delayMs += scaled(ms);
-    if (m_opt.noDialtone)
+    if (m_opt.noDialtone) {
         r.code = 6;
-    else if (m_opt.busy.count(number))
+    } else if (m_opt.busy.count(number)) {
         r.code = 7;
-    else if (!stay)
+    } else if (m_opt.noCarrier.count(number)) {
+        r.code = 3;
+        m_state.offHook = false;
+    } else if (m_opt.dataLine) {
+        r.code = 1;
+        r.through = true;
+    } else if (!stay) {
         r.code = m_opt.connect ? 1 : 3;
+        r.through = m_opt.connect;
+    } else {
+        r.through = true;
+    }
     // Commands after the ";" are ignored, the way the modem ends the line there.
     if (stay) i = up.size();
     return true;
@@ -629,6 +710,16 @@ void Modem::firePending() {
     Reply r = *m_pending;
     m_pending.reset();
     sendReply(r);
+    if (r.through && m_state.offHook) {
+        if (r.code == 1) {
+            m_dataMode = true;
+            m_lastByteMs = nowMs();
+            m_plusCount = 0;
+        }
+        if (m_opt.hangupAfterMs >= 0 && m_farEndHangupDue < 0)
+            m_farEndHangupDue = nowMs() + scaled(m_opt.hangupAfterMs);
+    }
+    // Bytes that came during the dial are data now.
     replayDeferred();
 }
 
@@ -678,6 +769,8 @@ int Modem::pollTimeout() const {
     consider(m_ringDue);
     consider(m_ringBetweenDue);
     if (m_hangupUntil > now) consider(m_hangupUntil);
+    consider(m_escapeDue);
+    consider(m_farEndHangupDue);
     if (due < 0) return -1;
     return static_cast<int>(std::ceil(std::max(0.0, due - now)));
 }
@@ -723,6 +816,14 @@ int Modem::run() {
             m_ringDue = -1;
             if (answering()) sendCode(2);
         }
+        if (m_escapeDue >= 0 && now >= m_escapeDue) {
+            m_escapeDue = -1;
+            m_plusCount = 0;
+            m_dataMode = false;
+            logLine("+++");
+            if (answering()) sendCode(0);
+        }
+        if (m_farEndHangupDue >= 0 && now >= m_farEndHangupDue) farEndHangsUp();
         sendPiece(now);
         ringWhileIdle(now);
         flushOutput();

@@ -524,6 +524,70 @@ inline QString checkDialFilterInput(const QByteArray& input) {
     return checkNumberFilter(command, table);
 }
 
+// ---- the gate ----
+
+// The first byte chooses the origin (bits 0-1: user, phone file, confirmed, phone file), the
+// hook (bit 2: off hook) and the command buffer (bits 3-7: 0 for the default of 40, else 8 a
+// step from 16); the rest is the command, read as Windows-1252.
+inline QString checkGateInput(const QByteArray& input) {
+    if (input.isEmpty()) return QString();
+    const uchar flags = uchar(input[0]);
+    const CommandOrigin origins[] = {CommandOrigin::User, CommandOrigin::PhoneFile,
+                                     CommandOrigin::Confirmed, CommandOrigin::PhoneFile};
+    const CommandOrigin origin = origins[flags & 3];
+    const bool offHook = flags & 4;
+    const int buffer = (flags >> 3) == 0 ? kDefaultCommandBuffer : 8 + (flags >> 3) * 8;
+    const QString command = fromWindows1252(input.mid(1));
+    using Kind = GateVerdict::Kind;
+    const GateVerdict v = CheckOutgoingCommand(command, origin, offHook, buffer);
+    const GateVerdict confirmed =
+        CheckOutgoingCommand(command, CommandOrigin::Confirmed, offHook, buffer);
+    const GateVerdict user = CheckOutgoingCommand(command, CommandOrigin::User, offHook, buffer);
+    if (v.kind == Kind::DataCall) return QStringLiteral("a data call without one");
+    if (user.kind != Kind::Pass && user.kind != Kind::OnHookDial)
+        return QStringLiteral("the user's command %1 refused").arg(command);
+    if (confirmed.kind == Kind::NotAllowed)
+        return QStringLiteral("a confirmed command is offered again: %1").arg(command);
+    if (!v.passes() && v.kind != Kind::DataCall && GateMessage(v, command, "f.svm").isEmpty())
+        return QStringLiteral("no message for a refusal of %1").arg(command);
+    if (v.offered() && confirmed.kind == Kind::Refused)
+        return QStringLiteral("%1 is offered but can never be sent").arg(command);
+    if (origin == CommandOrigin::User || !v.passes()) return QString();
+    // Passed from a phone file or confirmed: one printable line that fits the buffer.
+    for (const QChar c : command)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            return QStringLiteral("%1 passed with U+%2").arg(command).arg(c.unicode(), 4, 16);
+    if (command.size() + 1 > buffer)
+        return QStringLiteral("%1 passed, longer than %2").arg(command).arg(buffer);
+    const QByteArray line = ModemCommandLine(command);
+    if (line != "AT" + command.toLatin1() + ";\r\n")
+        return QStringLiteral("%1 passed and changed on the way out").arg(command);
+    const CommandCheck old = CheckModemCommand(command);
+    if (old.refusal == CommandRefusal::SecondCommandLine ||
+        old.refusal == CommandRefusal::EscapeSequence)
+        return QStringLiteral("%1 passed: %2").arg(command, old.refused);
+    if (!offHook && CommandDials(command))
+        return QStringLiteral("%1 passed and dials on hook").arg(command);
+    if (origin != CommandOrigin::PhoneFile) return QString();
+    // The allow list, read another way: only its characters, nothing that stores settings,
+    // and outside a dial no letter but S, L, M and X.
+    if (!old.ok()) return QStringLiteral("%1 passed: %2").arg(command, old.refused);
+    QString bare = command.toUpper();
+    bare.remove(u' ');
+    bool inDial = false;
+    for (const QChar c : std::as_const(bare)) {
+        const char b = char(c.unicode());
+        if (b == 'D')
+            inDial = true;
+        else if (b == ';')
+            inDial = false;
+        const bool ok = inDial ? std::strchr("0123456789*#ABCDWPT,@!-()./", b) != nullptr
+                               : std::strchr("0123456789SLMX=;", b) != nullptr;
+        if (!ok) return QStringLiteral("%1 passed with %2").arg(command, c);
+    }
+    return QString();
+}
+
 // ---- phone files ----
 
 // The field reader over the bytes, then the bytes as a phone file in dir through the three

@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <cstring>
+
 namespace testsupport {
 
 PrivatePulse::PrivatePulse() {
@@ -82,7 +84,20 @@ void PrivatePulse::stopRecording() {
     m_recorder.waitForFinished(5000);
 }
 
-QString PrivatePulse::decodeRecording(const QString& decoder) {
+QString PrivatePulse::pactl(const QStringList& arguments) const {
+    const QString program = QStandardPaths::findExecutable("pactl");
+    if (program.isEmpty()) return "pactl is not installed";
+    QProcess p;
+    p.setProcessEnvironment(m_env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, arguments);
+    if (!p.waitForFinished(5000)) return "pactl did not finish";
+    if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) return {};
+    const QString said = QString::fromLocal8Bit(p.readAll()).trimmed();
+    return said.isEmpty() ? QStringLiteral("pactl failed") : said;
+}
+
+void PrivatePulse::waitForTheTail() {
     const qint64 size = QFileInfo(recording()).size();
     QElapsedTimer clock;
     clock.start();
@@ -90,6 +105,20 @@ QString PrivatePulse::decodeRecording(const QString& decoder) {
     while (QFileInfo(recording()).size() <= size + 22050 * 2 / 5 && clock.elapsed() < 10000)
         QTest::qWait(20);
     stopRecording();
+}
+
+QList<qint16> PrivatePulse::finishRecording() {
+    waitForTheTail();
+    QFile file(recording());
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    QList<qint16> samples(bytes.size() / 2);
+    memcpy(samples.data(), bytes.constData(), size_t(samples.size()) * 2);
+    return samples;
+}
+
+QString PrivatePulse::decodeRecording(const QString& decoder) {
+    waitForTheTail();
     QProcess decode;
     decode.start(decoder, {"-q", "-a", "DTMF", "-t", "raw", recording()});
     if (!decode.waitForFinished(30000)) return QStringLiteral("<the decoder did not finish>");

@@ -2,6 +2,7 @@
 // A PulseAudio server of a test's own, on a socket in a temporary folder, so that neither the
 // machine's server nor its configuration takes part: one null sink whose monitor can be
 // recorded and decoded by an independent touch-tone decoder.
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -32,8 +33,17 @@ public:
     // monitor delivers the last samples a little after they were played), stops recording
     // and returns the touch tones that decoder (multimon-ng) hears in it.
     QString decodeRecording(const QString& decoder);
+    // The same wait, then the recording's samples (mono, 22050 Hz).
+    QList<qint16> finishRecording();
+
+    // The server's process, for tests that stop or end it under the program's feet.
+    qint64 serverPid() const { return m_server.processId(); }
+    // Runs pactl against this server; empty when it succeeded, else what it said.
+    QString pactl(const QStringList& arguments) const;
 
 private:
+    void waitForTheTail();
+
     QTemporaryDir m_dir;
     QProcessEnvironment m_env;
     QProcess m_server;

@@ -115,6 +115,7 @@ QStringList ScriptedModem::writtenLines() const {
 
 void ScriptedModem::clearWritten() {
     m_written.clear();
+    m_writes.clear();
     m_linesWhileBusy = 0;
 }
 
@@ -162,9 +163,22 @@ void ScriptedModem::shut() {
     m_pendingChunks = 0;
 }
 
+CommError ScriptedModem::setDataTerminalReady(bool on) {
+    if (!m_open) return CommError::PortNotOpen;
+    if (on != m_dtr) m_dtrChanges.append(on);
+    m_dtr = on;
+    return CommError::None;
+}
+
 CommError ScriptedModem::output(const QByteArray& data) {
     if (!m_open) return CommError::PortNotOpen;
     m_written += data;
+    m_writes.append({m_clock ? m_clock->nowMs() : -1, data});
+    // The escape has no line end: the modem knows it by itself, between its guard times.
+    if (data == "+++" && m_line.isEmpty()) {
+        lineReceived(QStringLiteral("+++"));
+        return CommError::None;
+    }
     const quint64 generation = m_generation;
     for (char c : data) {
         if (!m_open || generation != m_generation) break;

@@ -70,6 +70,15 @@ public:
     void vanish();
 
     QByteArray written() const { return m_written; }
+    // Each output() with the clock's time (-1 without a clock).
+    struct Write {
+        qint64 ms;
+        QByteArray bytes;
+    };
+    QList<Write> writes() const { return m_writes; }
+    // Every change of DTR, in order: false for each drop, true for each raise.
+    QList<bool> dtrChanges() const { return m_dtrChanges; }
+    bool dataTerminalReady() const { return m_dtr; }
     // The written bytes cut at CR and LF, empty pieces left out.
     QStringList writtenLines() const;
     void clearWritten();
@@ -89,6 +98,7 @@ public:
     CommError setPortOpen(bool open) override;
     bool portOpen() const override { return m_open; }
     CommError output(const QByteArray& data) override;
+    CommError setDataTerminalReady(bool on) override;
     int inBufferCount() const override { return m_open ? int(m_input.size()) : 0; }
     QByteArray input(CommError* error = nullptr) override;
     CommEventCode commEvent() const override { return m_commEvent; }
@@ -113,6 +123,9 @@ private:
     QString m_lastReason;
 
     QByteArray m_written;
+    QList<bool> m_dtrChanges;
+    QList<Write> m_writes;
+    bool m_dtr = true;
     QByteArray m_line;
     QByteArray m_input;
     bool m_lastWasCr = false;
