@@ -61,6 +61,7 @@ private slots:
     void runningCopy();
     void inACallANewDialerOpens();
     void desktopHandsTheLinkToTheRunningCopy();
+    void folderWithoutPhoneFiles();
 };
 
 void TestLinkOpen::atStartUp_data() {
@@ -210,9 +211,9 @@ void TestLinkOpen::inACallANewDialerOpens() {
 }
 
 // The package's menu entry makes the program the handler of tel: links, and xdg-open then
-// starts a second copy that hands the link to the running one and ends. The running copy here
-// is a guard of the program's own name in a runtime folder of the test's, so that the real
-// program finds it.
+// starts a second copy (the real program) that hands the link to the running one and ends.
+// The running copy is the harness's main window under the program's own guard name, in a
+// runtime folder of the test's, so that the real program finds it.
 void TestLinkOpen::desktopHandsTheLinkToTheRunningCopy() {
     const QString xdgOpen = QStandardPaths::findExecutable("xdg-open");
     const QString xdgMime = QStandardPaths::findExecutable("xdg-mime");
@@ -260,19 +261,42 @@ void TestLinkOpen::desktopHandsTheLinkToTheRunningCopy() {
     QCOMPARE(run(xdgMime, {"query", "default", "x-scheme-handler/callto"}),
              QStringLiteral("callnest.desktop"));
 
+    Harness h;
+    writeFolder(h);
+    LocalInstanceGuard running(LocalInstanceGuard::serverNameFor(AppTitle));
+    h.platform().instance = &running;
     const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    LocalInstanceGuard running(LocalInstanceGuard::serverNameFor(AppTitle));
-    running.listen();
+    fmCalNst* m = h.start();
     qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    QVERIFY(m);
     QVERIFY(running.isListening());
+    fmPhone* dialer = m->dialerWindows()[0];
+    QVERIFY(dialer);
     QSignalSpy links(&running, &InstanceGuard::linkRequested);
-    QSignalSpy files(&running, &InstanceGuard::openRequested);
 
     QCOMPARE(run(xdgOpen, {"tel:+1-555-0101"}), QString());
     QTRY_COMPARE(links.size(), 1);
     QCOMPARE(links[0][0].toString(), QStringLiteral("tel:+1-555-0101"));
-    QCOMPARE(files.size(), 0);
+    QCOMPARE(dialer->cbService->currentText(), QStringLiteral("Clinic"));
+    QCOMPARE(m->dialerWindows().size(), 1);
+    QCOMPARE(dialLines(h), QStringList());
+    QVERIFY(!m->line().isOffHook());
+    h.stop();
+}
+
+// Nothing to match: the number still waits in the dialer, after the folder's usual message.
+void TestLinkOpen::folderWithoutPhoneFiles() {
+    Harness h;
+    fmCalNst* m = h.start("tel:+1-555-0101");
+    QVERIFY(m);
+    testsupport::drainEvents();
+    QCOMPARE(messages(h), QStringList{"No Callnest files exist in the current directory"});
+    QCOMPARE(m->dialerWindows().size(), 1);
+    fmPhone* dialer = m->dialerWindows()[0];
+    QVERIFY(dialer);
+    QCOMPARE(dialer->txNumber->text(), QStringLiteral("+1-555-0101"));
+    QCOMPARE(dialLines(h), QStringList());
 }
 
 QTEST_MAIN(TestLinkOpen)
