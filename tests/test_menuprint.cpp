@@ -31,6 +31,8 @@ const QList<PhoneEntry> BankMenu{
     {2, "Previous menu", "9", 1, 0, 14},
     {1, "Transfer between accounts", "2", 0, 0, 34},
     {0, "Speak to a representative", "0", 0, 0, 24},
+    // Ligatures would turn "ffi" into one sign that neither search nor copying can read.
+    {0, "Office hours, first floor", "3", 0, 0, 25},
     {0, "Goodbye", "#", 0, 1, 50},
 };
 
