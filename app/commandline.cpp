@@ -205,6 +205,10 @@ int HandleCommandLine(const QStringList& args, QString* fileArgument, QString* o
         const QString file = files.isEmpty() ? QString() : localFileOf(files.first());
         // A link names no file and stays as it is; the window reads it (app/linkopen.h).
         *fileArgument = file.isEmpty() || IsPhoneLink(file) ? file : enterFolderOf(file);
+        // A file whose bare name reads like a link ("./tel:x.svm") keeps a folder part, so
+        // that it stays a file.
+        if (!IsPhoneLink(file) && IsPhoneLink(*fileArgument))
+            fileArgument->prepend(QStringLiteral("./"));
     }
     return -1;
 }

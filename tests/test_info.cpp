@@ -568,6 +568,9 @@ void TestInfo::commandLineEntersFolderOfFile() {
     QCOMPARE(fileArgument, QStringLiteral("my bank.svm"));
     QCOMPARE(QFileInfo(QDir::currentPath()).canonicalFilePath(),
              QFileInfo(phones).canonicalFilePath());
+    // A file named like a link stays a file.
+    QCOMPARE(HandleCommandLine({"callnest", phones + "/tel:5550101.svm"}, &fileArgument), -1);
+    QCOMPARE(fileArgument, QStringLiteral("./tel:5550101.svm"));
     QDir::setCurrent(before);
 }
 

@@ -62,6 +62,7 @@ private slots:
     void inACallANewDialerOpens();
     void desktopHandsTheLinkToTheRunningCopy();
     void folderWithoutPhoneFiles();
+    void fileNamedLikeALink();
 };
 
 void TestLinkOpen::atStartUp_data() {
@@ -297,6 +298,18 @@ void TestLinkOpen::folderWithoutPhoneFiles() {
     QVERIFY(dialer);
     QCOMPARE(dialer->txNumber->text(), QStringLiteral("+1-555-0101"));
     QCOMPARE(dialLines(h), QStringList());
+}
+
+// The command line gives such a file with a folder part (app/commandline.h): it opens as a file.
+void TestLinkOpen::fileNamedLikeALink() {
+    Harness h;
+    h.writeFile("tel:5550101.svm",
+                testsupport::phoneFile("Odd Name", "555-0199", {{0, "Main menu", "1"}}));
+    fmCalNst* m = h.start("./tel:5550101.svm");
+    QVERIFY(m);
+    testsupport::drainEvents();
+    QVERIFY2(messages(h).isEmpty(), qPrintable(messages(h).join('\n')));
+    QCOMPARE(m->dialerWindows()[0]->cbService->currentText(), QStringLiteral("Odd Name"));
 }
 
 QTEST_MAIN(TestLinkOpen)
