@@ -1,6 +1,7 @@
 #pragma once
 // For the start-up benchmark: prints "shown" on standard output once the watched window has
-// been painted for the first time. The program installs it only when CALLNEST_REPORT_SHOWN is
+// been painted for the first time, and "listed" once the first dialer's list, which follows
+// that paint, is in (ReportListed). The program installs it only when CALLNEST_REPORT_SHOWN is
 // set; the benchmark's floor window uses it the same way.
 //
 // "Painted" means the paint is over: the report is posted when the first paint event arrives
@@ -33,3 +34,8 @@ public:
 private:
     bool m_reported = false;
 };
+
+inline void ReportListed() {
+    std::printf("listed\n");
+    std::fflush(stdout);
+}

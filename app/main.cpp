@@ -23,9 +23,9 @@ int main(int argc, char** argv) {
     InstallProgramSignals();
     // --help, --version and --print-data-files answer before any window system is touched.
     if (const int code = HandleInfoOptions(argc, argv); code >= 0) return code;
-    // Started with no file, the program shows the phone files of the current folder; they are
-    // read from now on, while the application and its windows are built, and the pictures once
-    // the application exists.
+    // Started with no file, the program shows the phone files of the current folder: the
+    // first dialer has them read beside its first paint and fills its list once they are in.
+    // The pictures are decoded while the windows are built.
     StartupReadAhead startup(argc == 1 ? QStringLiteral("*.svm") : QString());
     QApplication app(argc, argv);
     startup.applicationReady();
@@ -62,8 +62,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (qEnvironmentVariableIsSet("CALLNEST_REPORT_SHOWN") &&
-        !mainWindow.dialerWindows().isEmpty() && mainWindow.dialerWindows()[0])
+        !mainWindow.dialerWindows().isEmpty() && mainWindow.dialerWindows()[0]) {
         mainWindow.dialerWindows()[0]->installEventFilter(new FirstPaintReport(&mainWindow));
+        QObject::connect(mainWindow.dialerWindows()[0], &fmPhone::servicesListed, &mainWindow,
+                         ReportListed);
+    }
     mainWindow.show();
     mainWindow.activateWindow();
     app.setQuitOnLastWindowClosed(false);

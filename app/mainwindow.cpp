@@ -468,6 +468,14 @@ std::optional<ServiceFolderRead> fmCalNst::takeFolderReadAhead(const QString& pa
     return m_startup ? m_startup->takeFolder(pattern) : std::nullopt;
 }
 
+bool fmCalNst::folderReadAheadFor(const QString& pattern) const {
+    return m_startup && m_startup->canReadFolder(pattern);
+}
+
+bool fmCalNst::whenFolderReadAhead(const QString& pattern, std::function<void()> ready) {
+    return m_startup && m_startup->whenFolderRead(pattern, std::move(ready));
+}
+
 std::optional<DecodedBitmap> fmCalNst::takeReadAheadBitmap(const QString& path) {
     return m_startup ? m_startup->takeBitmap(path) : std::nullopt;
 }

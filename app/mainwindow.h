@@ -56,7 +56,7 @@ class fmCalNst : public QMainWindow, public MainFrame {
     Q_OBJECT
 public:
     // commandLine: the one optional argument (a phone file name or pattern). startup: what
-    // start-up began reading before the windows were built (not owned); without it the
+    // start-up reads on threads of its own for the first windows (not owned); without it the
     // windows read everything themselves.
     fmCalNst(const Platform& platform, const QString& commandLine = QString(),
              StartupReadAhead* startup = nullptr, QWidget* parent = nullptr);
@@ -89,6 +89,8 @@ public:
     QString fileToOpen() const override { return m_fileToOpen; }
     void setFileToOpen(const QString& name) override { m_fileToOpen = name; }
     std::optional<ServiceFolderRead> takeFolderReadAhead(const QString& pattern) override;
+    bool folderReadAheadFor(const QString& pattern) const override;
+    bool whenFolderReadAhead(const QString& pattern, std::function<void()> ready) override;
     std::optional<DecodedBitmap> takeReadAheadBitmap(const QString& path) override;
     int rowsPerColumn() const override { return m_rowsPerColumn; }
     bool alwaysOnTop() const override { return m_alwaysOnTop; }

@@ -17,6 +17,7 @@
 #include "shell/pictures.h"
 #include "dialer/dialfilter.h"
 #include "phonefile/showntext.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/keytyper.h"
 #include "platform/screeninfo.h"
@@ -35,10 +36,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 using namespace phonedesign;
 
@@ -109,45 +112,147 @@ void fmPhone::Form_Load() {
     main()->ShowDialerToolbar(true);
 
     // Each procedure's problems are shown as soon as it returns, in the order they arose.
-    // The first dialer of a start-up takes the folder read while the windows were built.
-    std::optional<ServiceFolderRead> ahead;
-    const auto list = [this, &ahead](const QString& pattern) {
-        PhoneFileProblems problems;
-        ahead = main()->takeFolderReadAhead(pattern);
-        const int count = ahead ? ListPhoneFiles(*ahead, headers, &problems)
-                                : ListPhoneFiles(pattern, headers, &problems);
-        main()->showProblems(problems);
-        return count;
-    };
-    auto takeFiles = [this, &ahead] {
-        ComboBoxTarget target(cbService);
-        PhoneFileProblems problems;
-        if (ahead)
-            ReadServiceHeaders(*ahead, target, headers, 0, &problems);
-        else
-            ReadServiceHeaders(target, headers, 0, &problems);
-        main()->showProblems(problems);
-        main()->dialerLoaded(tag);
-        // The search covers the folder the services were listed from.
-        searchPanel->setFolder(QDir::currentPath());
-    };
     if (main()->fileToOpen().isEmpty()) {
         show();
         const QString answer = main()->AskFileName(FileDialogKind::Open);
-        if (list(answer) > 0)
-            takeFiles();
+        if (listFiles(answer) > 0)
+            takeFiles(0);
         else
             main()->setDialerLoadFailed(true);
-    } else if (list(main()->fileToOpen()) > 0) {
-        takeFiles();
+    } else if (listLater(main()->fileToOpen())) {
+        // The window is there, its list follows: the slot is taken from now on.
+        main()->dialerLoaded(tag);
+    } else if (listFiles(main()->fileToOpen()) > 0) {
+        takeFiles(0);
     } else {
-        show();
-        main()->setFileToOpen(main()->AskFileName(FileDialogKind::Open));
-        const bool listed = list(main()->fileToOpen()) > 0;
-        if (listed) takeFiles();
-        mnuCurrent->setEnabled(listed);
+        askForFiles();
     }
     main()->line().initialise();
+}
+
+int fmPhone::listFiles(const QString& pattern) {
+    PhoneFileProblems problems;
+    m_readAhead = main()->takeFolderReadAhead(pattern);
+    const int count = m_readAhead ? ListPhoneFiles(*m_readAhead, headers, &problems)
+                                  : ListPhoneFiles(pattern, headers, &problems);
+    main()->showProblems(problems);
+    return count;
+}
+
+void fmPhone::takeFiles(int selectIndex) {
+    ComboBoxTarget target(cbService);
+    PhoneFileProblems problems;
+    if (m_readAhead)
+        ReadServiceHeaders(*m_readAhead, target, headers, selectIndex, &problems);
+    else
+        ReadServiceHeaders(target, headers, selectIndex, &problems);
+    m_readAhead.reset();
+    main()->showProblems(problems);
+    main()->dialerLoaded(tag);
+    // The search covers the folder the services were listed from.
+    searchPanel->setFolder(QDir::currentPath());
+}
+
+// Nothing to show in the file or pattern given: the user picks a file.
+void fmPhone::askForFiles() {
+    show();
+    main()->setFileToOpen(main()->AskFileName(FileDialogKind::Open));
+    const bool listed = listFiles(main()->fileToOpen()) > 0;
+    if (listed) takeFiles(0);
+    mnuCurrent->setEnabled(listed);
+}
+
+// A folder of ten thousand phone files takes several times as long to read as the window takes
+// to appear, and its threads would slow the window down, so the window is drawn first: the
+// folder is read once the first paint is over, and the list fills in when it has been read. A
+// window that is not painted (minimised at start-up) has it read a moment later.
+bool fmPhone::listLater(const QString& pattern) {
+    if (!main()->folderReadAheadFor(pattern)) return false;
+    m_laterPattern = pattern;
+    installEventFilter(this);
+    Clock* clock = main()->platform().clock;
+    m_laterTimer = (clock ? *clock : SystemClock()).createTimer();
+    connect(m_laterTimer.get(), &ClockTimer::timeout, this, &fmPhone::readLater);
+    m_laterTimer->start(std::chrono::milliseconds(UnpaintedListDelayMs));
+    return true;
+}
+
+void fmPhone::readLater() {
+    if (m_laterPattern.isEmpty() || m_laterStarted) return;
+    m_laterStarted = true;
+    m_laterTimer.reset();
+    removeEventFilter(this);
+    const QPointer<fmPhone> self(this);
+    // Taken by another window meanwhile: this one reads the folder itself, now.
+    if (!main()->whenFolderReadAhead(m_laterPattern, [self] {
+            if (self) self->fillLater();
+        }))
+        fillLater();
+}
+
+bool fmPhone::servicesPending() const {
+    return !m_laterPattern.isEmpty();
+}
+
+// Whatever the user did while the folder was read stays as it was: a number typed in the box,
+// a service chosen (Go Straight, a search result, a file handed over) with the place in its
+// menu. Only with nothing chosen does the first service come up, as on a start-up that read
+// the folder first.
+void fmPhone::fillLater() {
+    if (m_laterPattern.isEmpty()) return;
+    const QString pattern = std::exchange(m_laterPattern, QString());
+
+    const bool typed = txNumber->isModified();
+    const QString typedText = txNumber->text();
+    struct Chosen {
+        QString text;
+        ServiceHeader header;
+    };
+    QVector<Chosen> chosen;
+    int chosenRow = -1;
+    for (int row = 0; row < cbService->count(); ++row) {
+        bool ok = false;
+        const int index = cbService->itemData(row).toInt(&ok);
+        if (!ok || index < 0 || index >= headers.size()) continue;
+        if (row == cbService->currentIndex()) chosenRow = int(chosen.size());
+        chosen.append({cbService->itemText(row), headers[index]});
+    }
+    {
+        const QSignalBlocker blocker(cbService);
+        cbService->clear();
+    }
+
+    const int count = listFiles(pattern);
+    if (count > 0)
+        takeFiles(chosen.isEmpty() ? 0 : -1);
+    else
+        m_readAhead.reset();
+    // The services chosen before join the folder's list, each once; the one shown stays shown
+    // without being read again.
+    int current = -1;
+    for (int i = 0; i < chosen.size(); ++i) {
+        int index = -1;
+        for (int h = 0; h < headers.size() && index < 0; ++h)
+            if (headers[h].FileName == chosen[i].header.FileName) index = h;
+        if (index < 0) {
+            headers.append(chosen[i].header);
+            index = int(headers.size()) - 1;
+        }
+        const QSignalBlocker blocker(cbService);
+        if (cbService->findData(index) < 0) cbService->addItem(chosen[i].text, index);
+        if (i == chosenRow) current = index;
+    }
+    if (current >= 0) {
+        const QSignalBlocker blocker(cbService);
+        cbService->setCurrentIndex(cbService->findData(current));
+        currentHeader = current;
+    }
+    if (typed) {
+        txNumber->setText(typedText);
+        txNumber->setModified(true);
+    }
+    if (count <= 0 && chosen.isEmpty()) askForFiles();
+    emit servicesListed();
 }
 
 void fmPhone::Form_Activate() {
@@ -512,6 +617,12 @@ void fmPhone::AlwaysOnTop() {
 // ---- events of the controls ----
 
 bool fmPhone::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == this) {
+        // The first paint with the list still to come: its folder is read once it is over.
+        if (e->type() == QEvent::Paint && !m_laterStarted)
+            QMetaObject::invokeMethod(this, &fmPhone::readLater, Qt::QueuedConnection);
+        return ChildForm::eventFilter(watched, e);
+    }
     if (watched == txNumber) {
         if (e->type() == QEvent::FocusIn) txNumber_GotFocus();
         if (e->type() == QEvent::FocusOut) {

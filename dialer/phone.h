@@ -11,11 +11,15 @@
 #include "shell/childform.h"
 #include "dialer/convert.h"
 #include "phonefile/phonefile.h"
+#include "platform/clock.h"
 #include "platform/picturestrip.h"
 
 #include <QPixmap>
 #include <QPointer>
 #include <QVector>
+
+#include <memory>
+#include <optional>
 
 class QLineEdit;
 class QMenu;
@@ -162,12 +166,31 @@ public:
     QAction* mnuRedial = nullptr;
     QAction* mnuCallLog = nullptr;
 
+    // The services of the start-up folder are still to come (the window was shown first).
+    bool servicesPending() const;
+    // How long a window that is never painted (minimised) waits before its folder is read.
+    static constexpr int UnpaintedListDelayMs = 500;
+
+signals:
+    // The list that came after the window's first paint is in.
+    void servicesListed();
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // The first dialer's list: files matching pattern, read now or taken as read ahead; then
+    // their items, the one at selectIndex chosen (-1: none).
+    int listFiles(const QString& pattern);
+    void takeFiles(int selectIndex);
+    void askForFiles();
+    // The list of pattern filled after the window's first paint, when the folder is being
+    // read ahead; false when it is not.
+    bool listLater(const QString& pattern);
+    void readLater();
+    void fillLater();
     void createControls();
     void createNumberBox();
     void createKeypad();
@@ -220,4 +243,10 @@ private:
     bool m_numberFromFile = false;
     // The keypad is adding the user's own key to the box.
     bool m_keypadTyping = false;
+    // The list that follows the first paint: its pattern until it is in, and whether its
+    // folder is being read.
+    std::optional<ServiceFolderRead> m_readAhead;
+    QString m_laterPattern;
+    bool m_laterStarted = false;
+    std::unique_ptr<ClockTimer> m_laterTimer;
 };

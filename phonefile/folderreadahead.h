@@ -1,7 +1,7 @@
 #pragma once
-// The start-up folder read on a thread of its own while the windows are being built: listing
-// and reading a thousand phone files takes as long as building the windows, and the first
-// dialer needs both.
+// The start-up folder read on a thread of its own once the first dialer has been painted:
+// listing and reading ten thousand phone files takes several times as long as building and
+// drawing the windows, so the window is shown first and its list filled once they are read.
 #include "phonefile/phonefile.h"
 
 #include <functional>
@@ -32,6 +32,9 @@ public:
     std::optional<ServiceFolderRead> take(const QString& pattern);
     // Until the thread, with its jobs, is done.
     void wait();
+    // Whether take can still hand a reading over: a thread reads, or has read, and nothing
+    // took it yet. False at once where no thread could be had.
+    bool available() const { return !m_taken; }
 
 private:
     std::promise<void> m_readDone;

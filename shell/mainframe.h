@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <Qt>
 
@@ -80,6 +81,12 @@ public:
     // The folder read ahead at start-up, handed over once if it is of pattern in the current
     // folder; otherwise nothing and the dialer reads the files itself.
     virtual std::optional<ServiceFolderRead> takeFolderReadAhead(const QString& pattern) = 0;
+    // The first dialer of a start-up: whether the folder of pattern can be read away from the
+    // window thread; whenFolderReadAhead starts that reading and returns at once, ready runs
+    // on the window thread once it is read, and takeFolderReadAhead then hands it over without
+    // waiting. False: nothing is read ahead for pattern, and the dialer reads the files itself.
+    virtual bool folderReadAheadFor(const QString& pattern) const = 0;
+    virtual bool whenFolderReadAhead(const QString& pattern, std::function<void()> ready) = 0;
     // The button strip read ahead at start-up with that folder, if it is the file at path;
     // otherwise nothing and the dialer reads it itself. Only the first asking can get it.
     virtual std::optional<DecodedBitmap> takeReadAheadBitmap(const QString& path) = 0;

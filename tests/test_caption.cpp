@@ -3,6 +3,7 @@
 // every caption it hands the window system, which no test on the offscreen platform sees.
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -71,26 +72,44 @@ void TestCaption::mainWindowCaption() {
     program.start(qEnvironmentVariable("CALLNEST_BIN"), QStringList());
     QVERIFY(program.waitForStarted(5000));
 
-    const QByteArray windows = runClient(
-        QStringLiteral("xdotool"),
-        {"search", "--sync", "--onlyvisible", "--pid", QString::number(program.processId())},
-        environment);
+    // The names of the program's windows as the server has them, mapped or not: without a
+    // window manager the main window is unmapped while the port's message box is up.
+    const QString pid = QString::number(program.processId());
+    const auto windowNames = [&] {
+        QStringList names;
+        const QByteArray windows = runClient(QStringLiteral("xdotool"),
+                                             {"search", "--pid", pid, "--name", ""}, environment);
+        for (const QByteArray& window : windows.split('\n'))
+            if (!window.isEmpty())
+                names << QString::fromUtf8(runClient(QStringLiteral("xdotool"),
+                                                     {"getwindowname", QString::fromLatin1(window)},
+                                                     environment))
+                             .trimmed();
+        // The toolkit's own hidden windows ("Qt Selection Owner for callnest") are no caption.
+        names.removeIf([](const QString& name) {
+            return name.isEmpty() || name.startsWith(QLatin1String("Qt "));
+        });
+        return names;
+    };
+    // A loaded machine or a sanitizer build may take many seconds to its first window.
     QStringList names;
-    for (const QByteArray& window : windows.split('\n'))
-        if (!window.isEmpty())
-            names << QString::fromUtf8(runClient(QStringLiteral("xdotool"),
-                                                 {"getwindowname", QString::fromLatin1(window)},
-                                                 environment))
-                         .trimmed();
+    QElapsedTimer waited;
+    waited.start();
+    while (!names.contains(QStringLiteral("Callnest")) &&
+           !names.contains(QStringLiteral("Callnest — Call Nest")) && waited.elapsed() < 90000) {
+        QTest::qWait(200);
+        names = windowNames();
+    }
     program.kill();
     program.waitForFinished(5000);
     server.kill();
     server.waitForFinished(5000);
 
     QVERIFY2(names.contains(QStringLiteral("Callnest")), qPrintable(names.join(u'|')));
-    // A message box (the port of a machine without a modem) keeps its own title too.
+    // No window has the application's name glued on; a message box (the port of a machine
+    // without a modem) keeps its own title.
     for (const QString& name : names)
-        QVERIFY2(name == u"Callnest" || name == u"Call Nest", qPrintable(name));
+        QVERIFY2(!name.endsWith(QStringLiteral(" — Call Nest")), qPrintable(name));
 }
 
 QTEST_GUILESS_MAIN(TestCaption)

@@ -1,14 +1,21 @@
-// What start-up reads on its own thread while the windows are built is what the windows would
-// have read themselves: the same pictures, the strip of the service shown first, the same
-// failure when that strip is damaged, and only ever for the file asked for.
+// What start-up reads on its own threads is what the windows would have read themselves: the
+// same pictures, the strip of the service shown first, the same failure when that strip is
+// damaged, and only ever for the file asked for. The folder is read once the first dialer asks
+// for it, and its list fills in after the window's first paint without undoing anything the
+// user did in the meantime.
 #include "app/mainwindow.h"
 #include "app/startupreadahead.h"
 #include "dialer/entrygrid.h"
 #include "dialer/phone.h"
+#include "dialer/search.h"
 #include "platform/picturestrip.h"
+#include "support/manualclock.h"
+#include "support/scripteddialogs.h"
 #include "support/testsupport.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QtTest>
 
 using namespace testsupport;
@@ -23,6 +30,45 @@ QByteArray oneEntryFile(const char* service, const char* buttonFile) {
 QImage asImage(const QPixmap& p) {
     return p.toImage().convertToFormat(QImage::Format_ARGB32);
 }
+
+// Three services; Beta's balance is one menu down.
+void writeThreeServices(Harness& h) {
+    h.copyFromSource(QStringLiteral("resources/data/standard.abc"));
+    h.writeFile(QStringLiteral("a.svm"), oneEntryFile("Alpha", ""));
+    h.writeFile(QStringLiteral("b.svm"),
+                phoneFile(QStringLiteral("Beta"), QStringLiteral("555-0200"),
+                          {{0, QStringLiteral("Accounts"), QString()},
+                           {1, QStringLiteral("Balance"), QStringLiteral("1")},
+                           {1, QStringLiteral("Transfers"), QStringLiteral("2")}},
+                          QStringLiteral("standard.abc"), QString()));
+    h.writeFile(QStringLiteral("c.svm"), oneEntryFile("Gamma", ""));
+}
+
+QStringList itemTexts(const QComboBox* box) {
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts << box->itemText(i);
+    return texts;
+}
+
+// A dialer that is not painted has its folder read a moment after it loaded; the test moves the
+// clock on until the reading, on its own thread, has ended and the list is in.
+bool listedAsTimePasses(Harness& h, const fmPhone* dialer) {
+    h.clock().advance(fmPhone::UnpaintedListDelayMs);
+    return !dialer->servicesPending();
+}
+
+// What the first dialer's list held when the dialer's first paint came.
+class FirstDialerPaint : public QObject {
+public:
+    int itemsAtPaint = -1;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Paint && itemsAtPaint < 0)
+            if (auto* dialer = qobject_cast<fmPhone*>(watched))
+                itemsAtPaint = dialer->cbService->count();
+        return false;
+    }
+};
 } // namespace
 
 class TestStartupReadAhead : public QObject {
@@ -34,6 +80,13 @@ private slots:
     void damagedStripSaysWhatLoadingSays();
     void dialerShowsTheStripReadAhead();
     void endsWithoutTheApplication();
+    void readsTheFolderWhenAsked();
+    void listFillsAfterTheFirstPaint();
+    void choicesMadeBeforeTheListStay_data();
+    void choicesMadeBeforeTheListStay();
+    void commandLineFileOpensAtOnce();
+    void emptyFolderAsksForAFile();
+    void dialerClosedBeforeItsList();
 };
 
 void TestStartupReadAhead::picturesAreTheLoadedOnes() {
@@ -122,6 +175,7 @@ void TestStartupReadAhead::dialerShowsTheStripReadAhead() {
     QVERIFY(main);
     fmPhone* dialer = main->dialerWindows().value(0);
     QVERIFY(dialer);
+    QTRY_VERIFY(!dialer->servicesPending());
     // Handed over: nothing is left for the path.
     QVERIFY(!ahead.takeBitmap(QDir::current().filePath(QStringLiteral("buttons.bmp"))));
     PictureStrip strip;
@@ -131,8 +185,8 @@ void TestStartupReadAhead::dialerShowsTheStripReadAhead() {
     QCOMPARE(asImage(dialer->grid->item(0).picture), asImage(strip.graphicCell(0)));
 }
 
-// The folder is read before the application object exists; a program that ends before it
-// does (a bad command line) decodes nothing and does not wait for it.
+// A program that ends before the application object exists (a bad command line) decodes
+// nothing and does not wait for it.
 void TestStartupReadAhead::endsWithoutTheApplication() {
     Harness h;
     h.copyFromSource(QStringLiteral("resources/data/buttons.bmp"));
@@ -143,6 +197,184 @@ void TestStartupReadAhead::endsWithoutTheApplication() {
     QCOMPARE(read->count, 1);
     QVERIFY(!ahead.takeBitmap(QDir::current().filePath(QStringLiteral("buttons.bmp"))));
     ahead.finish(); // returns: the strip's job gives up
+}
+
+// Nothing is read as the program starts: the folder read is the one current when the first
+// dialer asks.
+void TestStartupReadAhead::readsTheFolderWhenAsked() {
+    Harness h;
+    StartupReadAhead ahead(QStringLiteral("*.svm"));
+    QVERIFY(QDir().mkdir(QStringLiteral("later")));
+    QVERIFY(QDir::setCurrent(h.path(QStringLiteral("later"))));
+    const auto back = qScopeGuard([&h] { QDir::setCurrent(h.dir()); });
+    h.writeFile(QStringLiteral("later/a.svm"), oneEntryFile("Alpha", ""));
+    ahead.applicationReady();
+    const std::optional<ServiceFolderRead> read = ahead.takeFolder(QStringLiteral("*.svm"));
+    QVERIFY(read);
+    QCOMPARE(read->count, 1);
+    QCOMPARE(read->folder, h.path(QStringLiteral("later")));
+    // Another pattern does not take it from the one it is for.
+    StartupReadAhead again(QStringLiteral("*.svm"));
+    again.applicationReady();
+    QVERIFY(!again.takeFolder(QStringLiteral("a.svm")));
+    QVERIFY(again.takeFolder(QStringLiteral("*.svm")));
+}
+
+// The window is painted first, with its list still empty; the list follows, with the first
+// service chosen and loaded as a start-up that waited for the folder chose it.
+void TestStartupReadAhead::listFillsAfterTheFirstPaint() {
+    Harness h;
+    writeThreeServices(h);
+    FirstDialerPaint paint;
+    qApp->installEventFilter(&paint);
+    const auto unwatch = qScopeGuard([&paint] { qApp->removeEventFilter(&paint); });
+    StartupReadAhead ahead(QStringLiteral("*.svm"));
+    ahead.applicationReady();
+    fmCalNst* main = h.start(QString(), &ahead);
+    QVERIFY(main);
+    QPointer<fmPhone> dialer = main->dialerWindows().value(0);
+    QVERIFY(dialer);
+    QTRY_VERIFY(paint.itemsAtPaint >= 0);
+    QCOMPARE(paint.itemsAtPaint, 0);
+    QTRY_VERIFY(!dialer->servicesPending());
+    QCOMPARE(
+        itemTexts(dialer->cbService),
+        QStringList({QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")}));
+    QCOMPARE(dialer->cbService->currentIndex(), 0);
+    QCOMPARE(dialer->windowTitle(), QStringLiteral("a.svm"));
+    QCOMPARE(dialer->txNumber->text(), main->dialPrefix() + QStringLiteral("555-0100"));
+    QCOMPARE(dialer->grid->count(), 1);
+    // The dialer's slot was taken while its list was coming: a second dialer gets another.
+    QCOMPARE(main->FindFreeDialerSlot(), 1);
+    // Choosing from the list works as always.
+    dialer->cbService->setCurrentIndex(2);
+    QCOMPARE(dialer->windowTitle(), QStringLiteral("c.svm"));
+}
+
+void TestStartupReadAhead::choicesMadeBeforeTheListStay_data() {
+    QTest::addColumn<bool>("choose"); // Beta's balance shown from a search result
+    QTest::addColumn<bool>("type");   // a number typed in the box
+    QTest::newRow("a service chosen") << true << false;
+    QTest::newRow("a number typed") << false << true;
+    QTest::newRow("both") << true << true;
+}
+
+// Before its list is in, a user can already reach a service (a search result, Go Straight, a
+// file handed over by a second start) and type a number. The list that comes after keeps
+// both: the service stays chosen at the menu it shows, listed once, and the number stays.
+void TestStartupReadAhead::choicesMadeBeforeTheListStay() {
+    QFETCH(bool, choose);
+    QFETCH(bool, type);
+    Harness h;
+    writeThreeServices(h);
+    StartupReadAhead ahead(QStringLiteral("*.svm"));
+    ahead.applicationReady();
+    // Not shown, so never painted: the folder is read once the clock has moved on.
+    fmCalNst main(h.platform(), QString(), &ahead);
+    QVERIFY(main.Form_Load());
+    QPointer<fmPhone> dialer = main.dialerWindows().value(0);
+    QVERIFY(dialer);
+    QVERIFY(dialer->servicesPending());
+    QCOMPARE(dialer->cbService->count(), 0);
+    if (choose) {
+        SearchHit hit;
+        hit.service = QStringLiteral("Beta");
+        hit.fileName = QStringLiteral("b.svm");
+        hit.entryIndex = 1;
+        hit.path = {0, 1};
+        hit.descriptions = {QStringLiteral("Accounts"), QStringLiteral("Balance")};
+        QVERIFY(dialer->ShowSearchHit(hit));
+        QCOMPARE(dialer->grid->count(), 2); // Balance and Transfers
+    }
+    if (type) {
+        dialer->txNumber->clear();
+        QTest::keyClicks(dialer->txNumber, QStringLiteral("5551234"));
+    }
+    const QString number = dialer->txNumber->text();
+    QCoreApplication::processEvents();
+    QVERIFY(dialer->servicesPending()); // not read before the delay on the clock
+
+    QTRY_VERIFY(listedAsTimePasses(h, dialer));
+    QCOMPARE(
+        itemTexts(dialer->cbService),
+        QStringList({QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")}));
+    const QString shown = choose ? QStringLiteral("Beta") : QStringLiteral("Alpha");
+    QCOMPARE(dialer->cbService->currentText(), shown);
+    QCOMPARE(dialer->headers.value(dialer->currentHeader).FileName,
+             choose ? QStringLiteral("b.svm") : QStringLiteral("a.svm"));
+    QCOMPARE(dialer->headers.value(dialer->cbService->currentData().toInt()).Service, shown);
+    if (choose) {
+        QCOMPARE(dialer->grid->count(), 2); // still one menu down
+        QCOMPARE(dialer->entries.value(dialer->grid->entryOf(0)).Description,
+                 QStringLiteral("Balance"));
+    }
+    if (type || choose) QCOMPARE(dialer->txNumber->text(), number);
+    // The items stand for the right files: choosing Gamma loads c.svm.
+    dialer->cbService->setCurrentIndex(2);
+    QCOMPARE(dialer->windowTitle(), QStringLiteral("c.svm"));
+}
+
+// A file named on the command line opens as the window loads, as before; nothing waits for a
+// folder.
+void TestStartupReadAhead::commandLineFileOpensAtOnce() {
+    Harness h;
+    writeThreeServices(h);
+    StartupReadAhead ahead{QString()}; // what main gives when a file is named
+    ahead.applicationReady();
+    fmCalNst main(h.platform(), QStringLiteral("b.svm"), &ahead);
+    QVERIFY(main.Form_Load());
+    fmPhone* dialer = main.dialerWindows().value(0);
+    QVERIFY(dialer);
+    QVERIFY(!dialer->servicesPending());
+    QCOMPARE(itemTexts(dialer->cbService), QStringList({QStringLiteral("Beta")}));
+    QCOMPARE(dialer->windowTitle(), QStringLiteral("b.svm"));
+    // A folder read ahead for another pattern is not what a named file gets either.
+    StartupReadAhead folder(QStringLiteral("*.svm"));
+    folder.applicationReady();
+    fmCalNst other(h.platform(), QStringLiteral("c.svm"), &folder);
+    QVERIFY(other.Form_Load());
+    fmPhone* second = other.dialerWindows().value(0);
+    QVERIFY(second && !second->servicesPending());
+    QCOMPARE(itemTexts(second->cbService), QStringList({QStringLiteral("Gamma")}));
+}
+
+// A folder without phone files: once that is known, the user is asked for a file, as a
+// start-up that read the folder first asked, and the chosen file is listed.
+void TestStartupReadAhead::emptyFolderAsksForAFile() {
+    Harness h;
+    QVERIFY(QDir().mkdir(QStringLiteral("elsewhere")));
+    h.copyFromSource(QStringLiteral("resources/data/standard.abc"));
+    h.writeFile(QStringLiteral("elsewhere/b.svm"), oneEntryFile("Beta", ""));
+    h.dialogs().setDefaultAnswer(MsgAnswer::Ok);
+    h.dialogs().queueFile(h.path(QStringLiteral("elsewhere/b.svm")));
+    StartupReadAhead ahead(QStringLiteral("*.svm"));
+    ahead.applicationReady();
+    fmCalNst main(h.platform(), QString(), &ahead);
+    const auto back = qScopeGuard([&h] { QDir::setCurrent(h.dir()); });
+    QVERIFY(main.Form_Load());
+    QPointer<fmPhone> dialer = main.dialerWindows().value(0);
+    QVERIFY(dialer && dialer->servicesPending());
+    QCOMPARE(h.dialogs().fileRequests().size(), 0);
+    QTRY_VERIFY(listedAsTimePasses(h, dialer));
+    QCOMPARE(h.dialogs().fileRequests().size(), 1);
+    QCOMPARE(itemTexts(dialer->cbService), QStringList({QStringLiteral("Beta")}));
+}
+
+// A dialer closed while its folder is read is simply gone; the reading ends with the program.
+void TestStartupReadAhead::dialerClosedBeforeItsList() {
+    Harness h;
+    writeThreeServices(h);
+    StartupReadAhead ahead(QStringLiteral("*.svm"));
+    ahead.applicationReady();
+    fmCalNst main(h.platform(), QString(), &ahead);
+    QVERIFY(main.Form_Load());
+    QPointer<fmPhone> dialer = main.dialerWindows().value(0);
+    QVERIFY(dialer && dialer->servicesPending());
+    delete dialer.data();
+    QVERIFY(!ahead.takeBitmap(QStringLiteral("none"))); // waits for the reading to end
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(dialer.isNull());
 }
 
 QTEST_MAIN(TestStartupReadAhead)

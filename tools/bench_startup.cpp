@@ -1,13 +1,18 @@
 // How long Callnest takes to start, against the floor: the time from starting build/callnest
-// in a folder of 1,000 phone files until its first dialer window has been painted, divided by
-// the same time for bench_minimal_window (a Qt Widgets program that shows one label). Both
-// say "shown" on their standard output when CALLNEST_REPORT_SHOWN is set. Also the resident
-// memory of both once they are idle. Prints the figures (exit status: bench_goals.h).
+// in a folder of phone files until its first dialer window has been painted, divided by the
+// same time for bench_minimal_window (a Qt Widgets program that shows one label), for each
+// folder size. The rounds are interleaved: each round starts the label window and the program
+// once per folder, in an order turned each round, so a busy moment of the machine hits the
+// floor and the program alike; the goal is on the ratio of the medians. Both say "shown" on their
+// standard output when CALLNEST_REPORT_SHOWN is set; the program then says "listed" once its
+// service list, which it fills after that paint, is in, and that time is printed too (a run whose
+// list never came did not do the program's work: the benchmark cannot run). Also the resident
+// memory of each once it is idle, in the first round. Prints the figures (exit status:
+// bench_goals.h).
 //
-//   bench_startup [--smoke] [runs] [phone files]
+//   bench_startup [--smoke] [rounds] [phone files ...]
 //
-// By default 9 runs of each and 1,000 files; the medians are printed. A smoke run: one run of
-// each, 3 files.
+// By default 21 rounds, folders of 1,000 and 10,000 files. A smoke run: one round, 3 files.
 //
 // The programs run on the display if there is one (xvfb-run -a bench_startup), else on the
 // offscreen platform; QT_QPA_PLATFORM overrides both. They get the
@@ -31,7 +36,8 @@ namespace {
 constexpr int IdleMs = 1000;
 
 struct Run {
-    double shownMs = -1; // -1: never said "shown"
+    double shownMs = -1;  // -1: never said "shown"
+    double listedMs = -1; // -1: never said "listed" (the label window has no list)
     double idleKiB = -1;
 };
 
@@ -59,7 +65,7 @@ QByteArray readSource(const QString& relative) {
     return file.readAll();
 }
 
-// 1,000 phone files made from the samples, each with a service name of its own, and the
+// Phone files made from the samples, each with a service name of its own, and the
 // conversion table and button strip they name.
 void makePhoneFolder(const QString& dir, int count) {
     const QStringList samples = QDir(QStringLiteral(CALLNEST_SOURCE_DIR "/resources/samples"))
@@ -71,7 +77,7 @@ void makePhoneFolder(const QString& dir, int count) {
     }
     if (bodies.empty()) bodies.push_back("0,\"Only\",\"1\",0,0,1,0\r\n");
     for (int i = 0; i < count; ++i) {
-        QFile file(QDir(dir).filePath(QStringLiteral("service-%1.svm").arg(i, 4, 10, QChar(u'0'))));
+        QFile file(QDir(dir).filePath(QStringLiteral("service-%1.svm").arg(i, 5, 10, QChar(u'0'))));
         if (!file.open(QIODevice::WriteOnly)) std::exit(2);
         file.write(QStringLiteral("\"Service %1\",\"555-%2\",\"standard.abc\",\"buttons.bmp\"\r\n")
                        .arg(i)
@@ -86,8 +92,10 @@ void makePhoneFolder(const QString& dir, int count) {
     }
 }
 
-// Starts the program, waits for its "shown", lets it idle, reads its resident memory, ends it.
-Run measure(const QString& program, const QString& workDir, const QProcessEnvironment& env) {
+// Starts the program, waits for its "shown" (and its "listed" when listed is set); in the
+// first round lets it idle and reads its resident memory; ends it.
+Run measure(const QString& program, const QString& workDir, const QProcessEnvironment& env,
+            bool listed, bool idle) {
     QProcess process;
     process.setProgram(program);
     process.setWorkingDirectory(workDir);
@@ -101,12 +109,12 @@ Run measure(const QString& program, const QString& workDir, const QProcessEnviro
     while (clock.elapsed() < 30000 && process.state() != QProcess::NotRunning) {
         if (!process.waitForReadyRead(100)) continue;
         out += process.readAllStandardOutput();
-        if (out.contains("shown\n")) {
-            run.shownMs = clock.nsecsElapsed() / 1e6;
-            break;
-        }
+        const double now = clock.nsecsElapsed() / 1e6;
+        if (run.shownMs < 0 && out.contains("shown\n")) run.shownMs = now;
+        if (run.listedMs < 0 && out.contains("listed\n")) run.listedMs = now;
+        if (run.shownMs >= 0 && (!listed || run.listedMs >= 0)) break;
     }
-    if (run.shownMs >= 0) {
+    if (run.shownMs >= 0 && idle) {
         QThread::msleep(IdleMs);
         run.idleKiB = residentKiB(process.processId());
     }
@@ -127,17 +135,16 @@ QString startModem(QProcess& modem, const QString& program) {
     return QString::fromLocal8Bit(modem.readLine()).trimmed();
 }
 
-void report(const char* what, const std::vector<Run>& runs, double* shown, double* idle) {
-    std::vector<double> times, memory;
-    std::printf("%-34s", what);
+double report(const char* what, const std::vector<Run>& runs) {
+    std::vector<double> times;
+    std::printf("%-30s", what);
     for (const Run& r : runs) {
-        std::printf(" %7.1f", r.shownMs);
+        std::printf(" %6.1f", r.shownMs);
         times.push_back(r.shownMs);
-        memory.push_back(r.idleKiB);
     }
-    *shown = median(times);
-    *idle = median(memory);
-    std::printf("  ms; median %.1f ms, idle %.1f MiB\n", *shown, *idle / 1024);
+    const double shown = median(times);
+    std::printf("  ms; median %.1f ms\n", shown);
+    return shown;
 }
 
 } // namespace
@@ -146,16 +153,23 @@ int main(int argc, char** argv) {
     bench::readArguments(argc, argv);
     QCoreApplication app(argc, argv);
     const bool smoke = bench::smoke();
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : smoke ? 1 : 9;
-    const int files = argc > 2 ? std::max(1, atoi(argv[2])) : smoke ? 3 : 1000;
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : smoke ? 1 : 21;
+    std::vector<int> sizes;
+    for (int i = 2; i < argc; ++i)
+        sizes.push_back(std::max(1, atoi(argv[i])));
+    if (sizes.empty()) sizes = smoke ? std::vector<int>{3} : std::vector<int>{1000, 10000};
     const QString bin = QCoreApplication::applicationDirPath();
     QTemporaryDir scratch;
-    const QString phones = scratch.filePath(QStringLiteral("phones"));
     const QString config = scratch.filePath(QStringLiteral("config"));
     const QString temp = scratch.filePath(QStringLiteral("tmp"));
-    for (const QString& dir : {phones, config, temp})
+    for (const QString& dir : {config, temp})
         QDir().mkpath(dir);
-    makePhoneFolder(phones, files);
+    QStringList folders;
+    for (int files : sizes) {
+        folders << scratch.filePath(QStringLiteral("phones-%1").arg(files));
+        QDir().mkpath(folders.back());
+        makePhoneFolder(folders.back(), files);
+    }
 
     QProcess modem;
     const QString device = startModem(modem, bin + QStringLiteral("/modemsim"));
@@ -177,35 +191,62 @@ int main(int argc, char** argv) {
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), temp);
     env.insert(QStringLiteral("TMPDIR"), temp);
 
-    std::vector<Run> floor, program;
-    for (int i = 0; i < runs; ++i) { // alternating, so that a busy moment hits both alike
-        floor.push_back(measure(bin + QStringLiteral("/bench_minimal_window"), phones, env));
-        program.push_back(measure(bin + QStringLiteral("/callnest"), phones, env));
+    std::vector<Run> floor;
+    std::vector<std::vector<Run>> program(sizes.size());
+    // Each round starts every program once, the order turned by one each round: a start right
+    // after one of the program's own is slower than one after the label window (measured with
+    // a fixed order: whichever folder came second took 10 to 30 % longer), and no program may
+    // get that place more often than another.
+    const int programs = int(sizes.size()) + 1;
+    for (int i = 0; i < rounds; ++i) {
+        for (int k = 0; k < programs; ++k) {
+            const int which = (i + k) % programs;
+            if (which == 0)
+                floor.push_back(measure(bin + QStringLiteral("/bench_minimal_window"), folders[0],
+                                        env, false, i == 0));
+            else
+                program[size_t(which - 1)].push_back(measure(
+                    bin + QStringLiteral("/callnest"), folders[which - 1], env, true, i == 0));
+        }
     }
     modem.terminate();
     modem.waitForFinished(3000);
 
-    const auto shown = [](const std::vector<Run>& runs) {
-        return std::all_of(runs.begin(), runs.end(), [](const Run& r) { return r.shownMs >= 0; });
+    const auto all = [](const std::vector<Run>& runs, double Run::*field) {
+        return std::all_of(runs.begin(), runs.end(),
+                           [field](const Run& r) { return r.*field >= 0; });
     };
-    if (!shown(program))
-        return bench::couldNotRun(
-            "bench_startup", "callnest did not say \"shown\": it needs its "
-                             "CALLNEST_REPORT_SHOWN report of the first painted dialer window");
-    if (!shown(floor))
+    if (!all(floor, &Run::shownMs))
         return bench::couldNotRun("bench_startup", "bench_minimal_window did not say \"shown\"");
+    for (const std::vector<Run>& runs : program) {
+        if (!all(runs, &Run::shownMs))
+            return bench::couldNotRun(
+                "bench_startup", "callnest did not say \"shown\": it needs its "
+                                 "CALLNEST_REPORT_SHOWN report of the first painted dialer window");
+        if (!all(runs, &Run::listedMs))
+            return bench::couldNotRun(
+                "bench_startup", "callnest did not say \"listed\": its service list never came");
+    }
     std::printf(
-        "start-up until the first window is painted, %d runs each (%s platform)\n", runs,
+        "start-up until the first window is painted, %d interleaved rounds (%s platform)\n", rounds,
         qPrintable(env.value(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("default"))));
-    double floorMs = 0, floorKiB = 0, programMs = 0, programKiB = 0;
-    report("minimal Qt Widgets label", floor, &floorMs, &floorKiB);
-    const QByteArray label = QStringLiteral("callnest, %1 phone files").arg(files).toLatin1();
-    report(label.constData(), program, &programMs, &programKiB);
+    const double floorMs = report("minimal Qt Widgets label", floor);
+    std::vector<double> ratios;
+    for (size_t s = 0; s < sizes.size(); ++s) {
+        const QByteArray label = QStringLiteral("callnest, %1 files").arg(sizes[s]).toLatin1();
+        ratios.push_back(report(label.constData(), program[s]) / floorMs);
+        std::vector<double> listed;
+        for (const Run& r : program[s])
+            listed.push_back(r.listedMs);
+        std::printf("%-30s median %.1f ms until its list is in\n", "", median(listed));
+    }
     constexpr double Goal = 1.5;
-    const double ratio = programMs / floorMs;
-    std::printf("ratio of the medians: %.2f, goal <= %.1f: %s\n", ratio, Goal,
-                bench::verdict(ratio <= Goal));
-    std::printf("resident memory at idle: callnest %.1f MiB, minimal window %.1f MiB\n",
-                programKiB / 1024, floorKiB / 1024);
+    for (size_t s = 0; s < sizes.size(); ++s)
+        std::printf("ratio of the medians with %d phone files: %.2f, goal <= %.1f: %s\n", sizes[s],
+                    ratios[s], Goal, bench::verdict(ratios[s] <= Goal));
+    std::printf("resident memory at idle: minimal window %.1f MiB", floor[0].idleKiB / 1024);
+    for (size_t s = 0; s < sizes.size(); ++s)
+        std::printf(", callnest with %d files %.1f MiB", sizes[s], program[s][0].idleKiB / 1024);
+    std::printf("\n");
     return bench::finish("bench_startup");
 }
