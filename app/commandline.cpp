@@ -1,11 +1,15 @@
 #include "app/commandline.h"
 
-#include "platform/programdirs.h"
 #include "info/helpwindow.h"
+#include "platform/linkscheme.h"
+#include "platform/programdirs.h"
+#include "shell/menuprint.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QUrl>
 #include <cstdio>
 #include <memory>
 
@@ -33,12 +37,20 @@ private:
 
 QString usageText(const QString& program) {
     return QStringLiteral(
-               "Usage: %1 [FILE | PATTERN]\n"
+               "Usage: %1 [FILE | PATTERN | tel:NUMBER]\n"
+               "       %1 --export-pdf OUT.pdf FILE\n"
                "Dial automated telephone services through a voice modem and walk their menus.\n"
                "\n"
                "  FILE, PATTERN       the phone file (.svm) or file pattern the first dialer\n"
                "                      window opens; without it, every *.svm file of the\n"
                "                      current folder\n"
+               "  tel:NUMBER          (or callto:NUMBER) the phone file of the current folder\n"
+               "                      with that number becomes the chosen service, else a\n"
+               "                      dialer shows the number; nothing is dialled before\n"
+               "                      Pick Up. A running Callnest opens it in its window.\n"
+               "  --export-pdf OUT.pdf FILE\n"
+               "                      write the menu tree of phone file FILE as a PDF file\n"
+               "                      and exit, without a window\n"
                "  --help              show this text and exit\n"
                "  --version           show the version and exit\n"
                "  --print-data-files  show where the conversion table, the button strip and\n"
@@ -78,6 +90,13 @@ QString enterFolderOf(const QString& argument) {
     const QString folder = slash == 0 ? QStringLiteral("/") : path.left(slash);
     if (!QFileInfo(folder).isDir() || !QDir::setCurrent(folder)) return argument;
     return path.mid(slash + 1);
+}
+
+// The desktop hands a phone file over as a file: URL (the menu entry's %u).
+QString localFileOf(const QString& argument) {
+    if (!argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) return argument;
+    const QUrl url(argument);
+    return url.isLocalFile() ? url.toLocalFile() : argument;
 }
 
 QString programName(const QStringList& args) {
@@ -123,7 +142,41 @@ int HandleInfoOptions(int argc, char** argv) {
         const int code = answerInfoOption(option, programName(args), Printer(nullptr));
         if (code >= 0) return code;
     }
+    if (options.contains(QStringLiteral("--export-pdf"))) {
+        // No window: the offscreen platform gives the fonts without a display, unless the
+        // caller chose a platform.
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+        std::unique_ptr<QGuiApplication> gui;
+        if (!QCoreApplication::instance()) gui = std::make_unique<QGuiApplication>(argc, argv);
+        return ExportPdfOption(args);
+    }
     return -1;
+}
+
+int ExportPdfOption(const QStringList& args, QString* output) {
+    const Printer print(output);
+    const QString program = programName(args);
+    const qsizetype at = args.indexOf(QStringLiteral("--export-pdf"));
+    if (at < 0) return -1;
+    if (at + 2 >= args.size())
+        return complain(print, program,
+                        QStringLiteral("--export-pdf needs the PDF file and the phone file"));
+    const QString pdf = args[at + 1];
+    const QString phoneFile = localFileOf(args[at + 2]);
+    PrintedMenu menu;
+    QString problem;
+    if (!ReadPrintedMenu(phoneFile, menu, &problem)) {
+        print(Stream::Err, QStringLiteral("%1: %2\n").arg(program, problem));
+        return 1;
+    }
+    QString error;
+    if (!ExportMenuPdf(menu, pdf, &error)) {
+        print(Stream::Err,
+              QStringLiteral("%1: %2\n").arg(program, PdfNotWrittenMessage(pdf, error)));
+        return 1;
+    }
+    return 0;
 }
 
 int HandleCommandLine(const QStringList& args, QString* fileArgument, QString* output) {
@@ -137,6 +190,8 @@ int HandleCommandLine(const QStringList& args, QString* fileArgument, QString* o
             if (!arg.isEmpty()) files.append(arg);
         } else if (arg == QLatin1String("--")) {
             optionsEnded = true;
+        } else if (arg == QLatin1String("--export-pdf")) {
+            return ExportPdfOption(args, output);
         } else {
             const int code = answerInfoOption(arg, program, print);
             if (code >= 0) return code;
@@ -146,6 +201,14 @@ int HandleCommandLine(const QStringList& args, QString* fileArgument, QString* o
     if (files.size() > 1)
         return complain(print, program,
                         QStringLiteral("give one phone file or pattern, not %1").arg(files.size()));
-    if (fileArgument) *fileArgument = files.isEmpty() ? QString() : enterFolderOf(files.first());
+    if (fileArgument) {
+        const QString file = files.isEmpty() ? QString() : localFileOf(files.first());
+        // A link names no file and stays as it is; the window reads it (app/linkopen.h).
+        *fileArgument = file.isEmpty() || IsPhoneLink(file) ? file : enterFolderOf(file);
+        // A file whose bare name reads like a link ("./tel:x.svm") keeps a folder part, so
+        // that it stays a file.
+        if (!IsPhoneLink(file) && IsPhoneLink(*fileArgument))
+            fileArgument->prepend(QStringLiteral("./"));
+    }
     return -1;
 }

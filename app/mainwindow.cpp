@@ -2,6 +2,7 @@
 #include "app/startupreadahead.h"
 
 #include "app/linestatus.h"
+#include "app/linkopen.h"
 #include "dialer/callrecorder.h"
 #include "dialer/phone.h"
 #include "editor/service.h"
@@ -12,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/instanceguard.h"
+#include "platform/linkscheme.h"
 #include "platform/linesettings.h"
 #include "platform/profilefile.h"
 #include "platform/screeninfo.h"
@@ -336,9 +338,16 @@ bool fmCalNst::Form_Load() {
                     }
                     toFront();
                 });
+        connect(m_platform.instance, &InstanceGuard::linkRequested, this,
+                [this, toFront](const QString& link) {
+                    if (m_closingDown) return;
+                    OpenPhoneLink(*this, link);
+                    toFront();
+                });
     }
     // 2, 3.
-    m_fileToOpen = m_commandLine.isEmpty() ? QStringLiteral("*.svm") : m_commandLine;
+    m_fileToOpen = m_commandLine.isEmpty() || IsPhoneLink(m_commandLine) ? QStringLiteral("*.svm")
+                                                                         : m_commandLine;
     m_helpFile = QStringLiteral("CalNst.Hlp");
     // 4, 5, 6. The modem settings; the serial control takes them now, the port opens on the
     // first activation.
@@ -387,6 +396,7 @@ bool fmCalNst::Form_Load() {
     m_dialerStates = {DialerState{}};
     m_loaded = true;
     LoadDialerWindow(0);
+    if (IsPhoneLink(m_commandLine)) OpenPhoneLink(*this, m_commandLine);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "shell/imagecontrol.h"
 #include "shell/listtargets.h"
 #include "shell/menuitem.h"
+#include "shell/menuprint.h"
 #include "platform/programdirs.h"
 #include "shell/twips.h"
 #include "dialer/callrecorder.h"
@@ -275,6 +276,17 @@ void fmPhone::hideEvent(QHideEvent* e) {
 
 int fmPhone::helpContext() const {
     return HelpContext::DialerWindow;
+}
+
+std::optional<PrintedMenu> fmPhone::menuToPrint() const {
+    if (cbService->count() == 0 || currentHeader < 0 || currentHeader >= headers.size())
+        return std::nullopt;
+    PrintedMenu menu;
+    menu.service = headers[currentHeader].Service;
+    menu.number = headers[currentHeader].Number;
+    menu.entries = entries.mid(0, entryCount);
+    menu.buttons = clipButtons;
+    return menu;
 }
 
 // ---- the window's size ----

@@ -51,6 +51,7 @@ public:
     QAction* toolbarItem() const override { return mnuToolbar; }
     QAction* backupItem() const override { return mnuBackup; }
     int helpContext() const override;
+    std::optional<PrintedMenu> menuToPrint() const override;
 
     // ---- procedures ----
     // Loads the service of the item chosen in cbService.
@@ -75,6 +76,10 @@ public:
     // Follows the main window's line: its menus show that line's state. Run again when the
     // main window takes another line.
     void connectLine();
+    // Makes the service of phone file fileName (a bare name in the current folder) the chosen
+    // one, adding it to the list when this dialer did not list it. False when the file cannot
+    // be read.
+    bool selectService(const QString& fileName);
 
     // ---- reaching an entry in one step (phonestraight.cpp) ----
     // A left click's work on entry e: its command (prefix and conversion, as always) when send
@@ -211,7 +216,6 @@ private:
     // phonestraight.cpp
     void createStraightControls();
     void createStraightMenus();
-    bool selectService(const QString& fileName);
     // backups: for each step, the Backup steps taken just before it.
     void startGoStraight(QVector<GoStraightStep> steps, const QString& target,
                          QVector<int> backups = {});

@@ -3,6 +3,7 @@
 #include "shell/imagecontrol.h"
 #include "shell/listtargets.h"
 #include "shell/mainframe.h"
+#include "shell/menuprint.h"
 #include "shell/pictures.h"
 #include "shell/menuitem.h"
 #include "shell/twips.h"
@@ -1016,6 +1017,17 @@ void fmService::LoadIntoEditor() {
 }
 
 // ---- saving ----
+
+// The file as it would be saved now, edits not yet saved included.
+std::optional<PrintedMenu> fmService::menuToPrint() const {
+    PrintedMenu menu;
+    menu.service = txService->text();
+    menu.number = txNumber->text();
+    for (const int i : entriesToWrite(entryCount))
+        if (i >= 0 && i < entries.size()) menu.entries.append(entries[i]);
+    menu.buttons = clipButtons;
+    return menu;
+}
 
 QVector<int> fmService::entriesToWrite(int) const {
     QVector<int> order;

@@ -38,6 +38,7 @@ public:
     void Form_Load();
     QList<QMenu*> formMenus() const override;
     void Form_Activate() override;
+    std::optional<PrintedMenu> menuToPrint() const override;
 
     // ---- the file being edited ----
     QVector<ServiceHeader> headers; // only element 0 is used

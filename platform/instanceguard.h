@@ -9,8 +9,8 @@ class InstanceGuard : public QObject {
 public:
     using QObject::QObject;
     // True when another copy already runs: that copy is then asked to open fileToOpen (made
-    // absolute against the current folder) in a new dialer, or, for an empty name, to come to
-    // the front. False when this copy is the one that runs; it answers later copies from now on.
+    // absolute against the current folder) in a new dialer, or a phone link given as
+    // fileToOpen, or, for an empty name, to come to the front. False when this copy is the one that runs; it answers later copies from now on.
     virtual bool anotherIsRunning(const QString& fileToOpen) = 0;
     bool anotherIsRunning() { return anotherIsRunning(QString()); }
     // Starts answering later copies, if anotherIsRunning has not made this copy the one.
@@ -22,4 +22,6 @@ signals:
     void raiseRequested();
     // A later copy's file, as an absolute path.
     void openRequested(const QString& path);
+    // A later copy's phone link (IsPhoneLink, platform/linkscheme.h), as it was given.
+    void linkRequested(const QString& link);
 };

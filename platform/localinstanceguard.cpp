@@ -1,5 +1,7 @@
 #include "platform/localinstanceguard.h"
 
+#include "platform/linkscheme.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,7 +27,9 @@ namespace {
 
 const QByteArray RaiseRequest = QByteArrayLiteral("raise\n");
 const QByteArray OpenRequest = QByteArrayLiteral("open ");
-// A request is one line: "raise", or "open" and a percent-encoded path.
+const QByteArray LinkRequest = QByteArrayLiteral("link ");
+// A request is one line: "raise", "open" and a percent-encoded path, or "link" and a
+// percent-encoded phone link.
 constexpr qsizetype MaxRequest = 64 * 1024;
 // How long a later copy waits for room in the running copy's queue of connections; less than
 // LockWait, as it waits with the lock held.
@@ -156,8 +160,9 @@ QString LocalInstanceGuard::socketPath() {
 bool LocalInstanceGuard::anotherIsRunning(const QString& fileToOpen) {
     if (isListening()) return false;
     const QByteArray request =
-        fileToOpen.isEmpty()
-            ? RaiseRequest
+        fileToOpen.isEmpty() ? RaiseRequest
+        : IsPhoneLink(fileToOpen)
+            ? LinkRequest + fileToOpen.toUtf8().toPercentEncoding() + '\n'
             : OpenRequest +
                   QFile::encodeName(QFileInfo(fileToOpen).absoluteFilePath()).toPercentEncoding() +
                   '\n';
@@ -316,5 +321,9 @@ void LocalInstanceGuard::handleRequest(const QByteArray& request) {
         const QByteArray encoded = request.mid(OpenRequest.size(), end - OpenRequest.size());
         const QString path = QFile::decodeName(QByteArray::fromPercentEncoding(encoded));
         if (QFileInfo(path).isAbsolute()) emit openRequested(path);
+    } else if (request.startsWith(LinkRequest)) {
+        const QByteArray encoded = request.mid(LinkRequest.size(), end - LinkRequest.size());
+        const QString link = QString::fromUtf8(QByteArray::fromPercentEncoding(encoded));
+        if (IsPhoneLink(link)) emit linkRequested(link);
     }
 }

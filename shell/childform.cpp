@@ -2,8 +2,10 @@
 
 #include "shell/mainframe.h"
 #include "shell/menuitem.h"
+#include "shell/menuprint.h"
 #include "shell/pictures.h"
 
+#include <QFileInfo>
 #include <QIcon>
 #include <QMdiArea>
 #include <QMenu>
@@ -22,6 +24,30 @@ int ChildForm::helpContext() const {
     return property("helpContext").toInt();
 }
 
+std::optional<PrintedMenu> ChildForm::menuToPrint() const {
+    return std::nullopt;
+}
+
+// Beside the phone file, under its name: bank.svm gives bank.pdf.
+void ChildForm::exportPdf(const PrintedMenu& menu) {
+    Dialogs* dialogs = main()->platform().dialogs;
+    if (!dialogs) return;
+    FileDialogRequest request;
+    request.action = 2;
+    request.title = QStringLiteral("Export as PDF");
+    request.filter = QStringLiteral("PDF Files (*.pdf)|*.pdf|");
+    request.defaultExt = QStringLiteral("pdf");
+    request.flags = FileDialogFlags::OverwritePrompt | FileDialogFlags::HideReadOnly;
+    const QString base = QFileInfo(windowTitle()).completeBaseName();
+    request.fileName = (base.isEmpty() ? QStringLiteral("menu") : base) + QStringLiteral(".pdf");
+    QString path = dialogs->fileDialog(main()->frameWidget(), request);
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
+    QString error;
+    if (!ExportMenuPdf(menu, path, &error))
+        main()->MsgBox(PdfNotWrittenMessage(path, error), MsgButtons::Ok, MsgIcon::Exclamation);
+}
+
 void ChildForm::createFileMenu(int helpContext) {
     mnuFile = new QMenu(QStringLiteral("&File"), this);
     mnuFile->setProperty("helpContext", helpContext);
@@ -31,11 +57,26 @@ void ChildForm::createFileMenu(int helpContext) {
     mnuSave = mnuFile->addAction(QStringLiteral("&Save"));
     mnuSaveAs = mnuFile->addAction(QStringLiteral("Save &As"));
     mnuFile->addSeparator();
+    mnuPrint = mnuFile->addAction(QStringLiteral("&Print…"));
+    mnuExportPdf = mnuFile->addAction(QStringLiteral("&Export as PDF…"));
+    mnuFile->addSeparator();
     mnuClose = mnuFile->addAction(QStringLiteral("&Close"));
     mnuFile->addSeparator();
     mnuExit = mnuFile->addAction(QStringLiteral("E&xit"));
     onMenuClick(mnuNew, this, [this] { main()->NewServiceFile(); });
     onMenuClick(mnuClose, this, [this] { close(); });
+    onMenuClick(mnuPrint, this, [this] {
+        if (const std::optional<PrintedMenu> menu = menuToPrint()) PrintMenu(this, *menu);
+    });
+    onMenuClick(mnuExportPdf, this, [this] {
+        if (const std::optional<PrintedMenu> menu = menuToPrint()) exportPdf(*menu);
+    });
+    // Nothing to print until the window shows a service.
+    connect(mnuFile, &QMenu::aboutToShow, this, [this] {
+        const bool shown = menuToPrint().has_value();
+        mnuPrint->setEnabled(shown);
+        mnuExportPdf->setEnabled(shown);
+    });
 }
 
 void ChildForm::createWindowMenu() {

@@ -4,6 +4,10 @@
 #include <QList>
 #include <QMdiSubWindow>
 
+#include <optional>
+
+struct PrintedMenu;
+
 class MainFrame;
 class QMenu;
 class QAction;
@@ -29,6 +33,9 @@ public:
     // of its own: the window's "helpContext" property unless the window says otherwise (0: the
     // contents).
     virtual int helpContext() const;
+    // What File > Print… and File > Export as PDF… put on paper (shell/menuprint.h): the
+    // service the window shows; nothing when it shows none.
+    virtual std::optional<PrintedMenu> menuToPrint() const;
 
     // The File menu's items, the same in the dialer and the editor; each window connects the
     // ones whose meaning is its own (Open, Save, Save As, Exit).
@@ -37,6 +44,8 @@ public:
     QAction* mnuOpen = nullptr;
     QAction* mnuSave = nullptr;
     QAction* mnuSaveAs = nullptr;
+    QAction* mnuPrint = nullptr;
+    QAction* mnuExportPdf = nullptr;
     QAction* mnuClose = nullptr;
     QAction* mnuExit = nullptr;
 
@@ -57,6 +66,8 @@ protected:
     void createHelpMenu();
 
 private:
+    // File > Export as PDF…: asks where, writes, tells when it could not.
+    void exportPdf(const PrintedMenu& menu);
     // The list of open children below the Window menu's arrangement items.
     void fillWindowList();
 

@@ -249,7 +249,8 @@ void TestDialer::menusOfTheDialer() {
     for (QAction* item : dialer->mnuFile->actions())
         file << (item->isSeparator() ? "-" : item->text());
     QCOMPARE(file,
-             QStringList({"&New", "&Open", "&Save", "Save &As", "-", "&Close", "-", "E&xit"}));
+             QStringList({"&New", "&Open", "&Save", "Save &As", "-", "&Print…", "&Export as PDF…",
+                          "-", "&Close", "-", "E&xit"}));
     QVERIFY(!dialer->mnuSave->isEnabled());
     QCOMPARE(dialer->mnuCurrent->text(), QStringLiteral("&Dialer"));
     QCOMPARE(dialer->mnuBackup->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));

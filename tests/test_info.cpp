@@ -29,6 +29,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
@@ -516,6 +517,13 @@ void TestInfo::commandLine_data() {
                                     << "--frobnicate";
     QTest::newRow("two files") << QStringList{"a.svm", "b.svm"} << 2 << ""
                                << "one phone file";
+    QTest::newRow("tel link") << QStringList{"tel:+1-555-0101"} << -1 << "tel:+1-555-0101" << "";
+    QTest::newRow("callto link") << QStringList{"callto://5550101"} << -1 << "callto://5550101"
+                                 << "";
+    QTest::newRow("a link is one argument") << QStringList{"tel:5550101", "x.svm"} << 2 << ""
+                                            << "one phone file";
+    QTest::newRow("export without files") << QStringList{"--export-pdf"} << 2 << ""
+                                          << "needs the PDF file and the phone file";
 }
 
 void TestInfo::commandLine() {
@@ -551,6 +559,18 @@ void TestInfo::commandLineEntersFolderOfFile() {
     const QString missing = dir.path() + QStringLiteral("/nowhere/bank.svm");
     QCOMPARE(HandleCommandLine({"callnest", missing}, &fileArgument), -1);
     QCOMPARE(fileArgument, missing);
+
+    // The desktop hands a phone file over as a file: URL.
+    QDir::setCurrent(dir.path());
+    QCOMPARE(HandleCommandLine({"callnest", QUrl::fromLocalFile(phones + "/my bank.svm").toString()},
+                               &fileArgument),
+             -1);
+    QCOMPARE(fileArgument, QStringLiteral("my bank.svm"));
+    QCOMPARE(QFileInfo(QDir::currentPath()).canonicalFilePath(),
+             QFileInfo(phones).canonicalFilePath());
+    // A file named like a link stays a file.
+    QCOMPARE(HandleCommandLine({"callnest", phones + "/tel:5550101.svm"}, &fileArgument), -1);
+    QCOMPARE(fileArgument, QStringLiteral("./tel:5550101.svm"));
     QDir::setCurrent(before);
 }
 

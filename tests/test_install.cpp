@@ -181,7 +181,7 @@ void TestInstall::answersWithoutDisplay_data() {
     QTest::addColumn<QString>("answer");
     QTest::newRow("version") << "--version" << QStringLiteral("Callnest " CALLNEST_VERSION "\n");
     QTest::newRow("help") << "--help"
-                          << "Usage: callnest [FILE | PATTERN]";
+                          << "Usage: callnest [FILE | PATTERN | tel:NUMBER]";
 }
 
 void TestInstall::answersWithoutDisplay() {
@@ -291,8 +291,10 @@ void TestInstall::phoneFilesOpenWithCallnest() {
     QFile desktop(share(QStringLiteral("applications/callnest.desktop")));
     QVERIFY(desktop.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(desktop.readAll()).split(QLatin1Char('\n'));
-    QVERIFY(lines.contains(QStringLiteral("MimeType=application/x-callnest-phone;")));
-    QVERIFY(lines.contains(QStringLiteral("Exec=callnest %f")));
+    QVERIFY(lines.contains(QStringLiteral(
+        "MimeType=application/x-callnest-phone;x-scheme-handler/tel;x-scheme-handler/callto;")));
+    // %u: a link is passed as it is, a file as a file: URL.
+    QVERIFY(lines.contains(QStringLiteral("Exec=callnest %u")));
 
     QString missing;
     if (!haveTools({QStringLiteral("desktop-file-validate"),
@@ -309,15 +311,19 @@ void TestInstall::phoneFilesOpenWithCallnest() {
     const Result update = run(QStringLiteral("update-desktop-database"), {apps});
     QVERIFY2(update.exitCode == 0, qPrintable(describe(update)));
     QTemporaryDir config;
-    const Result query =
-        run(QStringLiteral("xdg-mime"), {"query", "default", QLatin1String(PhoneType)}, 20000,
-            {{QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("X-Generic")},
-             {QStringLiteral("XDG_DATA_HOME"), data.path()},
-             {QStringLiteral("XDG_DATA_DIRS"), data.path()},
-             {QStringLiteral("XDG_CONFIG_HOME"), config.path()},
-             {QStringLiteral("XDG_CONFIG_DIRS"), config.path()}});
-    QVERIFY2(query.exitCode == 0, qPrintable(describe(query)));
-    QCOMPARE(query.out.trimmed(), QStringLiteral("callnest.desktop"));
+    // The phone links too: a tel: or callto: link opens in the program.
+    for (const QString type : {QString::fromLatin1(PhoneType), QStringLiteral("x-scheme-handler/tel"),
+                               QStringLiteral("x-scheme-handler/callto")}) {
+        const Result query =
+            run(QStringLiteral("xdg-mime"), {"query", "default", type}, 20000,
+                {{QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("X-Generic")},
+                 {QStringLiteral("XDG_DATA_HOME"), data.path()},
+                 {QStringLiteral("XDG_DATA_DIRS"), data.path()},
+                 {QStringLiteral("XDG_CONFIG_HOME"), config.path()},
+                 {QStringLiteral("XDG_CONFIG_DIRS"), config.path()}});
+        QVERIFY2(query.exitCode == 0, qPrintable(describe(query)));
+        QCOMPARE(query.out.trimmed(), QStringLiteral("callnest.desktop"));
+    }
 }
 
 // The package declares what it needs from Debian, and holds the program and its data.
