@@ -31,7 +31,7 @@ def body(s):
         s.click(s.find("push button", "Insert", root=editor))
         fill(s, editor, "Description:", description)
         fill(s, editor, "Command:", command)
-    outline = s.find("tree", "Outline", root=editor)
+    outline = s.find("table", "Outline", root=editor)
     desk.poll("the outline to list the entries",
               lambda: all(s.find_all(outline, None, d) for d, _ in ENTRIES))
 

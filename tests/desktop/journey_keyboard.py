@@ -109,7 +109,7 @@ def body(s):
         chain.append(now)
     print(f"the tiled editor's Tab chain: {chain!r}")
     for wanted in [("text", "Service:"), ("text", "Number:"), ("text", "Description:"),
-                   ("text", "Command:"), ("push button", "Insert"), ("tree", "Outline"),
+                   ("text", "Command:"), ("push button", "Insert"), ("table", "Outline"),
                    ("push button", "OK"), ("push button", "Close")]:
         desk.expect(wanted in chain, f"{wanted!r} is not in the editor's Tab chain {chain!r}")
     desk.expect(not hidden, "Tab reached controls of the tiled editor that stay out of view "
