@@ -2,6 +2,7 @@
 
 #include "line/line.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -104,8 +105,11 @@ void GoStraightRunner::listen(bool on) {
 }
 
 // The user takes over with any click or key, wherever it goes; the press that started the
-// sequence has been handled by then. A modifier alone is no key: it may begin a shortcut.
+// sequence has been handled by then. A modifier alone is no key: it may begin a shortcut. A
+// click or key that answers a question the program put up (a command a phone file may not
+// send) is the answer, not a sign of taking over: the step's own outcome then decides.
 bool GoStraightRunner::eventFilter(QObject* watched, QEvent* e) {
+    if (QApplication::activeModalWidget()) return QObject::eventFilter(watched, e);
     switch (e->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:

@@ -7,6 +7,7 @@
 #include "dialer/calllog.h"
 #include "dialer/calllogwindow.h"
 #include "dialer/entrygrid.h"
+#include "dialer/gostraightrunner.h"
 #include "dialer/phone.h"
 #include "dialer/searchpanel.h"
 #include "dialer/timingdialog.h"
@@ -31,6 +32,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QDialog>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -163,6 +165,7 @@ private slots:
     void goStraightDelays();
     void stoppedBy_data();
     void stoppedBy();
+    void questionAnsweredGoesOn();
     void failedDialStops();
     void hangUpEntryAtTheEnd();
     void fromTheFocusedEntry();
@@ -565,6 +568,29 @@ void TestStraight::stoppedBy() {
     f.h.clock().advance(60000);
     QCOMPARE(f.lines(), expected);
     QCOMPARE(f.main()->line().isOffHook(), offHook);
+}
+
+// A key or click that answers the program's own question (a command a phone file may not
+// send, put up while a step goes out) is no sign that the user took over.
+void TestStraight::questionAnsweredGoesOn() {
+    Fixture f;
+    QVERIFY(f.start());
+    QVERIFY(f.search(QStringLiteral("pay")));
+    f.pressGoStraight();
+    f.h.clock().advance(6000);
+    QCOMPARE(f.lines(), QStringList({"ATDT555-0123;", "ATDT1;"}));
+    QDialog question(f.dialer);
+    question.setModal(true);
+    question.show();
+    QVERIFY(QApplication::activeModalWidget() == &question);
+    QTest::mouseClick(&question, Qt::LeftButton);
+    QTest::keyClick(&question, Qt::Key_Escape);
+    QVERIFY(!question.isVisible());
+    QVERIFY(f.dialer->goStraight() && f.dialer->goStraight()->isRunning());
+    QVERIFY2(!f.progress().contains(QStringLiteral("stopped")), qPrintable(f.progress()));
+    // Once the question is gone, the user's own key stops it as before.
+    QTest::keyClick(f.dialer->cbService, Qt::Key_Escape);
+    QCOMPARE(f.progress(), QStringLiteral("Go straight stopped after 1 of 3 steps (a key)"));
 }
 
 void TestStraight::failedDialStops() {
