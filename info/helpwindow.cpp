@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -125,8 +127,25 @@ void HelpWindow::goWithModalWindow() {
     own->setTransientParent(lead);
 }
 
+// The first time it opens, whole on the screen of the window it helps with and in its middle:
+// left to the window manager, a tall help window was placed with its foot below the screen.
+void HelpWindow::placeOnScreen() {
+    m_placed = true;
+    QWidget* lead = QApplication::activeWindow();
+    QScreen* screen = lead ? lead->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect room = screen->availableGeometry();
+    // Room for the window manager's frame around it.
+    const QSize frame(16, 48);
+    resize(size().boundedTo(room.size() - frame));
+    QRect placed(QPoint(), size() + frame);
+    placed.moveCenter(room.center());
+    move(placed.topLeft());
+}
+
 void HelpWindow::showHelp(const QString& helpFile, int context) {
     goWithModalWindow();
+    if (!m_placed) placeOnScreen();
     // Shown first: the browser scrolls to an anchor with the size it has at that moment.
     show();
     if (isMinimized()) showNormal();

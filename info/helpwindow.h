@@ -34,6 +34,7 @@ public:
 
 private:
     void goWithModalWindow();
+    void placeOnScreen();
     void showMissingHelp(const QString& helpFile);
     void useStyleSheetOf(const QDir& folder);
     void updateTitle();
@@ -43,6 +44,7 @@ private:
     QAction* m_back = nullptr;
     QAction* m_forward = nullptr;
     QUrl m_home;
+    bool m_placed = false;
 };
 
 // The help window is made when help is first asked for: most runs never open it, and the

@@ -16,6 +16,7 @@
 #include "support/testsupport.h"
 
 #include <QAction>
+#include <QScreen>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -137,6 +138,7 @@ private slots:
     void helpOpensTopic();
     void helpLinksResolve();
     void helpBackForwardAndContents();
+    void helpOpensWholeOnTheScreen();
     void helpFromAModalDialogTakesClicks();
     void missingHelpSaysSo();
 
@@ -458,6 +460,21 @@ void TestInfo::helpBackForwardAndContents() {
     help.contentsAction()->trigger();
     QCOMPARE(help.browser()->source().fileName(), QStringLiteral("index.html"));
     QVERIFY(help.windowTitle().startsWith(QLatin1String("Callnest Help")));
+}
+
+// The window manager places a new window where it likes; a help window taller than the room
+// below that place had its last lines under the screen's foot.
+void TestInfo::helpOpensWholeOnTheScreen() {
+    HelpWindow help;
+    help.showHelp(QStringLiteral("CalNst.Hlp"), 240);
+    const QRect room = help.screen()->availableGeometry();
+    QVERIFY2(room.contains(help.frameGeometry()), "the help window is not whole on the screen");
+    QVERIFY(qAbs(help.frameGeometry().center().x() - room.center().x()) <= 10);
+    QVERIFY(qAbs(help.frameGeometry().center().y() - room.center().y()) <= 30);
+    // Moved by the user, it stays where it was put.
+    help.move(room.topLeft());
+    help.showHelp(QStringLiteral("CalNst.Hlp"), 421);
+    QCOMPARE(help.pos(), room.topLeft());
 }
 
 // F1 in a modal dialog opens the help while the dialog waits: the help window must not be
