@@ -25,7 +25,8 @@ struct LineChoice {
     QString modem;
 };
 
-// The word the settings file keeps for a kind ("Modem", "Sound", "ModemManager").
+// The word the settings file keeps for a kind ("Modem", "Sound", "ModemManager"), from the
+// table of kinds (line/linekinds.h).
 QString lineKindName(LineKind kind);
 // Case-insensitive; false for a word that names no kind.
 bool lineKindFromName(const QString& name, LineKind& kind);
