@@ -186,7 +186,7 @@ Line* fmCalNst::lineOfKind(LineKind kind) {
     auto made = std::find_if(m_lines.begin(), m_lines.end(),
                              [&row](const auto& entry) { return entry.first == row.kind; });
     if (made == m_lines.end()) {
-        m_lines.emplace_back(row.kind, row.make({*m_platform.clock, m_platform.comm}));
+        m_lines.emplace_back(row.kind, row.make({*m_platform.clock, m_platform.comm, m_platform.ini}));
         made = std::prev(m_lines.end());
     }
     made->second->applyChoice(m_lineChoice);

@@ -1,6 +1,7 @@
 #include "line/linekinds.h"
 
 #include "line/cellularline.h"
+#include "line/sip/sipline.h"
 #include "line/soundline.h"
 
 namespace {
@@ -23,6 +24,10 @@ const std::vector<LineKindRow>& LineKinds() {
          makeClocked<ChosenSoundLine>},
         {LineKind::ModemManager, QStringLiteral("ModemManager"),
          QStringLiteral("Cellular modem (ModemManager)"), makeClocked<CellularLine>},
+        {LineKind::Sip, QStringLiteral("SIP"), QStringLiteral("SIP account (VoIP)"),
+         [](const LineServices& s) -> std::unique_ptr<Line> {
+             return std::make_unique<SipLine>(s.clock, s.ini);
+         }},
     };
     return rows;
 }

@@ -12,12 +12,15 @@
 
 class Clock;
 class Line;
+class ProfileFile;
 class SerialControl;
 
 // What a line may need from the program when it is made.
 struct LineServices {
     Clock& clock;
     SerialControl* comm = nullptr;
+    // The settings file, for a kind with a section of its own ([SIP]).
+    const ProfileFile* ini = nullptr;
 };
 
 struct LineKindRow {

@@ -6,6 +6,7 @@
 #include "line/cellularline.h"
 #include "line/linechoice.h"
 #include "line/linekinds.h"
+#include "line/sip/sipline.h"
 #include "line/soundline.h"
 #include "modem/commdlg.h"
 #include "platform/profilefile.h"
@@ -49,6 +50,7 @@ LineKind kindOf(Line& line, fmCalNst* main) {
     if (&line == main->modemLine()) return LineKind::Modem;
     if (qobject_cast<SoundLine*>(&line)) return LineKind::Sound;
     if (qobject_cast<CellularLine*>(&line)) return LineKind::ModemManager;
+    if (qobject_cast<SipLine*>(&line)) return LineKind::Sip;
     return LineKind(-1);
 }
 } // namespace

@@ -3,7 +3,8 @@ CALLNEST_PACKAGES=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-t
     qt6-serialport-dev libgl-dev desktop-file-utils appstream
     pkgconf libpulse-dev pulseaudio pulseaudio-utils multimon-ng dbus-daemon python3-dbusmock
     shared-mime-info xdg-utils libfile-mimeinfo-perl lintian
-    xvfb openbox xdotool x11-utils at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi)
+    xvfb openbox xdotool x11-utils at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi
+    liblinphone-dev baresip-core)
 
 callnest_jobs() { nproc 2>/dev/null || echo 2; }
 
