@@ -8,11 +8,13 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -116,6 +118,8 @@ private slots:
     void endings_data();
     void endings();
     void callAnsweredTonesInOrderHangUpSendsBye();
+    void refusedCallsEndWithTheirReason_data();
+    void refusedCallsEndWithTheirReason();
 };
 
 void TestSipLine::accounts_data() {
@@ -252,6 +256,55 @@ void TestSipLine::callAnsweredTonesInOrderHangUpSendsBye() {
     QCOMPARE(states.last(), CallState::Ended);
     QVERIFY(states.indexOf(CallState::InCall) > 0);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+void TestSipLine::refusedCallsEndWithTheirReason_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("busy") << 486 << "Busy";
+    QTest::newRow("not found") << 404 << "Number not found";
+    QTest::newRow("declined") << 603 << "Declined";
+}
+
+// A service that refuses the call (sipp, Debian's sip-tester, with a scenario of ours): the
+// call ends at once with the status's reason, and the line is on hook again.
+void TestSipLine::refusedCallsEndWithTheirReason() {
+    QFETCH(int, code);
+    if (qEnvironmentVariableIsEmpty("CALLNEST_SIP_PLUGIN")) QSKIP("The SIP plug-in was not built");
+    const QString sipp = QStandardPaths::findExecutable(QStringLiteral("sipp"));
+    if (sipp.isEmpty()) QSKIP("sipp (Debian's sip-tester) is not available");
+    const quint16 port = freeUdpPort();
+    // sipp reads a status code when it loads the scenario, so each code gets its own copy.
+    QTemporaryDir dir;
+    QFile pattern(QStringLiteral(CALLNEST_SOURCE_DIR "/tests/sip/refuse.xml"));
+    QVERIFY(pattern.open(QIODevice::ReadOnly));
+    QFile scenario(dir.filePath(QStringLiteral("refuse.xml")));
+    QVERIFY(scenario.open(QIODevice::WriteOnly));
+    scenario.write(pattern.readAll().replace("[code]", QByteArray::number(code)));
+    scenario.close();
+    QProcess agent;
+    agent.setProcessChannelMode(QProcess::MergedChannels);
+    agent.start(sipp, {QStringLiteral("-sf"), scenario.fileName(), QStringLiteral("-i"),
+                       QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port),
+                       QStringLiteral("-m"), QStringLiteral("1"), QStringLiteral("-bg")});
+    QVERIFY(agent.waitForFinished(5000)); // -bg: the agent goes on in the background
+    const QString started = QString::fromUtf8(agent.readAll());
+    static const QRegularExpression pidRe(QStringLiteral("PID=\\[(\\d+)\\]"));
+    const qint64 pid = pidRe.match(started).captured(1).toLongLong();
+    QVERIFY2(pid > 0, qPrintable(started));
+    const auto stopAgent = qScopeGuard([pid] { ::kill(pid_t(pid), SIGTERM); });
+
+    ProfileFile ini(dir.filePath(QStringLiteral("CalNst.ini")));
+    ini.writeString(QStringLiteral("SIP"), QStringLiteral("Account"),
+                    QStringLiteral("sip:caller@127.0.0.1:%1").arg(port));
+    ini.writeString(QStringLiteral("SIP"), QStringLiteral("Register"), QStringLiteral("0"));
+    SipLine line(SystemClock(), &ini);
+    QVERIFY(line.open());
+    line.toggleHook(QStringLiteral("5550123"));
+    QCOMPARE(line.callState(), CallState::Dialing);
+    QTRY_COMPARE_WITH_TIMEOUT(line.callState(), CallState::Ended, 10000);
+    QTEST(line.callDetail(), "detail");
+    QCOMPARE(line.hookState(), HookState::OnHook);
 }
 
 QTEST_GUILESS_MAIN(TestSipLine)
