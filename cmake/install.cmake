@@ -35,6 +35,10 @@ set(CALLNEST_SHARE "${CMAKE_INSTALL_DATADIR}/callnest")
 set(CALLNEST_DOC "${CMAKE_INSTALL_DATADIR}/doc/callnest")
 
 install(TARGETS callnest RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+# The SIP line's stack, loaded from bin/../lib/callnest when that line first opens.
+if(TARGET callnest_sip)
+  install(TARGETS callnest_sip LIBRARY DESTINATION lib/callnest)
+endif()
 
 # The data the program opens by name: the default conversion table and button strip next to
 # each other, where LoadConversionTable's second folder and FindProgramFile look.

@@ -65,7 +65,9 @@ bool SipLine::open() {
     QString why;
     if (!ParseSipAccount(m_settings.account, &m_account, &why)) {
         emit problem(m_settings.account.isEmpty()
-                         ? QStringLiteral("No SIP account is set. Enter one using Modem Setup")
+                         ? QStringLiteral(
+                               "No SIP account is set. Enter it as Account in the [SIP] section of "
+                               "CalNst.ini")
                          : why);
         return false;
     }
