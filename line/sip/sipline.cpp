@@ -55,7 +55,8 @@ QStringList SipLine::pluginCandidates() {
     if (!named.isEmpty()) return {named};
     const QString exeDir = QCoreApplication::applicationDirPath();
     paths << exeDir + QStringLiteral("/libcallnest-sip.so")
-          << QDir::cleanPath(exeDir + QStringLiteral("/../lib/callnest/libcallnest-sip.so"));
+          << QDir::cleanPath(exeDir +
+                             QStringLiteral("/../lib/callnest/plugins/libcallnest-sip.so"));
     return paths;
 }
 
