@@ -6,8 +6,7 @@
 #include "dialer/callrecorder.h"
 #include "dialer/phone.h"
 #include "editor/service.h"
-#include "line/cellularline.h"
-#include "line/soundline.h"
+#include "line/linekinds.h"
 #include "modem/commdlg.h"
 #include "modem/modemline.h"
 #include "platform/clock.h"
@@ -63,8 +62,9 @@ fmCalNst::fmCalNst(const Platform& platform, const QString& commandLine, Startup
     // shows the program's, not the toolkit's logo, which a document frame would otherwise
     // decode as it is made.
     if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(m_pictures.programIcon);
-    m_modem = std::make_unique<ModemLine>(m_platform.comm, *m_platform.clock);
-    m_line = m_modem.get();
+    m_line = lineOfKind(LineKind::Modem);
+    m_modem = qobject_cast<ModemLine*>(m_line);
+    Q_ASSERT(m_modem);
     m_hangUpTimer = m_platform.clock->createTimer();
     Timer = m_hangUpTimer.get();
     Timer->setObjectName(QStringLiteral("Timer"));
@@ -81,9 +81,7 @@ fmCalNst::~fmCalNst() {
     // window; cut that connection first.
     if (mdiArea) disconnect(mdiArea, nullptr, this, nullptr);
     m_closingDown = true;
-    for (Line* l : {static_cast<Line*>(m_modem.get()), static_cast<Line*>(m_sound.get()),
-                    static_cast<Line*>(m_cellular.get())})
-        if (l) disconnect(l, nullptr, this, nullptr);
+    for (const auto& [kind, l] : m_lines) disconnect(l.get(), nullptr, this, nullptr);
     // The children go while this window is whole: going, they still ask it things (a dialer
     // keeps its size in the settings file as it hides).
     if (mdiArea) qDeleteAll(mdiArea->subWindowList());
@@ -197,20 +195,15 @@ void fmCalNst::connectLine() {
 }
 
 Line* fmCalNst::lineOfKind(LineKind kind) {
-    switch (kind) {
-    case LineKind::Modem:
-        break;
-    case LineKind::Sound:
-        if (!m_sound) m_sound = std::make_unique<SoundLine>(*m_platform.clock);
-        m_sound->setTiming(m_lineChoice.timing);
-        return m_sound.get();
-    case LineKind::ModemManager:
-        if (!m_cellular) m_cellular = std::make_unique<CellularLine>(*m_platform.clock);
-        m_cellular->setTiming(m_lineChoice.timing);
-        m_cellular->setModem(m_lineChoice.modem);
-        return m_cellular.get();
+    const LineKindRow& row = LineKindOf(kind);
+    auto made = std::find_if(m_lines.begin(), m_lines.end(),
+                             [&row](const auto& entry) { return entry.first == row.kind; });
+    if (made == m_lines.end()) {
+        m_lines.emplace_back(row.kind, row.make({*m_platform.clock, m_platform.comm, m_platform.ini}));
+        made = std::prev(m_lines.end());
     }
-    return m_modem.get();
+    made->second->applyChoice(m_lineChoice);
+    return made->second.get();
 }
 
 void fmCalNst::useLine(LineKind kind) {
@@ -243,23 +236,10 @@ void fmCalNst::showLineState() {
     txResult->setText(QString());
 }
 
-void fmCalNst::shutDownLine(Line* line) {
-    if (line == m_modem.get()) {
-        m_modem->shutDown();
-        return;
-    }
-    if (line == m_cellular.get()) {
-        m_cellular->shutDown();
-        return;
-    }
-    if (line->isOffHook() || line->callState() == CallState::Dialing) line->hangUp();
-    line->close();
-}
-
 void fmCalNst::setLineKind(LineKind kind) {
     WriteIniString(QStringLiteral("Line"), QStringLiteral("Kind"), lineKindName(kind));
     if (kind == m_lineChoice.kind) return;
-    shutDownLine(m_line);
+    m_line->shutDown();
     // Changes made to the file by hand count from the next switch.
     if (m_platform.ini) {
         const QString modem = m_lineChoice.modem;
@@ -278,7 +258,7 @@ void fmCalNst::setLineKind(LineKind kind) {
 void fmCalNst::setCellularModem(const QString& equipmentId) {
     m_lineChoice.modem = equipmentId;
     WriteIniString(QStringLiteral("Line"), QStringLiteral("Modem"), equipmentId);
-    if (m_cellular) m_cellular->setModem(equipmentId);
+    for (const auto& [kind, l] : m_lines) l->applyChoice(m_lineChoice);
 }
 
 void fmCalNst::showBackupPicture(bool available) {
@@ -657,7 +637,7 @@ void fmCalNst::Form_Resize() {
 }
 
 bool fmCalNst::Form_QueryUnload() {
-    shutDownLine(m_line);
+    m_line->shutDown();
     return true;
 }
 

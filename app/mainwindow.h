@@ -15,6 +15,8 @@
 #include <QVector>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -31,8 +33,6 @@ class fmPhone;
 class fmService;
 class fmCommSettings;
 class ModemLine;
-class SoundLine;
-class CellularLine;
 class LineStatus;
 class StartupReadAhead;
 
@@ -71,7 +71,9 @@ public:
     const Platform& platform() const override { return m_platform; }
     const Pictures& pictures() const override { return m_pictures; }
     Line& line() override { return *m_line; }
-    ModemLine* modemLine() override { return m_modem.get(); }
+    Line* lineOfKind(LineKind kind) override;
+    // The voice modem's line, always there: its port is set up even while another kind is used.
+    ModemLine* modemLine() { return m_modem; }
     LineKind lineKind() const override { return m_lineChoice.kind; }
     void setLineKind(LineKind kind) override;
     QString cellularModem() const override { return m_lineChoice.modem; }
@@ -212,12 +214,8 @@ private:
     void createMenus();    // menus.cpp
     void connectToolbar(); // menus.cpp
     void connectLine();
-    // The line of a kind, made the first time it is asked for, with the stored options.
-    Line* lineOfKind(LineKind kind);
     // Makes the line of the kind the one every window uses, and shows its state.
     void useLine(LineKind kind);
-    // A call in progress is hung up, and the line is closed.
-    void shutDownLine(Line* line);
     void showLineState();
     void layoutToolbar();
     void placeWindow();
@@ -230,12 +228,12 @@ private:
 
     Platform m_platform;
     Pictures m_pictures;
-    std::unique_ptr<ModemLine> m_modem;
-    // The other kinds of line, kept once made: a window may still be waiting inside one when
-    // the user switches away from it.
-    std::unique_ptr<SoundLine> m_sound;
-    std::unique_ptr<CellularLine> m_cellular;
-    // The line in use; one of the three.
+    // Each kind of line made so far, kept once made: a window may still be waiting inside one
+    // when the user switches away from it.
+    std::vector<std::pair<LineKind, std::unique_ptr<Line>>> m_lines;
+    // The voice modem's line, among m_lines from the start.
+    ModemLine* m_modem = nullptr;
+    // The line in use; one of m_lines.
     Line* m_line = nullptr;
     LineChoice m_lineChoice;
     std::unique_ptr<ClockTimer> m_hangUpTimer;

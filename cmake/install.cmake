@@ -35,6 +35,11 @@ set(CALLNEST_SHARE "${CMAKE_INSTALL_DATADIR}/callnest")
 set(CALLNEST_DOC "${CMAKE_INSTALL_DATADIR}/doc/callnest")
 
 install(TARGETS callnest RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+# The SIP line's stack, loaded from bin/../lib/callnest/plugins when that line first opens;
+# a private folder, which ldconfig never reads.
+if(TARGET callnest_sip)
+  install(TARGETS callnest_sip LIBRARY DESTINATION lib/callnest/plugins)
+endif()
 
 # The data the program opens by name: the default conversion table and button strip next to
 # each other, where LoadConversionTable's second folder and FindProgramFile look.

@@ -1,5 +1,7 @@
 #include "line/cellularline.h"
 
+#include "line/linechoice.h"
+
 #include "platform/clock.h"
 
 #include <QCoreApplication>
@@ -158,6 +160,11 @@ bool CellularLine::open() {
 
 void CellularLine::close() {
     setPortState(PortState::Closed);
+}
+
+void CellularLine::applyChoice(const LineChoice& choice) {
+    setTiming(choice.timing);
+    setModem(choice.modem);
 }
 
 void CellularLine::shutDown(std::chrono::milliseconds patience) {

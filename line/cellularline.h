@@ -52,7 +52,9 @@ public:
     // The program's end: a call in progress is hung up, and ModemManager is given up to
     // patience to take it down, so that no call stays up after the program has gone. The
     // line is closed.
-    void shutDown(std::chrono::milliseconds patience = std::chrono::seconds(2));
+    void shutDown(std::chrono::milliseconds patience);
+    void shutDown() override { shutDown(std::chrono::seconds(2)); }
+    void applyChoice(const LineChoice& choice) override;
 
 private:
     void dial(const SplitNumber& number);

@@ -51,3 +51,8 @@ std::optional<QString> Line::toneCommand(const QString& command, bool* noted,
     }
     return std::nullopt;
 }
+
+void Line::shutDown() {
+    if (isOffHook() || callState() == CallState::Dialing) hangUp();
+    close();
+}

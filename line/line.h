@@ -12,6 +12,8 @@
 
 #include <optional>
 
+struct LineChoice;
+
 enum class PortState { Closed, Open, Lost };
 
 // The values the program has always used for the hook state.
@@ -61,6 +63,12 @@ public:
     // Opens the line if it is closed (or was lost). A failure is reported through problem().
     virtual bool open() = 0;
     virtual void close() = 0;
+    // Before the program lets go of the line (another kind chosen, the program ending): a call
+    // in progress is ended and the line closed.
+    virtual void shutDown();
+    // Takes the stored options of the [Line] section that concern this kind (tone pacing, the
+    // cellular modem to use); called when the line is made and each time it is chosen again.
+    virtual void applyChoice(const LineChoice& choice) { Q_UNUSED(choice); }
     // Whether the line has a speaker it can switch.
     virtual bool hasSpeaker() const { return true; }
 

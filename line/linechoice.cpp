@@ -17,28 +17,6 @@ std::chrono::milliseconds readMs(const ProfileFile& ini, const QString& key,
 }
 } // namespace
 
-QString lineKindName(LineKind kind) {
-    switch (kind) {
-    case LineKind::Modem:
-        return QStringLiteral("Modem");
-    case LineKind::Sound:
-        return QStringLiteral("Sound");
-    case LineKind::ModemManager:
-        return QStringLiteral("ModemManager");
-    }
-    return QStringLiteral("Modem");
-}
-
-bool lineKindFromName(const QString& name, LineKind& kind) {
-    for (LineKind k : {LineKind::Modem, LineKind::Sound, LineKind::ModemManager}) {
-        if (name.trimmed().compare(lineKindName(k), Qt::CaseInsensitive) == 0) {
-            kind = k;
-            return true;
-        }
-    }
-    return false;
-}
-
 LineChoice ReadLineChoice(const ProfileFile& ini) {
     LineChoice choice;
     lineKindFromName(ini.readString(Section, QStringLiteral("Kind"), QString()), choice.kind);

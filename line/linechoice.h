@@ -3,7 +3,7 @@
 // CalNst.ini keeps them:
 //
 //   [Line]
-//   Kind=Modem | Sound | ModemManager
+//   Kind=Modem | Sound | ModemManager | SIP
 //   ToneMs=100  GapMs=100  CommaMs=2000  WaitMs=2000  QuietMs=5000
 //   Modem=<equipment identifier of the cellular modem>
 //
@@ -14,7 +14,7 @@
 
 class ProfileFile;
 
-enum class LineKind { Modem, Sound, ModemManager };
+enum class LineKind { Modem, Sound, ModemManager, Sip };
 
 struct LineChoice {
     LineKind kind = LineKind::Modem;
@@ -25,7 +25,8 @@ struct LineChoice {
     QString modem;
 };
 
-// The word the settings file keeps for a kind ("Modem", "Sound", "ModemManager").
+// The word the settings file keeps for a kind ("Modem", "Sound", "ModemManager"), from the
+// table of kinds (line/linekinds.h).
 QString lineKindName(LineKind kind);
 // Case-insensitive; false for a word that names no kind.
 bool lineKindFromName(const QString& name, LineKind& kind);

@@ -1,5 +1,6 @@
 #include "modem/commdlg.h"
 
+#include "line/linekinds.h"
 #include "line/mmclient.h"
 #include "modem/modemline.h"
 #include "platform/dialogs.h"
@@ -107,7 +108,7 @@ template <typename Handler> void choose(QComboBox* box, int index, Handler handl
 } // namespace
 
 fmCommSettings::fmCommSettings(MainFrame* main)
-    : QDialog(main->frameWidget()), m_main(main), m_line(main->modemLine()) {
+    : QDialog(main->frameWidget()), m_main(main), m_line(qobject_cast<ModemLine*>(main->lineOfKind(LineKind::Modem))) {
     setObjectName(QStringLiteral("fmCommSettings"));
     setWindowTitle(QStringLiteral("Communications"));
     UseDialogFrame(this);
@@ -258,9 +259,7 @@ void fmCommSettings::createLineControls() {
     cbLine = new QComboBox(this);
     cbLine->setObjectName(QStringLiteral("cbLine"));
     cbLine->setGeometry(twipsRect(ListLeft, LineTop, TextWidth, ListHeight));
-    cbLine->addItem(QStringLiteral("Voice modem"), int(LineKind::Modem));
-    cbLine->addItem(QStringLiteral("Sound card"), int(LineKind::Sound));
-    cbLine->addItem(QStringLiteral("Cellular modem (ModemManager)"), int(LineKind::ModemManager));
+    for (const LineKindRow& row : LineKinds()) cbLine->addItem(row.caption, int(row.kind));
     lblLine = makeLabel(this, "lblLine", QStringLiteral("&Line"), LineTop, cbLine);
 
     cbCellModem = new QComboBox(this);

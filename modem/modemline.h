@@ -155,7 +155,7 @@ public:
     void close() override;
     // The program's end: a call in progress is hung up (a data call left first, then the init
     // string and H0), and the port is closed.
-    void shutDown();
+    void shutDown() override;
     // Tells the user about a port that is missing, in use or not permitted; other failures
     // pass silently.
     void reportPortError(CommError error);

@@ -8,10 +8,14 @@ QStringList ProgramDataDirs() {
     const QString exeDir = QCoreApplication::applicationDirPath();
     QStringList dirs{exeDir, QDir::cleanPath(exeDir + QStringLiteral("/../share/callnest")),
                      QStringLiteral(CALLNEST_DATA_DIR)};
-    // A program run from its build tree finds the files in the sources.
-    const QString source = QStringLiteral(CALLNEST_SOURCE_DIR);
-    for (const char* sub : {"/resources/data", "/resources/help", "/resources"})
-        dirs << source + QLatin1String(sub);
+    // Only a development run names its source folder; an installed program never looks in a
+    // folder of the machine it was built on, which anyone could create there.
+    const QString source = qEnvironmentVariable("CALLNEST_SOURCE");
+    if (!source.isEmpty()) {
+        const QString root = QDir::cleanPath(source);
+        for (const char* sub : {"/resources/data", "/resources/help", "/resources"})
+            dirs << root + QLatin1String(sub);
+    }
     dirs.removeDuplicates();
     return dirs;
 }

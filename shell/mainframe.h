@@ -17,7 +17,6 @@
 class CallRecorder;
 class ChildForm;
 class Line;
-class ModemLine;
 struct Pictures;
 class QWidget;
 
@@ -41,9 +40,9 @@ public:
 
     // ---- the line ----
     virtual Line& line() = 0;
-    // The voice modem's line, for its setup dialog (null when the program runs without one).
-    // It is there whichever kind of line is in use.
-    virtual ModemLine* modemLine() = 0;
+    // The line of a kind, made the first time it is asked for with the stored options; the
+    // setup dialog reaches the voice modem's this way whichever kind is in use.
+    virtual Line* lineOfKind(LineKind kind) = 0;
     // The kind of line in use, as the setup dialog's Line choice shows it.
     virtual LineKind lineKind() const = 0;
     // Stores the kind in CalNst.ini; if it is another kind, the line in use is hung up and

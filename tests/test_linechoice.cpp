@@ -5,6 +5,8 @@
 #include "dialer/phone.h"
 #include "line/cellularline.h"
 #include "line/linechoice.h"
+#include "line/linekinds.h"
+#include "line/sip/sipline.h"
 #include "line/soundline.h"
 #include "modem/commdlg.h"
 #include "platform/profilefile.h"
@@ -48,6 +50,7 @@ LineKind kindOf(Line& line, fmCalNst* main) {
     if (&line == main->modemLine()) return LineKind::Modem;
     if (qobject_cast<SoundLine*>(&line)) return LineKind::Sound;
     if (qobject_cast<CellularLine*>(&line)) return LineKind::ModemManager;
+    if (qobject_cast<SipLine*>(&line)) return LineKind::Sip;
     return LineKind(-1);
 }
 } // namespace
@@ -65,6 +68,7 @@ private slots:
     void switchingHangsUpTheOldLine();
     void cellularNumber_data();
     void cellularNumber();
+    void tableOfKinds();
 };
 
 // Nothing here may reach the machine's own ModemManager.
@@ -324,3 +328,38 @@ void TestLineChoice::cellularNumber() {
 
 QTEST_MAIN(TestLineChoice)
 #include "test_linechoice.moc"
+
+// Every kind comes from one row: its stored word reads back, the setup dialog lists its
+// caption in the table's order, and the line is made once and kept.
+void TestLineChoice::tableOfKinds() {
+    QStringList names;
+    for (const LineKindRow& row : LineKinds()) {
+        LineKind back = LineKind(-1);
+        QVERIFY(lineKindFromName(QLatin1Char(' ') + row.name.toLower(), back));
+        QCOMPARE(int(back), int(row.kind));
+        QCOMPARE(lineKindName(row.kind), row.name);
+        QVERIFY(!names.contains(row.name, Qt::CaseInsensitive));
+        names << row.name;
+    }
+    LineKind untouched = LineKind::Sound;
+    QVERIFY(!lineKindFromName(QStringLiteral("Telegraph"), untouched));
+    QCOMPARE(int(untouched), int(LineKind::Sound));
+
+    testsupport::Harness h;
+    fmCalNst* main = start(h);
+    QVERIFY(main);
+    main->ShowSetupDialog(false);
+    fmCommSettings* dlg = main->commSettings();
+    QVERIFY(dlg);
+    QCOMPARE(dlg->cbLine->count(), int(LineKinds().size()));
+    for (int i = 0; i < dlg->cbLine->count(); ++i) {
+        const LineKindRow& row = LineKinds()[size_t(i)];
+        QCOMPARE(dlg->cbLine->itemText(i), row.caption);
+        QCOMPARE(dlg->cbLine->itemData(i).toInt(), int(row.kind));
+        Line* line = main->lineOfKind(row.kind);
+        QVERIFY(line);
+        QCOMPARE(main->lineOfKind(row.kind), line);
+        QCOMPARE(int(kindOf(*line, main)), int(row.kind));
+    }
+    QCOMPARE(static_cast<Line*>(main->modemLine()), main->lineOfKind(LineKind::Modem));
+}

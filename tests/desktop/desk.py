@@ -148,6 +148,8 @@ class Session:
             "USER": os.environ.get("USER", "callnest"),
             "LANG": "C.UTF-8",
             "XDG_CONFIG_HOME": self.config,
+            # The build tree's program finds its help and tables in the sources only when told.
+            "CALLNEST_SOURCE": _source_dir(),
             "XDG_DATA_HOME": self.data,
             "XDG_CACHE_HOME": os.path.join(self.root, "cache"),
             "XDG_RUNTIME_DIR": self.runtime,

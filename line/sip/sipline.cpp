@@ -1,0 +1,206 @@
+#include "line/sip/sipline.h"
+
+#include "line/linechoice.h"
+#include "platform/clock.h"
+#include "platform/profilefile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+const QString Section = QStringLiteral("SIP");
+const QString BraceText = QStringLiteral("Brace commands are not sent on the SIP line");
+constexpr int IterateMs = 20;
+} // namespace
+
+SipSettings ReadSipSettings(const ProfileFile& ini) {
+    SipSettings s;
+    s.account = ini.readString(Section, QStringLiteral("Account"), QString()).trimmed();
+    s.proxy = ini.readString(Section, QStringLiteral("Proxy"), QString()).trimmed();
+    s.registerAccount =
+        ini.readString(Section, QStringLiteral("Register"), QStringLiteral("1")).trimmed() !=
+        QLatin1String("0");
+    s.authUser = ini.readString(Section, QStringLiteral("AuthUser"), QString()).trimmed();
+    const QString dtmf = ini.readString(Section, QStringLiteral("Dtmf"), QString()).trimmed();
+    if (dtmf.compare(QLatin1String("info"), Qt::CaseInsensitive) == 0)
+        s.dtmf = SipConfig::Dtmf::Info;
+    else if (dtmf.compare(QLatin1String("inband"), Qt::CaseInsensitive) == 0)
+        s.dtmf = SipConfig::Dtmf::Inband;
+    return s;
+}
+
+SipLine::SipLine(Clock& clock, const ProfileFile* ini, QObject* parent)
+    : Line(parent), m_clock(clock), m_ini(ini), m_pace(clock.createTimer()) {
+    m_iterate.setInterval(IterateMs);
+    connect(&m_iterate, &QTimer::timeout, this, [this] {
+        if (m_stack) m_stack->iterate();
+    });
+    connect(m_pace.get(), &ClockTimer::timeout, this, &SipLine::nextTone);
+}
+
+SipLine::~SipLine() {
+    m_waits.endAll(false);
+    // The stack ends its call (BYE or CANCEL) as it goes.
+    m_stack.reset();
+}
+
+void SipLine::applyChoice(const LineChoice& choice) {
+    m_timing = choice.timing;
+}
+
+QStringList SipLine::pluginCandidates() {
+    QStringList paths;
+    const QString named = qEnvironmentVariable("CALLNEST_SIP_PLUGIN");
+    if (!named.isEmpty()) return {named};
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    paths << exeDir + QStringLiteral("/libcallnest-sip.so")
+          << QDir::cleanPath(exeDir +
+                             QStringLiteral("/../lib/callnest/plugins/libcallnest-sip.so"));
+    return paths;
+}
+
+bool SipLine::open() {
+    if (isOpen()) return true;
+    if (m_ini) m_settings = ReadSipSettings(*m_ini);
+    QString why;
+    if (!ParseSipAccount(m_settings.account, &m_account, &why)) {
+        emit problem(m_settings.account.isEmpty()
+                         ? QStringLiteral(
+                               "No SIP account is set. Enter it as Account in the [SIP] section of "
+                               "CalNst.ini")
+                         : why);
+        return false;
+    }
+    if (!m_plugin.isLoaded()) {
+        for (const QString& path : pluginCandidates()) {
+            if (!QFileInfo::exists(path)) continue;
+            m_plugin.setFileName(path);
+            if (m_plugin.load()) break;
+        }
+    }
+    auto make = m_plugin.isLoaded()
+                    ? reinterpret_cast<SipStackFactory>(m_plugin.resolve(SipStackFactoryName))
+                    : nullptr;
+    if (!make) {
+        emit problem(QStringLiteral("The SIP line is not installed (libcallnest-sip.so)"));
+        return false;
+    }
+    m_stack.reset(make());
+    SipConfig config;
+    config.account = m_settings.account.toStdString();
+    config.proxy = m_settings.proxy.toStdString();
+    config.registerAccount = m_settings.registerAccount;
+    config.authUser = m_settings.authUser.toStdString();
+    config.dtmf = m_settings.dtmf;
+    std::string error;
+    // The stack calls back from inside iterate(), on this thread.
+    const bool started = m_stack->start(
+        config,
+        [this](SipCallEvent event, int code, const std::string& reason) {
+            onCallEvent(event, code, QString::fromStdString(reason));
+        },
+        &error);
+    if (!started) {
+        m_stack.reset();
+        emit problem(QString::fromStdString(error));
+        return false;
+    }
+    m_iterate.start();
+    setPortState(PortState::Open);
+    return true;
+}
+
+void SipLine::close() {
+    if (isOffHook() || callState() == CallState::Dialing) hangUp();
+    m_iterate.stop();
+    m_stack.reset();
+    setPortState(PortState::Closed);
+}
+
+void SipLine::reset() {
+    if (isOffHook() || callState() == CallState::Dialing) hangUp();
+}
+
+void SipLine::toggleHook(const QString& number) {
+    if (isOffHook() || callState() == CallState::Dialing) {
+        hangUp();
+        return;
+    }
+    if (!isOpen() && !open()) return;
+    const QString uri = SipUriForNumber(number, m_account);
+    if (uri.isEmpty()) {
+        setResult(0, QStringLiteral("There is no number to call"));
+        return;
+    }
+    m_braceNoted = false;
+    setHookState(HookState::OffHook);
+    setCallState(CallState::Dialing, number, m_clock.nowMs());
+    if (!m_stack->call(uri.toStdString())) {
+        endCall(QStringLiteral("Number not found"));
+        return;
+    }
+    // What follows a pause in the number is dialled in the call once it is answered.
+    m_steps = planDialString(SipTonesAfterNumber(number), m_timing);
+}
+
+bool SipLine::hangUp() {
+    const bool dialing = callState() == CallState::Dialing;
+    if (!isOffHook() && !dialing) return true;
+    if (m_stack) m_stack->terminate();
+    endCall(dialing ? QStringLiteral("Cancelled") : QStringLiteral("Hung up"));
+    return true;
+}
+
+bool SipLine::sendCommand(const QString& command) {
+    const std::optional<QString> tones = toneCommand(command, &m_braceNoted, BraceText);
+    if (!tones) return false;
+    const QList<DialStep> steps = planDialString(*tones, m_timing);
+    if (steps.isEmpty()) return true;
+    if (!isOffHook() && callState() != CallState::Dialing) return false;
+    m_steps += steps;
+    // A tone asked for while it rings waits for the answer.
+    if (callState() == CallState::InCall && !m_pacing) nextTone();
+    return m_waits.wait(this);
+}
+
+void SipLine::nextTone() {
+    if (m_steps.isEmpty() || callState() != CallState::InCall) {
+        m_pacing = false;
+        if (m_steps.isEmpty()) m_waits.endAll(true);
+        return;
+    }
+    m_pacing = true;
+    const DialStep step = m_steps.takeFirst();
+    if (step.kind == DialStep::Kind::Tone && m_stack)
+        m_stack->sendDtmf(step.symbol.toUpper().toLatin1());
+    m_pace->start(step.length + step.gap);
+}
+
+void SipLine::onCallEvent(SipCallEvent event, int code, const QString& reason) {
+    Q_UNUSED(reason);
+    switch (event) {
+    case SipCallEvent::Ringing:
+        setResult(180, QStringLiteral("Ringing"));
+        break;
+    case SipCallEvent::Answered:
+        setCallState(CallState::InCall, QString(), m_clock.nowMs());
+        if (!m_pacing) nextTone();
+        break;
+    case SipCallEvent::Ended:
+        if (isOffHook()) endCall(QStringLiteral("Hung up by the far end"));
+        break;
+    case SipCallEvent::Failed:
+        if (isOffHook() || callState() == CallState::Dialing) endCall(SipEndingText(code));
+        break;
+    }
+}
+
+void SipLine::endCall(const QString& reason) {
+    m_steps.clear();
+    m_pace->stop();
+    m_pacing = false;
+    m_waits.endAll(false);
+    setHookState(HookState::OnHook);
+    setCallState(CallState::Ended, reason, m_clock.nowMs());
+}

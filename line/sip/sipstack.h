@@ -1,0 +1,44 @@
+#pragma once
+// What the SIP line asks of a SIP stack. The stack lives in a plug-in library
+// (libcallnest-sip.so, sipstack_linphone.cpp) loaded when the line first opens, so that a
+// program using another kind of line never loads it. Plain C++ on both sides of the boundary:
+// the plug-in has no Qt.
+#include <functional>
+#include <string>
+
+struct SipConfig {
+    std::string account; // sip:user@host[:port]
+    std::string proxy;   // outbound proxy URI; empty for none
+    bool registerAccount = true;
+    std::string authUser;
+    std::string password;
+    enum class Dtmf { Rtp, Info, Inband } dtmf = Dtmf::Rtp;
+};
+
+enum class SipCallEvent {
+    Ringing,  // the far end rings (180 or 183)
+    Answered, // the call is up (200 OK, media running)
+    Ended,    // the far end hung up (BYE) or we did
+    Failed,   // the call was refused or not reached; code holds the SIP status, 0 when none
+};
+
+class SipStack {
+public:
+    using CallListener =
+        std::function<void(SipCallEvent event, int code, const std::string& reason)>;
+    virtual ~SipStack() = default;
+    // Makes the stack's core on a free local port; false with *error set when it cannot.
+    virtual bool start(const SipConfig& config, CallListener listener, std::string* error) = 0;
+    // Lets the stack do its work; the line calls it on a short timer while open.
+    virtual void iterate() = 0;
+    // Calls a URI built by the line; false when the stack refuses it at once.
+    virtual bool call(const std::string& uri) = 0;
+    // One touch tone in the call, as set up (RFC 4733, SIP INFO or in the audio).
+    virtual bool sendDtmf(char digit) = 0;
+    // Ends the call: BYE once answered, CANCEL while it rings.
+    virtual void terminate() = 0;
+};
+
+// The plug-in's one entry point.
+extern "C" using SipStackFactory = SipStack * (*)();
+inline constexpr const char* SipStackFactoryName = "callnest_sip_stack_create";
