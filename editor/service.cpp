@@ -330,8 +330,9 @@ void fmService::createFindBar(QWidget* form) {
     findBar->setObjectName(QStringLiteral("findBar"));
     auto* layout = new QHBoxLayout(findBar);
     layout->setContentsMargins(0, 0, 0, 0);
-    // Every letter of "Find" leads elsewhere in the window; Ctrl+F comes here.
-    auto* label = new QLabel(tr("Find:"), findBar);
+    // Every letter of "Find" leads elsewhere in the window (File, Insert, Number,
+    // Description), so the key is on a word of its own.
+    auto* label = new QLabel(tr("Find &text:"), findBar);
     txFind = new QLineEdit(findBar);
     txFind->setObjectName(QStringLiteral("txFind"));
     txFind->setAccessibleName(tr("Find"));

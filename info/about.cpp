@@ -48,20 +48,13 @@ void runModal(QDialog* box) {
 // Room in a caption bar for the window manager's icon and buttons, beside the caption text.
 constexpr int CaptionBarButtons = 160;
 
-// The caption as the desktop shows it: with the program's name after it, unless it ends so.
-QString shownCaption(const QString& title) {
-    const QString name = QGuiApplication::applicationDisplayName();
-    if (name.isEmpty() || title.endsWith(name)) return title;
-    return title + QStringLiteral(" \u2014 ") + name;
-}
-
 // A box no narrower than its whole caption, in a bold caption font (as most title bars use)
-// with the buttons beside it.
+// with the buttons beside it. The caption bar shows the title alone: the program sets no
+// display name for the window system to add after it.
 void fitCaption(QDialog* box, QVBoxLayout* layout) {
     QFont captionFont = box->font();
     captionFont.setBold(true);
-    const int caption =
-        QFontMetrics(captionFont).horizontalAdvance(shownCaption(box->windowTitle()));
+    const int caption = QFontMetrics(captionFont).horizontalAdvance(box->windowTitle());
     const QMargins margins = layout->contentsMargins();
     layout->addStrut(caption + CaptionBarButtons - margins.left() - margins.right());
 }

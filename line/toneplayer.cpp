@@ -28,9 +28,12 @@ struct Job {
 };
 } // namespace
 
-// What the window thread and the worker share. The worker holds it too, so that a worker left
-// behind in an open that never returns can finish on its own after the player has gone.
+// What the window thread and the worker share. The player always joins the worker's thread
+// before it lets go of this, so a worker never outlives its player.
 struct TonePlayer::Shared {
+    // Which of the player's workers this is: a failure posted by one the player has let go of
+    // already must not end a later one (which may even sit at the same address).
+    quint64 generation = 0;
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Job> jobs;
@@ -114,8 +117,8 @@ void TonePlayer::Shared::run() {
                 qWarning("Sound output: %s", qPrintable(reason));
                 dropQueue();
                 // The worker ends with the failed open; the player lets it go.
-                post([p = player, id = job.id, self = this] {
-                    p->onOpenFailed(self, id, QString::fromLatin1(noOutputText));
+                post([p = player, id = job.id, generation = generation] {
+                    p->onOpenFailed(generation, id, QString::fromLatin1(noOutputText));
                 });
                 break;
             }
@@ -186,6 +189,7 @@ TonePlayer::~TonePlayer() {
 void TonePlayer::ensureWorker() {
     if (m_shared) return;
     m_shared = std::make_shared<Shared>();
+    m_shared->generation = ++m_workerGeneration;
     m_shared->player = this;
     m_shared->output = m_factory();
     m_shared->volume = m_volume;
@@ -278,8 +282,8 @@ void TonePlayer::onFailed(quint64 job, const QString& text) {
     fail(text);
 }
 
-void TonePlayer::onOpenFailed(const Shared* worker, quint64 job, const QString& text) {
-    if (worker != m_shared.get()) return; // a worker let go already
+void TonePlayer::onOpenFailed(quint64 worker, quint64 job, const QString& text) {
+    if (!m_shared || worker != m_shared->generation) return; // a worker let go already
     abandonWorker();
     // Strings queued after a stop went with the failed open too.
     if (job >= m_cancelBelow || m_finishPending) fail(text);

@@ -61,11 +61,13 @@ private:
     void onOpened(quint64 token);
     void onIdle(quint64 lastJob);
     void onFailed(quint64 job, const QString& text);
-    void onOpenFailed(const Shared* worker, quint64 job, const QString& text);
+    // worker: the generation of the worker whose open failed.
+    void onOpenFailed(quint64 worker, quint64 job, const QString& text);
     void fail(const QString& text);
 
     OutputFactory m_factory;
     std::shared_ptr<Shared> m_shared;
+    quint64 m_workerGeneration = 0; // of the last worker made
     ToneTiming m_timing;
     int m_sampleRate = 48000;
     std::chrono::milliseconds m_openTimeout{3000};

@@ -5,6 +5,7 @@
 #include "modem/modemline.h"
 #include "platform/dialogs.h"
 #include "platform/linesettings.h"
+#include "platform/profilefile.h"
 #include "platform/serialcontrol.h"
 #include "shell/dialogframe.h"
 #include "shell/mainframe.h"
@@ -386,10 +387,15 @@ void fmCommSettings::done(int result) {
 void fmCommSettings::Form_Unload() {
     if (m_unloaded) return;
     m_unloaded = true;
+    // A write the settings file refuses (a file that is no settings file, a full disk) must not
+    // go unnoticed: the user would find the old settings at the next start.
+    bool saved = true;
+    const auto write = [&](const QString& key, const QString& value) {
+        saved = m_main->WriteIniString(Section, key, value) && saved;
+    };
     const int port = chosenEntry(cbCommPort);
     if (port >= 0)
-        m_main->WriteIniString(Section, QStringLiteral("CommPort"),
-                               QString::number(cbCommPort->itemData(port).toInt()));
+        write(QStringLiteral("CommPort"), QString::number(cbCommPort->itemData(port).toInt()));
     QStringList refused;
     const auto store = [&](LineField field, const QString& key, const QComboBox* box) {
         QString text = box->currentText().trimmed();
@@ -397,14 +403,21 @@ void fmCommSettings::Form_Unload() {
         const QString problem = LineFieldProblem(field, text);
         if (!problem.isEmpty()) return refused.append(problem);
         if (field == LineField::Parity) text = text.left(1).toUpper();
-        m_main->WriteIniString(Section, key, text);
+        write(key, text);
     };
     store(LineField::Baud, QStringLiteral("Baud"), cbBaud);
     store(LineField::DataBits, QStringLiteral("DataBits"), cbDataBits);
     store(LineField::Parity, QStringLiteral("Parity"), cbParity);
     store(LineField::StopBits, QStringLiteral("StopBits"), cbStopBits);
-    m_main->WriteIniString(Section, QStringLiteral("InitStr"), m_line->settings().initString);
-    m_main->WriteIniString(Section, QStringLiteral("Prefix"), m_line->settings().dialPrefix);
+    write(QStringLiteral("InitStr"), m_line->settings().initString);
+    write(QStringLiteral("Prefix"), m_line->settings().dialPrefix);
+    if (!saved) {
+        const ProfileFile* ini = m_main->platform().ini;
+        const QString why = ini && !ini->problem().isEmpty()
+                                ? ini->problem()
+                                : QStringLiteral("there is no settings file");
+        refused.append(QStringLiteral("The modem settings could not be saved: %1.").arg(why));
+    }
     if (!refused.isEmpty())
         m_main->MsgBox(refused.join(u'\n'), MsgButtons::Ok, MsgIcon::Exclamation, AppTitle);
 }

@@ -129,16 +129,23 @@ KeyPlace findKey(const QByteArray& data, const QList<ProfileLine>& lines, QByteA
 // A file that holds text but not one "[name]" line is no settings file this program can read (a
 // file in UTF-16, say, or something else saved under the name): every read gives its default,
 // and it is not written over, since adding a section to it would be writing into a stranger's
-// file. Blank and comment lines alone make an empty settings file, which is read and written.
+// file. Blank and comment lines alone make an empty settings file, which is read and written;
+// a file made by hand may mark its comments with "#" as other settings files do, so those count
+// as comments here too.
 bool holdsNoSection(const QByteArray& data, const QList<ProfileLine>& lines) {
     bool text = false;
     for (const ProfileLine& line : lines) {
         const QByteArrayView t = lineText(data, line).trimmed();
         QByteArrayView name;
         if (sectionName(t, &name)) return false;
-        if (!t.isEmpty() && !t.startsWith(';')) text = true;
+        if (!t.isEmpty() && !t.startsWith(';') && !t.startsWith('#')) text = true;
     }
     return text;
+}
+
+QString noSectionProblem(const QString& path) {
+    return QStringLiteral("%1 holds no section that Callnest can read (a line such as [Modem])")
+        .arg(QDir::toNativeSeparators(path));
 }
 
 // A settings file is a few hundred bytes; the ceiling keeps a file that is something else
@@ -174,9 +181,7 @@ bool readValue(const QString& path, const QString& section, const QString& key, 
     const QList<ProfileLine> lines = splitLines(data);
     if (holdsNoSection(data, lines)) {
         if (problem->isEmpty()) {
-            *problem = QStringLiteral("%1 holds no section that Callnest can read (a line such "
-                                      "as [Modem])")
-                           .arg(QDir::toNativeSeparators(path));
+            *problem = noSectionProblem(path);
             qWarning("Callnest: %s; the default settings are used.", qPrintable(*problem));
         }
         return false;
@@ -287,17 +292,34 @@ bool ProfileFile::writeString(const QString& section, const QString& key, const 
     RegularFileRead old = ReadRegularFile(m_path, MaxProfileSize);
     if (old.ok()) {
         data = std::move(old.data);
-        if (holdsNoSection(data, splitLines(data))) return false;
+        if (holdsNoSection(data, splitLines(data))) return refuseWrite(noSectionProblem(m_path));
     } else if (old.error == RegularFileError::Missing && !QFileInfo(m_path).isSymLink()) {
         QDir().mkpath(QFileInfo(m_path).absolutePath());
+    } else if (old.error == RegularFileError::Missing) {
+        // A link to nothing: writing would replace the link with a file of our own.
+        return refuseWrite(QStringLiteral("%1 is a link to a file that is not there")
+                               .arg(QDir::toNativeSeparators(m_path)));
     } else {
         // Rewriting a file we cannot read would lose its other lines; a folder, device or FIFO
         // in its place is not replaced either.
-        return false;
+        return refuseWrite(
+            RegularFileProblem(QDir::toNativeSeparators(m_path), old, MaxProfileSize));
     }
     data = withValue(std::move(data), section.toLatin1().trimmed(), key.toLatin1().trimmed(),
                      stored(value.toLatin1()));
-    return SaveFileSafely(m_path, data);
+    QString error;
+    if (!SaveFileSafely(m_path, data, &error))
+        return refuseWrite(QStringLiteral("%1 could not be written: %2")
+                               .arg(QDir::toNativeSeparators(m_path), error));
+    return true;
+}
+
+bool ProfileFile::refuseWrite(const QString& problem) {
+    // Said on standard error once for each reason, not for every key a dialog stores.
+    if (problem != m_problem)
+        qWarning("Callnest: %s; the setting is not saved.", qPrintable(problem));
+    m_problem = problem;
+    return false;
 }
 
 QString ProfileFile::defaultPath() {

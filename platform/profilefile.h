@@ -29,9 +29,9 @@ public:
     QString readString(const QString& section, const QString& key, const QString& def,
                        int maxChars = 254) const;
     // Creates the file, section and key as needed. Returns false when the file could not be
-    // written (the old file is then left as it was), and for names or values that cannot be
-    // stored on one line (a line end anywhere, "=" in the key, "]" in the section, an empty
-    // key).
+    // written (the old file is then left as it was, and problem() says why), and for names or
+    // values that cannot be stored on one line (a line end anywhere, "=" in the key, "]" in the
+    // section, an empty key), which leave problem() as it was.
     bool writeString(const QString& section, const QString& key, const QString& value);
 
     // CalNst.ini in the user's configuration folder ($XDG_CONFIG_HOME or ~/.config).
@@ -39,9 +39,13 @@ public:
 
     // Why the file could not be read, naming it ("…/CalNst.ini is not a regular file"); empty
     // while every read found the file readable or missing. Also said once on standard error.
+    // A refused write puts its own reason here ("…/CalNst.ini could not be written: …"), so
+    // that whoever stores settings can tell the user they were not saved.
     const QString& problem() const { return m_problem; }
 
 private:
+    bool refuseWrite(const QString& problem);
+
     QString m_path;
     mutable QString m_problem;
 };

@@ -165,6 +165,22 @@ bool PulseAudioOutput::waitFor(Done done, std::chrono::milliseconds timeout) {
     return done();
 }
 
+template <typename State>
+bool PulseAudioOutput::waitUntilSettled(State state, const QString& late, QString& why) {
+    waitFor([&] { return state() != Settled::Not; }, m_openTimeout);
+    switch (state()) {
+    case Settled::Ready:
+        return true;
+    case Settled::Not:
+        why = late;
+        break;
+    case Settled::Failed:
+        why = serverError();
+        break;
+    }
+    return false;
+}
+
 bool PulseAudioOutput::fail(QString& error, const QString& why) {
     error = why;
     return false;
@@ -198,17 +214,15 @@ bool PulseAudioOutput::open(int sampleRate, QString& error) {
         if (!ok) why = serverError();
     }
     if (ok) ok = api.loopStart(loop) >= 0;
-    if (ok) {
-        const auto settled = [&] {
-            const pa_context_state_t s = api.contextState(m_context);
-            return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
-        };
-        waitFor(settled, m_openTimeout);
-        ok = api.contextState(m_context) == PA_CONTEXT_READY;
-        if (!ok)
-            why = !settled() ? QStringLiteral("the sound server did not answer in time")
-                             : serverError();
-    }
+    if (ok)
+        ok = waitUntilSettled(
+            [&] {
+                const pa_context_state_t s = api.contextState(m_context);
+                return s == PA_CONTEXT_READY   ? Settled::Ready
+                       : PA_CONTEXT_IS_GOOD(s) ? Settled::Not
+                                               : Settled::Failed;
+            },
+            QStringLiteral("the sound server did not answer in time"), why);
     pa_sample_spec format{};
     format.format = PA_SAMPLE_S16NE;
     format.rate = static_cast<uint32_t>(sampleRate);
@@ -231,17 +245,15 @@ bool PulseAudioOutput::open(int sampleRate, QString& error) {
                                nullptr) >= 0;
         if (!ok) why = serverError();
     }
-    if (ok) {
-        const auto settled = [&] {
-            const pa_stream_state_t s = api.streamState(m_stream);
-            return s == PA_STREAM_READY || !PA_STREAM_IS_GOOD(s);
-        };
-        waitFor(settled, m_openTimeout);
-        ok = api.streamState(m_stream) == PA_STREAM_READY;
-        if (!ok)
-            why = !settled() ? QStringLiteral("the sound server did not open the stream in time")
-                             : serverError();
-    }
+    if (ok)
+        ok = waitUntilSettled(
+            [&] {
+                const pa_stream_state_t s = api.streamState(m_stream);
+                return s == PA_STREAM_READY   ? Settled::Ready
+                       : PA_STREAM_IS_GOOD(s) ? Settled::Not
+                                              : Settled::Failed;
+            },
+            QStringLiteral("the sound server did not open the stream in time"), why);
     api.loopUnlock(loop);
     if (m_interrupted.load()) why = QStringLiteral("interrupted");
     if (!ok) {
@@ -249,7 +261,12 @@ bool PulseAudioOutput::open(int sampleRate, QString& error) {
         return fail(error, why);
     }
     const std::vector<int16_t> silence(size_t(sampleRate) * LeadIn.count() / 1000, 0);
-    return write(silence.data(), qsizetype(silence.size()), error);
+    if (!write(silence.data(), qsizetype(silence.size()), error)) {
+        // The stream is no use: its loop's thread goes with it, as with any failed open.
+        close();
+        return false;
+    }
+    return true;
 }
 
 bool PulseAudioOutput::write(const int16_t* samples, qsizetype frames, QString& error) {

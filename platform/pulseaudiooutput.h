@@ -55,6 +55,11 @@ private:
     // With the loop locked: waits until done() or the time-out or an interrupt; true when
     // done() holds.
     template <typename Done> bool waitFor(Done done, std::chrono::milliseconds timeout);
+    // Where the connection or the stream is on its way to being ready.
+    enum class Settled { Not, Ready, Failed };
+    // With the loop locked: waits at most the open time-out for state() to settle; true when
+    // it is Ready, else why says what went wrong (late when it never settled).
+    template <typename State> bool waitUntilSettled(State state, const QString& late, QString& why);
     bool fail(QString& error, const QString& why);
     QString serverError() const;
 

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,6 +77,8 @@ private slots:
     void loadingCountsAsTheUsersChoice();
     void closingStoresTheSettings_data();
     void closingStoresTheSettings();
+    void refusedSaveIsTold_data();
+    void refusedSaveIsTold();
     void choosingALineSettingKeepsTheOpenPort();
     void typedBaudIsStoredAsTyped();
     void refusedValueIsNamedBesideItsBox_data();
@@ -253,6 +256,47 @@ void TestCommDlg::closingStoresTheSettings() {
     QCOMPARE(modemLines(h.ini().path()),
              QStringList({"CommPort=1", "Baud=2400", "DataBits=8", "Parity=O", "StopBits=1.5",
                           "InitStr=X3EVM1S6=0", "Prefix=9,"}));
+}
+
+// A settings file the program may not write into keeps what it holds, and OK says the settings
+// were not saved and why; a hand-made file of "#" comments is an empty settings file.
+void TestCommDlg::refusedSaveIsTold_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("keys without a section") << QByteArray("Baud=9600\n") << false;
+    QTest::newRow("comments marked with #") << QByteArray("# my settings\n") << true;
+}
+
+void TestCommDlg::refusedSaveIsTold() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, saved);
+    testsupport::Harness h;
+    {
+        QFile file(h.ini().path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
+    fmCalNst* main = start(h);
+    QVERIFY(main);
+    main->ShowSetupDialog(false);
+    QPointer<fmCommSettings> dlg = main->commSettings();
+    QVERIFY(dlg);
+    dlg->txtDialPrefix->setText(QStringLiteral("9,"));
+    QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+    QTRY_VERIFY(!dlg);
+    if (saved) {
+        QCOMPARE(stored(h, QStringLiteral("Prefix")), QStringLiteral("9,"));
+        QVERIFY(h.dialogs().messages().isEmpty());
+        return;
+    }
+    QFile file(h.ini().path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), content);
+    QCOMPARE(h.dialogs().messages().size(), 1);
+    QCOMPARE(h.dialogs().messages().first().text,
+             QStringLiteral("The modem settings could not be saved: %1 holds no section that "
+                            "Callnest can read (a line such as [Modem]).")
+                 .arg(QDir::toNativeSeparators(h.ini().path())));
 }
 
 // The line settings reach the port only at the next start; the value changes at once.

@@ -182,13 +182,13 @@ void TestInfo::aboutBoxClosesItself() {
 }
 
 // The box opens over the middle of the main window, wherever that is (not at the screen's
-// corner where a first start puts it), and is wide enough for its whole caption as the
-// desktop shows it, the program's name included, in a bold title font beside the buttons.
+// corner where a first start puts it), and is wide enough for its whole caption in a bold
+// title font beside the buttons. The caption bar shows the bare caption (the program sets no
+// display name), so the box is not sized for a name after it.
 void TestInfo::aboutBoxIsCentredAndShowsItsCaption() {
     testsupport::Harness h;
     fmCalNst* main = h.start();
     QVERIFY(main);
-    QGuiApplication::setApplicationDisplayName(AppTitle);
     main->resize(600, 400); // on the screen, the box too
     main->move(120, 90);
     QRect shownAt;
@@ -201,7 +201,6 @@ void TestInfo::aboutBoxIsCentredAndShowsItsCaption() {
                  font = box->font();
                  box->close();
              });
-    QGuiApplication::setApplicationDisplayName(QString());
     const QPoint centre = main->frameGeometry().center();
     // Within the frame's border, which the box gets only once it shows.
     const QPoint off = shownAt.center() - centre;
@@ -213,11 +212,24 @@ void TestInfo::aboutBoxIsCentredAndShowsItsCaption() {
                             .arg(centre.y())));
     QCOMPARE(caption, QStringLiteral("About Callnest"));
     font.setBold(true);
-    const int whole =
-        QFontMetrics(font).horizontalAdvance(caption + QStringLiteral(" \u2014 ") + AppTitle);
+    const int whole = QFontMetrics(font).horizontalAdvance(caption);
     QVERIFY2(
         shownAt.width() >= whole + 3 * 24,
         qPrintable(QStringLiteral("%1 wide for a caption of %2").arg(shownAt.width()).arg(whole)));
+
+    // Without a display name set, Qt answers with the application's name, which no caption
+    // bar shows: however long it is, the box keeps its width.
+    QVERIFY(QGuiApplication::applicationDisplayName() == QCoreApplication::applicationName());
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QString(120, u'n'));
+    QRect longNameAt;
+    runModal([&] { ShowAboutBox(main); },
+             [&](QWidget* box) {
+                 longNameAt = box->frameGeometry();
+                 box->close();
+             });
+    QCoreApplication::setApplicationName(name);
+    QCOMPARE(longNameAt.width(), shownAt.width());
 }
 
 void TestInfo::dialogsHaveDialogFrames_data() {

@@ -89,6 +89,15 @@ void addControls(KeyUses& uses, QWidget* window, const QList<QWidget*>& leaveOut
     }
 }
 
+// The labels that lead to a control but have no access key to take the user there.
+QStringList labelsWithoutKey(QWidget* window) {
+    QStringList found;
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->buddy() && accessKey(label->text()).isNull())
+            found << label->buddy()->objectName() + QStringLiteral(" \"") + label->text() + u'"';
+    return found;
+}
+
 // Every menu below the given ones, each once.
 void collectMenus(QMenu* menu, QList<QMenu*>& menus) {
     if (!menu || menus.contains(menu)) return;
@@ -185,6 +194,14 @@ void TestKeyboard::accessKeysLeadToOnePlace() {
     dialog(QStringLiteral("button picker"), new fmButtons(editor));
 
     QStringList faults;
+    // A label names the box beside it; its key is the way there.
+    for (QWidget* window : {static_cast<QWidget*>(main), static_cast<QWidget*>(dialer),
+                            static_cast<QWidget*>(editor)})
+        if (const QStringList found = labelsWithoutKey(window); !found.isEmpty())
+            faults << QStringLiteral("labels without a key: ") + found.join(QStringLiteral(", "));
+    for (const auto& box : dialogs)
+        if (const QStringList found = labelsWithoutKey(box.get()); !found.isEmpty())
+            faults << QStringLiteral("labels without a key: ") + found.join(QStringLiteral(", "));
     for (const Window& w : std::as_const(windows)) {
         if (const QString found = collisions(w.controls); !found.isEmpty())
             faults << w.name + QStringLiteral(":\n") + found;

@@ -377,6 +377,8 @@ void TestProfile::writeFailureKeepsOldFile() {
         ini.writeString(QStringLiteral("Modem"), QStringLiteral("InitStr"), QString(200, 'Z'));
     setrlimit(RLIMIT_FSIZE, &old);
     QVERIFY(!written);
+    QVERIFY2(ini.problem().startsWith(QDir::toNativeSeparators(m_path) + " could not be written: "),
+             qPrintable(ini.problem()));
     QCOMPARE(readAllOf(m_path), before);
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("CalNst.ini")});
 }
@@ -394,6 +396,8 @@ void TestProfile::writeIntoReadOnlyFolderFails() {
         ini.writeString(QStringLiteral("General"), QStringLiteral("Top"), QStringLiteral("2"));
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!written);
+    QVERIFY2(ini.problem().startsWith(QDir::toNativeSeparators(path) + " could not be written: "),
+             qPrintable(ini.problem()));
     QCOMPARE(readAllOf(path), before);
 }
 
@@ -524,6 +528,8 @@ void TestProfile::fileWithoutSection_data() {
     QTest::newRow("a header never closed") << QByteArray("[Modem\rBaud=9600\r") << true;
     QTest::newRow("byte-order mark alone") << QByteArray("\xEF\xBB\xBF") << false;
     QTest::newRow("comments and blanks") << QByteArray("; mine\r\n\r\n  \r\n") << false;
+    QTest::newRow("comments marked with #") << QByteArray("# my settings\n  # more\n") << false;
+    QTest::newRow("both kinds of comment") << QByteArray("; one\n# two\n") << false;
 }
 
 void TestProfile::fileWithoutSection() {
@@ -533,11 +539,15 @@ void TestProfile::fileWithoutSection() {
     QCOMPARE(ini.readInt("Modem", "Baud", 2400), 2400);
     QCOMPARE(ini.readInt("Modem", "Baud", 2400), 2400);
     if (told) {
-        QCOMPARE(ini.problem(),
-                 QDir::toNativeSeparators(m_path) +
-                     " holds no section that Callnest can read (a line such as [Modem])");
+        const QString problem = QDir::toNativeSeparators(m_path) +
+                                " holds no section that Callnest can read (a line such as [Modem])";
+        QCOMPARE(ini.problem(), problem);
         QVERIFY(!ini.writeString("Modem", "Baud", "300"));
         QCOMPARE(readAllOf(m_path), content);
+        // A write that comes before any read says why it was refused all the same.
+        ProfileFile writer(m_path);
+        QVERIFY(!writer.writeString("Modem", "Baud", "300"));
+        QCOMPARE(writer.problem(), problem);
     } else {
         QCOMPARE(ini.problem(), QString());
         QVERIFY(ini.writeString("Modem", "Baud", "300"));

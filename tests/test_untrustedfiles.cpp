@@ -242,6 +242,10 @@ void TestUntrustedFiles::settingsFile() {
     QCOMPARE(ini.readInt("Modem", "Baud", 2400), 2400);
     QCOMPARE(ini.problem(), problemFor(path, kind, "1 MiB"));
     QVERIFY(!ini.writeString("General", "Top", "10"));
+    QCOMPARE(ini.problem(), problemFor(path, kind, "1 MiB"));
+    ProfileFile writer(path); // a write before any read names the file the same way
+    QVERIFY(!writer.writeString("General", "Top", "10"));
+    QCOMPARE(writer.problem(), problemFor(path, kind, "1 MiB"));
     const QFileInfo after(path);
     QCOMPARE(after.isDir(), kind == Odd::Folder);
     QCOMPARE(after.isSymLink(), kind == Odd::Device);
