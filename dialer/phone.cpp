@@ -67,11 +67,23 @@ fmPhone::fmPhone(MainFrame* main, int tag) : ChildForm(main), tag(tag) {
     connectLine();
     // setText() clears the modified flag: a change the user did not type is the program's,
     // and the program only puts a phone file's text there.
+    // A user edit that replaced all of it (typing over the selection Enter leaves) leaves
+    // nothing of the file's text either. The box reports its new selection only after the
+    // change, so the old one is still known here.
+    connect(txNumber, &QLineEdit::selectionChanged, this, [this] {
+        m_numberAllSelected =
+            !txNumber->text().isEmpty() && txNumber->selectedText() == txNumber->text();
+    });
     connect(txNumber, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (text.isEmpty())
-            m_numberFromFile = false;
-        else if (!txNumber->isModified() && !m_keypadTyping)
+        const bool userEdit = txNumber->isModified() || m_keypadTyping;
+        if (text.isEmpty() || m_restoringNumber.has_value())
+            m_numberFromFile = text.isEmpty() ? false : m_restoringNumber.value_or(false);
+        else if (!userEdit)
             m_numberFromFile = true;
+        else if (m_numberAllSelected && !text.startsWith(m_lastNumberText))
+            m_numberFromFile = false;
+        m_lastNumberText = text;
+        m_numberAllSelected = false;
     });
 }
 
@@ -532,6 +544,7 @@ void fmPhone::pbKeyPad_KeyPress(QChar key) {
 
 void fmPhone::txNumber_GotFocus() {
     savedNumber = txNumber->text();
+    m_savedNumberFromFile = m_numberFromFile;
     picDelete->show();
     picAccept->show();
     picAccept->move(picDelete->x() + picDelete->width(), picAccept->y());
@@ -553,7 +566,10 @@ void fmPhone::picAccept_Click() {
 }
 
 void fmPhone::picDelete_Click() {
+    // The text put back is whoever's it was when the box got the focus.
+    m_restoringNumber = m_savedNumberFromFile;
     txNumber->setText(savedNumber);
+    m_restoringNumber.reset();
     picAccept->hide();
     picDelete->hide();
 }

@@ -241,6 +241,13 @@ private:
     // The number box holds text the program put there (an entry's command, a header's
     // number): it is a phone file's until the user empties the box.
     bool m_numberFromFile = false;
+    // Whose savedNumber is.
+    bool m_savedNumberFromFile = false;
+    // Set while picDelete_Click puts the saved text back: whose it is.
+    std::optional<bool> m_restoringNumber;
+    // What the box held before its latest change, and whether all of it was selected.
+    QString m_lastNumberText;
+    bool m_numberAllSelected = false;
     // The keypad is adding the user's own key to the box.
     bool m_keypadTyping = false;
     // The list that follows the first paint: its pattern until it is in, and whether its

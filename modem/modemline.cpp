@@ -28,8 +28,10 @@ constexpr int GuardMarginMs = 100;
 // DTR held down this long makes a modem with &D2 hang up.
 constexpr int DtrDropMs = 500;
 
+// Every CONNECT, with or without its speed: 1 and 5 (1200), and from 9 on the codes that X1
+// and up report a speed with (10 is 2400, 12 9600, 13 14400; makers go on past 100).
 bool isConnect(int code) {
-    return code == 1 || code == 5;
+    return code == 1 || code == 5 || (code >= 9 && code != CodeNotResponding);
 }
 
 // The command text between "AT" and ";" CR LF of a command line.
@@ -48,6 +50,10 @@ struct ModemChannel::Request {
     int timeoutMs = 0;
     int guardMs = 0;   // silence before the line is written
     int dtrDropMs = 0; // a drop of DTR in place of a line
+    // A result sooner than this after the line was written is not its answer. In a data call
+    // the modem passes the far end's bytes on until its guard time after "+++" is over, and
+    // the far end may well send "OK".
+    int answerAfterMs = 0;
     Finished finished;
     bool done = false;
     Result result;
@@ -94,8 +100,9 @@ std::shared_ptr<ModemChannel::Request> escapeRequest(int guardMs, int answerMs,
                                                      ModemChannel::Finished finished) {
     auto request = std::make_shared<ModemChannel::Request>();
     request->line = "+++";
-    request->guardMs = guardMs;
-    request->timeoutMs = answerMs;
+    request->guardMs = guardMs + GuardMarginMs;
+    request->answerAfterMs = guardMs;
+    request->timeoutMs = guardMs + answerMs;
     request->finished = std::move(finished);
     return request;
 }
@@ -191,6 +198,7 @@ void ModemChannel::writeHead() {
         return;
     }
     m_lastWriteMs = m_clock.nowMs();
+    m_headWrittenMs = m_lastWriteMs;
     m_reader.expect(head->line);
     m_phase = Phase::Wire;
     m_timer->start(std::chrono::milliseconds(head->timeoutMs));
@@ -241,6 +249,12 @@ void ModemChannel::checkAnswer() {
             if (!alive) return;
         } else if (event.kind == AnswerReader::Kind::Result && waiting && !m_queue.isEmpty() &&
                    m_phase == Phase::Wire) {
+            const std::shared_ptr<Request>& head = m_queue.first();
+            if (m_clock.nowMs() - m_headWrittenMs < head->answerAfterMs) {
+                // The far end's, passed on before the modem left the call: still waiting.
+                m_reader.expect(head->line);
+                continue;
+            }
             m_queue.first()->result.answer = event.text;
             m_queue.first()->result.code = event.code;
             finishHead(Outcome::Answered, CommError::None);
@@ -273,7 +287,10 @@ ModemLine::ModemLine(SerialControl* comm, Clock& clock, QObject* parent)
     : Line(parent), m_comm(comm), m_clock(clock), m_channel(new ModemChannel(comm, clock, this)) {
     m_channel->setGate([this](const ModemChannel::Outgoing& out) { return gate(out); });
     // Unasked lines are never an answer; a ring report is passed on as what it is.
-    connect(m_channel, &ModemChannel::ringReported, this, &Line::ring);
+    // In a data call every line is the far end's: it is no ring.
+    connect(m_channel, &ModemChannel::ringReported, this, [this] {
+        if (!m_dataMode) emit ring();
+    });
     connect(m_channel, &ModemChannel::strayResult, this, &ModemLine::onStrayResult);
     if (m_comm) {
         connect(m_comm, &SerialControl::onComm, this, &ModemLine::onCommEvent);
@@ -423,10 +440,11 @@ void ModemLine::toggleHook(const QString& number) {
     // A number is dial characters only, wherever it came from: the gate holds it to that.
     const QString command = number.isEmpty() ? QStringLiteral("H1") : QStringLiteral("DT") + number;
     const CommandOrigin origin = number.isEmpty() ? CommandOrigin::User : CommandOrigin::PhoneFile;
-    if (!exchange(command, origin,
-                  [this](const ModemChannel::Result& result) { onDialFinished(result); }) &&
-        !lastRefusal().passes())
-        endDial(QString(), false);
+    QPointer<ModemLine> alive(this);
+    const bool sent = exchange(
+        command, origin, [this](const ModemChannel::Result& result) { onDialFinished(result); });
+    // False also when the line went while the dial waited: nothing of it is left to ask.
+    if (!sent && alive && !lastRefusal().passes()) endDial(QString(), false);
 }
 
 // Decided the moment the dial's answer is in: a tone clicked during the wait is written after
@@ -503,12 +521,20 @@ bool ModemLine::hangUp() {
         return true;
     }
     const bool dataCall = m_dataMode;
-    if (dataCall && !leaveDataMode()) {
+    switch (leaveDataMode()) {
+    case Leaving::Gone:
+        return false;
+    case Leaving::Underway:
+        // An earlier Hang Up is leaving the call already; it ends it.
+        return true;
+    case Leaving::ByDtr:
         // Hung up by DTR, and set up again.
         setHookState(HookState::OnHook);
         setCallState(CallState::Ended, QStringLiteral("Hung up"), m_clock.nowMs());
         setVolume(2);
         return true;
+    case Leaving::CommandState:
+        break;
     }
     if (!sendCommand(QStringLiteral("H0"))) return false;
     setHookState(HookState::OnHook);
@@ -519,37 +545,46 @@ bool ModemLine::hangUp() {
     return true;
 }
 
-bool ModemLine::leaveDataMode() {
-    if (!m_dataMode) return true;
+ModemLine::Leaving ModemLine::leaveDataMode() {
+    if (m_leavingDataMode) return Leaving::Underway;
+    if (!m_dataMode) return Leaving::CommandState;
     const int guard = m_settings.escapeGuardMs();
     QPointer<ModemLine> alive(this);
+    m_leavingDataMode = true;
     // OK is the command state; NO CARRIER means the call went meanwhile, which leaves the
     // modem in its command state as well.
-    m_channel->escape(guard + GuardMarginMs, guard + AbortWaitMs,
+    m_channel->escape(guard, AbortWaitMs,
                       [this](const ModemChannel::Result& result) {
                           if (result.outcome == ModemChannel::Outcome::Answered &&
                               (result.code == 0 || result.code == NoCarrierCode))
                               m_dataMode = false;
                       });
-    if (!alive) return false;
-    if (!m_dataMode) return true;
+    if (!alive) return Leaving::Gone;
+    if (!m_dataMode) {
+        m_leavingDataMode = false;
+        return Leaving::CommandState;
+    }
     m_channel->dropDtr(DtrDropMs, [this](const ModemChannel::Result&) { m_dataMode = false; });
-    if (!alive) return false;
+    if (!alive) return Leaving::Gone;
     m_dataMode = false;
+    m_leavingDataMode = false;
     postInit();
-    return false;
+    return Leaving::ByDtr;
 }
 
 // Queued ahead of everything else, in order: the escape, then H0 once the modem is in its
 // command state again, or DTR dropped and the modem set up again when it does not answer.
 void ModemLine::postLeaveDataMode() {
+    if (m_leavingDataMode) return;
+    m_leavingDataMode = true;
     const int guard = m_settings.escapeGuardMs();
-    m_channel->postEscape(guard + GuardMarginMs, guard + AbortWaitMs, true,
+    m_channel->postEscape(guard, AbortWaitMs, true,
                           [this](const ModemChannel::Result& result) {
                               const bool left = result.outcome == ModemChannel::Outcome::Answered &&
                                                 (result.code == 0 || result.code == NoCarrierCode);
                               if (left) {
                                   m_dataMode = false;
+                                  m_leavingDataMode = false;
                                   m_channel->post(ModemCommandLine(QStringLiteral("H0")),
                                                   timeoutFor(QStringLiteral("H0")), true);
                                   return;
@@ -557,6 +592,7 @@ void ModemLine::postLeaveDataMode() {
                               m_channel->postDtrDrop(DtrDropMs, true,
                                                      [this](const ModemChannel::Result&) {
                                                          m_dataMode = false;
+                                                         m_leavingDataMode = false;
                                                          postInit();
                                                      });
                           });
@@ -573,8 +609,21 @@ void ModemLine::endCall(const QString& reason) {
 
 // NO CARRIER nobody asked for: the far end hung up.
 void ModemLine::onStrayResult(int code) {
-    if (code == NoCarrierCode && callState() == CallState::InCall)
+    if (code != NoCarrierCode || callState() != CallState::InCall) return;
+    if (!m_dataMode) {
         endCall(ModemResultText(NoCarrierCode));
+        return;
+    }
+    // An escape under way decides how the call ends.
+    if (m_leavingDataMode) return;
+    // In a data call the words may be the far end's data, and the port does not show carrier
+    // detect. Whichever they are, the call ends the way that holds for both: the escape, then
+    // H0 if the modem was still connected, or DTR dropped if it has gone back to its command
+    // state. Nothing is written as data meanwhile, and the window is not shown on hook while
+    // the modem holds the line.
+    postLeaveDataMode();
+    setHookState(HookState::OnHook);
+    setCallState(CallState::Ended, ModemResultText(NoCarrierCode), m_clock.nowMs());
 }
 
 void ModemLine::toggleSpeaker() {
@@ -601,10 +650,13 @@ void ModemLine::initialise() {
 // A call in progress is hung up first: Reset must never leave the line off hook.
 void ModemLine::reset() {
     reopenIfClosed();
-    if (callState() == CallState::Dialing)
+    if (callState() == CallState::Dialing) {
         cancelDial();
-    else if (isOffHook() && leaveDataMode())
-        sendCommand(QStringLiteral("H0"));
+    } else if (isOffHook()) {
+        const Leaving leaving = leaveDataMode();
+        if (leaving == Leaving::Gone) return;
+        if (leaving == Leaving::CommandState) sendCommand(QStringLiteral("H0"));
+    }
     setHookState(HookState::OnHook);
     if (callState() == CallState::Dialing || callState() == CallState::InCall)
         setCallState(CallState::Ended, QStringLiteral("Reset"), m_clock.nowMs());
@@ -655,7 +707,10 @@ void ModemLine::shutDown() {
             m_dialCancelled = true;
             m_channel->interrupt("\r");
         }
-        if (leaveDataMode()) sendCommand(m_settings.initString + QStringLiteral("H0"));
+        const Leaving leaving = leaveDataMode();
+        if (leaving == Leaving::Gone) return;
+        if (leaving == Leaving::CommandState)
+            sendCommand(m_settings.initString + QStringLiteral("H0"));
         setHookState(HookState::OnHook);
     }
     close();

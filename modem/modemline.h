@@ -59,8 +59,9 @@ public:
     // the gate (the line without "AT", ";" and the line end when empty).
     Result transact(const QByteArray& line, int timeoutMs, Finished finished = {},
                     CommandOrigin origin = CommandOrigin::User, const QString& command = {});
-    // Leaves a data call: guardMs of silence, "+++", and the modem's OK after its own guard
-    // time (waited for up to answerMs more).
+    // Leaves a data call: guardMs (the modem's guard time, S12) of silence and a little more,
+    // "+++", and the modem's OK once its own guard time is over (waited for up to answerMs
+    // more). A result before then came from the far end and is not the answer.
     Result escape(int guardMs, int answerMs, Finished finished = {});
     // Drops DTR for ms, then raises it: a modem that no longer answers hangs up.
     Result dropDtr(int ms, Finished finished = {});
@@ -110,6 +111,8 @@ private:
     Phase m_phase = Phase::Idle;
     // When the last byte went out: the escape's guard time counts from it.
     qint64 m_lastWriteMs = 0;
+    // When the head went on the wire.
+    qint64 m_headWrittenMs = 0;
     Gate m_gate;
     // Reads the modem's output whole: echo dropped, results of every framing, rings apart.
     AnswerReader m_reader;
@@ -171,9 +174,11 @@ private:
     // queued behind it is written.
     bool exchange(const QString& command, CommandOrigin origin, ModemChannel::Finished finished);
     // Takes the modem out of a data call into its command state: guard time, "+++", guard
-    // time, OK. A modem that does not answer is hung up by dropping DTR and set up again;
-    // false then (the line is on hook already).
-    bool leaveDataMode();
+    // time, OK. A modem that does not answer is hung up by dropping DTR and set up again
+    // (ByDtr: the line is on hook already). Underway while an earlier call of it, or a queued
+    // escape, is still at it: nothing more is queued. Gone: the line was deleted meanwhile.
+    enum class Leaving { CommandState, ByDtr, Underway, Gone };
+    Leaving leaveDataMode();
     // The modem reported the call gone (NO CARRIER): the line goes on hook, nothing more of
     // the call is sent.
     void endCall(const QString& reason);
@@ -199,4 +204,7 @@ private:
     bool m_dialCancelled = false;
     // The modem is in a data call: everything written goes to the far end.
     bool m_dataMode = false;
+    // An escape from the data call is under way: a second one is not queued, and nothing of
+    // the far end is taken for the modem's.
+    bool m_leavingDataMode = false;
 };

@@ -5,6 +5,7 @@
 #include "app/linestatus.h"
 #include "app/mainwindow.h"
 #include "dialer/phone.h"
+#include "modem/modemline.h"
 #include "platform/profilefile.h"
 #include "platform/qtserialcontrol.h"
 #include "support/testsupport.h"
@@ -105,10 +106,20 @@ void TestDataCallEndToEnd::farEndHangsUp() {
     QTRY_COMPARE_WITH_TIMEOUT(c.status(), QStringLiteral("Ended: No Carrier"), 5000);
     QCOMPARE(c.main->line().hookState(), HookState::OnHook);
     QCOMPARE(c.dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
-    // The next entry is not sent: the line is on hook.
+    // The next entry is not sent: the line is on hook (or still leaving the data call).
     QVERIFY(clickEntry(c.dialer, QStringLiteral("Accounts")));
-    QTest::qWait(100);
-    QCOMPARE(c.sim.logLines(), (QStringList{"AT" + kInit + ";", "ATDT5550123;", "ATH0;"}));
+    QVERIFY(!c.main->line().lastRefusal().passes());
+    // In a data call the words could have been the far end's: the escape goes out first, and
+    // finding the modem in its command state already, the program drops DTR and sets it up
+    // again. The modem drops the "+++" it got in its command state, as it drops whatever comes
+    // before "AT".
+    const QStringList expected =
+        data ? QStringList{"AT" + kInit + ";", "ATDT5550123;", "+++AT" + kInit + ";"}
+             : QStringList{"AT" + kInit + ";", "ATDT5550123;", "ATH0;"};
+    QTRY_COMPARE_WITH_TIMEOUT(c.sim.logLines(), expected, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.main->modemLine()->channel()->busy(), 5000);
+    QCOMPARE(c.sim.logLines(), expected);
+    QVERIFY(!c.main->line().isDataCall());
 }
 
 void TestDataCallEndToEnd::noCarrierAnsweringTones() {
@@ -121,9 +132,11 @@ void TestDataCallEndToEnd::noCarrierAnsweringTones() {
     QCOMPARE(c.status(), QStringLiteral("Ended: No Carrier"));
     QCOMPARE(c.main->line().hookState(), HookState::OnHook);
     QVERIFY(clickEntry(c.dialer, QStringLiteral("Balances")));
-    QTest::qWait(100);
-    QCOMPARE(c.sim.logLines(),
-             (QStringList{"AT" + kInit + ";", "ATDT5550123;", "ATDT1;", "ATH0;"}));
+    QVERIFY(!c.main->line().lastRefusal().passes());
+    QTRY_VERIFY_WITH_TIMEOUT(!c.main->modemLine()->channel()->busy(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(c.sim.logLines(),
+                              (QStringList{"AT" + kInit + ";", "ATDT5550123;", "ATDT1;", "ATH0;"}),
+                              5000);
 }
 
 QTEST_MAIN(TestDataCallEndToEnd)

@@ -61,6 +61,8 @@ struct Rig {
         testsupport::drainEvents();
         if (!dialer || main->modemLine()->channel()->busy()) return false;
         h.modem().clearWritten();
+        // A modem answers the escape once its guard time (a second by default) is over.
+        h.modem().setAnswer(QStringLiteral("+++"), Answer::text("0\r", 1000));
         return true;
     }
     void pickUp() {
@@ -93,6 +95,8 @@ private slots:
     void headerNumberAndTableByEnter_data();
     void headerNumberAndTableByEnter();
     void userTextIsTheUsers();
+    void typingOverTheBoxMakesItTheUsers();
+    void restoredTextKeepsItsOwner();
     void initStringMayHoldAnything();
 
     void dataCallLeftByTheEscape();
@@ -100,6 +104,14 @@ private slots:
     void everyEndingLeavesADataCall_data();
     void everyEndingLeavesADataCall();
     void cancelledDialThatConnects();
+    void everyConnectCode_data();
+    void everyConnectCode();
+    void farEndNoCarrierInADataCall_data();
+    void farEndNoCarrierInADataCall();
+    void farEndOkDuringTheEscape();
+    void secondHangUpWhileLeaving();
+    void lineDeletedWhileItWaits_data();
+    void lineDeletedWhileItWaits();
     void noCarrierStopsGoStraight();
 };
 
@@ -401,6 +413,66 @@ void TestGate::userTextIsTheUsers() {
     QVERIFY(r.h.dialogs().messages().isEmpty());
 }
 
+// Enter leaves the whole box selected: what the user types over it is theirs, though the box
+// never was empty. A key of the keypad adds to the file's text, which stays the file's.
+void TestGate::typingOverTheBoxMakesItTheUsers() {
+    Rig r;
+    QVERIFY(r.start(bankFile("{S0=1}")));
+    r.pickUp();
+    QVERIFY(clickEntry(r.dialer, QStringLiteral("Try"))); // declined
+    r.pressEnter();                                       // declined again
+    QCOMPARE(r.dialer->txNumber->selectedText(), QStringLiteral("{S0=1}"));
+    QTest::mouseClick(r.dialer->pbKeyPad[5], Qt::LeftButton); // its tone
+    r.h.modem().clearWritten();
+    r.h.dialogs().clearRecords();
+    r.pressEnter();
+    QCOMPARE(r.lines(), QStringList());
+    QCOMPARE(r.h.dialogs().messages().size(), 1); // still the file's: asked again
+
+    r.h.dialogs().clearRecords();
+    r.dialer->txNumber->selectAll();
+    QTest::keyClicks(r.dialer->txNumber, QStringLiteral("{H0}"));
+    QCOMPARE(r.dialer->txNumber->text(), QStringLiteral("{H0}"));
+    r.pressEnter();
+    QCOMPARE(r.lines(), QStringList{"ATH0;"});
+    QVERIFY(r.h.dialogs().messages().isEmpty());
+}
+
+// The cross in the number box puts back what it held when it got the focus, and whose it was.
+void TestGate::restoredTextKeepsItsOwner() {
+    Rig r;
+    QVERIFY(r.start(bankFile("{S0=1}")));
+    r.pickUp();
+    r.dialer->txNumber->setFocus();
+    r.dialer->txNumber->selectAll();
+    QTest::keyClick(r.dialer->txNumber, Qt::Key_Backspace);
+    QTest::keyClicks(r.dialer->txNumber, QStringLiteral("{S0=0}"));
+    r.dialer->pbKeyPad[0]->setFocus();
+    r.dialer->txNumber->setFocus();
+    r.dialer->txNumber->selectAll();
+    QTest::keyClick(r.dialer->txNumber, Qt::Key_Backspace);
+    QTest::keyClicks(r.dialer->txNumber, QStringLiteral("9"));
+    r.dialer->picDelete_Click();
+    QCOMPARE(r.dialer->txNumber->text(), QStringLiteral("{S0=0}"));
+    r.pressEnter();
+    QCOMPARE(r.lines(), QStringList{"ATS0=0;"});
+    QVERIFY(r.h.dialogs().messages().isEmpty());
+
+    // And the file's text, put back, is the file's still.
+    r.h.modem().clearWritten();
+    QVERIFY(clickEntry(r.dialer, QStringLiteral("Try"))); // declined
+    r.h.dialogs().clearRecords();
+    r.dialer->pbKeyPad[0]->setFocus();
+    r.dialer->txNumber->setFocus();
+    r.dialer->txNumber->selectAll();
+    QTest::keyClick(r.dialer->txNumber, Qt::Key_Backspace);
+    r.dialer->picDelete_Click();
+    QCOMPARE(r.dialer->txNumber->text(), QStringLiteral("{S0=1}"));
+    r.pressEnter();
+    QCOMPARE(r.lines(), QStringList());
+    QCOMPARE(r.h.dialogs().messages().size(), 1);
+}
+
 void TestGate::initStringMayHoldAnything() {
     Harness h;
     h.copyFromSource(QStringLiteral("resources/data/standard.abc"));
@@ -520,6 +592,157 @@ void TestGate::cancelledDialThatConnects() {
         written << QString::fromLatin1(w.bytes).trimmed();
     QCOMPARE(written, (QStringList{"ATDT5550123;", "", "+++", "ATH0;"}));
     QVERIFY(!r.main->line().isOffHook());
+}
+
+// With X1 and up a modem names the speed it connected at, in numbers too: each is a data call.
+void TestGate::everyConnectCode_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("data");
+    QTest::newRow("OK: a voice call") << QByteArray("0\r") << false;
+    QTest::newRow("CONNECT") << QByteArray("1\r") << true;
+    QTest::newRow("CONNECT 1200") << QByteArray("5\r") << true;
+    QTest::newRow("CONNECT 600") << QByteArray("9\r") << true;
+    QTest::newRow("CONNECT 2400") << QByteArray("10\r") << true;
+    QTest::newRow("CONNECT 9600") << QByteArray("12\r") << true;
+    QTest::newRow("CONNECT 14400") << QByteArray("13\r") << true;
+    QTest::newRow("a maker's CONNECT 33600") << QByteArray("155\r") << true;
+    QTest::newRow("CONNECT 9600 in words") << QByteArray("\r\nCONNECT 9600\r\n") << true;
+}
+
+void TestGate::everyConnectCode() {
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, data);
+    Rig r;
+    QVERIFY(r.start(bankFile("1")));
+    r.h.modem().setAnswer(QStringLiteral("ATDT5550123;"), Answer::text(answer));
+    r.h.modem().setAnswer(QStringLiteral("+++"), Answer::text("0\r", 1000));
+    r.dialer->mnuReceiver->trigger();
+    QCOMPARE(r.main->line().callState(), CallState::InCall);
+    QCOMPARE(r.main->line().isDataCall(), data);
+    if (data) QCOMPARE(r.status(), QStringLiteral("Connected (data)"));
+    r.dialer->mnuReceiver->trigger();
+    QCOMPARE(r.main->line().hookState(), HookState::OnHook);
+    const QList<ScriptedModem::Write> writes = r.h.modem().writes();
+    QVERIFY(writes.size() >= 2);
+    QCOMPARE(writes[1].bytes, data ? QByteArray("+++") : QByteArray("ATH0;\r\n"));
+}
+
+// The far end's bytes reach the program through the modem in a data call: "3" or NO CARRIER
+// among them may be the far end's. H0 is never written as data: the call ends by the escape
+// (then H0) or, when the modem went back to its command state itself, by DTR.
+void TestGate::farEndNoCarrierInADataCall_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("stillConnected");
+    QTest::newRow("far end's 3") << QByteArray("3\r") << true;
+    QTest::newRow("far end's words") << QByteArray("\r\nNO CARRIER\r\n") << true;
+    QTest::newRow("the modem's, the call gone") << QByteArray("\r\nNO CARRIER\r\n") << false;
+}
+
+void TestGate::farEndNoCarrierInADataCall() {
+    QFETCH(QByteArray, line);
+    QFETCH(bool, stillConnected);
+    Rig r;
+    QVERIFY(r.start(bankFile("1")));
+    r.h.modem().setAnswer(QStringLiteral("ATDT5550123;"), Answer::text("CONNECT 9600\r\n"));
+    r.h.modem().setAnswer(QStringLiteral("+++"),
+                          stillConnected ? Answer::text("0\r", 1000) : Answer::silence());
+    r.dialer->mnuReceiver->trigger();
+    QVERIFY(r.main->line().isDataCall());
+    r.h.clock().advance(3000);
+    r.h.modem().inject(line);
+    testsupport::drainEvents();
+    QCOMPARE(r.status(), QStringLiteral("Ended: No Carrier"));
+    QCOMPARE(r.main->line().hookState(), HookState::OnHook);
+    r.h.clock().advance(10000);
+    QStringList written;
+    for (const ScriptedModem::Write& w : r.h.modem().writes())
+        written << QString::fromLatin1(w.bytes).trimmed();
+    if (stillConnected) {
+        QCOMPARE(written, (QStringList{"ATDT5550123;", "+++", "ATH0;"}));
+        QVERIFY(r.h.modem().dtrChanges().isEmpty());
+    } else {
+        QCOMPARE(written, (QStringList{"ATDT5550123;", "+++", "ATX3EVM1S6=0;"}));
+        QCOMPARE(r.h.modem().dtrChanges(), (QList<bool>{false, true}));
+    }
+    QVERIFY(!r.main->line().isDataCall());
+}
+
+// Until the modem's guard time after "+++" is over it still passes the far end's bytes on: an
+// OK from the far end then is not the modem's answer, and H0 waits for the modem's own.
+void TestGate::farEndOkDuringTheEscape() {
+    Rig r;
+    QVERIFY(r.start(bankFile("1")));
+    r.h.modem().setAnswer(QStringLiteral("ATDT5550123;"), Answer::text("1\r"));
+    // The default guard time is a second.
+    r.h.modem().setAnswer(QStringLiteral("+++"),
+                          Answer::split({{100, "\r\nOK\r\n"}, {100, "0\r"}, {900, "0\r"}}));
+    r.dialer->mnuReceiver->trigger();
+    QVERIFY(r.main->line().isDataCall());
+    r.dialer->mnuReceiver->trigger();
+    QCOMPARE(r.status(), QStringLiteral("Ended: Hung up"));
+    const QList<ScriptedModem::Write> writes = r.h.modem().writes();
+    QVERIFY(writes.size() >= 3);
+    QCOMPARE(writes[1].bytes, QByteArray("+++"));
+    QCOMPARE(writes[2].bytes, QByteArray("ATH0;\r\n"));
+    QVERIFY2(writes[2].ms - writes[1].ms >= 1000, qPrintable(QString::number(writes[2].ms)));
+    QVERIFY(r.h.modem().dtrChanges().isEmpty());
+}
+
+// Hang Up again while the first one waits out the escape: one escape, one H0.
+void TestGate::secondHangUpWhileLeaving() {
+    Rig r;
+    QVERIFY(r.start(bankFile("1")));
+    r.h.modem().setAnswer(QStringLiteral("ATDT5550123;"), Answer::text("1\r"));
+    r.h.modem().setAnswer(QStringLiteral("+++"), Answer::text("0\r", 1000));
+    r.dialer->mnuReceiver->trigger();
+    QVERIFY(r.main->line().isDataCall());
+    bool second = false;
+    std::unique_ptr<ClockTimer> later = r.h.clock().createTimer();
+    connect(later.get(), &ClockTimer::timeout, r.dialer, [&] { second = r.main->line().hangUp(); });
+    // While the escape waits for the modem's OK.
+    later->start(std::chrono::milliseconds(500));
+    r.dialer->mnuReceiver->trigger();
+    QVERIFY(second);
+    QCOMPARE(r.status(), QStringLiteral("Ended: Hung up"));
+    testsupport::drainEvents();
+    r.h.clock().advance(10000);
+    QStringList written;
+    for (const ScriptedModem::Write& w : r.h.modem().writes())
+        written << QString::fromLatin1(w.bytes).trimmed();
+    QCOMPARE(written, (QStringList{"ATDT5550123;", "+++", "ATH0;", "ATL2;", "ATX3EVM1S6=0;"}));
+}
+
+// The line may be deleted while one of its commands waits (the program closing): the wait then
+// returns with nothing of the line left to touch.
+void TestGate::lineDeletedWhileItWaits_data() {
+    QTest::addColumn<bool>("dataCall");
+    QTest::newRow("dial") << false;
+    QTest::newRow("escape from a data call") << true;
+}
+
+void TestGate::lineDeletedWhileItWaits() {
+    QFETCH(bool, dataCall);
+    ManualClock clock;
+    clock.setAutoAdvance(true);
+    ScriptedModem modem;
+    modem.setClock(&clock);
+    modem.setAnswer(QStringLiteral("ATDT5;"), Answer::text(dataCall ? "1\r" : "0\r", 1000));
+    modem.setAnswer(QStringLiteral("+++"), Answer::silence());
+    QPointer<ModemLine> line = new ModemLine(&modem, clock);
+    QVERIFY(line->open());
+    testsupport::drainEvents();
+    std::unique_ptr<ClockTimer> later = clock.createTimer();
+    connect(later.get(), &ClockTimer::timeout, &modem, [&] { delete line.data(); });
+    if (dataCall) {
+        line->toggleHook(QStringLiteral("5"));
+        QVERIFY(line->isDataCall());
+        later->start(std::chrono::milliseconds(1500));
+        QVERIFY(!line->hangUp());
+    } else {
+        later->start(std::chrono::milliseconds(100));
+        line->toggleHook(QStringLiteral("5"));
+    }
+    QVERIFY(line.isNull());
 }
 
 // NO CARRIER answering a step ends the call and the sequence: nothing more is sent.

@@ -468,9 +468,10 @@ std::optional<Reply> Modem::execute(const std::string& line) {
     std::string up = line;
     for (char& ch : up)
         ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    size_t at = up.find_first_not_of(' ');
-    // A modem waits for "AT" and ignores everything else on the line.
-    if (at == std::string::npos || up.compare(at, 2, "AT") != 0) return std::nullopt;
+    // A modem waits for "AT": whatever came before it (an escape sent after the call had gone
+    // already) is dropped, and a line without it is ignored.
+    size_t at = up.find("AT");
+    if (at == std::string::npos) return std::nullopt;
     Reply r;
     size_t i = at + 2;
     const ModemState before = m_state;
