@@ -159,6 +159,11 @@ class Session:
             "NO_AT_BRIDGE": "0",
             # No sound server of the user's is ever reached.
             "PULSE_SERVER": "unix:" + os.path.join(self.runtime, "no-pulse"),
+            # A sanitizer build keeps its checks here, but not the leak check at exit: the
+            # accessibility bridge that every journey turns on leaves a few of the toolkit's
+            # D-Bus objects behind in a copy that ends early (a second start). The suite in
+            # the test process checks the program's own leaks.
+            "ASAN_OPTIONS": "detect_leaks=0",
         }
         self.modem = None
         self.app_proc = None
