@@ -538,6 +538,8 @@ int ReadCommandEntries(const QString& fileName, QVector<CommandEntry>& entries,
         if (failed) *failed = true;
         return 0;
     }
+    // One entry a line, as written: the list is sized once instead of grown a million times.
+    entries.reserve(qsizetype(std::count(data.cbegin(), data.cend(), '\n')));
     FieldReader reader(std::move(data));
 
     QString ignored;
