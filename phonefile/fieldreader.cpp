@@ -11,13 +11,6 @@ constexpr char16_t kHighControls[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-char encodeSpecial(char16_t c) {
-    for (int i = 0; i < 32; ++i) {
-        if (kHighControls[i] == c) return char(0x80 + i);
-    }
-    return '?';
-}
-
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
@@ -26,6 +19,13 @@ bool isLineEnd(char c) {
 }
 
 } // namespace
+
+char windows1252Special(char16_t c) {
+    for (int i = 0; i < 32; ++i) {
+        if (kHighControls[i] == c) return char(0x80 + i);
+    }
+    return '?';
+}
 
 QString fromWindows1252(QByteArrayView bytes) {
     const char* p = bytes.data();
@@ -47,18 +47,8 @@ void appendWindows1252(QByteArray& out, QStringView text) {
     const qsizetype start = out.size();
     out.resize(start + text.size());
     char* dst = out.data() + start;
-    const QChar* src = text.data();
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = src[i].unicode();
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            *dst++ = char(c);
-        } else {
-            *dst++ = encodeSpecial(c);
-            // A surrogate pair is one character: one "?" for both halves.
-            if (QChar::isHighSurrogate(c) && i + 1 < n && src[i + 1].isLowSurrogate()) ++i;
-        }
-    }
+    for (qsizetype i = 0; i < text.size(); ++i)
+        *dst++ = windows1252At(text, i);
     out.resize(dst - out.constData());
 }
 

@@ -15,6 +15,16 @@ QString fromWindows1252(QByteArrayView bytes);
 QByteArray toWindows1252(QStringView text);
 void appendWindows1252(QByteArray& out, QStringView text);
 
+// The byte of the character at text[i] (for a surrogate pair, one "?" for both halves, and i
+// is moved onto its second half). Inline, for the writer that encodes a million fields.
+char windows1252Special(char16_t c);
+inline char windows1252At(QStringView text, qsizetype& i) {
+    const char16_t c = text[i].unicode();
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return char(c);
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
+    return windows1252Special(c);
+}
+
 // Takes the fields of a text one after the other, not line by line:
 // - blanks (space, tab) and line ends (CR LF, LF or a lone CR) before a field are skipped, so
 //   the fields of one record may spread over several lines and blank lines are ignored;

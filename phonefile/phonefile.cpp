@@ -267,18 +267,67 @@ void appendHeaderLine(QByteArray& out, const ServiceHeader& header) {
     out += "\r\n";
 }
 
-void appendEntryLine(QByteArray& out, const CommandEntry& e) {
-    out += QByteArray::number(e.Level);
-    out += ',';
-    appendQuoted(out, e.Description, true);
-    out += ',';
-    appendQuoted(out, e.Command, true);
-    for (qint16 value : {e.Backup, e.HangUp, e.ButtonIndex, e.UsePrefix}) {
-        out += ',';
-        out += QByteArray::number(value);
+// The bytes an entry line may take at most: a byte per UTF-16 unit of its texts, and the
+// longest of each number.
+qsizetype entryLineBound(const CommandEntry& e) {
+    return e.Description.size() + e.Command.size() + 64;
+}
+
+char* writeNumber(char* dst, qint16 value) {
+    int v = value;
+    if (v < 0) {
+        *dst++ = '-';
+        v = -v;
     }
-    if (e.Secret) out += SecretMarkSuffix();
-    out += "\r\n";
+    char digits[8];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (n > 0)
+        *dst++ = digits[--n];
+    return dst;
+}
+
+// What appendQuoted writes with its trailing blanks cut, straight into place: a file of a
+// million entries is saved without a string made for each field.
+char* writeQuotedCut(char* dst, QStringView text) {
+    qsizetype end = text.size();
+    while (end > 0 && (text[end - 1] == u' ' || text[end - 1] == u'\r' || text[end - 1] == u'\n'))
+        --end;
+    text = text.first(end);
+    *dst++ = '"';
+    for (qsizetype i = 0; i < end; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\r' || c == u'\n')
+            *dst++ = ' ';
+        else if (c == u'"')
+            *dst++ = '\'';
+        else
+            *dst++ = windows1252At(text, i);
+    }
+    *dst++ = '"';
+    return dst;
+}
+
+char* writeEntryLine(char* dst, const CommandEntry& e, QByteArrayView secretSuffix) {
+    dst = writeNumber(dst, e.Level);
+    *dst++ = ',';
+    dst = writeQuotedCut(dst, e.Description);
+    *dst++ = ',';
+    dst = writeQuotedCut(dst, e.Command);
+    for (qint16 value : {e.Backup, e.HangUp, e.ButtonIndex, e.UsePrefix}) {
+        *dst++ = ',';
+        dst = writeNumber(dst, value);
+    }
+    if (e.Secret) {
+        std::copy(secretSuffix.begin(), secretSuffix.end(), dst);
+        dst += secretSuffix.size();
+    }
+    *dst++ = '\r';
+    *dst++ = '\n';
+    return dst;
 }
 
 // The last field is read raw: its number is UsePrefix, and the secret mark may follow it.
@@ -489,6 +538,8 @@ int ReadCommandEntries(const QString& fileName, QVector<CommandEntry>& entries,
         if (failed) *failed = true;
         return 0;
     }
+    // One entry a line, as written: the list is sized once instead of grown a million times.
+    entries.reserve(qsizetype(std::count(data.cbegin(), data.cend(), '\n')));
     FieldReader reader(std::move(data));
 
     QString ignored;
@@ -518,9 +569,21 @@ bool WritePhoneFile(const QString& fileName, const QVector<ServiceHeader>& heade
     QByteArray out;
     appendHeaderLine(out, headerIndex >= 0 && headerIndex < headers.size() ? headers[headerIndex]
                                                                            : ServiceHeader());
-    for (int index : saver.entriesToWrite(count)) {
-        if (index >= 0 && index < entries.size()) appendEntryLine(out, entries[index]);
+    const QVector<int> order = saver.entriesToWrite(count);
+    const QByteArray secretSuffix = SecretMarkSuffix();
+    qsizetype bound = out.size();
+    for (int index : order) {
+        if (index >= 0 && index < entries.size())
+            bound += entryLineBound(entries[index]) + secretSuffix.size();
     }
+    const qsizetype headerSize = out.size();
+    out.resize(bound);
+    char* dst = out.data() + headerSize;
+    for (int index : order) {
+        if (index >= 0 && index < entries.size())
+            dst = writeEntryLine(dst, entries[index], secretSuffix);
+    }
+    out.truncate(dst - out.constData());
 
     QString reason;
     if (!SaveFileSafely(fileName, out, &reason)) {

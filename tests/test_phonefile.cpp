@@ -154,6 +154,8 @@ private slots:
     void secretMark();
 
     void writerLayout();
+    void writerBytes_data();
+    void writerBytes();
     void roundTrip_data();
     void roundTrip();
     void dialerSavesSelectedServiceInStoreOrder();
@@ -439,6 +441,48 @@ void TestPhoneFile::writerLayout() {
                         "0,\"Balance\",\"1#\",1,0,12,1\r\n"
                         "-2,\"Kanji ? ?\",\"a,b\",0,1,-7,0\r\n"));
     QVERIFY(m_log.isEmpty());
+}
+
+// The bytes of one entry line for the texts and numbers that each take a path of their own.
+void TestPhoneFile::writerBytes_data() {
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("line ends before the cut") << QStringLiteral("a \r\n") << QStringLiteral("1\r")
+                                              << 0 << 0 << QByteArray("0,\"a\",\"1\",0,0,0,0");
+    QTest::newRow("line end inside") << QStringLiteral("x\r\ny  ") << QStringLiteral("\n2") << 1
+                                     << 5 << QByteArray("1,\"x  y\",\" 2\",5,5,5,5");
+    QTest::newRow("double quotes") << QStringLiteral("\"q\" ") << QStringLiteral("\"") << 2 << -1
+                                   << QByteArray("2,\"'q'\",\"'\",-1,-1,-1,-1");
+    QTest::newRow("code page specials")
+        << QStringLiteral("\u20AC\u0081\u2122\u00E9") << QStringLiteral("\u0178\u00FF") << 0 << 0
+        << QByteArray("0,\"\x80\x81\x99\xE9\",\"\x9F\xFF\",0,0,0,0");
+    QTest::newRow("outside the code page")
+        << QStringLiteral("\u6F22\U0001F600.") << QStringLiteral("\u0100") << 0 << 0
+        << QByteArray("0,\"??.\",\"?\",0,0,0,0");
+    QTest::newRow("lone surrogates")
+        << (QStringLiteral("ab") + QChar(0xD83D)) << (QString(QChar(0xDE00)) + QChar(0xD83D) + u' ')
+        << 0 << 0 << QByteArray("0,\"ab?\",\"??\",0,0,0,0");
+    QTest::newRow("16-bit extremes") << QString() << QString() << -32768 << 32767
+                                     << QByteArray("-32768,\"\",\"\",32767,32767,32767,32767");
+}
+
+void TestPhoneFile::writerBytes() {
+    QFETCH(QString, description);
+    QFETCH(QString, command);
+    QFETCH(int, level);
+    QFETCH(int, number);
+    QFETCH(QByteArray, line);
+    const qint16 n = qint16(number);
+    const QVector<CommandEntry> entries{entry(qint16(level), "", "", n, n, n, n)};
+    QVector<CommandEntry> written = entries;
+    written[0].Description = description;
+    written[0].Command = command;
+    FileOrderSaver saver;
+    QVERIFY(WritePhoneFile(QStringLiteral("out.svm"), {header("Bank")}, written, 1, saver, &m_log));
+    QCOMPARE(readFile(QStringLiteral("out.svm")).split('\n').value(1), line + '\r');
 }
 
 void TestPhoneFile::roundTrip_data() {
