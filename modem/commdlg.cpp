@@ -22,11 +22,10 @@
 namespace {
 constexpr int DialogWidth = 4875, DialogHeight = 4095;
 constexpr int CountryCodeTop = 3000, LineTop = 3360, CellModemTop = 3720;
-// The longest caption: it starts a little left of the others to end clear of its box.
-constexpr int CountryCodeLabelLeft = 150, CountryCodeLabelWidth = 1155;
-constexpr int LabelLeft = 240, LabelWidth = 975, LabelHeight = 255;
-constexpr int ListLeft = 1320, ListWidth = 1695, ListHeight = 300;
-constexpr int TextWidth = 3375, TextHeight = 285;
+// The captions' column is as wide as the longest, "Country code"; the boxes end where they did.
+constexpr int LabelLeft = 240, LabelWidth = 1110, LabelHeight = 255;
+constexpr int ListLeft = 1380, ListWidth = 1635, ListHeight = 300;
+constexpr int TextWidth = 3315, TextHeight = 285;
 constexpr int ProblemLeft = 3090, ProblemWidth = 1710, ProblemHeight = 255;
 
 const QString Section = QStringLiteral("Modem");
@@ -183,8 +182,6 @@ void fmCommSettings::createControls() {
         makeLabel(this, "lblDialPrefix", QStringLiteral("Dial Prefi&x"), 2640, txtDialPrefix);
     lblCountryCode = makeLabel(this, "lblCountryCode", QStringLiteral("Co&untry code"),
                                CountryCodeTop, txtCountryCode);
-    lblCountryCode->setGeometry(
-        twipsRect(CountryCodeLabelLeft, CountryCodeTop, CountryCodeLabelWidth, LabelHeight));
 
     createLineControls();
 

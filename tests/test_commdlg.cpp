@@ -103,26 +103,26 @@ void TestCommDlg::layout_data() {
                             << QRect(l, t, w, h);
     };
     row("btnOK", "OK", 3240, 360, 1335, 375);
-    row("lblConnector", "&Connector", 240, 360, 975, 255);
-    row("cbCommPort", "", 1320, 360, 1695, 300);
-    row("lblBaud", "&Baud", 240, 720, 975, 255);
-    row("cbBaud", "", 1320, 720, 1695, 300);
-    row("lblBits", "&Data Bits", 240, 1080, 975, 255);
-    row("cbDataBits", "", 1320, 1080, 1695, 300);
-    row("lblParity", "&Parity", 240, 1440, 975, 255);
-    row("cbParity", "", 1320, 1440, 1695, 300);
-    row("lblStopBits", "&Stop Bits", 240, 1800, 975, 255);
-    row("cbStopBits", "", 1320, 1800, 1695, 300);
-    row("lblInitStr", "&Init Modem", 240, 2280, 975, 255);
-    row("txtInitStr", "", 1320, 2280, 3375, 285);
-    row("lblDialPrefix", "Dial Prefi&x", 240, 2640, 975, 255);
-    row("txtDialPrefix", "", 1320, 2640, 3375, 285);
-    row("lblCountryCode", "Co&untry code", 150, 3000, 1155, 255);
-    row("txtCountryCode", "", 1320, 3000, 1695, 285);
-    row("lblLine", "&Line", 240, 3360, 975, 255);
-    row("cbLine", "", 1320, 3360, 3375, 300);
-    row("lblCellModem", "Cell &modem", 240, 3720, 975, 255);
-    row("cbCellModem", "", 1320, 3720, 3375, 300);
+    row("lblConnector", "&Connector", 240, 360, 1110, 255);
+    row("cbCommPort", "", 1380, 360, 1635, 300);
+    row("lblBaud", "&Baud", 240, 720, 1110, 255);
+    row("cbBaud", "", 1380, 720, 1635, 300);
+    row("lblBits", "&Data Bits", 240, 1080, 1110, 255);
+    row("cbDataBits", "", 1380, 1080, 1635, 300);
+    row("lblParity", "&Parity", 240, 1440, 1110, 255);
+    row("cbParity", "", 1380, 1440, 1635, 300);
+    row("lblStopBits", "&Stop Bits", 240, 1800, 1110, 255);
+    row("cbStopBits", "", 1380, 1800, 1635, 300);
+    row("lblInitStr", "&Init Modem", 240, 2280, 1110, 255);
+    row("txtInitStr", "", 1380, 2280, 3315, 285);
+    row("lblDialPrefix", "Dial Prefi&x", 240, 2640, 1110, 255);
+    row("txtDialPrefix", "", 1380, 2640, 3315, 285);
+    row("lblCountryCode", "Co&untry code", 240, 3000, 1110, 255);
+    row("txtCountryCode", "", 1380, 3000, 1635, 285);
+    row("lblLine", "&Line", 240, 3360, 1110, 255);
+    row("cbLine", "", 1380, 3360, 3315, 300);
+    row("lblCellModem", "Cell &modem", 240, 3720, 1110, 255);
+    row("cbCellModem", "", 1380, 3720, 3315, 300);
 }
 
 void TestCommDlg::layout() {
@@ -146,6 +146,7 @@ void TestCommDlg::layout() {
     if (auto* label = qobject_cast<QLabel*>(control)) {
         QCOMPARE(label->text(), caption);
         QVERIFY(label->buddy()); // the access letter reaches the box beside it
+        QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(label->text()));
     }
     // Whole inside the dialog, and over no other control.
     QVERIFY(dlg->rect().contains(control->geometry()));
