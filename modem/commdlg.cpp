@@ -21,11 +21,12 @@
 #include <iterator>
 
 namespace {
-constexpr int DialogWidth = 4875, DialogHeight = 3735;
-constexpr int LineTop = 3000, CellModemTop = 3360;
-constexpr int LabelLeft = 240, LabelWidth = 975, LabelHeight = 255;
-constexpr int ListLeft = 1320, ListWidth = 1695, ListHeight = 300;
-constexpr int TextWidth = 3375, TextHeight = 285;
+constexpr int DialogWidth = 4875, DialogHeight = 4095;
+constexpr int CountryCodeTop = 3000, LineTop = 3360, CellModemTop = 3720;
+// The captions' column is as wide as the longest, "Country code"; the boxes end where they did.
+constexpr int LabelLeft = 240, LabelWidth = 1110, LabelHeight = 255;
+constexpr int ListLeft = 1380, ListWidth = 1635, ListHeight = 300;
+constexpr int TextWidth = 3315, TextHeight = 285;
 constexpr int ProblemLeft = 3090, ProblemWidth = 1710, ProblemHeight = 255;
 
 const QString Section = QStringLiteral("Modem");
@@ -101,6 +102,20 @@ QLineEdit* makeText(QWidget* parent, const char* name, int top) {
     return text;
 }
 
+// Why a typed country code cannot be stored, or nothing: it is up to three digits, written
+// without the + a number in a link carries before it. None at all is a country code too: a
+// link's + then matches nothing but itself.
+QString countryCodeProblem(const QString& text) {
+    const QString code = text.trimmed();
+    bool digits = code.size() <= 3;
+    for (const QChar c : code)
+        digits = digits && c >= u'0' && c <= u'9';
+    if (digits) return QString();
+    return QStringLiteral("The country code \"%1\" was not stored: a country code is 1 to 3 "
+                          "digits, such as 1 or 44, without a +.")
+        .arg(code);
+}
+
 // Chooses the entry with this text, or none; a chosen entry then runs its handler.
 template <typename Handler> void choose(QComboBox* box, int index, Handler handler) {
     box->setCurrentIndex(index);
@@ -144,6 +159,19 @@ void fmCommSettings::createControls() {
         makeProblemLabel(cbStopBits, "lblStopBitsProblem", 1800, LineField::StopBits);
     txtInitStr = makeText(this, "txtInitStr", 2280);
     txtDialPrefix = makeText(this, "txtDialPrefix", 2640);
+    txtCountryCode = makeText(this, "txtCountryCode", CountryCodeTop);
+    txtCountryCode->resize(twipsSize(ListWidth, TextHeight));
+    txtCountryCode->setMaxLength(32); // room to see a wrong value whole, not to store one
+    lblCountryCodeProblem = new QLabel(this);
+    lblCountryCodeProblem->setObjectName(QStringLiteral("lblCountryCodeProblem"));
+    lblCountryCodeProblem->setGeometry(
+        twipsRect(ProblemLeft, CountryCodeTop + 30, ProblemWidth, ProblemHeight));
+    {
+        QPalette palette = lblCountryCodeProblem->palette();
+        palette.setColor(QPalette::WindowText, QColor(0xb0, 0, 0));
+        lblCountryCodeProblem->setPalette(palette);
+    }
+    lblCountryCodeProblem->hide();
 
     lblConnector = makeLabel(this, "lblConnector", QStringLiteral("&Connector"), 360, cbCommPort);
     lblBaud = makeLabel(this, "lblBaud", QStringLiteral("&Baud"), 720, cbBaud);
@@ -153,11 +181,14 @@ void fmCommSettings::createControls() {
     lblInitStr = makeLabel(this, "lblInitStr", QStringLiteral("&Init Modem"), 2280, txtInitStr);
     lblDialPrefix =
         makeLabel(this, "lblDialPrefix", QStringLiteral("Dial Prefi&x"), 2640, txtDialPrefix);
+    lblCountryCode = makeLabel(this, "lblCountryCode", QStringLiteral("Co&untry code"),
+                               CountryCodeTop, txtCountryCode);
 
     createLineControls();
 
-    QWidget* order[] = {btnOK,      cbCommPort, cbBaud,        cbDataBits, cbParity,
-                        cbStopBits, txtInitStr, txtDialPrefix, cbLine,     cbCellModem};
+    QWidget* order[] = {btnOK,          cbCommPort, cbBaud,     cbDataBits,
+                        cbParity,       cbStopBits, txtInitStr, txtDialPrefix,
+                        txtCountryCode, cbLine,     cbCellModem};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -170,6 +201,19 @@ void fmCommSettings::createControls() {
             [this](const QString& text) { m_line->setInitString(text); });
     connect(txtDialPrefix, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_line->setDialPrefix(text); });
+    // Every typed key can only make a wrong code longer, so it is named at once.
+    connect(txtCountryCode, &QLineEdit::textChanged, this, [this] { showCountryCodeProblem(); });
+}
+
+bool fmCommSettings::showCountryCodeProblem() {
+    const QString problem = countryCodeProblem(txtCountryCode->text());
+    lblCountryCodeProblem->setText(problem.isEmpty() ? QString()
+                                                     : QStringLiteral("Use 1 to 3 digits"));
+    lblCountryCodeProblem->setToolTip(problem);
+    lblCountryCodeProblem->setAccessibleName(problem);
+    txtCountryCode->setAccessibleDescription(problem);
+    lblCountryCodeProblem->setVisible(!problem.isEmpty());
+    return problem.isEmpty();
 }
 
 // Every key typed stays in the box, as typed; a value that cannot be stored is named beside
@@ -209,12 +253,13 @@ bool fmCommSettings::showFieldProblem(const Field& f, bool strict) {
 // OK closes only when every line setting typed can be stored; otherwise each one that cannot
 // says why beside its box and the first of them takes the focus.
 bool fmCommSettings::lineFieldsStorable() {
-    QComboBox* first = nullptr;
+    QLineEdit* first = nullptr;
     for (const Field& f : m_fields)
-        if (!showFieldProblem(f, true) && !first) first = f.box;
+        if (!showFieldProblem(f, true) && !first) first = f.box->lineEdit();
+    if (!showCountryCodeProblem() && !first) first = txtCountryCode;
     if (!first) return true;
     first->setFocus();
-    first->lineEdit()->selectAll();
+    first->selectAll();
     return false;
 }
 
@@ -251,6 +296,9 @@ void fmCommSettings::Form_Load() {
 
     txtInitStr->setText(m_line->settings().initString);
     txtDialPrefix->setText(m_line->settings().dialPrefix);
+    m_loadedCountryCode =
+        m_main->ReadIniString(Section, QStringLiteral("CountryCode"), QString()).trimmed();
+    txtCountryCode->setText(m_loadedCountryCode);
     loadLineChoice();
 }
 
@@ -411,6 +459,15 @@ void fmCommSettings::Form_Unload() {
     store(LineField::StopBits, QStringLiteral("StopBits"), cbStopBits);
     write(QStringLiteral("InitStr"), m_line->settings().initString);
     write(QStringLiteral("Prefix"), m_line->settings().dialPrefix);
+    // Written only when typed: empty is a code too (none), and a wrong one keeps the stored
+    // code, as a line setting does.
+    const QString code = txtCountryCode->text().trimmed();
+    if (code != m_loadedCountryCode) {
+        if (const QString problem = countryCodeProblem(code); problem.isEmpty())
+            write(QStringLiteral("CountryCode"), code);
+        else
+            refused.append(problem);
+    }
     if (!saved) {
         const ProfileFile* ini = m_main->platform().ini;
         const QString why = ini && !ini->problem().isEmpty()

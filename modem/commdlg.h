@@ -49,6 +49,11 @@ public:
     QLineEdit* txtInitStr = nullptr;
     QLabel* lblDialPrefix = nullptr;
     QLineEdit* txtDialPrefix = nullptr;
+    // The line's own country code, 1 to 3 digits or none: a link's leading + and this code
+    // stand for no digits at all when a link's number is matched with a phone file's.
+    QLabel* lblCountryCode = nullptr;
+    QLineEdit* txtCountryCode = nullptr;
+    QLabel* lblCountryCodeProblem = nullptr;
     QLabel* lblLine = nullptr;
     // "Voice modem", "Sound card", "Cellular modem (ModemManager)".
     QComboBox* cbLine = nullptr;
@@ -79,6 +84,7 @@ private:
     QLabel* makeProblemLabel(QComboBox* box, const char* name, int top, LineField field);
     bool showFieldProblem(const Field& f, bool strict);
     bool lineFieldsStorable();
+    bool showCountryCodeProblem();
     void createLineControls();
     void loadLineChoice();
     // Asks ModemManager for its voice modems; the list fills in when it answers.
@@ -87,6 +93,7 @@ private:
     MainFrame* m_main;
     ModemLine* m_line;
     bool m_unloaded = false;
+    QString m_loadedCountryCode;
     MmClient* m_modems = nullptr;
     QList<Field> m_fields;
 };

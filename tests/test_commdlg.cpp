@@ -1,14 +1,15 @@
 // The modem setup dialog: its layout, the loading that counts as the user's choice, choosing a
 // port (and a port in use), the values it stores whichever way it closes, and one dialog at a
 // time.
+#include "app/linkopen.h"
 #include "app/mainwindow.h"
-#include "shell/twips.h"
 #include "dialer/phone.h"
 #include "modem/commdlg.h"
 #include "platform/profilefile.h"
+#include "shell/twips.h"
+#include "support/manualclock.h"
 #include "support/scripteddialogs.h"
 #include "support/scriptedmodem.h"
-#include "support/manualclock.h"
 #include "support/testsupport.h"
 
 #include <QAbstractItemView>
@@ -84,6 +85,9 @@ private slots:
     void refusedValueIsNamedBesideItsBox_data();
     void refusedValueIsNamedBesideItsBox();
     void refusedValueKeepsTheStoredOne();
+    void countryCodeMatchesLinks();
+    void refusedCountryCode_data();
+    void refusedCountryCode();
     void textEditsFollowEveryChange();
     void portInUse();
     void portChoiceEndsAStartUpRefusal();
@@ -102,24 +106,26 @@ void TestCommDlg::layout_data() {
                             << QRect(l, t, w, h);
     };
     row("btnOK", "OK", 3240, 360, 1335, 375);
-    row("lblConnector", "&Connector", 240, 360, 975, 255);
-    row("cbCommPort", "", 1320, 360, 1695, 300);
-    row("lblBaud", "&Baud", 240, 720, 975, 255);
-    row("cbBaud", "", 1320, 720, 1695, 300);
-    row("lblBits", "&Data Bits", 240, 1080, 975, 255);
-    row("cbDataBits", "", 1320, 1080, 1695, 300);
-    row("lblParity", "&Parity", 240, 1440, 975, 255);
-    row("cbParity", "", 1320, 1440, 1695, 300);
-    row("lblStopBits", "&Stop Bits", 240, 1800, 975, 255);
-    row("cbStopBits", "", 1320, 1800, 1695, 300);
-    row("lblInitStr", "&Init Modem", 240, 2280, 975, 255);
-    row("txtInitStr", "", 1320, 2280, 3375, 285);
-    row("lblDialPrefix", "Dial Prefi&x", 240, 2640, 975, 255);
-    row("txtDialPrefix", "", 1320, 2640, 3375, 285);
-    row("lblLine", "&Line", 240, 3000, 975, 255);
-    row("cbLine", "", 1320, 3000, 3375, 300);
-    row("lblCellModem", "Cell &modem", 240, 3360, 975, 255);
-    row("cbCellModem", "", 1320, 3360, 3375, 300);
+    row("lblConnector", "&Connector", 240, 360, 1110, 255);
+    row("cbCommPort", "", 1380, 360, 1635, 300);
+    row("lblBaud", "&Baud", 240, 720, 1110, 255);
+    row("cbBaud", "", 1380, 720, 1635, 300);
+    row("lblBits", "&Data Bits", 240, 1080, 1110, 255);
+    row("cbDataBits", "", 1380, 1080, 1635, 300);
+    row("lblParity", "&Parity", 240, 1440, 1110, 255);
+    row("cbParity", "", 1380, 1440, 1635, 300);
+    row("lblStopBits", "&Stop Bits", 240, 1800, 1110, 255);
+    row("cbStopBits", "", 1380, 1800, 1635, 300);
+    row("lblInitStr", "&Init Modem", 240, 2280, 1110, 255);
+    row("txtInitStr", "", 1380, 2280, 3315, 285);
+    row("lblDialPrefix", "Dial Prefi&x", 240, 2640, 1110, 255);
+    row("txtDialPrefix", "", 1380, 2640, 3315, 285);
+    row("lblCountryCode", "Co&untry code", 240, 3000, 1110, 255);
+    row("txtCountryCode", "", 1380, 3000, 1635, 285);
+    row("lblLine", "&Line", 240, 3360, 1110, 255);
+    row("cbLine", "", 1380, 3360, 3315, 300);
+    row("lblCellModem", "Cell &modem", 240, 3720, 1110, 255);
+    row("cbCellModem", "", 1380, 3720, 3315, 300);
 }
 
 void TestCommDlg::layout() {
@@ -133,7 +139,7 @@ void TestCommDlg::layout() {
     fmCommSettings* dlg = main->commSettings();
     QVERIFY(dlg);
     QCOMPARE(dlg->windowTitle(), QStringLiteral("Communications"));
-    QCOMPARE(dlg->size(), twipsSize(4875, 3735));
+    QCOMPARE(dlg->size(), twipsSize(4875, 4095));
     QCOMPARE(dlg->minimumSize(), dlg->maximumSize());
 
     auto* control = dlg->findChild<QWidget*>(name);
@@ -143,7 +149,14 @@ void TestCommDlg::layout() {
     if (auto* label = qobject_cast<QLabel*>(control)) {
         QCOMPARE(label->text(), caption);
         QVERIFY(label->buddy()); // the access letter reaches the box beside it
+        QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(label->text()));
     }
+    // Whole inside the dialog, and over no other control.
+    QVERIFY(dlg->rect().contains(control->geometry()));
+    for (QWidget* other : dlg->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (other != control && !other->isHidden() && !other->objectName().isEmpty())
+            QVERIFY2(!other->geometry().intersects(control->geometry()),
+                     qPrintable(other->objectName()));
     if (auto* button = qobject_cast<QPushButton*>(control)) QCOMPARE(button->text(), caption);
 }
 
@@ -156,10 +169,10 @@ void TestCommDlg::tabOrder() {
     testsupport::drainEvents();
     dlg->activateWindow();
     QTRY_VERIFY(dlg->isActiveWindow());
-    const QList<QWidget*> order = {dlg->btnOK,      dlg->cbCommPort,    dlg->cbBaud,
-                                   dlg->cbDataBits, dlg->cbParity,      dlg->cbStopBits,
-                                   dlg->txtInitStr, dlg->txtDialPrefix, dlg->cbLine,
-                                   dlg->btnOK}; // the cellular modem only for that line
+    const QList<QWidget*> order = {
+        dlg->btnOK,          dlg->cbCommPort, dlg->cbBaud,     dlg->cbDataBits,
+        dlg->cbParity,       dlg->cbStopBits, dlg->txtInitStr, dlg->txtDialPrefix,
+        dlg->txtCountryCode, dlg->cbLine,     dlg->btnOK}; // the cellular modem only for that line
     dlg->btnOK->setFocus();
     for (QWidget* expected : order) {
         QWidget* focus = QApplication::focusWidget();
@@ -469,6 +482,101 @@ void TestCommDlg::refusedValueKeepsTheStoredOne() {
     QCOMPARE(h.dialogs().messages().first().text,
              QStringLiteral("The baud rate \"4000001\" was not stored: a baud rate is a whole "
                             "number from 1 to 4000000."));
+}
+
+// The code typed in Setup is the one a link's leading + stands for: with 44 typed over 1, a link
+// to +44 20 7946 0123 chooses the service whose number is written without it.
+void TestCommDlg::countryCodeMatchesLinks() {
+    testsupport::Harness h;
+    h.writeFile(QStringLiteral("tower.svm"),
+                testsupport::phoneFile("Tower line", "20 7946 0123", {{0, "Opening hours", "1"}}));
+    h.copyFromSource(QStringLiteral("resources/data/standard.abc"));
+    h.copyFromSource(QStringLiteral("resources/data/buttons.bmp"));
+    h.ini().writeString(Modem, QStringLiteral("CountryCode"), QStringLiteral("1"));
+    fmCalNst* main = start(h);
+    QVERIFY(main);
+    const QString link = QStringLiteral("tel:+44-20-7946-0123");
+    // The service a link chooses, or none: with no match the dialer has only the number.
+    const auto linked = [&]() -> QString {
+        fmPhone* dialer = OpenPhoneLink(*main, link);
+        if (!dialer) return QStringLiteral("<no dialer>");
+        return dialer->cbService->currentText() == QStringLiteral("Tower line")
+                   ? dialer->cbService->currentText()
+                   : QString();
+    };
+    QCOMPARE(linked(), QString()); // another country's number
+
+    main->ShowSetupDialog(false);
+    QPointer<fmCommSettings> dlg = main->commSettings();
+    QVERIFY(dlg);
+    QCOMPARE(dlg->txtCountryCode->text(), QStringLiteral("1"));
+    dlg->txtCountryCode->selectAll();
+    QTest::keyClicks(dlg->txtCountryCode, QStringLiteral("44"));
+    QVERIFY(dlg->lblCountryCodeProblem->isHidden());
+    QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+    QTRY_VERIFY(!dlg);
+    QCOMPARE(stored(h, QStringLiteral("CountryCode")), QStringLiteral("44"));
+    QCOMPARE(linked(), QStringLiteral("Tower line"));
+
+    // Shown again next time; emptied, no code is stored.
+    main->ShowSetupDialog(false);
+    dlg = main->commSettings();
+    QCOMPARE(dlg->txtCountryCode->text(), QStringLiteral("44"));
+    dlg->txtCountryCode->selectAll();
+    QTest::keyClick(dlg->txtCountryCode, Qt::Key_Delete);
+    QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+    QTRY_VERIFY(!dlg);
+    QCOMPARE(stored(h, QStringLiteral("CountryCode")), QString());
+    QVERIFY(h.dialogs().messages().isEmpty());
+}
+
+void TestCommDlg::refusedCountryCode_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("with its +") << "+44";
+    QTest::newRow("four digits") << "4412";
+    QTest::newRow("a letter") << "4a";
+    QTest::newRow("a separator") << "1-2";
+}
+
+// A wrong code is named beside the box as soon as it is typed, OK stays on it, and closing
+// another way keeps the stored code and says why.
+void TestCommDlg::refusedCountryCode() {
+    QFETCH(QString, typed);
+    testsupport::Harness h;
+    h.ini().writeString(Modem, QStringLiteral("CountryCode"), QStringLiteral("1"));
+    fmCalNst* main = start(h);
+    QVERIFY(main);
+    main->ShowSetupDialog(false);
+    QPointer<fmCommSettings> dlg = main->commSettings();
+    QVERIFY(dlg);
+    QLabel* label = dlg->lblCountryCodeProblem;
+    QVERIFY(label->isHidden());
+    dlg->txtCountryCode->selectAll();
+    QTest::keyClicks(dlg->txtCountryCode, typed);
+    QCOMPARE(dlg->txtCountryCode->text(), typed);
+    QVERIFY(!label->isHidden());
+    QCOMPARE(label->text(), QStringLiteral("Use 1 to 3 digits"));
+    QVERIFY2(label->toolTip().contains(QLatin1Char('"') + typed + QLatin1Char('"')),
+             qPrintable(label->toolTip()));
+    QCOMPARE(dlg->txtCountryCode->accessibleDescription(), label->toolTip());
+    QVERIFY(label->sizeHint().width() <= label->width());
+    QVERIFY(!label->geometry().intersects(dlg->txtCountryCode->geometry()));
+    QVERIFY(dlg->rect().contains(label->geometry()));
+
+    QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+    QTest::qWait(0);
+    QVERIFY(dlg && dlg->isVisible());
+    QCOMPARE(QApplication::focusWidget(), dlg->txtCountryCode);
+    QCOMPARE(stored(h, QStringLiteral("CountryCode")), QStringLiteral("1"));
+
+    QTest::keyClick(dlg->txtCountryCode, Qt::Key_Escape);
+    QTRY_VERIFY(!dlg);
+    QCOMPARE(stored(h, QStringLiteral("CountryCode")), QStringLiteral("1"));
+    QCOMPARE(h.dialogs().messages().size(), 1);
+    QCOMPARE(h.dialogs().messages().first().text,
+             QStringLiteral("The country code \"%1\" was not stored: a country code is 1 to 3 "
+                            "digits, such as 1 or 44, without a +.")
+                 .arg(typed));
 }
 
 void TestCommDlg::textEditsFollowEveryChange() {
