@@ -40,6 +40,10 @@ PhoneLink ReadPhoneLink(const QString& link, const ConversionTable& table) {
     QString rest = link.mid(link.indexOf(u':') + 1);
     // "callto://5550101" is the form some pages write.
     if (rest.startsWith(QLatin1String("//"))) rest = rest.mid(2);
+    // A SIP address names the number as its user, before the host ("sip:5550101@pbx:5060").
+    // The user part must be a number on its own: parameters there are refused with it.
+    if (link.startsWith(QLatin1String("sip:"), Qt::CaseInsensitive) && rest.contains(u'@'))
+        rest.truncate(rest.indexOf(u'@'));
     read.number = QUrl::fromPercentEncoding(rest.toUtf8());
     const QString digits = read.number.startsWith(u'+') ? read.number.mid(1) : read.number;
     if (withoutSeparators(digits).isEmpty()) {

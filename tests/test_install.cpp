@@ -292,7 +292,8 @@ void TestInstall::phoneFilesOpenWithCallnest() {
     QVERIFY(desktop.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(desktop.readAll()).split(QLatin1Char('\n'));
     QVERIFY(lines.contains(QStringLiteral(
-        "MimeType=application/x-callnest-phone;x-scheme-handler/tel;x-scheme-handler/callto;")));
+        "MimeType=application/x-callnest-phone;x-scheme-handler/tel;x-scheme-handler/callto;"
+        "x-scheme-handler/sip;")));
     // %u: a link is passed as it is, a file as a file: URL.
     QVERIFY(lines.contains(QStringLiteral("Exec=callnest %u")));
 
@@ -311,9 +312,10 @@ void TestInstall::phoneFilesOpenWithCallnest() {
     const Result update = run(QStringLiteral("update-desktop-database"), {apps});
     QVERIFY2(update.exitCode == 0, qPrintable(describe(update)));
     QTemporaryDir config;
-    // The phone links too: a tel: or callto: link opens in the program.
-    for (const QString type : {QString::fromLatin1(PhoneType), QStringLiteral("x-scheme-handler/tel"),
-                               QStringLiteral("x-scheme-handler/callto")}) {
+    // The phone links too: a tel:, callto: or sip: link opens in the program.
+    for (const QString type :
+         {QString::fromLatin1(PhoneType), QStringLiteral("x-scheme-handler/tel"),
+          QStringLiteral("x-scheme-handler/callto"), QStringLiteral("x-scheme-handler/sip")}) {
         const Result query =
             run(QStringLiteral("xdg-mime"), {"query", "default", type}, 20000,
                 {{QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("X-Generic")},

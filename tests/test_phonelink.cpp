@@ -1,4 +1,4 @@
-// Phone links: what a tel: or callto: link may hold, and which service of a folder it names.
+// Phone links: what a tel:, callto: or sip: link may hold, and which service of a folder it names.
 #include "dialer/phonelink.h"
 
 #include <QDir>
@@ -66,6 +66,19 @@ void TestPhoneLink::links_data() {
     QTest::newRow("callto with slashes") << "callto://+15550101"
                                          << "+15550101"
                                          << "";
+    QTest::newRow("sip") << "sip:5550101@pbx.example.org"
+                         << "5550101"
+                         << "";
+    QTest::newRow("sip with port and parameters")
+        << "SIP:+15550101@pbx.example.org:5060;transport=udp"
+        << "+15550101"
+        << "";
+    QTest::newRow("sip user with commands") << "sip:555;&F&W@pbx.example.org"
+                                            << ""
+                                            << "contains \";\", which is not a dial character";
+    QTest::newRow("sip user with a line end") << "sip:555%0D%0AATZ@pbx.example.org"
+                                              << ""
+                                              << "not a dial character";
     QTest::newRow("escaped blanks") << "tel:+1%20(555)%200101"
                                     << "+1 (555) 0101"
                                     << "";
