@@ -87,6 +87,12 @@ fmPhone::fmPhone(MainFrame* main, int tag) : ChildForm(main), tag(tag) {
     });
 }
 
+// The number box outlives this part of the window: the frame deletes it later, and it reports
+// losing the focus as it goes, into handlers that read this window's members.
+fmPhone::~fmPhone() {
+    disconnect(txNumber, nullptr, this, nullptr);
+}
+
 // The menus show the line's state, whichever window changed it.
 void fmPhone::connectLine() {
     if (m_line) disconnect(m_line, nullptr, this, nullptr);

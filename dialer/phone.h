@@ -44,6 +44,7 @@ class fmPhone : public ChildForm {
     Q_OBJECT
 public:
     fmPhone(MainFrame* main, int tag);
+    ~fmPhone() override;
     // Loading: runs once the window has been added to the main window.
     void Form_Load();
     QList<QMenu*> formMenus() const override;
