@@ -181,8 +181,9 @@ void ModemChannel::startHead() {
         return;
     }
     if (head->guardMs > 0) {
-        // The guard counts from the last byte written, whoever wrote it.
-        const qint64 quiet = m_clock.nowMs() - m_lastWriteMs;
+        // The guard counts from the last byte written, whoever wrote it, or from the modem's
+        // answer to it when that came later.
+        const qint64 quiet = m_clock.nowMs() - std::max(m_lastWriteMs, m_lastAnswerMs);
         m_phase = Phase::Guard;
         m_timer->start(std::chrono::milliseconds(std::max<qint64>(0, head->guardMs - quiet)));
         return;
@@ -266,6 +267,7 @@ void ModemChannel::checkAnswer() {
 void ModemChannel::finishHead(Outcome outcome, CommError error) {
     if (m_queue.isEmpty()) return;
     m_timer->stop();
+    if (m_phase == Phase::Wire) m_lastAnswerMs = m_clock.nowMs();
     m_phase = Phase::Idle;
     const std::shared_ptr<Request> head = m_queue.takeFirst();
     head->result.outcome = outcome;

@@ -109,8 +109,11 @@ private:
     QList<std::shared_ptr<Request>> m_queue; // the head is on the wire
     std::unique_ptr<ClockTimer> m_timer;
     Phase m_phase = Phase::Idle;
-    // When the last byte went out: the escape's guard time counts from it.
+    // When the last byte went out, and when the modem last answered a line: the escape's guard
+    // time counts from the later. The modem's own silence starts when it has taken our last
+    // byte, which its answer proves; a busy modem (or machine) may take it well after we wrote.
     qint64 m_lastWriteMs = 0;
+    qint64 m_lastAnswerMs = 0;
     // When the head went on the wire.
     qint64 m_headWrittenMs = 0;
     Gate m_gate;
