@@ -5,7 +5,7 @@
 //
 // The base class keeps the states and signals each change once; a kind of line sets them
 // through the protected setters.
-#include "phonefile/commandgate.h"
+#include "core/commandgate.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "line/linechoice.h"
 
-#include "platform/profilefile.h"
+#include "core/profilefile.h"
 
 #include <algorithm>
 

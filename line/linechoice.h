@@ -8,7 +8,7 @@
 //   Modem=<equipment identifier of the cellular modem>
 //
 // The voice modem's own settings stay in [Modem]. Widget-free.
-#include "line/tones.h"
+#include "core/tones.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "line/linekinds.h"
 
-#include "line/cellularline.h"
+#include "line/cellular/cellularline.h"
 #include "line/sip/sipline.h"
-#include "line/soundline.h"
+#include "line/sound/soundline.h"
 
 namespace {
 template <class L> std::unique_ptr<Line> makeClocked(const LineServices& s) {

@@ -1,6 +1,6 @@
 #include "platform/qtserialcontrol.h"
 
-#include "platform/profilefile.h"
+#include "core/profilefile.h"
 
 #include <array>
 

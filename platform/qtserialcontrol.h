@@ -8,7 +8,7 @@
 // opened exclusively. While open the control holds all three itself: its own lock file (when
 // the folder takes one), flock(LOCK_EX) on its descriptor and the terminal's exclusive mode.
 // That lock file is the only one: QSerialPort's own is removed as the port opens.
-#include "platform/linesettings.h"
+#include "core/linesettings.h"
 #include "platform/portlock.h"
 #include "platform/serialcontrol.h"
 

@@ -1,9 +1,9 @@
 // The menu bar and the toolbar's dialer part follow the active child on every way a child
 // comes to the front or goes away, and the File menu showing acts on the window in front.
-#include "app/mainwindow.h"
-#include "dialer/phone.h"
-#include "editor/service.h"
-#include "shell/imagecontrol.h"
+#include "ui/app/mainwindow.h"
+#include "ui/dialer/phone.h"
+#include "ui/editor/service.h"
+#include "ui/shell/imagecontrol.h"
 #include "support/scripteddialogs.h"
 #include "support/testsupport.h"
 

@@ -1,7 +1,7 @@
 // The reading of modem output into results, over every framing real modems use, each fed
 // whole, byte by byte and split at every byte boundary: the events must not depend on how the
 // bytes were cut into pieces.
-#include "modem/answerreader.h"
+#include "core/answerreader.h"
 
 #include <QTest>
 

@@ -1,10 +1,10 @@
 // The button picture picker and the editor's button picture: which cell a press chooses, what
 // reaches the selected entry, the cell shown for out-of-range numbers, a missing strip.
-#include "shell/imagecontrol.h"
-#include "app/mainwindow.h"
-#include "editor/buttons.h"
-#include "editor/outlinelist.h"
-#include "editor/service.h"
+#include "ui/shell/imagecontrol.h"
+#include "ui/app/mainwindow.h"
+#include "ui/editor/buttons.h"
+#include "ui/editor/outlinelist.h"
+#include "ui/editor/service.h"
 #include "support/scripteddialogs.h"
 #include "support/manualclock.h"
 #include "support/testsupport.h"

@@ -1,8 +1,8 @@
 // The call log: the line each call leaves, how it is read back, what it never holds (secret
 // commands), and how it fails when the disk will not take the line.
-#include "dialer/calllog.h"
-#include "phonefile/phonefile.h"
-#include "phonefile/secretmark.h"
+#include "core/calllog.h"
+#include "core/phonefile.h"
+#include "core/secretmark.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 // The call as the user sees it, driven through the real windows over the scripted modem on the
 // test clock: what a failed dial leaves, cancelling a dial, a tone asked for while a dial waits,
 // and the status bar.
-#include "app/linestatus.h"
-#include "app/mainwindow.h"
-#include "dialer/phone.h"
-#include "platform/profilefile.h"
-#include "shell/imagecontrol.h"
+#include "ui/app/linestatus.h"
+#include "ui/app/mainwindow.h"
+#include "ui/dialer/phone.h"
+#include "core/profilefile.h"
+#include "ui/shell/imagecontrol.h"
 #include "support/manualclock.h"
 #include "support/scripteddialogs.h"
 #include "support/scriptedmodem.h"

@@ -1,6 +1,6 @@
 // What every child window shares: the Window menu's arrangements and window list.
-#include "app/mainwindow.h"
-#include "dialer/phone.h"
+#include "ui/app/mainwindow.h"
+#include "ui/dialer/phone.h"
 #include "support/scripteddialogs.h"
 #include "support/manualclock.h"
 #include "support/testsupport.h"

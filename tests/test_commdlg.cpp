@@ -1,12 +1,12 @@
 // The modem setup dialog: its layout, the loading that counts as the user's choice, choosing a
 // port (and a port in use), the values it stores whichever way it closes, and one dialog at a
 // time.
-#include "app/linkopen.h"
-#include "app/mainwindow.h"
-#include "dialer/phone.h"
-#include "modem/commdlg.h"
-#include "platform/profilefile.h"
-#include "shell/twips.h"
+#include "ui/app/linkopen.h"
+#include "ui/app/mainwindow.h"
+#include "ui/dialer/phone.h"
+#include "ui/modem/commdlg.h"
+#include "core/profilefile.h"
+#include "ui/shell/twips.h"
 #include "support/manualclock.h"
 #include "support/scripteddialogs.h"
 #include "support/scriptedmodem.h"

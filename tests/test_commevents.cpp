@@ -1,8 +1,8 @@
 // The main window's report of serial line events and errors in the hidden result box.
-#include "app/mainwindow.h"
+#include "ui/app/mainwindow.h"
 #include "line/line.h"
-#include "modem/hayes.h"
-#include "modem/modemline.h"
+#include "core/hayes.h"
+#include "line/modem/modemline.h"
 #include "support/scriptedmodem.h"
 #include "support/manualclock.h"
 #include "support/testsupport.h"

@@ -1,5 +1,5 @@
 // The conversion of entry commands into dial commands, and the reading of conversion tables.
-#include "dialer/convert.h"
+#include "core/convert.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,11 +2,11 @@
 // pseudo-terminal and the real serial port code: a dial the far end answers with CONNECT (a
 // data call, left with the escape between its guard times before H0), and NO CARRIER, as the
 // answer to an entry's tones or sent unasked when the far end hangs up.
-#include "app/linestatus.h"
-#include "app/mainwindow.h"
-#include "dialer/phone.h"
-#include "modem/modemline.h"
-#include "platform/profilefile.h"
+#include "ui/app/linestatus.h"
+#include "ui/app/mainwindow.h"
+#include "ui/dialer/phone.h"
+#include "line/modem/modemline.h"
+#include "core/profilefile.h"
 #include "platform/qtserialcontrol.h"
 #include "support/testsupport.h"
 

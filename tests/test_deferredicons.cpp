@@ -1,4 +1,4 @@
-#include "shell/deferredicons.h"
+#include "ui/shell/deferredicons.h"
 
 #include <QApplication>
 #include <QProxyStyle>

@@ -1,9 +1,9 @@
 // The typical call over the simulated modem on a pseudo-terminal and the real serial port
 // code: choose a service, pick up, walk down its menus with the mouse to an entry that ends the
 // call, and read back every command line the modem received.
-#include "app/mainwindow.h"
-#include "dialer/phone.h"
-#include "platform/profilefile.h"
+#include "ui/app/mainwindow.h"
+#include "ui/dialer/phone.h"
+#include "core/profilefile.h"
 #include "platform/qtserialcontrol.h"
 #include "support/manualclock.h"
 #include "support/testsupport.h"
@@ -14,7 +14,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "shell/imagecontrol.h"
+#include "ui/shell/imagecontrol.h"
 
 using testsupport::clickEntry;
 using testsupport::Harness;

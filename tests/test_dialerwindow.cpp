@@ -1,14 +1,14 @@
 // The dialer window as a window: the entry grid takes the room the window gives it while the
 // fixed controls keep their places, the window's size is kept in the settings file, long texts
 // are cut for the eye but not for screen readers, and the window shows the program's icon.
-#include "app/mainwindow.h"
-#include "dialer/entrygrid.h"
-#include "dialer/phone.h"
-#include "dialer/searchpanel.h"
-#include "editor/service.h"
-#include "platform/profilefile.h"
-#include "phonefile/showntext.h"
-#include "shell/twips.h"
+#include "ui/app/mainwindow.h"
+#include "ui/dialer/entrygrid.h"
+#include "ui/dialer/phone.h"
+#include "ui/dialer/searchpanel.h"
+#include "ui/editor/service.h"
+#include "core/profilefile.h"
+#include "core/showntext.h"
+#include "ui/shell/twips.h"
 #include "support/scripteddialogs.h"
 #include "support/testsupport.h"
 

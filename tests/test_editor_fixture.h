@@ -2,11 +2,11 @@
 // The service editor on a running main window, shared by the editor's test programs: phone
 // files written into the harness's folder, the outline read back as text, and the saved
 // file's entry lines.
-#include "app/mainwindow.h"
-#include "editor/outlinelist.h"
-#include "editor/outlinemodel.h"
-#include "editor/service.h"
-#include "phonefile/fieldreader.h"
+#include "ui/app/mainwindow.h"
+#include "ui/editor/outlinelist.h"
+#include "ui/editor/outlinemodel.h"
+#include "ui/editor/service.h"
+#include "core/fieldreader.h"
 #include "support/scripteddialogs.h"
 #include "support/testsupport.h"
 

@@ -1,13 +1,13 @@
 // A phone file made in the editor and dialled in a dialer: a three-level menu built by hand
 // with Insert, the arrows and the button picker, saved with Save As, then walked entry by entry
 // with the modem's lines and the shown buttons checked at every step.
-#include "shell/imagecontrol.h"
-#include "app/mainwindow.h"
-#include "dialer/entrygrid.h"
-#include "dialer/phone.h"
-#include "editor/buttons.h"
-#include "editor/outlinelist.h"
-#include "editor/service.h"
+#include "ui/shell/imagecontrol.h"
+#include "ui/app/mainwindow.h"
+#include "ui/dialer/entrygrid.h"
+#include "ui/dialer/phone.h"
+#include "ui/editor/buttons.h"
+#include "ui/editor/outlinelist.h"
+#include "ui/editor/service.h"
 #include "support/scripteddialogs.h"
 #include "support/scriptedmodem.h"
 #include "support/manualclock.h"

@@ -2,7 +2,7 @@
 // Check Outline, which lists every entry that is indented too far.
 #include "test_editor_fixture.h"
 
-#include "editor/outlinecheck.h"
+#include "ui/editor/outlinecheck.h"
 
 #include <QAction>
 #include <QApplication>

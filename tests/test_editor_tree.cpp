@@ -1,8 +1,8 @@
 // The editor's branch operations on the real window: Insert Sub-entry, Move Branch Up and
 // Down, Duplicate, Cut, Copy and Paste through the clipboard, and dragging a branch; and a
 // whole menu built with them, undone and redone in part, and saved.
-#include "dialer/phone.h"
-#include "platform/profilefile.h"
+#include "ui/dialer/phone.h"
+#include "core/profilefile.h"
 #include "platform/qtserialcontrol.h"
 #include "test_editor_fixture.h"
 

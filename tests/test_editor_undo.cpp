@@ -9,7 +9,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 
-#include "shell/imagecontrol.h"
+#include "ui/shell/imagecontrol.h"
 #include <QUndoStack>
 
 using namespace editortest;

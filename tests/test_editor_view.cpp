@@ -4,11 +4,11 @@
 // in the settings file.
 #include "test_editor_fixture.h"
 
-#include "shell/twips.h"
-#include "platform/profilefile.h"
+#include "ui/shell/twips.h"
+#include "core/profilefile.h"
 
-#include "dialer/phone.h"
-#include "shell/imagecontrol.h"
+#include "ui/dialer/phone.h"
+#include "ui/shell/imagecontrol.h"
 
 #include <QAccessible>
 #include <QAction>

@@ -2,9 +2,9 @@
 // pairs are, which pair and part a press or click reaches, the press-then-release rule, the
 // keyboard, elided text with its tool tip, the accessible buttons, and painting only what a
 // paint event exposes.
-#include "shell/twips.h"
-#include "dialer/entrygrid.h"
-#include "dialer/menunav.h"
+#include "ui/shell/twips.h"
+#include "ui/dialer/entrygrid.h"
+#include "core/menunav.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

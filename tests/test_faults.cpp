@@ -2,14 +2,14 @@
 // real serial control and the real main window: a modem that vanishes in a call, one that
 // never answers, one that answers noise, a port another process holds, a device that has
 // become a plain file; and saving a phone file into a read-only folder or onto a full disk.
-#include "app/mainwindow.h"
-#include "dialer/phone.h"
-#include "editor/service.h"
+#include "ui/app/mainwindow.h"
+#include "ui/dialer/phone.h"
+#include "ui/editor/service.h"
 #include "line/line.h"
-#include "modem/hayes.h"
-#include "modem/modemline.h"
-#include "platform/dialogs.h"
-#include "platform/profilefile.h"
+#include "core/hayes.h"
+#include "line/modem/modemline.h"
+#include "ui/desktop/dialogs.h"
+#include "core/profilefile.h"
 #include "platform/qtserialcontrol.h"
 #include "support/scripteddialogs.h"
 #include "support/manualclock.h"

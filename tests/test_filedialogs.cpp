@@ -1,7 +1,7 @@
 // The shared Open / Save As dialog of the main window: its settings, cancel and preset, the
 // current directory, and, with Qt's real dialog, the default extension and the overwrite prompt.
-#include "app/mainwindow.h"
-#include "platform/qtdialogs.h"
+#include "ui/app/mainwindow.h"
+#include "ui/desktop/qtdialogs.h"
 #include "support/scripteddialogs.h"
 
 #include <QApplication>

@@ -3,14 +3,14 @@
 // box it filled, go straight, a header's number, a conversion table), on hook and off hook,
 // checked against the bytes the scripted modem received and the messages shown. Then the ends
 // of a call the modem decides: a data call left by the escape or by DTR, and NO CARRIER.
-#include "app/linestatus.h"
-#include "app/mainwindow.h"
-#include "dialer/dialfilter.h"
-#include "dialer/phone.h"
-#include "modem/modemline.h"
-#include "modem/modemsettings.h"
-#include "platform/clock.h"
-#include "platform/profilefile.h"
+#include "ui/app/linestatus.h"
+#include "ui/app/mainwindow.h"
+#include "core/dialfilter.h"
+#include "ui/dialer/phone.h"
+#include "line/modem/modemline.h"
+#include "core/modemsettings.h"
+#include "core/clock.h"
+#include "core/profilefile.h"
 #include "support/manualclock.h"
 #include "support/scripteddialogs.h"
 #include "support/scriptedmodem.h"

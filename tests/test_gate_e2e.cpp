@@ -2,8 +2,8 @@
 // serial port: commands that reprogrammed the modem from a phone file, clicked and then
 // accepted in the number box with Enter while in a call, reach the modem neither way, and an
 // allowed one arrives as written. The modem's own log is the judge.
-#include "app/mainwindow.h"
-#include "dialer/phone.h"
+#include "ui/app/mainwindow.h"
+#include "ui/dialer/phone.h"
 #include "platform/qtserialcontrol.h"
 #include "support/scripteddialogs.h"
 #include "support/testsupport.h"

@@ -1,10 +1,10 @@
 // Going straight to a deep entry: the path of entries, the paced sequence that sends them,
 // and the per-service waits kept in the settings file.
-#include "dialer/entrypath.h"
-#include "dialer/gostraight.h"
-#include "dialer/menunav.h"
+#include "core/entrypath.h"
+#include "core/gostraight.h"
+#include "core/menunav.h"
 #include "support/manualclock.h"
-#include "platform/profilefile.h"
+#include "core/profilefile.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // The check for a copy already running: copies started together (exactly one may listen), a
 // socket a crashed copy left, sockets and folders of other users, a folder others may use, and
 // the file a later copy hands to the running one.
-#include "app/mainwindow.h"
-#include "dialer/phone.h"
+#include "ui/app/mainwindow.h"
+#include "ui/dialer/phone.h"
 #include "platform/localinstanceguard.h"
 #include "support/scripteddialogs.h"
 #include "support/testsupport.h"

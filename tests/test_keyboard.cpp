@@ -2,14 +2,14 @@
 // chain, moving between child windows, and the outline's own keys.
 #include "test_editor_fixture.h"
 
-#include "dialer/calllogwindow.h"
-#include "dialer/phone.h"
-#include "dialer/timingdialog.h"
-#include "editor/buttons.h"
-#include "editor/outlinecheck.h"
-#include "info/about.h"
-#include "info/helpwindow.h"
-#include "modem/commdlg.h"
+#include "ui/dialer/calllogwindow.h"
+#include "ui/dialer/phone.h"
+#include "ui/dialer/timingdialog.h"
+#include "ui/editor/buttons.h"
+#include "ui/editor/outlinecheck.h"
+#include "ui/info/about.h"
+#include "ui/info/helpwindow.h"
+#include "ui/modem/commdlg.h"
 
 #include <QAbstractButton>
 #include <QApplication>

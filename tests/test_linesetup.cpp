@@ -1,10 +1,10 @@
 // Line settings from the settings file and from the setup dialog: speeds beyond 16 bits, the
 // check of what is typed into the dialog, and settings the serial control refuses at start-up,
 // which must be named as such rather than as a missing port.
-#include "app/mainwindow.h"
-#include "modem/commdlg.h"
-#include "platform/linesettings.h"
-#include "platform/profilefile.h"
+#include "ui/app/mainwindow.h"
+#include "ui/modem/commdlg.h"
+#include "core/linesettings.h"
+#include "core/profilefile.h"
 #include "platform/qtserialcontrol.h"
 #include "support/scripteddialogs.h"
 #include "support/scriptedmodem.h"

@@ -1,12 +1,12 @@
 // Phone links opened in the program: at start-up, and handed over to the running copy. The
 // service whose number matches becomes the chosen one, else the number waits in a dialer's
 // number box; nothing is dialled before Pick Up; a link holding modem commands is refused.
-#include "app/mainwindow.h"
-#include "dialer/dialfilter.h"
-#include "dialer/phone.h"
+#include "ui/app/mainwindow.h"
+#include "core/dialfilter.h"
+#include "ui/dialer/phone.h"
 #include "line/line.h"
 #include "platform/localinstanceguard.h"
-#include "platform/profilefile.h"
+#include "core/profilefile.h"
 #include "support/scripteddialogs.h"
 #include "support/scriptedmodem.h"
 #include "support/testsupport.h"

@@ -1,6 +1,6 @@
 // A logged call's entries found again in the service's file as it is now, menu by menu as the
 // dialer showed them, so that Repeat Path sends what the call sent.
-#include "dialer/loggedpath.h"
+#include "core/loggedpath.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 // Which entries form the menu reached from an entry, and where the entry buttons go.
-#include "dialer/menunav.h"
+#include "core/menunav.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // A menu on paper: the PDF the dialer, the editor and --export-pdf write, read back by its
 // text (pdftotext) as a reader of the paper would read it.
-#include "app/mainwindow.h"
-#include "dialer/phone.h"
-#include "editor/service.h"
+#include "ui/app/mainwindow.h"
+#include "ui/dialer/phone.h"
+#include "ui/editor/service.h"
 #include "support/scripteddialogs.h"
 #include "support/testsupport.h"
 

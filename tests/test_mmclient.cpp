@@ -1,8 +1,8 @@
 // The ModemManager client against a mock ModemManager (python-dbusmock with tests/mm_mock.py)
 // on a private system bus: listing, a call with tones, hanging up, and every way a call fails.
-#include "line/mmclient.h"
+#include "line/cellular/mmclient.h"
 #include "support/mockmodemmanager.h"
-#include "support/testsupport.h"
+#include "support/linesupport.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>

@@ -2,10 +2,10 @@
 // every way real modems frame and mix their output: the set-up as the port opens, a call down
 // the menus to an entry that hangs up, a busy number, Reset during a call and closing the last
 // dialer during a call. Each mode must show the same status and put the same lines on the wire.
-#include "app/linestatus.h"
-#include "app/mainwindow.h"
-#include "dialer/phone.h"
-#include "platform/profilefile.h"
+#include "ui/app/linestatus.h"
+#include "ui/app/mainwindow.h"
+#include "ui/dialer/phone.h"
+#include "core/profilefile.h"
 #include "platform/qtserialcontrol.h"
 #include "support/scripteddialogs.h"
 #include "support/testsupport.h"

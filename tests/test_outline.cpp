@@ -2,11 +2,11 @@
 // entries, branches and their moves, the clipboard text of entries, the search that ignores
 // case and accents, the characters a phone file cannot hold; and Insert, Delete and the four
 // arrows on the real window.
-#include "app/mainwindow.h"
-#include "editor/outlinelist.h"
-#include "editor/outlinerules.h"
-#include "editor/service.h"
-#include "phonefile/fieldreader.h"
+#include "ui/app/mainwindow.h"
+#include "ui/editor/outlinelist.h"
+#include "core/outlinerules.h"
+#include "ui/editor/service.h"
+#include "core/fieldreader.h"
 #include "support/scripteddialogs.h"
 #include "support/manualclock.h"
 #include "support/testsupport.h"
@@ -19,7 +19,7 @@
 
 #include <numeric>
 
-#include "shell/imagecontrol.h"
+#include "ui/shell/imagecontrol.h"
 
 namespace {
 

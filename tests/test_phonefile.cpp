@@ -1,11 +1,11 @@
 // Phone files: the field reader, the Windows-1252 text, the four procedures, bad input and the
 // fuzz corpus.
-#include "phonefile/fieldreader.h"
-#include "phonefile/folderreadahead.h"
-#include "phonefile/phonefile.h"
-#include "platform/dialogs.h"
-#include "shell/listtargets.h"
-#include "shell/servicelistmodel.h"
+#include "core/fieldreader.h"
+#include "core/folderreadahead.h"
+#include "core/phonefile.h"
+#include "ui/desktop/dialogs.h"
+#include "ui/shell/listtargets.h"
+#include "ui/shell/servicelistmodel.h"
 #include "support/testsupport.h"
 
 #include <QComboBox>

@@ -1,12 +1,12 @@
 // What a shared phone file can make the program do: the check of the commands, numbers and
 // dial prefixes it would send to the modem, the dialer refusing a command that would reprogram
 // the modem, and names and descriptions too long for a window to lay out.
-#include "shell/listtargets.h"
-#include "app/mainwindow.h"
-#include "dialer/dialfilter.h"
-#include "dialer/entrygrid.h"
-#include "dialer/phone.h"
-#include "phonefile/showntext.h"
+#include "ui/shell/listtargets.h"
+#include "ui/app/mainwindow.h"
+#include "core/dialfilter.h"
+#include "ui/dialer/entrygrid.h"
+#include "ui/dialer/phone.h"
+#include "core/showntext.h"
 #include "support/scripteddialogs.h"
 #include "support/scriptedmodem.h"
 #include "support/testsupport.h"

@@ -1,5 +1,5 @@
 // Phone links: what a tel:, callto: or sip: link may hold, and which service of a folder it names.
-#include "dialer/phonelink.h"
+#include "core/phonelink.h"
 
 #include <QDir>
 #include <QFile>

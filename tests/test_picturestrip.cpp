@@ -1,6 +1,6 @@
 // Button strips: Windows bitmaps of every depth load, damaged ones fail with a description
 // instead of crashing, and the strip is cut into cells numbered row by row.
-#include "platform/picturestrip.h"
+#include "ui/desktop/picturestrip.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,8 +1,8 @@
 // The platform adapters that talk to Qt: file dialog settings and message boxes, typed keys
 // acting on whichever menu bar is showing, and the single-instance guard.
 #include "platform/localinstanceguard.h"
-#include "platform/qtdialogs.h"
-#include "platform/qtkeytyper.h"
+#include "ui/desktop/qtdialogs.h"
+#include "ui/desktop/qtkeytyper.h"
 #include "support/scripteddialogs.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 // The settings file reader and writer: reads must give what the Windows profile calls give,
 // writes must touch nothing but the line of their key.
-#include "platform/profilefile.h"
+#include "core/profilefile.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // Where the program looks for its shipped files: the installed places always, a source folder
 // only when a development run names one.
-#include "platform/programdirs.h"
+#include "core/programdirs.h"
 
 #include <QCoreApplication>
 #include <QDir>

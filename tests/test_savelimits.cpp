@@ -1,7 +1,7 @@
 // Saving a phone file where the file cannot grow: under a file-size limit (which sends SIGXFSZ
 // to a process that does not ignore it) and on a full file system. The save must fail with its
 // message and leave the old file, never end the program.
-#include "phonefile/phonefile.h"
+#include "core/phonefile.h"
 #include "platform/programsignals.h"
 #include "support/scripteddialogs.h"
 #include "support/testsupport.h"

@@ -1,7 +1,7 @@
 // Searching every service of a folder: folding, the matching rule, the index read in the
 // background, and what it says about files it cannot read.
-#include "dialer/search.h"
-#include "phonefile/fieldreader.h"
+#include "core/search.h"
+#include "core/fieldreader.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The search index following its folder while it is open: files written by another process,
 // written over in place, replaced, removed, and the order of the results once files come in
 // out of order; and the search bar showing such a change without being asked.
-#include "dialer/search.h"
-#include "dialer/searchpanel.h"
-#include "phonefile/fieldreader.h"
+#include "core/search.h"
+#include "ui/dialer/searchpanel.h"
+#include "core/fieldreader.h"
 
 #include <QFile>
 #include <QLineEdit>

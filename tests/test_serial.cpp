@@ -1,12 +1,12 @@
 // The serial control as the program uses it. The shared checks run twice: on the scripted
 // modem the other tests rely on, and on the real QSerialPort path to the simulated modem on a
 // pseudo-terminal, so that the two cannot drift apart.
-#include "platform/linesettings.h"
-#include "platform/profilefile.h"
+#include "core/linesettings.h"
+#include "core/profilefile.h"
 #include "platform/qtserialcontrol.h"
 #include "support/scriptedmodem.h"
 #include "support/manualclock.h"
-#include "support/testsupport.h"
+#include "support/linesupport.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,8 +3,8 @@
 #include "line/linechoice.h"
 #include "line/sip/sipline.h"
 #include "line/sip/sipuri.h"
-#include "platform/clock.h"
-#include "platform/profilefile.h"
+#include "core/clock.h"
+#include "core/profilefile.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -3,15 +3,15 @@
 // pick up, walk down a service's menus and back, press every keypad key, hang up, over and
 // over. Every command must reach the modem and be answered, nothing may be reported, and the
 // resident memory at the end must be within 10 % of what it was after the first 500 commands.
-#include "app/mainwindow.h"
-#include "dialer/phone.h"
-#include "platform/profilefile.h"
+#include "ui/app/mainwindow.h"
+#include "ui/dialer/phone.h"
+#include "core/profilefile.h"
 #include "platform/qtserialcontrol.h"
 #include "support/scripteddialogs.h"
 #include "support/manualclock.h"
 #include "support/testsupport.h"
 
-#include "shell/imagecontrol.h"
+#include "ui/shell/imagecontrol.h"
 
 #include <QAction>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // heard, a click during playback queues behind it, Hang Up stops at once, the number plays on
 // Pick Up, brace commands are skipped (and said so once per call), pauses, volume and mute,
 // and a machine without sound output.
-#include "line/soundline.h"
+#include "line/sound/soundline.h"
 #include "memoryaudiooutput.h"
 #include "support/manualclock.h"
 

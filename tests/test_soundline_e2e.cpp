@@ -1,14 +1,14 @@
 // The sound card line through the real program windows and a real sound server: a private
 // PulseAudio with a null sink, recorded and decoded by an independent touch-tone decoder.
 // Also the same windows on a machine without sound output.
-#include "app/linestatus.h"
-#include "app/mainwindow.h"
-#include "dialer/calllog.h"
-#include "dialer/phone.h"
-#include "line/soundline.h"
-#include "modem/commdlg.h"
-#include "platform/clock.h"
-#include "platform/profilefile.h"
+#include "ui/app/linestatus.h"
+#include "ui/app/mainwindow.h"
+#include "core/calllog.h"
+#include "ui/dialer/phone.h"
+#include "line/sound/soundline.h"
+#include "ui/modem/commdlg.h"
+#include "core/clock.h"
+#include "core/profilefile.h"
 #include "support/privatepulse.h"
 #include "support/scripteddialogs.h"
 #include "support/scriptedmodem.h"

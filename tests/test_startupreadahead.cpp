@@ -3,12 +3,12 @@
 // damaged, and only ever for the file asked for. The folder is read once the first dialer asks
 // for it, and its list fills in after the window's first paint without undoing anything the
 // user did in the meantime.
-#include "app/mainwindow.h"
-#include "app/startupreadahead.h"
-#include "dialer/entrygrid.h"
-#include "dialer/phone.h"
-#include "dialer/search.h"
-#include "platform/picturestrip.h"
+#include "ui/app/mainwindow.h"
+#include "ui/app/startupreadahead.h"
+#include "ui/dialer/entrygrid.h"
+#include "ui/dialer/phone.h"
+#include "core/search.h"
+#include "ui/desktop/picturestrip.h"
 #include "support/manualclock.h"
 #include "support/scripteddialogs.h"
 #include "support/testsupport.h"

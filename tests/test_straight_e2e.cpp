@@ -1,12 +1,12 @@
 // Going straight to an entry over the simulated modem on a pseudo-terminal and the real serial
 // port code, from the search box and by a double-click on the result: the command lines the
 // modem receives, in order and paced by the service's waits, and the call the log keeps.
-#include "app/mainwindow.h"
-#include "dialer/calllog.h"
-#include "dialer/phone.h"
-#include "dialer/searchpanel.h"
+#include "ui/app/mainwindow.h"
+#include "core/calllog.h"
+#include "ui/dialer/phone.h"
+#include "ui/dialer/searchpanel.h"
 #include "line/line.h"
-#include "platform/profilefile.h"
+#include "core/profilefile.h"
 #include "platform/qtserialcontrol.h"
 #include "support/testsupport.h"
 

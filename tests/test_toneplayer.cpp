@@ -1,6 +1,6 @@
 // The tone player against a sound device in memory: order, queueing, stop, volume and device
 // failures, with the test deciding how much the device takes.
-#include "line/toneplayer.h"
+#include "line/sound/toneplayer.h"
 #include "platform/pulseaudiooutput.h"
 #include "memoryaudiooutput.h"
 

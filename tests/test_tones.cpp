@@ -1,6 +1,6 @@
 // Touch tones made in software: the plan of a dial string and the samples of each step,
 // checked with a Goertzel detector of our own.
-#include "line/tones.h"
+#include "core/tones.h"
 
 #include <QTest>
 

@@ -3,7 +3,7 @@
 // measured in it. Also the player's answers when there is no server, or one that never
 // answers, and a player that goes at once while the server takes no samples (a suspended
 // sink, a server stopped or killed), leaving no thread behind.
-#include "line/toneplayer.h"
+#include "line/sound/toneplayer.h"
 #include "support/privatepulse.h"
 
 #include <QDir>

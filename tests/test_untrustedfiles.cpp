@@ -2,16 +2,16 @@
 // something else in their place: a FIFO (opening it blocks until a writer comes), a device
 // that never ends, a folder, and a file far too large for its kind. Each must give the load
 // error of its kind, at once, instead of a hang or an allocation that ends the program.
-#include "app/mainwindow.h"
-#include "dialer/convert.h"
-#include "dialer/entrygrid.h"
-#include "dialer/phone.h"
-#include "dialer/search.h"
-#include "info/helpwindow.h"
-#include "platform/picturestrip.h"
-#include "platform/profilefile.h"
-#include "platform/regularfile.h"
-#include "shell/imagecontrol.h"
+#include "ui/app/mainwindow.h"
+#include "core/convert.h"
+#include "ui/dialer/entrygrid.h"
+#include "ui/dialer/phone.h"
+#include "core/search.h"
+#include "ui/info/helpwindow.h"
+#include "ui/desktop/picturestrip.h"
+#include "core/profilefile.h"
+#include "core/regularfile.h"
+#include "ui/shell/imagecontrol.h"
 #include "support/scripteddialogs.h"
 #include "support/testsupport.h"
 

@@ -21,12 +21,12 @@
 //       sub-menu has 10,000 items, each until painted.
 //
 //   build-rel/bench_dialer [--smoke] [rounds]     (a smoke run: one round)
-#include "app/mainwindow.h"
+#include "ui/app/mainwindow.h"
 #include "bench_goals.h"
-#include "dialer/entrygrid.h"
-#include "dialer/menunav.h"
-#include "dialer/phone.h"
-#include "phonefile/phonefile.h"
+#include "ui/dialer/entrygrid.h"
+#include "core/menunav.h"
+#include "ui/dialer/phone.h"
+#include "core/phonefile.h"
 #include "support/testsupport.h"
 
 #include <QApplication>

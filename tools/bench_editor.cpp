@@ -8,14 +8,14 @@
 //
 //   build/bench_editor [--smoke] [rounds]     (a smoke run: one round, 2,000 and 20,000 entries)
 //   build/bench_editor [rounds] --accessibility   (the bridge on against off, 100,000 entries)
-#include "app/mainwindow.h"
+#include "ui/app/mainwindow.h"
 #include "bench_goals.h"
-#include "editor/outlinelist.h"
-#include "editor/outlinemodel.h"
-#include "editor/service.h"
-#include "platform/dialogs.h"
-#include "platform/safesave.h"
-#include "platform/screeninfo.h"
+#include "ui/editor/outlinelist.h"
+#include "ui/editor/outlinemodel.h"
+#include "ui/editor/service.h"
+#include "ui/desktop/dialogs.h"
+#include "core/safesave.h"
+#include "ui/desktop/screeninfo.h"
 #include "support/scripteddialogs.h"
 #include "support/scriptedmodem.h"
 

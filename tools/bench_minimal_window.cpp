@@ -3,7 +3,7 @@
 // and fontconfig load the fonts, which every real program pays for and a blank window does
 // not. With CALLNEST_REPORT_SHOWN set it prints "shown" once the window has been painted, the
 // same signal the program gives for its first dialer window.
-#include "app/firstpaintreport.h"
+#include "ui/app/firstpaintreport.h"
 
 #include <QApplication>
 #include <QLabel>

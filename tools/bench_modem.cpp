@@ -6,14 +6,14 @@
 // and a floor read that failed is no time at all; both are dropped and counted.
 //
 //   build/bench_modem [--smoke] [rounds]
-#include "app/mainwindow.h"
+#include "ui/app/mainwindow.h"
 #include "bench_goals.h"
 #include "line/line.h"
-#include "modem/hayes.h"
-#include "modem/modemline.h"
-#include "platform/profilefile.h"
+#include "core/hayes.h"
+#include "line/modem/modemline.h"
+#include "core/profilefile.h"
 #include "platform/qtserialcontrol.h"
-#include "platform/screeninfo.h"
+#include "ui/desktop/screeninfo.h"
 #include "support/scripteddialogs.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 //
 //   bench_phonefile [--smoke] [runs]     (a smoke run: 10,000 entries and 1,000 files, one run)
 #include "bench_goals.h"
-#include "phonefile/phonefile.h"
+#include "core/phonefile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,8 +6,8 @@
 //
 //   bench_search [--smoke] [small large]     (default 5,000 and 50,000 files; smoke: 100, 1,000)
 #include "bench_goals.h"
-#include "dialer/search.h"
-#include "phonefile/phonefile.h"
+#include "core/search.h"
+#include "core/phonefile.h"
 #include "searchfolder.h"
 
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 //   bench_searchpanel [--smoke] [small large]     (default 5,000 and 50,000 files; smoke: 100,
 //   1,000)
 #include "bench_goals.h"
-#include "dialer/searchpanel.h"
+#include "ui/dialer/searchpanel.h"
 #include "searchfolder.h"
 
 #include <QApplication>

@@ -10,8 +10,8 @@ import os
 import re
 import sys
 
-FOLDERS = ["app", "shell", "dialer", "editor", "info", "modem", "line", "phonefile", "platform"]
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z]+)/[^"]+"', re.M)
+FOLDERS = ["ui/app", "ui/shell", "ui/dialer", "ui/editor", "ui/info", "ui/modem", "ui/desktop", "line", "platform", "core"]
+INCLUDE = re.compile(r'^\s*#\s*include\s+"((?:ui/)?[a-z]+)/[^"]+"', re.M)
 
 
 def graph(root):

@@ -9,12 +9,12 @@
 //                                                        picture the program draws now
 //
 // Each picture is the whole main window: its menus, its toolbar and the child window.
-#include "app/mainwindow.h"
-#include "dialer/entrygrid.h"
-#include "dialer/phone.h"
-#include "dialer/searchpanel.h"
-#include "editor/service.h"
-#include "modem/commdlg.h"
+#include "ui/app/mainwindow.h"
+#include "ui/dialer/entrygrid.h"
+#include "ui/dialer/phone.h"
+#include "ui/dialer/searchpanel.h"
+#include "ui/editor/service.h"
+#include "ui/modem/commdlg.h"
 #include "support/testsupport.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 // The folder the search benchmarks read: phone files of 20 to 60 entries on three levels, with
 // descriptions of a few words (accented ones among them), the same for every run.
-#include "phonefile/fieldreader.h"
+#include "core/fieldreader.h"
 
 #include <QFile>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "line/sip/sipline.h"
 
 #include "line/linechoice.h"
-#include "platform/clock.h"
-#include "platform/profilefile.h"
+#include "core/clock.h"
+#include "core/profilefile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "line/line.h"
 #include "line/sip/sipstack.h"
 #include "line/sip/sipuri.h"
-#include "line/tones.h"
+#include "core/tones.h"
 #include "line/waitsinplace.h"
 
 #include <QLibrary>

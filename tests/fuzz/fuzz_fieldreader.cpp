@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the field reader. The first byte chooses the kinds of field to read
 // (string, integer, raw), the rest is the text. Besides crashes it checks that every read moves
 // forward, that reading fails only at the end, and that the code page round-trips.
-#include "phonefile/fieldreader.h"
+#include "core/fieldreader.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Writes arbitrary bytes as a phone file and runs the three readers on it. Besides crashes and
 // hangs it checks that whatever entries were read survive a save and a second read.
-#include "phonefile/fieldreader.h"
-#include "phonefile/phonefile.h"
+#include "core/fieldreader.h"
+#include "core/phonefile.h"
 
 #include <QDir>
 #include <QFile>

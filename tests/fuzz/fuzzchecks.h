@@ -11,13 +11,13 @@
 //   line the program writes ("\x1e" twice in a row: a command line that cannot be echoed);
 // - dial filter: a command (Windows-1252), then a NUL and a conversion table's bytes;
 // - field reader, phone file: the file's bytes.
-#include "dialer/convert.h"
-#include "dialer/dialfilter.h"
-#include "modem/answerreader.h"
-#include "modem/hayes.h"
-#include "phonefile/fieldreader.h"
-#include "phonefile/phonefile.h"
-#include "platform/profilefile.h"
+#include "core/convert.h"
+#include "core/dialfilter.h"
+#include "core/answerreader.h"
+#include "core/hayes.h"
+#include "core/fieldreader.h"
+#include "core/phonefile.h"
+#include "core/profilefile.h"
 
 #include <QByteArray>
 #include <QDir>

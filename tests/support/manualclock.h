@@ -7,7 +7,7 @@
 // otherwise block: a wait for the modem then ends as soon as nothing else can happen, and a
 // time-out takes no real time. Only for in-process tests: a real process on the other end needs
 // real time.
-#include "platform/clock.h"
+#include "core/clock.h"
 
 #include <QList>
 #include <QObject>

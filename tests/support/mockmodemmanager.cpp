@@ -1,6 +1,6 @@
 #include "support/mockmodemmanager.h"
 
-#include "support/testsupport.h"
+#include "support/linesupport.h"
 
 #include <QDBusArgument>
 #include <QDBusServiceWatcher>

@@ -1,6 +1,6 @@
 #pragma once
 // A help viewer for tests: remembers each request instead of opening a window.
-#include "platform/helpviewer.h"
+#include "ui/desktop/helpviewer.h"
 
 #include <QList>
 

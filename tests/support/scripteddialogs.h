@@ -1,7 +1,7 @@
 #pragma once
 // Dialogs for tests: answers come from queues, and every request is recorded so that a test
 // can check the texts, titles, buttons and icons the program asked for.
-#include "platform/dialogs.h"
+#include "ui/desktop/dialogs.h"
 
 #include <QList>
 #include <optional>

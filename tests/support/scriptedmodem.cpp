@@ -1,7 +1,7 @@
 #include "support/scriptedmodem.h"
 
 #include <QRandomGenerator>
-#include "platform/clock.h"
+#include "core/clock.h"
 
 #include <QTimer>
 

@@ -3,7 +3,7 @@
 // modem behind it: command lines (ended by CR, a following LF ignored) get scripted answers,
 // which arrive later through the event loop, never inside output(), so that the program's wait
 // for the modem runs for real. Every byte written is kept for the checks.
-#include "platform/linesettings.h"
+#include "core/linesettings.h"
 #include "platform/serialcontrol.h"
 
 #include <QHash>

@@ -1,0 +1,260 @@
+#pragma once
+// fmPhone: a dialer window. It lists the services of the phone files it was opened on, shows
+// the chosen service's number with a telephone keypad, and shows one menu of the service at a
+// time as picture buttons; clicking them sends the entries' touch tones.
+//
+// The list, the keypad and the number box keep their places at the left; the menu's entries
+// are one painted grid in a scroll area of its own to their right, which takes whatever room
+// the window gives it. The grid's column is a vertical layout with the search bar above the
+// grid (dialer/searchpanel.h). A window too narrow for both side by side (a tiled one) has the
+// column below the fixed controls; the window is never smaller than that.
+#include "ui/shell/childform.h"
+#include "core/convert.h"
+#include "core/phonefile.h"
+#include "core/clock.h"
+#include "ui/desktop/picturestrip.h"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QVector>
+
+#include <memory>
+#include <optional>
+
+class QLineEdit;
+class QMenu;
+class QAction;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class ImageControl;
+class EntryGrid;
+class Line;
+class SearchPanel;
+class GoStraightRunner;
+class fmTiming;
+class fmCallLog;
+struct SearchHit;
+struct CallRecord;
+struct GoStraightStep;
+
+class fmPhone : public ChildForm {
+    Q_OBJECT
+public:
+    fmPhone(MainFrame* main, int tag);
+    ~fmPhone() override;
+    // Loading: runs once the window has been added to the main window.
+    void Form_Load();
+    QList<QMenu*> formMenus() const override;
+    void Form_Activate() override;
+    QAction* toolbarItem() const override { return mnuToolbar; }
+    QAction* backupItem() const override { return mnuBackup; }
+    int helpContext() const override;
+    std::optional<PrintedMenu> menuToPrint() const override;
+
+    // ---- procedures ----
+    // Loads the service of the item chosen in cbService.
+    void cbService_Click();
+    // Shows the menu reached from entry p in direction d in the entry grid.
+    void ShowMenu(int p, int d);
+    // One menu level up (Options > Backup, Ctrl+B, the toolbar's back button).
+    void Backup();
+    // A click on pair k of the entry grid.
+    void ActivateEntry(int k);
+    void pbKeyPad_Click(int x);
+    // A character typed while a keypad key has the focus.
+    void pbKeyPad_KeyPress(QChar key);
+    void picAccept_Click();
+    void picDelete_Click();
+    void mnuReset_Click();
+    // Pick Up / Hang Up: dials the number box, or ends the call.
+    void ToggleHook();
+    void SaveAs();
+    void EditCurrent();
+    void AlwaysOnTop();
+    // Follows the main window's line: its menus show that line's state. Run again when the
+    // main window takes another line.
+    void connectLine();
+    // Makes the service of phone file fileName (a bare name in the current folder) the chosen
+    // one, adding it to the list when this dialer did not list it. False when the file cannot
+    // be read.
+    bool selectService(const QString& fileName);
+
+    // ---- reaching an entry in one step (phonestraight.cpp) ----
+    // A left click's work on entry e: its command (prefix and conversion, as always) when send
+    // is set, the hang-up it arms, the menu it leads to; the call log hears of a command sent.
+    // False when the command was to go out and did not.
+    bool SendEntry(int e, bool send);
+    // Edit > Find (Ctrl+F): the search bar's box.
+    void FindEntry();
+    // Chooses the hit's service (adding it to the list when this dialer did not list it) and
+    // shows the menu that holds the entry, as clicks down to it would, with the focus mark on
+    // it. False when the file cannot be read or no longer holds the entry.
+    bool ShowSearchHit(const SearchHit& hit);
+    void GoStraightToHit(const SearchHit& hit);
+    // Dials the service shown and goes straight to entry e (the line must be on hook).
+    void GoStraightToEntry(int e);
+    // Modem > Go Straight to Entry (Ctrl+G, or the Menu key on the grid): the focused entry.
+    void GoStraightToFocused();
+    // Modem > Redial (Ctrl+R): the service this dialer called last.
+    void Redial();
+    // The call log window's requests: the call's service again; its entries again.
+    void RedialCall(const CallRecord& call);
+    void RepeatCall(const CallRecord& call);
+    // Options > Timing; Modem > Call Log.
+    void ShowTiming();
+    void ShowCallLog();
+    GoStraightRunner* goStraight() const;
+    fmTiming* timingDialog() const;
+    fmCallLog* callLogWindow() const;
+    // The grid's keyboard menu (the Menu key, Shift+F10).
+    QMenu* entryMenu() const { return m_entryMenu; }
+
+    // ---- data ----
+    int tag;
+    QVector<ServiceHeader> headers;
+    int currentHeader = 0;
+    QVector<CommandEntry> entries;
+    int entryCount = 0;
+    ConversionTable conversion;
+    int lastShownEntry = 0;
+    int lastMouseButton = 0;
+    QString savedNumber;
+
+    // ---- controls ----
+    QLabel* Label1 = nullptr;
+    QComboBox* cbService = nullptr;
+    QVector<QPushButton*> pbKeyPad;
+    QLineEdit* txNumber = nullptr;
+    ImageControl* picDelete = nullptr;
+    ImageControl* picAccept = nullptr;
+    PictureStrip clipButtons;
+    // The client area: the fixed controls' panel and, to its right, the entry grid's column.
+    QWidget* content = nullptr;
+    QWidget* fixedControls = nullptr;
+    // The column of the entry grid, from the grid's design top down; its first slots are free
+    // for controls above the grid.
+    QVBoxLayout* entryColumn = nullptr;
+    // The entry grid's own scroll area; only the grid scrolls.
+    QScrollArea* entryArea = nullptr;
+    EntryGrid* grid = nullptr;
+    // The search bar above the grid.
+    SearchPanel* searchPanel = nullptr;
+
+    // Pairs per column for a grid area of the given height in pixels: the screen's rows
+    // (rowsPerColumn, or the rows a screen of unknown height holds) at the least; a taller
+    // area gets as many rows as fit in it whole, room for a horizontal scroll bar kept free.
+    int rowsForHeight(int areaHeight) const;
+
+    // ---- menus ----
+    QMenu* mnuEdit = nullptr;
+    QAction* mnuCurrent = nullptr;
+    QMenu* mnuOptions = nullptr;
+    QAction* mnuToolbar = nullptr;
+    QAction* mnuBackup = nullptr;
+    QAction* mnuAlwaysTop = nullptr;
+    QAction* mnuStatusBar = nullptr;
+    QMenu* mnuModem = nullptr;
+    QAction* mnuReceiver = nullptr;
+    QAction* mnuReset = nullptr;
+    QAction* mnuSetup = nullptr;
+    QAction* mnuSpeaker = nullptr;
+    QAction* mnuFind = nullptr;
+    QAction* mnuTiming = nullptr;
+    QAction* mnuGoStraight = nullptr;
+    QAction* mnuRedial = nullptr;
+    QAction* mnuCallLog = nullptr;
+
+    // The services of the start-up folder are still to come (the window was shown first).
+    bool servicesPending() const;
+    // How long a window that is never painted (minimised) waits before its folder is read.
+    static constexpr int UnpaintedListDelayMs = 500;
+
+signals:
+    // The list that came after the window's first paint is in.
+    void servicesListed();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    // The first dialer's list: files matching pattern, read now or taken as read ahead; then
+    // their items, the one at selectIndex chosen (-1: none).
+    int listFiles(const QString& pattern);
+    void takeFiles(int selectIndex);
+    void askForFiles();
+    // The list of pattern filled after the window's first paint, when the folder is being
+    // read ahead; false when it is not.
+    bool listLater(const QString& pattern);
+    void readLater();
+    void fillLater();
+    void createControls();
+    void createNumberBox();
+    void createKeypad();
+    void createMenus();
+    void createFileMenu();
+    void createOptionsMenus();
+    void createEntryGrid();
+    void loadButtonStrip(const QString& buttonFile);
+    QPixmap cellPicture(int index) const;
+    // The entry index pair k of the grid shows, or -1.
+    int entryOfPair(int k) const;
+    void updateGridRows();
+    // The size of a new dialer: the one kept in CalNst.ini, else the design size.
+    QSize keptSize() const;
+    void keepSize();
+    void txNumber_GotFocus();
+    bool keypadEvent(int x, QEvent* e);
+    // Sends a command of this service's phone file (converted: as ConvertCommand gives it;
+    // shown: as the file or the number box has it). What the line's gate refuses is said in a
+    // message, and a command that is only not on the list a phone file may send is offered
+    // to the user to send this once.
+    bool sendFromFile(const QString& converted, const QString& shown);
+    // phonestraight.cpp
+    void createStraightControls();
+    void createStraightMenus();
+    // backups: for each step, the Backup steps taken just before it.
+    void startGoStraight(QVector<GoStraightStep> steps, const QString& target,
+                         QVector<int> backups = {});
+    void dialService();
+    void noteCallStart();
+    bool entryMenuEvent(QEvent* e);
+
+    // The line the menus follow.
+    QPointer<Line> m_line;
+    // The cells of clipButtons, cut once per strip so that placing a button copies nothing.
+    QVector<QPixmap> m_cells;
+    // Bumped whenever another service is loaded: an activation that waited for the modem
+    // while the service changed must not go on with the old service's entries.
+    quint64 m_serviceGeneration = 0;
+    // The size is kept only once the window has taken its first size.
+    bool m_sized = false;
+    QPointer<GoStraightRunner> m_runner;
+    QPointer<fmTiming> m_timing;
+    QPointer<fmCallLog> m_callLog;
+    QMenu* m_entryMenu = nullptr;
+    // The phone file of the service this dialer dialled last (Redial).
+    QString m_lastCalledFile;
+    // The number box holds text the program put there (an entry's command, a header's
+    // number): it is a phone file's until the user empties the box.
+    bool m_numberFromFile = false;
+    // Whose savedNumber is.
+    bool m_savedNumberFromFile = false;
+    // Set while picDelete_Click puts the saved text back: whose it is.
+    std::optional<bool> m_restoringNumber;
+    // What the box held before its latest change, and whether all of it was selected.
+    QString m_lastNumberText;
+    bool m_numberAllSelected = false;
+    // The keypad is adding the user's own key to the box.
+    bool m_keypadTyping = false;
+    // The list that follows the first paint: its pattern until it is in, and whether its
+    // folder is being read.
+    std::optional<ServiceFolderRead> m_readAhead;
+    QString m_laterPattern;
+    bool m_laterStarted = false;
+    std::unique_ptr<ClockTimer> m_laterTimer;
+};
