@@ -2,7 +2,6 @@
 
 #include "core/programdirs.h"
 #include "core/fieldreader.h"
-#include "ui/desktop/dialogs.h"
 #include "core/regularfile.h"
 
 #include <QDir>

@@ -9,7 +9,7 @@
 // rest: the program cannot tell a harmless one from a modem command.
 #include "core/convert.h"
 #include "core/phonefile.h"
-#include "platform/linkscheme.h"
+#include "core/linkscheme.h"
 
 #include <QString>
 #include <QVector>

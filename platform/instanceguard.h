@@ -22,6 +22,6 @@ signals:
     void raiseRequested();
     // A later copy's file, as an absolute path.
     void openRequested(const QString& path);
-    // A later copy's phone link (IsPhoneLink, platform/linkscheme.h), as it was given.
+    // A later copy's phone link (IsPhoneLink, core/linkscheme.h), as it was given.
     void linkRequested(const QString& link);
 };

@@ -1,6 +1,6 @@
 #include "platform/localinstanceguard.h"
 
-#include "platform/linkscheme.h"
+#include "core/linkscheme.h"
 
 #include <QDir>
 #include <QFile>

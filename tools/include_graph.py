@@ -14,17 +14,26 @@ FOLDERS = ["ui/app", "ui/shell", "ui/dialer", "ui/editor", "ui/info", "ui/modem"
 INCLUDE = re.compile(r'^\s*#\s*include\s+"((?:ui/)?[a-z]+)/[^"]+"', re.M)
 
 
+def folder_of(path):
+    """The folder a source counts in: ui/<window folder>, or the library folder."""
+    parts = path.split("/")
+    return "/".join(parts[:2]) if parts[0] == "ui" else parts[0]
+
+
 def graph(root):
     edges = {f: set() for f in FOLDERS}
-    for folder in FOLDERS:
-        path = os.path.join(root, folder)
-        for name in sorted(os.listdir(path)) if os.path.isdir(path) else []:
-            if not name.endswith((".h", ".cpp")):
-                continue
-            with open(os.path.join(path, name), encoding="utf-8", errors="replace") as f:
-                for target in INCLUDE.findall(f.read()):
-                    if target in edges and target != folder:
-                        edges[folder].add(target)
+    for top in sorted({f.split("/")[0] for f in FOLDERS}):
+        for base, _dirs, names in sorted(os.walk(os.path.join(root, top))):
+            for name in sorted(names):
+                if not name.endswith((".h", ".cpp")):
+                    continue
+                rel = os.path.relpath(os.path.join(base, name), root)
+                folder = folder_of(rel)
+                with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
+                    for target in INCLUDE.findall(f.read()):
+                        target = folder_of(target + "/x")
+                        if target in edges and target != folder:
+                            edges[folder].add(target)
     return edges
 
 

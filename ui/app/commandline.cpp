@@ -1,7 +1,7 @@
 #include "ui/app/commandline.h"
 
 #include "ui/info/helpwindow.h"
-#include "platform/linkscheme.h"
+#include "core/linkscheme.h"
 #include "core/programdirs.h"
 #include "ui/shell/menuprint.h"
 

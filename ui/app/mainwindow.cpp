@@ -12,7 +12,7 @@
 #include "core/clock.h"
 #include "ui/desktop/dialogs.h"
 #include "platform/instanceguard.h"
-#include "platform/linkscheme.h"
+#include "core/linkscheme.h"
 #include "core/linesettings.h"
 #include "core/profilefile.h"
 #include "ui/desktop/screeninfo.h"
