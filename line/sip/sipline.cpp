@@ -30,6 +30,22 @@ SipSettings ReadSipSettings(const ProfileFile& ini) {
     return s;
 }
 
+QString SipRegistrationText(SipRegistration state) {
+    switch (state) {
+    case SipRegistration::Off:
+        return QString();
+    case SipRegistration::Registering:
+        return QStringLiteral("Registering…");
+    case SipRegistration::Registered:
+        return QStringLiteral("Registered");
+    case SipRegistration::WrongPassword:
+        return QStringLiteral("Refused: wrong user name or password");
+    case SipRegistration::Unreachable:
+        return QStringLiteral("Registrar not reachable");
+    }
+    return QString();
+}
+
 SipLine::SipLine(Clock& clock, const ProfileFile* ini, QObject* parent)
     : Line(parent), m_clock(clock), m_ini(ini), m_pace(clock.createTimer()) {
     m_iterate.setInterval(IterateMs);
@@ -93,6 +109,7 @@ bool SipLine::open() {
     config.registerAccount = m_settings.registerAccount;
     config.authUser = m_settings.authUser.toStdString();
     config.dtmf = m_settings.dtmf;
+    config.password = m_password.toStdString();
     std::string error;
     // The stack calls back from inside iterate(), on this thread.
     const bool started = m_stack->start(
@@ -109,6 +126,22 @@ bool SipLine::open() {
     m_iterate.start();
     setPortState(PortState::Open);
     return true;
+}
+
+void SipLine::setPassword(const QString& password) {
+    m_password = password;
+}
+
+void SipLine::setMicrophoneOn(bool on) {
+    if (m_microphone == on) return;
+    m_microphone = on;
+    emit microphoneChanged(on);
+}
+
+void SipLine::setRegistration(SipRegistration state) {
+    if (m_registration == state) return;
+    m_registration = state;
+    emit registrationChanged(state);
 }
 
 void SipLine::close() {

@@ -28,6 +28,17 @@ struct SipSettings {
 };
 SipSettings ReadSipSettings(const ProfileFile& ini);
 
+// Where the account stands with its registrar.
+enum class SipRegistration {
+    Off,           // no registration asked for (Register=0), or the line is closed
+    Registering,   // REGISTER sent, no final answer yet
+    Registered,    // the registrar took it
+    WrongPassword, // 401/407 again after the password was tried, or 403
+    Unreachable,   // no answer from the registrar or the proxy
+};
+// The state as Setup shows it ("Registered", "Registering…", ...); empty for Off.
+QString SipRegistrationText(SipRegistration state);
+
 class SipLine : public Line {
     Q_OBJECT
 public:
@@ -48,9 +59,28 @@ public:
     bool open() override;
     void close() override;
 
+    // The account's password for the next registration or call, held in memory only: never
+    // written to CalNst.ini, the call log or a message. An open line registers again with it.
+    void setPassword(const QString& password);
+    bool hasPassword() const { return !m_password.isEmpty(); }
+    SipRegistration registration() const { return m_registration; }
+    // The microphone is off when a line opens; the user turns it on to talk to a person.
+    bool microphoneOn() const { return m_microphone; }
+    void setMicrophoneOn(bool on);
+
     // Where the plug-in is looked for: $CALLNEST_SIP_PLUGIN, else beside the program and in
     // the installed library folder.
     static QStringList pluginCandidates();
+
+signals:
+    void registrationChanged(SipRegistration state);
+    // The account asked for authentication and has no password (or its password was refused):
+    // the windows ask the user, or the secret store, and answer with setPassword().
+    void passwordNeeded();
+    void microphoneChanged(bool on);
+
+protected:
+    void setRegistration(SipRegistration state);
 
 private:
     void onCallEvent(SipCallEvent event, int code, const QString& reason);
@@ -70,4 +100,7 @@ private:
     bool m_pacing = false;
     bool m_braceNoted = false;
     WaitsInPlace m_waits;
+    QString m_password;
+    SipRegistration m_registration = SipRegistration::Off;
+    bool m_microphone = false;
 };
