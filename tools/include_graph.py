@@ -22,6 +22,7 @@ and fails (status 1) when the layout breaks a rule:
     python3 tools/include_graph.py --write ARCHITECTURE.md   # bring the page up to date
 
 The page holds the printed text between BEGIN and END below; --check fails when it differs.
+--root names another tree (the tool's own tests make small ones).
 """
 import argparse
 import difflib
@@ -251,13 +252,19 @@ def check_and_describe(root):
             + " |"
         )
     kinds = line_kinds(root, build)
+    if os.path.isfile(os.path.join(root, "line", "linekinds.cpp")) and not kinds:
+        problems.append("line/linekinds.cpp holds no row this tool can read")
+    for name, _caption, folder in kinds:
+        if not folder:
+            problems.append(f"the line kind {name} names no class of a folder under line/")
     if kinds:
         out += ["", "| kind of line | in CalNst.ini | folder |", "|---|---|---|"]
         for name, caption, folder in kinds:
             out.append(f"| {caption} | `Kind={name}` | `{folder}/` |")
     out += ["", "Which folder includes which (other folders only):", ""]
-    width = max(len(d) for d in edges) if edges else 0
-    for folder in sorted({folder_of(f) for f in files}):
+    folders = sorted({folder_of(f) for f in files})
+    width = max((len(d) for d in folders), default=0)
+    for folder in folders:
         targets = sorted(edges.get(folder, ()))
         out.append(f"    {folder:{width}} -> {' '.join(targets) or '(nothing)'}")
     out += ["", END]
@@ -277,8 +284,9 @@ def main():
     group = parser.add_mutually_exclusive_group()
     group.add_argument("--check", metavar="PAGE", help="fail when PAGE's block is out of date")
     group.add_argument("--write", metavar="PAGE", help="bring PAGE's block up to date")
+    parser.add_argument("--root", help="the source tree (the one this tool is in)")
     args = parser.parse_args()
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    root = os.path.abspath(args.root or os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     block, problems = check_and_describe(root)
     for p in problems:
         print("layout: " + p, file=sys.stderr)
