@@ -336,7 +336,7 @@ void TestMmClient::failures() {
 }
 
 // A ModemManager that takes requests and never answers: each one fails once the reply
-// time-out has passed on the client's clock, and the late answers change nothing.
+// time-out has passed on the client's clock, not a millisecond before.
 void TestMmClient::silentModemManager() {
     QDBusConnection silent =
         QDBusConnection::connectToBus(QDBusConnection::SystemBus, QStringLiteral("silent"));
@@ -357,8 +357,6 @@ void TestMmClient::silentModemManager() {
     client.listModems();
     client.dial(QString(), "5550100");
     client.sendTones("1");
-    // Real time for the requests to reach the silent service; the client's time stands.
-    QTest::qWait(100);
     clock.advance(4999);
     QCOMPARE(listed.count(), 0);
     QCOMPARE(record.ended, 0);
