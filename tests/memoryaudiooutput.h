@@ -22,6 +22,7 @@ struct MemorySink {
     qsizetype allowance = 0; // frames a gated sink still takes
     bool interrupted = false;
     bool failOpen = false;
+    bool holdOpen = false;    // open() waits until the player interrupts it, as a hung server
     qsizetype failAfter = -1; // a write past this many frames fails; -1 never
 
     // Lets a gated sink take this many more frames.
@@ -45,8 +46,14 @@ public:
     explicit MemoryAudioOutput(std::shared_ptr<MemorySink> sink) : m_sink(std::move(sink)) {}
 
     bool open(int sampleRate, QString& error) override {
-        std::lock_guard lock(m_sink->mutex);
+        std::unique_lock lock(m_sink->mutex);
         m_sink->interrupted = false;
+        if (m_sink->holdOpen) {
+            m_sink->changed.wait(lock, [this] { return m_sink->interrupted; });
+            m_sink->interrupted = false;
+            error = QStringLiteral("interrupted");
+            return false;
+        }
         if (m_sink->failOpen) {
             error = QStringLiteral("no device");
             return false;

@@ -9,9 +9,9 @@
 #include "ui/dialer/phone.h"
 #include "line/cellular/cellularline.h"
 #include "ui/modem/commdlg.h"
-#include "core/clock.h"
 #include "core/profilefile.h"
 #include "ui/shell/imagecontrol.h"
+#include "support/manualclock.h"
 #include "support/mockmodemmanager.h"
 #include "support/scripteddialogs.h"
 #include "support/scriptedmodem.h"
@@ -31,16 +31,15 @@ namespace {
 const QString LineSection = QStringLiteral("Line");
 const QString voiceIface = QStringLiteral("org.freedesktop.ModemManager1.Modem.Voice");
 
-fmCalNst* startOnTheCellularModem(testsupport::Harness& h, bool fastTones = true) {
-    h.platform().clock = &SystemClock(); // ModemManager answers in real time
+// ModemManager answers in real time; the program's own times (the tones' pacing, how long
+// ModemManager may take) stay on the harness's clock, and only paceTones() moves it: jumping
+// ahead while the mock is still answering would end a wait for it too soon.
+fmCalNst* startOnTheCellularModem(testsupport::Harness& h) {
+    h.clock().setAutoAdvance(false);
     h.copyFromSource(QStringLiteral("resources/data/standard.abc"));
     h.writeFile(QStringLiteral("bank.svm"), "\"Bank\",\"555-0123\",\"standard.abc\",\"\"\r\n"
                                             "0,\"Balance\",\"12#\",0,0,10,0\r\n");
     h.ini().writeString(LineSection, QStringLiteral("Kind"), QStringLiteral("ModemManager"));
-    if (fastTones) {
-        h.ini().writeString(LineSection, QStringLiteral("ToneMs"), QStringLiteral("40"));
-        h.ini().writeString(LineSection, QStringLiteral("GapMs"), QStringLiteral("40"));
-    }
     fmCalNst* main = h.start();
     if (main) h.dialogs().clearRecords();
     return main;
@@ -60,6 +59,26 @@ QStringList items(const QComboBox* box) {
     for (int i = 0; i < box->count(); ++i)
         list << box->itemText(i);
     return list;
+}
+
+// Moves the clock on by each tone's length and gap once ModemManager has taken the tone, and
+// by each pause's length once it has begun: the tones go out in the least time their pacing
+// allows, with no real time spent on it. The time of the tone holdAfter stands still.
+void paceTones(testsupport::Harness& h, fmCalNst* main, QChar holdAfter = {}) {
+    auto* line = qobject_cast<CellularLine*>(&main->line());
+    QVERIFY(line);
+    ManualClock* clock = &h.clock();
+    // Queued: the client starts a pause's time after it has said so.
+    const auto advance = [clock, line](std::chrono::milliseconds time) {
+        QMetaObject::invokeMethod(
+            line, [clock, time] { clock->advance(time); }, Qt::QueuedConnection);
+    };
+    QObject::connect(&line->client(), &MmClient::toneSent, line,
+                     [advance, holdAfter](const DialStep& s) {
+                         if (s.symbol != holdAfter) advance(s.length + s.gap);
+                     });
+    QObject::connect(&line->client(), &MmClient::pauseStarted, line,
+                     [advance](const DialStep& s) { advance(s.length); });
 }
 
 // The status bar's state text each time the line's call state changed.
@@ -140,6 +159,7 @@ void TestCellularLineE2e::callThroughTheWindows() {
     QCOMPARE(main->lineStatus()->resultText(), QStringLiteral("Connected: answered"));
 
     // The click returns once its tones have gone out, one at a time.
+    paceTones(h, main);
     QVERIFY(testsupport::clickEntry(dialer, QStringLiteral("Balance")));
     QCOMPARE(m_mm.methods().mid(2), (QStringList{"SendDtmf 1", "SendDtmf 2", "SendDtmf #"}));
 
@@ -168,19 +188,19 @@ void TestCellularLineE2e::closingTheProgramEndsTheCall() {
 }
 
 // An answering service that hangs up as soon as it has the last tone, while the tone's own
-// length and gap still run: the entry was sent, and the call log has it.
+// length and gap still run (they stand still here): the entry was sent, and the call log has
+// it.
 void TestCellularLineE2e::farEndHangsUpRightAfterTheLastTone() {
     QVERIFY(m_mm.start());
     m_mm.addModem(0);
     m_mm.control("HangUpAfterTone", {"#", 20u});
     testsupport::Harness h;
-    h.ini().writeString(LineSection, QStringLiteral("ToneMs"), QStringLiteral("100"));
-    h.ini().writeString(LineSection, QStringLiteral("GapMs"), QStringLiteral("100"));
-    fmCalNst* main = startOnTheCellularModem(h, false);
+    fmCalNst* main = startOnTheCellularModem(h);
     QVERIFY(main);
     fmPhone* dialer = main->activeDialer();
     dialer->mnuReceiver->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(main->lineStatus()->stateText().startsWith("In call "), 10000);
+    paceTones(h, main, u'#');
     QVERIFY(testsupport::clickEntry(dialer, QStringLiteral("Balance")));
     QTRY_COMPARE_WITH_TIMEOUT(main->line().callState(), CallState::Ended, 10000);
     QCOMPARE(m_mm.methods().mid(2, 3), (QStringList{"SendDtmf 1", "SendDtmf 2", "SendDtmf #"}));

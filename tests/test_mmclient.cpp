@@ -1,15 +1,20 @@
 // The ModemManager client against a mock ModemManager (python-dbusmock with tests/mm_mock.py)
-// on a private system bus: listing, a call with tones, hanging up, and every way a call fails.
+// on a private system bus: listing, a call with tones, hanging up, every way a call fails, and
+// a ModemManager that never answers. The mock answers in real time; the client's own times
+// (the tones' pacing, the reply time-out) are on a manual clock that only the test moves.
 #include "line/cellular/mmclient.h"
-#include "support/mockmodemmanager.h"
 #include "support/linesupport.h"
+#include "support/manualclock.h"
+#include "support/mockmodemmanager.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusReply>
+#include <QDBusVirtualObject>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -30,7 +35,6 @@ struct Record {
     QStringList states;
     QStringList failures;
     QString tones; // tones and pauses as sent
-    QMap<QChar, double> answeredAt; // when the client took each tone's answer (monotonic s)
     int ended = 0;
     int tonesFinished = 0;
 
@@ -41,16 +45,18 @@ struct Record {
         QObject::connect(&client, &MmClient::failed, &client,
                          [this](const QString& text) { failures << text; });
         QObject::connect(&client, &MmClient::callEnded, &client, [this] { ++ended; });
-        QObject::connect(&client, &MmClient::toneSent, &client, [this](const DialStep& s) {
-            tones += s.symbol;
-            answeredAt[s.symbol] =
-                std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-                    .count();
-        });
+        QObject::connect(&client, &MmClient::toneSent, &client,
+                         [this](const DialStep& s) { tones += s.symbol; });
         QObject::connect(&client, &MmClient::pauseStarted, &client,
                          [this](const DialStep& s) { tones += s.symbol; });
         QObject::connect(&client, &MmClient::tonesFinished, &client, [this] { ++tonesFinished; });
     }
+};
+// Takes every request to ModemManager's name and answers none, as a hung service would.
+class SilentService : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override { return true; }
 };
 } // namespace
 
@@ -69,6 +75,7 @@ private slots:
     void hangUpEarly();
     void failures_data();
     void failures();
+    void silentModemManager();
 
 private:
     bool startMock() { return m_mm.start(); }
@@ -104,7 +111,8 @@ void TestMmClient::listsVoiceModems() {
     addModem(0);
     addModem(1, {{"Manufacturer", "Other"}}, false);
     addModem(2, {{"OwnNumbers", QStringList()}, {"Model", "Cell Two"}});
-    MmClient client;
+    ManualClock clock;
+    MmClient client(clock);
     QList<MmModem> modems;
     QString problem = "none yet";
     connect(&client, &MmClient::modemsListed, this, [&](const QList<MmModem>& m, const QString& p) {
@@ -136,7 +144,8 @@ void TestMmClient::listingProblems() {
     QFETCH(QString, problem);
     if (running) QVERIFY(startMock());
     if (modem) addModem(0, {}, false);
-    MmClient client;
+    ManualClock clock;
+    MmClient client(clock);
     QSignalSpy listed(&client, &MmClient::modemsListed);
     client.listModems();
     QVERIFY(listed.wait(10000));
@@ -146,7 +155,8 @@ void TestMmClient::listingProblems() {
 void TestMmClient::callWithTones() {
     QVERIFY(startMock());
     addModem(0);
-    MmClient client;
+    ManualClock clock;
+    MmClient client(clock);
     ToneTiming timing;
     timing.tone = 40ms;
     timing.gap = 40ms;
@@ -161,33 +171,42 @@ void TestMmClient::callWithTones() {
     client.dial(firstId, "+15551234");
     QVERIFY(client.inCall());
     client.sendTones("1,");
-    QTRY_COMPARE_WITH_TIMEOUT(record.tonesFinished, 1, 10000);
-    QCOMPARE(record.failures, QStringList());
-    QCOMPARE(record.tones, QStringLiteral("1,2#"));
+    QTRY_COMPARE_WITH_TIMEOUT(record.tones, QStringLiteral("1"), 10000);
     QCOMPARE(record.states, (QStringList{"Dialing: call started", "Ringing: call started",
                                          "Connected: answered"}));
     QCOMPARE(client.callState(), MmCallState::Active);
-
     const QList<Event> sent = events();
-    QCOMPARE(sent.size(), 5);
+    QCOMPARE(sent.size(), 3);
     QCOMPARE(sent[0].method, QStringLiteral("CreateCall"));
     QCOMPARE(sent[0].argument, QStringLiteral("+15551234"));
     QCOMPARE(sent[1].method, QStringLiteral("Start"));
     const QString call = sent[1].argument;
-    // One character per request, paced. The client sends a tone once its time (tone and gap)
-    // is up and the previous tone has been answered, and a pause runs from that answer; so the
-    // mock receives "2" at least the comma's pause, and "#" at least that and 2's tone and
-    // gap, after the client took 1's answer. Times taken where the mock receives each request
-    // would make a request held up on a busy bus shorten the next gap; both ends here run on
-    // the same monotonic clock (the mock's time.monotonic, the test's steady_clock).
-    QCOMPARE(sent[2].argument + sent[3].argument + sent[4].argument, QStringLiteral("12#"));
-    QVERIFY(record.answeredAt.contains(u'1'));
-    const double answered = record.answeredAt.value(u'1');
-    constexpr double slack = 0.005; // the timers' own rounding
-    QVERIFY2(sent[3].at - answered >= 0.25 - slack,
-             qPrintable(QString::number(sent[3].at - answered)));
-    QVERIFY2(sent[4].at - answered >= 0.33 - slack,
-             qPrintable(QString::number(sent[4].at - answered)));
+
+    // One character per request, paced on the client's clock: the next step starts once the
+    // modem has answered the tone and its tone and gap are up, whichever comes last. The bus
+    // keeps the order of the client's messages, so the mock's list, asked for after a move of
+    // the clock, holds every request the move sent.
+    const QStringList one{"SendDtmf 1"};
+    QCOMPARE(methods().mid(2), one);
+    clock.advance(79); // answered, its time not up
+    QCOMPARE(record.tones, QStringLiteral("1"));
+    clock.advance(1);
+    QCOMPARE(record.tones, QStringLiteral("1,"));
+    clock.advance(249);
+    QCOMPARE(methods().mid(2), one);
+    clock.advance(1);
+    QCOMPARE(methods().mid(2), (QStringList{"SendDtmf 1", "SendDtmf 2"}));
+    clock.advance(80); // its time up, the answer not yet taken
+    QCOMPARE(methods().mid(2), (QStringList{"SendDtmf 1", "SendDtmf 2"}));
+    QTRY_VERIFY_WITH_TIMEOUT(record.tones.startsWith(QStringLiteral("1,2")), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(record.tones, QStringLiteral("1,2#"), 10000);
+    QCOMPARE(methods().mid(2), (QStringList{"SendDtmf 1", "SendDtmf 2", "SendDtmf #"}));
+    // Finished when the last tone's time is up too.
+    clock.advance(79);
+    QCOMPARE(record.tonesFinished, 0);
+    clock.advance(1);
+    QCOMPARE(record.tonesFinished, 1);
+    QCOMPARE(record.failures, QStringList());
 
     client.hangUp();
     QTRY_COMPARE_WITH_TIMEOUT(record.ended, 1, 10000);
@@ -213,7 +232,8 @@ void TestMmClient::hangUpEarly() {
     QVERIFY(startMock());
     addModem(0);
     control("SetBehaviour", {"ring", 30});
-    MmClient client;
+    ManualClock clock;
+    MmClient client(clock);
     Record record(client);
     client.dial(QString(), "123");
     client.sendTones("99");
@@ -279,7 +299,8 @@ void TestMmClient::failures() {
     if (scenario == "busy" || scenario == "fail") control("SetBehaviour", {scenario, 30});
     if (scenario == "wrongnumber") control("SetBehaviour", {"ring", 30});
 
-    MmClient client;
+    ManualClock clock;
+    MmClient client(clock);
     Record record(client);
     // Break the call off from outside once it reaches the state the scenario waits for.
     QString callPath;
@@ -312,6 +333,42 @@ void TestMmClient::failures() {
     // Left ended: nothing of the call remains on the modem.
     if (created && scenario != "unplugged") QTRY_VERIFY(methods().contains("DeleteCall"));
     QTRY_COMPARE(liveCalls(), QStringList());
+}
+
+// A ModemManager that takes requests and never answers: each one fails once the reply
+// time-out has passed on the client's clock, not a millisecond before.
+void TestMmClient::silentModemManager() {
+    QDBusConnection silent =
+        QDBusConnection::connectToBus(QDBusConnection::SystemBus, QStringLiteral("silent"));
+    SilentService service;
+    QVERIFY(silent.registerVirtualObject(QStringLiteral("/"), &service, QDBusConnection::SubPath));
+    QVERIFY(silent.registerService(MockModemManager::service));
+    const auto release = qScopeGuard([&] {
+        silent.unregisterService(MockModemManager::service);
+        silent.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
+        QDBusConnection::disconnectFromBus(QStringLiteral("silent"));
+    });
+
+    ManualClock clock;
+    MmClient client(clock);
+    client.setReplyTimeout(5s);
+    Record record(client);
+    QSignalSpy listed(&client, &MmClient::modemsListed);
+    client.listModems();
+    client.dial(QString(), "5550100");
+    client.sendTones("1");
+    clock.advance(4999);
+    QCOMPARE(listed.count(), 0);
+    QCOMPARE(record.ended, 0);
+    QVERIFY(client.inCall());
+    clock.advance(1);
+    QCOMPARE(listed.count(), 1);
+    QCOMPARE(listed.at(0).at(0).value<QList<MmModem>>(), QList<MmModem>());
+    QCOMPARE(listed.at(0).at(1).toString(), QStringLiteral("ModemManager does not answer"));
+    QCOMPARE(record.failures, QStringList{"ModemManager does not answer"});
+    QCOMPARE(record.ended, 1);
+    QVERIFY(!client.inCall());
+    QCOMPARE(clock.activeTimers(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestMmClient)

@@ -1,8 +1,9 @@
 // The tone player against a sound device in memory: order, queueing, stop, volume and device
 // failures, with the test deciding how much the device takes.
 #include "line/sound/toneplayer.h"
-#include "platform/pulseaudiooutput.h"
 #include "memoryaudiooutput.h"
+#include "platform/pulseaudiooutput.h"
+#include "support/manualclock.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -38,6 +39,7 @@ double amplitudeAt(const QList<int16_t>& x, qsizetype from, qsizetype to, double
 // A player on a fresh memory sink, with every step it announces written down in order
 // (pauses as their symbol too).
 struct Rig {
+    ManualClock clock;
     std::shared_ptr<MemorySink> sink = std::make_shared<MemorySink>();
     std::unique_ptr<TonePlayer> player;
     QString steps;
@@ -46,7 +48,7 @@ struct Rig {
     explicit Rig(bool gated) {
         sink->gated = gated;
         player = std::make_unique<TonePlayer>(
-            [s = sink] { return std::make_unique<MemoryAudioOutput>(s); });
+            clock, [s = sink] { return std::make_unique<MemoryAudioOutput>(s); });
         player->setSampleRate(rate);
         QObject::connect(player.get(), &TonePlayer::started, player.get(),
                          [this](const DialStep& step) { steps += step.symbol; });
@@ -71,6 +73,7 @@ private slots:
     void volumeChangesWhilePlaying();
     void deviceFailures_data();
     void deviceFailures();
+    void deviceThatNeverOpens();
     void destroyedWhilePlaying();
     void missingSoundLibraryIsSaid();
 };
@@ -211,6 +214,34 @@ void TestTonePlayer::deviceFailures() {
     QCOMPARE(rig.error->count(), 1);
 }
 
+// A device whose open never returns is given up when the open time-out has passed, on the
+// player's clock; the player is free to try again.
+void TestTonePlayer::deviceThatNeverOpens() {
+    Rig rig(false);
+    rig.sink->holdOpen = true;
+    rig.player->setOpenTimeout(3s);
+    rig.player->play("1");
+    QTRY_COMPARE(rig.clock.activeTimers(), 1); // the open has begun
+    rig.clock.advance(2999);
+    QCOMPARE(rig.error->count(), 0);
+    QVERIFY(rig.player->isPlaying());
+    rig.clock.advance(1);
+    QCOMPARE(rig.error->count(), 1);
+    QCOMPARE(rig.error->at(0).at(0).toString(), QStringLiteral("No sound output available"));
+    QVERIFY(!rig.player->isPlaying());
+    QCOMPARE(rig.finished->count(), 0);
+    QCOMPARE(rig.clock.activeTimers(), 0);
+
+    {
+        std::lock_guard lock(rig.sink->mutex);
+        rig.sink->holdOpen = false;
+    }
+    rig.player->play("0");
+    QVERIFY(rig.finished->wait(5000));
+    QCOMPARE(rig.steps, QStringLiteral("0"));
+    QCOMPARE(rig.error->count(), 1);
+}
+
 void TestTonePlayer::destroyedWhilePlaying() {
     Rig rig(true);
     rig.player->play("1234567890");
@@ -228,7 +259,8 @@ void TestTonePlayer::missingSoundLibraryIsSaid() {
     QVERIFY2(error.startsWith(QStringLiteral(
                  "the sound library libcallnest-no-such-sound.so.0 cannot be loaded")),
              qPrintable(error));
-    QVERIFY(error.endsWith(QStringLiteral("install libpulse0 to play tones through the sound card")));
+    QVERIFY(
+        error.endsWith(QStringLiteral("install libpulse0 to play tones through the sound card")));
     QVERIFY(!output.write(nullptr, 0, error)); // nothing open: nothing written, no crash
     output.close();
 }

@@ -4,6 +4,8 @@
 // answers, and a player that goes at once while the server takes no samples (a suspended
 // sink, a server stopped or killed), leaving no thread behind.
 #include "line/sound/toneplayer.h"
+#include "core/clock.h"
+#include "support/manualclock.h"
 #include "support/privatepulse.h"
 
 #include <QDir>
@@ -87,7 +89,7 @@ void TestTonesE2e::decodedFromTheSpeaker() {
     if (const QString why = pulse.record(); !why.isEmpty()) QSKIP(qPrintable(why));
     pulse.useInThisProcess();
 
-    TonePlayer player;
+    TonePlayer player(SystemClock()); // the server answers in real time
     QString announced;
     qint64 firstToneMs = -1;
     QElapsedTimer clock;
@@ -116,7 +118,7 @@ void TestTonesE2e::firstToneWhole() {
     if (const QString why = pulse.start(); !why.isEmpty()) QSKIP(qPrintable(why));
     if (const QString why = pulse.record(); !why.isEmpty()) QSKIP(qPrintable(why));
     pulse.useInThisProcess();
-    TonePlayer player;
+    TonePlayer player(SystemClock());
     QSignalSpy finished(&player, &TonePlayer::finished);
     player.setVolume(0.5);
     player.play("55");
@@ -169,7 +171,7 @@ void TestTonesE2e::goesAtOnceWhileTheServerTakesNothing() {
     pulse.useInThisProcess();
     const int threadsBefore = threadCount();
     ContinueOnExit resume;
-    auto player = std::make_unique<TonePlayer>();
+    auto player = std::make_unique<TonePlayer>(SystemClock());
     QSignalSpy started(player.get(), &TonePlayer::started);
     player->play("1234567890");
     QVERIFY(started.wait(5000));
@@ -197,7 +199,7 @@ void TestTonesE2e::serverThatStopsTakingSamplesIsSaid() {
     testsupport::PrivatePulse pulse;
     if (const QString why = pulse.start(); !why.isEmpty()) QSKIP(qPrintable(why));
     pulse.useInThisProcess();
-    TonePlayer player;
+    TonePlayer player(SystemClock());
     QSignalSpy started(&player, &TonePlayer::started);
     QSignalSpy error(&player, &TonePlayer::error);
     QSignalSpy finished(&player, &TonePlayer::finished);
@@ -224,15 +226,15 @@ void TestTonesE2e::noServer() {
     QTemporaryDir dir;
     qputenv("PULSE_SERVER", ("unix:" + dir.filePath("nothing")).toLocal8Bit());
     const int threadsBefore = threadCount();
-    TonePlayer player;
+    // Nothing times out here: the open fails at once, and time stands still to show it.
+    ManualClock clock;
+    TonePlayer player(clock);
     QSignalSpy error(&player, &TonePlayer::error);
-    QElapsedTimer clock;
-    clock.start();
     player.play("1");
     QVERIFY(error.wait(5000));
     QCOMPARE(error.at(0).at(0).toString(), QStringLiteral("No sound output available"));
     QVERIFY(!player.isPlaying());
-    qInfo("no server: told after %lld ms", clock.elapsed());
+    QCOMPARE(clock.activeTimers(), 0);
     // A failed open leaves no thread behind, however often it is tried.
     for (int i = 0; i < 4; ++i) {
         QTRY_COMPARE(threadCount(), threadsBefore);
@@ -249,16 +251,19 @@ void TestTonesE2e::serverThatNeverAnswers() {
     QVERIFY(server.ok());
     qputenv("PULSE_SERVER", ("unix:" + path).toLocal8Bit());
     const int threadsBefore = threadCount();
-    auto player = std::make_unique<TonePlayer>();
+    // The socket is this process's own, so the player's time-out is the test's to move.
+    ManualClock clock;
+    auto player = std::make_unique<TonePlayer>(clock);
     player->setOpenTimeout(300ms);
     QSignalSpy error(player.get(), &TonePlayer::error);
-    QElapsedTimer clock;
-    clock.start();
     player->play("1");
-    QVERIFY(error.wait(5000));
-    const qint64 ms = clock.elapsed();
+    QTRY_COMPARE(clock.activeTimers(), 1); // the open has begun
+    clock.advance(299);
+    QCOMPARE(error.count(), 0);
+    QVERIFY(player->isPlaying());
+    clock.advance(1);
+    QCOMPARE(error.count(), 1);
     QCOMPARE(error.at(0).at(0).toString(), QStringLiteral("No sound output available"));
-    QVERIFY2(ms >= 250 && ms < 3000, qPrintable(QString::number(ms)));
     QVERIFY(!player->isPlaying());
     // The wait for the server was cut short with the open: no thread is left waiting on it.
     QTRY_COMPARE(threadCount(), threadsBefore);

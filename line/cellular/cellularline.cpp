@@ -16,7 +16,7 @@ const QString NotRunning = QStringLiteral("ModemManager is not running");
 } // namespace
 
 CellularLine::CellularLine(Clock& clock, const QDBusConnection& bus, QObject* parent)
-    : Line(parent), m_clock(clock), m_client(new MmClient(bus, this)) {
+    : Line(parent), m_clock(clock), m_client(new MmClient(clock, bus, this)) {
     connect(m_client, &MmClient::callStateChanged, this,
             [this](MmCallState state, MmCallStateReason, const QString& text) {
                 onCallState(state, text);

@@ -1,11 +1,16 @@
 #include "line/cellular/mmclient.h"
 
+#include "core/clock.h"
+
 #include <QDBusArgument>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QDBusServiceWatcher>
+
+#include <algorithm>
+#include <climits>
 
 using MmInterfaces = QMap<QString, QVariantMap>;
 using MmObjects = QMap<QDBusObjectPath, MmInterfaces>;
@@ -174,18 +179,16 @@ QString callReasonText(MmCallStateReason reason) {
     return QStringLiteral("reason %1").arg(static_cast<int>(reason));
 }
 
-MmClient::MmClient(const QDBusConnection& bus, QObject* parent)
-    : QObject(parent), m_bus(bus),
+MmClient::MmClient(Clock& clock, const QDBusConnection& bus, QObject* parent)
+    : QObject(parent), m_clock(clock), m_bus(bus),
       m_serviceWatcher(new QDBusServiceWatcher(service, m_bus,
-                                               QDBusServiceWatcher::WatchForUnregistration, this)) {
+                                               QDBusServiceWatcher::WatchForUnregistration, this)),
+      m_toneTimer(clock.createTimer()) {
     qDBusRegisterMetaType<MmInterfaces>();
     qDBusRegisterMetaType<MmObjects>();
     connect(m_serviceWatcher, &QDBusServiceWatcher::serviceUnregistered, this,
             [this] { onServiceGone(); });
-    m_toneTimer.setSingleShot(true);
-    // A coarse timer may fire 5% early, which would shorten the gaps the service expects.
-    m_toneTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_toneTimer, &QTimer::timeout, this, [this] { nextTone(); });
+    connect(m_toneTimer.get(), &ClockTimer::timeout, this, [this] { nextTone(); });
 }
 
 MmClient::~MmClient() {
@@ -203,41 +206,64 @@ QDBusMessage MmClient::method(const QString& path, const QString& interface, con
     return message;
 }
 
-QDBusPendingCallWatcher* MmClient::send(const QDBusMessage& message) {
-    auto* watcher = new QDBusPendingCallWatcher(
-        m_bus.asyncCall(message, static_cast<int>(m_replyTimeout.count())), this);
+void MmClient::send(const QDBusMessage& message, ReplyHandler onReply) {
+    // The client's clock decides when ModemManager is too slow. The bus's own time-out, well
+    // past it, only lets go of an answer that never comes.
+    const qint64 backstop = std::min<qint64>(2 * m_replyTimeout.count() + 5000, INT_MAX);
+    auto* watcher =
+        new QDBusPendingCallWatcher(m_bus.asyncCall(message, static_cast<int>(backstop)), this);
+    ClockTimer* limit = m_clock.createTimer().release();
+    limit->setParent(watcher);
+    // Whichever comes first, the answer or the time-out, is the only one handled.
+    const auto settle = [watcher, limit, onReply](const QDBusMessage& reply) {
+        limit->stop();
+        limit->disconnect();
+        watcher->disconnect();
+        watcher->deleteLater();
+        if (onReply) onReply(reply);
+    };
     connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-            &QDBusPendingCallWatcher::deleteLater);
-    // Without a bus at all the call never goes out and its watcher would wait for ever; it
-    // reads as finished with a disconnection error, so it is answered as soon as the caller
-    // has connected to it.
-    if (!m_bus.isConnected())
+            [watcher, settle] { settle(watcher->reply()); });
+    connect(limit, &ClockTimer::timeout, watcher, [message, settle] {
+        settle(message.createErrorReply(QDBusError::NoReply,
+                                        QStringLiteral("ModemManager did not answer in time")));
+    });
+    // Without a bus at all the call never goes out and its watcher would wait for ever: it is
+    // answered as a disconnection once the caller has gone back to the event loop.
+    if (!m_bus.isConnected()) {
         QMetaObject::invokeMethod(
-            watcher, [watcher] { emit watcher->finished(watcher); }, Qt::QueuedConnection);
-    return watcher;
+            watcher,
+            [message, settle] {
+                settle(message.createErrorReply(QDBusError::Disconnected,
+                                                QStringLiteral("Not connected to D-Bus server")));
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    limit->start(m_replyTimeout);
 }
 
 void MmClient::listModems() {
-    auto* watcher = send(method(managerPath, objectManagerIface, "GetManagedObjects"));
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-        QDBusPendingReply<MmObjects> reply = *w;
-        if (reply.isError()) {
-            QString problem = busProblem(reply.error());
-            if (problem.isEmpty()) problem = "ModemManager: " + reply.error().message();
-            emit modemsListed({}, problem);
-            return;
-        }
-        const QList<ModemFacts> all = modemsOf(reply.value());
-        QList<MmModem> voice;
-        for (const ModemFacts& m : all)
-            if (m.voice) voice.append(m.info);
-        QString problem;
-        if (all.isEmpty())
-            problem = QStringLiteral("No modem found");
-        else if (voice.isEmpty())
-            problem = QStringLiteral("No modem can make voice calls");
-        emit modemsListed(voice, problem);
-    });
+    send(method(managerPath, objectManagerIface, "GetManagedObjects"),
+         [this](const QDBusMessage& m) {
+             const QDBusReply<MmObjects> reply(m);
+             if (!reply.isValid()) {
+                 QString problem = busProblem(reply.error());
+                 if (problem.isEmpty()) problem = "ModemManager: " + reply.error().message();
+                 emit modemsListed({}, problem);
+                 return;
+             }
+             const QList<ModemFacts> all = modemsOf(reply.value());
+             QList<MmModem> voice;
+             for (const ModemFacts& m : all)
+                 if (m.voice) voice.append(m.info);
+             QString problem;
+             if (all.isEmpty())
+                 problem = QStringLiteral("No modem found");
+             else if (voice.isEmpty())
+                 problem = QStringLiteral("No modem can make voice calls");
+             emit modemsListed(voice, problem);
+         });
 }
 
 void MmClient::dial(const QString& equipmentId, const QString& number) {
@@ -248,17 +274,16 @@ void MmClient::dial(const QString& equipmentId, const QString& number) {
     m_tones.clear();
     m_call.clear();
     m_modem.clear();
-    auto* watcher = send(method(managerPath, objectManagerIface, "GetManagedObjects"));
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, attempt, equipmentId, number](QDBusPendingCallWatcher* w) {
-                if (attempt == m_attempt) onModemsForDial(w, equipmentId, number);
-            });
+    send(method(managerPath, objectManagerIface, "GetManagedObjects"),
+         [this, attempt, equipmentId, number](const QDBusMessage& reply) {
+             if (attempt == m_attempt) onModemsForDial(reply, equipmentId, number);
+         });
 }
 
-void MmClient::onModemsForDial(QDBusPendingCallWatcher* watcher, const QString& equipmentId,
+void MmClient::onModemsForDial(const QDBusMessage& message, const QString& equipmentId,
                                const QString& number) {
-    QDBusPendingReply<MmObjects> reply = *watcher;
-    if (reply.isError()) {
+    const QDBusReply<MmObjects> reply(message);
+    if (!reply.isValid()) {
         const QString problem = busProblem(reply.error());
         finishCall(problem.isEmpty() ? "ModemManager: " + reply.error().message() : problem);
         return;
@@ -286,16 +311,15 @@ void MmClient::onModemsForDial(QDBusPendingCallWatcher* watcher, const QString& 
     m_phase = Phase::Creating;
     const quint64 attempt = m_attempt;
     QVariantMap properties{{QStringLiteral("number"), number}};
-    auto* w = send(method(m_modem, voiceIface, "CreateCall", {properties}));
-    connect(w, &QDBusPendingCallWatcher::finished, this,
-            [this, attempt](QDBusPendingCallWatcher* w) {
-                if (attempt == m_attempt) onCallCreated(w);
-            });
+    send(method(m_modem, voiceIface, "CreateCall", {properties}),
+         [this, attempt](const QDBusMessage& reply) {
+             if (attempt == m_attempt) onCallCreated(reply);
+         });
 }
 
-void MmClient::onCallCreated(QDBusPendingCallWatcher* watcher) {
-    QDBusPendingReply<QDBusObjectPath> reply = *watcher;
-    if (reply.isError()) {
+void MmClient::onCallCreated(const QDBusMessage& message) {
+    const QDBusReply<QDBusObjectPath> reply(message);
+    if (!reply.isValid()) {
         const QString problem = busProblem(reply.error());
         finishCall(problem.isEmpty() ? "The modem refused the call: " + reply.error().message()
                                      : problem);
@@ -307,16 +331,14 @@ void MmClient::onCallCreated(QDBusPendingCallWatcher* watcher) {
     if (m_phase == Phase::HangingUp) return deleteCall();
     m_phase = Phase::Calling;
     const quint64 attempt = m_attempt;
-    auto* w = send(method(m_call, callIface, "Start"));
-    connect(w, &QDBusPendingCallWatcher::finished, this,
-            [this, attempt](QDBusPendingCallWatcher* w) {
-                if (attempt == m_attempt) onStarted(w);
-            });
+    send(method(m_call, callIface, "Start"), [this, attempt](const QDBusMessage& reply) {
+        if (attempt == m_attempt) onStarted(reply);
+    });
 }
 
-void MmClient::onStarted(QDBusPendingCallWatcher* watcher) {
-    QDBusPendingReply<> reply = *watcher;
-    if (!reply.isError() || m_phase != Phase::Calling) return;
+void MmClient::onStarted(const QDBusMessage& message) {
+    const QDBusReply<void> reply(message);
+    if (reply.isValid() || m_phase != Phase::Calling) return;
     const QString problem = busProblem(reply.error());
     finishCall(problem.isEmpty() ? "The call could not be started: " + reply.error().message()
                                  : problem);
@@ -346,7 +368,7 @@ void MmClient::sendTones(const QString& dial) {
 
 void MmClient::nextTone() {
     if (m_phase != Phase::Calling || m_state != MmCallState::Active) return;
-    if (m_toneInFlight || m_toneTimer.isActive()) return;
+    if (m_toneInFlight || m_toneTimer->isActive()) return;
     if (m_tones.isEmpty()) {
         if (m_tonesQueued) {
             m_tonesQueued = false;
@@ -357,29 +379,28 @@ void MmClient::nextTone() {
     const DialStep step = m_tones.takeFirst();
     if (step.isPause()) {
         emit pauseStarted(step);
-        m_toneTimer.start(step.length);
+        m_toneTimer->start(step.length);
         return;
     }
     // The next tone goes when the modem has taken this one and its time is up, so the
     // modem's own tone length never runs two tones together.
     m_toneInFlight = true;
-    m_toneTimer.start(step.length + step.gap);
+    m_toneTimer->start(step.length + step.gap);
     const quint64 attempt = m_attempt;
-    auto* w = send(method(m_call, callIface, "SendDtmf", {QString(step.symbol)}));
-    connect(w, &QDBusPendingCallWatcher::finished, this,
-            [this, attempt, step](QDBusPendingCallWatcher* w) {
-                if (attempt != m_attempt) return;
-                m_toneInFlight = false;
-                QDBusPendingReply<> reply = *w;
-                if (reply.isError()) {
-                    finishCall(QStringLiteral("The tone %1 could not be sent: %2")
-                                   .arg(step.symbol)
-                                   .arg(reply.error().message()));
-                    return;
-                }
-                emit toneSent(step);
-                nextTone();
-            });
+    send(method(m_call, callIface, "SendDtmf", {QString(step.symbol)}),
+         [this, attempt, step](const QDBusMessage& message) {
+             if (attempt != m_attempt) return;
+             m_toneInFlight = false;
+             const QDBusReply<void> reply(message);
+             if (!reply.isValid()) {
+                 finishCall(QStringLiteral("The tone %1 could not be sent: %2")
+                                .arg(step.symbol)
+                                .arg(reply.error().message()));
+                 return;
+             }
+             emit toneSent(step);
+             nextTone();
+         });
 }
 
 void MmClient::hangUp() {
@@ -399,25 +420,23 @@ void MmClient::hangUp() {
     m_phase = Phase::HangingUp;
     m_tones.clear();
     m_tonesQueued = false;
-    m_toneTimer.stop();
+    m_toneTimer->stop();
     if (m_state == MmCallState::Terminated) return deleteCall();
     const quint64 attempt = m_attempt;
     // Deleted whatever Hangup answers: a call ended meanwhile refuses to hang up.
-    auto* w = send(method(m_call, callIface, "Hangup"));
-    connect(w, &QDBusPendingCallWatcher::finished, this, [this, attempt] {
+    send(method(m_call, callIface, "Hangup"), [this, attempt](const QDBusMessage&) {
         if (attempt == m_attempt) deleteCall();
     });
 }
 
 void MmClient::deleteCall() {
     const quint64 attempt = m_attempt;
-    auto* w = send(
-        method(m_modem, voiceIface, "DeleteCall", {QVariant::fromValue(QDBusObjectPath(m_call))}));
-    connect(w, &QDBusPendingCallWatcher::finished, this, [this, attempt] {
-        if (attempt != m_attempt) return;
-        m_call.clear();
-        finishCall({});
-    });
+    send(method(m_modem, voiceIface, "DeleteCall", {QVariant::fromValue(QDBusObjectPath(m_call))}),
+         [this, attempt](const QDBusMessage&) {
+             if (attempt != m_attempt) return;
+             m_call.clear();
+             finishCall({});
+         });
 }
 
 void MmClient::finishCall(const QString& failure) {
@@ -432,8 +451,7 @@ void MmClient::finishCall(const QString& failure) {
                         {QVariant::fromValue(QDBusObjectPath(call))}));
         };
         if (m_state != MmCallState::Terminated) {
-            auto* w = send(method(call, callIface, "Hangup"));
-            connect(w, &QDBusPendingCallWatcher::finished, this, remove);
+            send(method(call, callIface, "Hangup"), [remove](const QDBusMessage&) { remove(); });
         } else {
             remove();
         }
@@ -447,7 +465,7 @@ void MmClient::finishCall(const QString& failure) {
     m_call.clear();
     m_tones.clear();
     m_tonesQueued = false;
-    m_toneTimer.stop();
+    m_toneTimer->stop();
     m_toneInFlight = false;
     if (allSent) emit tonesFinished();
     if (!failure.isEmpty()) emit failed(failure);

@@ -10,11 +10,13 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 
-class QDBusPendingCallWatcher;
+class Clock;
+class ClockTimer;
 class QDBusServiceWatcher;
 
 struct MmModem {
@@ -55,14 +57,16 @@ QString callReasonText(MmCallStateReason reason); // "" for Unknown, else e.g. "
 class MmClient : public QObject {
     Q_OBJECT
 public:
-    explicit MmClient(const QDBusConnection& bus = QDBusConnection::systemBus(),
+    // The clock paces the tones and times ModemManager's answers.
+    explicit MmClient(Clock& clock, const QDBusConnection& bus = QDBusConnection::systemBus(),
                       QObject* parent = nullptr);
     // A call still up is hung up and deleted (without waiting for the answers).
     ~MmClient() override;
 
     // Pacing of sendTones(): a tone every tone + gap, pauses as planned.
     void setTiming(const ToneTiming& timing) { m_timing = timing; }
-    // How long ModemManager may take to answer one request.
+    // How long ModemManager may take to answer one request; a request it leaves unanswered
+    // that long fails as "ModemManager does not answer".
     void setReplyTimeout(std::chrono::milliseconds timeout) { m_replyTimeout = timeout; }
 
     // Answers with modemsListed().
@@ -106,17 +110,21 @@ private:
 
     QDBusMessage method(const QString& path, const QString& interface, const QString& name,
                         const QVariantList& args = {}) const;
-    QDBusPendingCallWatcher* send(const QDBusMessage& message);
-    void onModemsForDial(QDBusPendingCallWatcher* watcher, const QString& equipmentId,
+    using ReplyHandler = std::function<void(const QDBusMessage& reply)>;
+    // Sends a request; onReply gets ModemManager's answer, or an error when there is none
+    // within the reply time-out. Nothing arrives once the client is gone.
+    void send(const QDBusMessage& message, ReplyHandler onReply = {});
+    void onModemsForDial(const QDBusMessage& reply, const QString& equipmentId,
                          const QString& number);
-    void onCallCreated(QDBusPendingCallWatcher* watcher);
-    void onStarted(QDBusPendingCallWatcher* watcher);
+    void onCallCreated(const QDBusMessage& reply);
+    void onStarted(const QDBusMessage& reply);
     void onServiceGone();
     void nextTone();
     void finishCall(const QString& failure);
     void deleteCall();
     void subscribe(bool on);
 
+    Clock& m_clock;
     QDBusConnection m_bus;
     QDBusServiceWatcher* m_serviceWatcher;
     ToneTiming m_timing;
@@ -131,6 +139,6 @@ private:
 
     QList<DialStep> m_tones;
     bool m_tonesQueued = false;
-    bool m_toneInFlight = false; // SendDtmf sent, no answer yet
-    QTimer m_toneTimer;          // the pacing of the next tone
+    bool m_toneInFlight = false;             // SendDtmf sent, no answer yet
+    std::unique_ptr<ClockTimer> m_toneTimer; // the pacing of the next tone
 };

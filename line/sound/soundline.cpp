@@ -19,7 +19,7 @@ QString seconds(std::chrono::milliseconds length) {
 } // namespace
 
 SoundLine::SoundLine(Clock& clock, TonePlayer::OutputFactory output, QObject* parent)
-    : Line(parent), m_clock(clock), m_player(new TonePlayer(std::move(output), this)) {
+    : Line(parent), m_clock(clock), m_player(new TonePlayer(clock, std::move(output), this)) {
     connect(m_player, &TonePlayer::started, this, &SoundLine::onStep);
     connect(m_player, &TonePlayer::pauseStarted, this, &SoundLine::onStep);
     connect(m_player, &TonePlayer::finished, this, &SoundLine::onFinished);

@@ -1,5 +1,6 @@
 #include "line/sound/toneplayer.h"
 
+#include "core/clock.h"
 #include "platform/audiooutput.h"
 #include "platform/pulseaudiooutput.h"
 
@@ -171,11 +172,10 @@ bool TonePlayer::Shared::play(const Job& job) {
     return true;
 }
 
-TonePlayer::TonePlayer(OutputFactory factory, QObject* parent)
-    : QObject(parent), m_factory(std::move(factory)) {
+TonePlayer::TonePlayer(Clock& clock, OutputFactory factory, QObject* parent)
+    : QObject(parent), m_factory(std::move(factory)), m_openTimer(clock.createTimer()) {
     if (!m_factory) m_factory = [] { return std::make_unique<PulseAudioOutput>(); };
-    m_openTimer.setSingleShot(true);
-    connect(&m_openTimer, &QTimer::timeout, this, [this] {
+    connect(m_openTimer.get(), &ClockTimer::timeout, this, [this] {
         // The device's open call is cut short, and the worker ends.
         abandonWorker();
         if (m_finishPending) fail(QString::fromLatin1(noOutputText));
@@ -208,7 +208,8 @@ void TonePlayer::abandonWorker() {
     shared->cancelBelow = ~quint64(0);
     shared->wake.notify_all();
     // Every wait of the output ends at an interrupt; one that came just before a wait began
-    // is made again, until the worker is done.
+    // is made again, until the worker is done. The 20 ms is how often it is made, not a time
+    // anything waits for: the worker ends as soon as its wait does.
     {
         std::unique_lock lock(shared->mutex);
         do {
@@ -219,7 +220,7 @@ void TonePlayer::abandonWorker() {
                                         [&] { return shared->ended.load(); }));
     }
     shared->thread.join();
-    m_openTimer.stop();
+    m_openTimer->stop();
 }
 
 void TonePlayer::play(const QString& dial) {
@@ -263,11 +264,11 @@ void TonePlayer::onStepStarted(quint64 job, const DialStep& step) {
 
 void TonePlayer::onOpening(quint64 token) {
     m_openToken = token;
-    m_openTimer.start(m_openTimeout);
+    m_openTimer->start(m_openTimeout);
 }
 
 void TonePlayer::onOpened(quint64 token) {
-    if (token == m_openToken) m_openTimer.stop();
+    if (token == m_openToken) m_openTimer->stop();
 }
 
 void TonePlayer::onIdle(quint64 lastJob) {
@@ -277,7 +278,7 @@ void TonePlayer::onIdle(quint64 lastJob) {
 }
 
 void TonePlayer::onFailed(quint64 job, const QString& text) {
-    m_openTimer.stop();
+    m_openTimer->stop();
     if (job < m_cancelBelow) return;
     fail(text);
 }

@@ -5,21 +5,23 @@
 #include "core/tones.h"
 
 #include <QObject>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 
 class AudioOutput;
+class Clock;
+class ClockTimer;
 
 class TonePlayer : public QObject {
     Q_OBJECT
 public:
     using OutputFactory = std::function<std::unique_ptr<AudioOutput>()>;
 
-    // Without a factory the player plays through PulseAudio.
-    explicit TonePlayer(OutputFactory factory = {}, QObject* parent = nullptr);
+    // Without a factory the player plays through PulseAudio. The clock times the device's
+    // opening; the tones keep the device's own time.
+    explicit TonePlayer(Clock& clock, OutputFactory factory = {}, QObject* parent = nullptr);
     ~TonePlayer() override;
 
     // Taken by the next play(); what is queued keeps the timing it was queued with.
@@ -71,7 +73,7 @@ private:
     ToneTiming m_timing;
     int m_sampleRate = 48000;
     std::chrono::milliseconds m_openTimeout{3000};
-    QTimer m_openTimer;
+    std::unique_ptr<ClockTimer> m_openTimer;
     quint64 m_openToken = 0;
     double m_volume = 0.5;
     quint64 m_lastJob = 0;     // id of the last job queued

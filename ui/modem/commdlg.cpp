@@ -349,7 +349,7 @@ void fmCommSettings::cbCellModem_Click() {
 
 void fmCommSettings::listCellularModems() {
     if (!m_modems) {
-        m_modems = new MmClient(QDBusConnection::systemBus(), this);
+        m_modems = new MmClient(*m_main->platform().clock, QDBusConnection::systemBus(), this);
         connect(m_modems, &MmClient::modemsListed, this,
                 [this](const QList<MmModem>& modems, const QString& problem) {
                     cbCellModem->clear();
