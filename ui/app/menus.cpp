@@ -43,7 +43,11 @@ QMenu* addMenu(QWidget* owner, const QString& caption, int helpContext) {
 // window that is: a modal dialog too, which an application-wide shortcut would never reach.
 class HelpKeyFilter : public QObject {
 public:
-    explicit HelpKeyFilter(fmCalNst* main) : QObject(main), m_main(main) {}
+    // showTopic opens the help at a context number; atFocus opens it for the key's receiver.
+    HelpKeyFilter(fmCalNst* main, std::function<void(int)> showTopic,
+                  std::function<void(QObject*)> atFocus)
+        : QObject(main), m_main(main), m_showTopic(std::move(showTopic)),
+          m_atFocus(std::move(atFocus)) {}
 
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() != QEvent::ShortcutOverride && e->type() != QEvent::KeyPress) return false;
@@ -58,12 +62,12 @@ public:
             if (e->type() == QEvent::KeyPress) {
                 const int context = contextOf(menu);
                 closePopups();
-                m_main->ShowHelp(context);
+                m_showTopic(context);
             }
             return true;
         }
         e->accept();
-        if (e->type() == QEvent::KeyPress) m_main->HelpKeyPressed(watched);
+        if (e->type() == QEvent::KeyPress) m_atFocus(watched);
         return true;
     }
 
@@ -102,6 +106,8 @@ private:
     }
 
     fmCalNst* m_main;
+    std::function<void(int)> m_showTopic;
+    std::function<void(QObject*)> m_atFocus;
 };
 } // namespace
 
@@ -158,7 +164,9 @@ void fmCalNst::createMenus() {
         addAction(move);
     }
 
-    qApp->installEventFilter(new HelpKeyFilter(this));
+    qApp->installEventFilter(new HelpKeyFilter(
+        this, [this](int context) { ShowHelp(context); },
+        [this](QObject* receiver) { HelpKeyPressed(receiver); }));
     updateMenuBar();
 }
 
@@ -166,8 +174,7 @@ void fmCalNst::updateMenuBar() {
     QMenuBar* bar = menuBar();
     bar->clear();
     ChildForm* child = activeChild();
-    const QList<QMenu*> menus =
-        child ? child->formMenus() : QList<QMenu*>{mnuFile, mnuOptions, Modem, mnuHelp};
+    const QList<QMenu*> menus = child ? child->formMenus() : frameMenus();
     for (QMenu* menu : menus)
         bar->addMenu(menu);
 }
