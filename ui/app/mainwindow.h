@@ -27,6 +27,7 @@ class QMenu;
 class QAction;
 class ImageControl;
 class ClockTimer;
+class FrameMenus;
 
 class ChildForm;
 class fmPhone;
@@ -104,7 +105,7 @@ public:
     // ---- controls ----
     QMdiArea* documentArea() const { return mdiArea; }
     // The menus of the menu bar while no child window is active: File, Options, Modem, Help.
-    QList<QMenu*> frameMenus() const { return {mnuFile, mnuOptions, Modem, mnuHelp}; }
+    QList<QMenu*> frameMenus() const;
     // The toolbar strip and its controls.
     QWidget* toolbar() const { return picToolbar; }
     ImageControl* newButton() const { return imgFileNew; }
@@ -234,21 +235,8 @@ private:
     // Hangs up one second after an entry that ends the call.
     ClockTimer* Timer = nullptr;
 
-    // ---- menus ----
-    QMenu* mnuFile = nullptr;
-    QAction* mnuNew = nullptr;
-    QAction* mnuOpen = nullptr;
-    QAction* mnuExit = nullptr;
-    QMenu* mnuOptions = nullptr;
-    QAction* mnuToolbar = nullptr;
-    QAction* mnuAlwaysTop = nullptr;
-    QAction* mnuStatusBar = nullptr;
-    QMenu* Modem = nullptr;
-    QAction* mnuSetup = nullptr;
-    QMenu* mnuHelp = nullptr;
-    QAction* mnuContents = nullptr;
-    QAction* mnuSupport = nullptr;
-    QAction* mnuAbout = nullptr;
+    // File, Options, Modem and Help.
+    FrameMenus* m_menus = nullptr;
 
     Platform m_platform;
     Pictures m_pictures;
