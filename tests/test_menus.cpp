@@ -202,7 +202,7 @@ void TestMenus::pictureFeedback() {
     QVERIFY(f.start());
     fmCalNst* m = f.main;
     TestChild* child = f.addTestChild();
-    m->backButton()->setEnabled(true); // as the dialer's first menu does
+    testsupport::frameOf(m).setBackupAvailable(false); // as the dialer's first menu does
     const QHash<QString, std::tuple<ImageControl*, QPixmap, QPixmap>> buttons = {
         {"imgFileNew", {m->newButton(), m->pictures().imgFileNewDn, m->pictures().imgFileNewUp}},
         {"imgFileOpen",
@@ -282,8 +282,7 @@ void TestMenus::menuButtonNeedsBackup() {
     QVERIFY(f.start());
     fmCalNst* m = f.main;
     TestChild* child = f.addTestChild();
-    m->backButton()->setEnabled(true);
-    m->backButton()->setPicture(m->pictures().imgMenuUp);
+    testsupport::frameOf(m).setBackupAvailable(true); // a menu with one above it
     child->mnuBackup->setEnabled(false);
 
     QTest::mousePress(m->backButton(), Qt::LeftButton, {}, inside());
