@@ -32,7 +32,7 @@ QT_WIDGETS = {
 CLASS_HEAD = re.compile(r"\b(class|struct)\s+([A-Za-z_]\w*)\s*(?:final\s*)?(:[^{;]*)?\{")
 ACCESS = re.compile(
     r"\s*(?:(public|protected|private)(?:\s+(?:slots|Q_SLOTS))?|(signals|Q_SIGNALS))\s*:(?!:)")
-MACRO = re.compile(r"^\s*Q_[A-Z_]+\b")
+MACRO = re.compile(r"\s*Q_[A-Z_]+\b")
 TYPE_MEMBER = re.compile(r"^\s*(?:template\s*<.*>\s*)?(using|typedef|enum|struct|class|union)\b", re.S)
 
 
@@ -75,20 +75,6 @@ def matching(text, i, open_c, close_c):
             if depth == 0:
                 return j + 1
     return len(text)
-
-
-def drop_macro(statement):
-    """The statement without a leading Qt macro and its arguments."""
-    while True:
-        m = MACRO.match(statement)
-        if not m:
-            return statement
-        rest = statement[m.end():]
-        stripped = rest.lstrip()
-        if stripped.startswith("("):
-            start = len(rest) - len(stripped)
-            rest = rest[matching(rest, start, "(", ")"):]
-        statement = rest
 
 
 def without_templates(s):
@@ -145,57 +131,51 @@ def classify(statement, class_name):
 
 
 def members(body, class_name, default_access):
-    """The (access, kind, text) of each declaration at the top level of a class body."""
+    """The (access, kind, count, text) of each declaration at the top level of a class body."""
     access = default_access
     found = []
     i, n = 0, len(body)
     statement = ""
     while i < n:
-        m = ACCESS.match(body, i) if not statement.strip() else None
-        if m:
-            access = m.group(1) or "signals"
-            i = m.end()
-            statement = ""
-            continue
+        if not statement.strip():
+            m = ACCESS.match(body, i)
+            if m:
+                access = m.group(1) or "signals"
+                i = m.end()
+                statement = ""
+                continue
+            m = MACRO.match(body, i)
+            if m:
+                # Q_OBJECT, Q_ENUM(...), Q_PROPERTY(...), or a prefix such as Q_INVOKABLE
+                i = m.end()
+                k = i
+                while k < n and body[k] in " \t":
+                    k += 1
+                if k < n and body[k] == "(":
+                    i = matching(body, k, "(", ")")
+                statement = ""
+                continue
         c = body[i]
         if c == "{":
             end = matching(body, i, "{", "}")
-            before = drop_macro(statement)
-            head = without_templates(" ".join(before.split()))
+            head = without_templates(" ".join(statement.split()))
             is_function = "(" in head_before_assign(head) and not TYPE_MEMBER.match(head)
             statement += body[i:end]
             i = end
             if is_function:
                 found.append((access, statement))
                 statement = ""
-                # a function body may be followed by a stray ';'
-                while i < n and body[i] in " \t\n;":
-                    i += 1
             continue
         if c == ";":
-            found.append((access, statement + ";"))
+            if statement.strip():
+                found.append((access, statement + ";"))
             statement = ""
-            i += 1
-            continue
-        if c == "\n" or not statement.strip():
-            stripped = drop_macro(statement + c)
-            statement = stripped if stripped.strip() == "" else statement + c
-            # a macro alone on its line (Q_OBJECT) ends without ';'
-            if c == "\n" and MACRO.match(statement) and not statement.rstrip().endswith(","):
-                rest = drop_macro(statement)
-                if not rest.strip():
-                    statement = ""
-            i += 1
-            continue
-        statement += c
+        else:
+            statement += c
         i += 1
-        if MACRO.match(statement) and statement.rstrip().endswith(")"):
-            rest = drop_macro(statement)
-            if rest.strip() == "":
-                statement = ""
     result = []
     for acc, text in found:
-        kind, count = classify(drop_macro(text), class_name)
+        kind, count = classify(text, class_name)
         if kind:
             result.append((acc, kind, count, " ".join(text.split())))
     return result
