@@ -45,7 +45,7 @@ struct Fixture {
         return first && main->activeChild() == first;
     }
     fmService* editor() const { return main->serviceEditor(); }
-    QList<QMdiSubWindow*> children() const { return main->mdiArea->subWindowList(); }
+    QList<QMdiSubWindow*> children() const { return main->documentArea()->subWindowList(); }
     // The dialer that is not the first, if one is open.
     fmPhone* other() const {
         for (QMdiSubWindow* w : children())
@@ -76,7 +76,7 @@ struct Fixture {
             if (a->text() == caption) return a;
         return nullptr;
     }
-    bool dialerToolbarShown() const { return !main->imgHook->isHidden(); }
+    bool dialerToolbarShown() const { return !main->hookButton()->isHidden(); }
 };
 
 void editDialer(Fixture& f) {
@@ -131,22 +131,22 @@ void TestActiveChild::menusFollowTheActiveChild() {
     const QString def = f.h.path(QStringLiteral("def.svm"));
 
     if (path == "File > New") {
-        f.first->mnuNew->trigger();
+        testsupport::menuItem(f.first->fileMenu(), QStringLiteral("&New"))->trigger();
     } else if (path == "File > Open") {
         f.h.dialogs().queueFile(def);
-        f.first->mnuOpen->trigger();
+        testsupport::menuItem(f.first->fileMenu(), QStringLiteral("&Open"))->trigger();
     } else if (path.startsWith("Edit > Dialer")) {
         editDialer(f);
         QVERIFY(f.editor());
         if (path.endsWith("Save As")) {
             f.h.dialogs().queueFile(f.h.path(QStringLiteral("copy.svm")));
-            f.editor()->mnuSaveAs->trigger();
+            testsupport::menuItem(f.editor()->fileMenu(), QStringLiteral("Save &As"))->trigger();
         } else if (path.endsWith("Window menu")) {
-            QVERIFY(f.main->menuBar()->actions().contains(f.editor()->mnuWindow->menuAction()));
-            emit f.editor()->mnuWindow->aboutToShow();
+            QVERIFY(f.main->menuBar()->actions().contains(f.editor()->windowMenu()->menuAction()));
+            emit f.editor()->windowMenu()->aboutToShow();
             // The editor shows the same file; the list is in the order the windows opened.
             QAction* item = nullptr;
-            for (QAction* a : f.editor()->mnuWindow->actions())
+            for (QAction* a : f.editor()->windowMenu()->actions())
                 if (!item && a->text() == QLatin1String("&1 abc.svm")) item = a;
             QVERIFY(item);
             item->trigger();
@@ -158,15 +158,15 @@ void TestActiveChild::menusFollowTheActiveChild() {
             QVERIFY(f.first->close());
         }
     } else if (path == "toolbar New") {
-        QTest::mouseClick(f.main->imgFileNew, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(f.main->newButton(), Qt::LeftButton, {}, QPoint(5, 5));
         QTRY_VERIFY(f.editor() && !QApplication::activePopupWidget());
     } else if (path == "toolbar Open") {
         f.h.dialogs().queueFile(def);
-        QTest::mouseClick(f.main->imgFileOpen, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(f.main->openButton(), Qt::LeftButton, {}, QPoint(5, 5));
         QTRY_VERIFY(f.other() && !QApplication::activePopupWidget());
     } else if (path == "File > Open, then closing the dialer in front") {
         f.h.dialogs().queueFile(def);
-        f.first->mnuOpen->trigger();
+        testsupport::menuItem(f.first->fileMenu(), QStringLiteral("&Open"))->trigger();
         QVERIFY(f.other());
         QVERIFY(f.other()->close());
     } else if (path == "closing the last child") {
@@ -225,7 +225,7 @@ void TestActiveChild::menusFollowTheActiveChild() {
             auto* opened = qobject_cast<fmPhone*>(f.main->activeChild());
             QVERIFY(opened && !before.contains(opened));
             QCOMPARE(opened->cbService->currentText(), QStringLiteral("Def"));
-            QCOMPARE(f.main->menuBar()->actions().first()->menu(), opened->mnuFile);
+            QCOMPARE(f.main->menuBar()->actions().first()->menu(), opened->fileMenu());
             QVERIFY(f.dialerToolbarShown());
         }
     }

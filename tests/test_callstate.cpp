@@ -107,7 +107,7 @@ void TestCallState::hangUpCancelsAWaitingDial() {
         else if (how == u"keys")
             QTest::keySequence(r.dialer, QKeySequence(Qt::CTRL | Qt::Key_P));
         else
-            QTest::mouseClick(r.main->imgHook, Qt::LeftButton);
+            QTest::mouseClick(r.main->hookButton(), Qt::LeftButton);
         r.h.modem().inject("3\r"); // NO CARRIER: the dial gave up
     });
     r.dialer->mnuReceiver->trigger();
@@ -168,7 +168,7 @@ void TestCallState::statusBarCanBeHiddenAndStaysSo() {
         QVERIFY(r.main->statusBar()->isVisible());
         r.dialer->mnuStatusBar->trigger();
         QVERIFY(!r.main->statusBar()->isVisible());
-        QVERIFY(!r.main->statusBarShown());
+        QVERIFY(!testsupport::frameOf(r.main).statusBarShown());
         QCOMPARE(r.h.ini().readString(QStringLiteral("General"), QStringLiteral("StatusBar"),
                                       QString(), 254),
                  QStringLiteral("0"));
@@ -177,8 +177,11 @@ void TestCallState::statusBarCanBeHiddenAndStaysSo() {
         fmCalNst* again = r.h.start();
         QVERIFY(again);
         QVERIFY(!again->statusBar()->isVisible());
-        QVERIFY(!again->mnuStatusBar->isChecked());
-        again->mnuStatusBar->trigger();
+        QVERIFY(!testsupport::frameItem(again, QStringLiteral("&Options"),
+                                        QStringLiteral("&Status Bar"))
+                     ->isChecked());
+        testsupport::frameItem(again, QStringLiteral("&Options"), QStringLiteral("&Status Bar"))
+            ->trigger();
         QVERIFY(again->statusBar()->isVisible());
     }
 }

@@ -126,7 +126,7 @@ void TestCellularLineE2e::callThroughTheWindows() {
     QVERIFY(!h.modem().portOpen());
     fmPhone* dialer = main->activeDialer();
     QVERIFY(dialer);
-    QVERIFY(!main->imgSpeaker->isEnabled());
+    QVERIFY(!main->speakerButton()->isEnabled());
     QVERIFY(!dialer->mnuSpeaker->isEnabled());
 
     // Setup lists the voice modems; the second one is chosen and remembered.

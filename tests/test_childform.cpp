@@ -33,8 +33,8 @@ void TestChildForm::tileSetsChildrenSideBySide() {
     QVERIFY(second);
     fmPhone* first = h.main()->dialerWindows()[0];
     QVERIFY(first && first != second);
-    second->mnuTile->trigger();
-    const QSize area = h.main()->mdiArea->viewport()->size();
+    testsupport::menuItem(second->windowMenu(), QStringLiteral("&Tile"))->trigger();
+    const QSize area = h.main()->documentArea()->viewport()->size();
     QCOMPARE(first->geometry().height(), area.height());
     QCOMPARE(second->geometry().height(), area.height());
     QCOMPARE(first->geometry().width() + second->geometry().width(), area.width() - area.width() % 2);
@@ -49,8 +49,8 @@ void TestChildForm::arrangeLinesUpMinimisedChildren() {
     second->showMinimized();
     first->move(100, 10);
     second->move(200, 40);
-    h.main()->ArrangeChildren(Arrangement::Icons);
-    const int bottom = h.main()->mdiArea->viewport()->height();
+    testsupport::frameOf(h.main()).ArrangeChildren(Arrangement::Icons);
+    const int bottom = h.main()->documentArea()->viewport()->height();
     QCOMPARE(first->geometry().bottom() + 1, bottom);
     QCOMPARE(second->geometry().bottom() + 1, bottom);
     QCOMPARE(first->x(), 0);
@@ -61,17 +61,17 @@ void TestChildForm::windowListActivatesChild() {
     testsupport::Harness h;
     fmPhone* second = startTwoDialers(h);
     fmPhone* first = h.main()->dialerWindows()[0];
-    emit second->mnuWindow->aboutToShow();
+    emit second->windowMenu()->aboutToShow();
     QList<QAction*> listed;
-    for (QAction* item : second->mnuWindow->actions())
+    for (QAction* item : second->windowMenu()->actions())
         if (item->text().startsWith('&') && item->text().contains("a.svm")) listed << item;
     QCOMPARE(listed.size(), 2);
     QVERIFY(listed[1]->isChecked());
     listed[0]->trigger();
-    QCOMPARE(h.main()->mdiArea->activeSubWindow(), first);
+    QCOMPARE(h.main()->documentArea()->activeSubWindow(), first);
     // Shown again, the list is rebuilt, not appended to.
-    emit second->mnuWindow->aboutToShow();
-    QCOMPARE(second->mnuWindow->actions().size(), 3 + 1 + 2);
+    emit second->windowMenu()->aboutToShow();
+    QCOMPARE(second->windowMenu()->actions().size(), 3 + 1 + 2);
 }
 
 QTEST_MAIN(TestChildForm)

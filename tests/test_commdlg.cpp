@@ -680,7 +680,7 @@ void TestCommDlg::oneDialogAtATime() {
     QVERIFY(first && first->isVisible() && !first->isModal());
     const int opened = h.modem().openCount();
 
-    main->mnuSetup->trigger();
+    testsupport::frameItem(main, QStringLiteral("&Modem"), QStringLiteral("&Setup"))->trigger();
     main->ShowSetupDialog(true); // from a dialer: returns at once, the open one comes forward
     QCOMPARE(main->commSettings(), first);
     QCOMPARE(main->findChildren<fmCommSettings*>().size(), 1);
@@ -688,7 +688,7 @@ void TestCommDlg::oneDialogAtATime() {
 
     first->close();
     QTRY_VERIFY(!first);
-    main->mnuSetup->trigger();
+    testsupport::frameItem(main, QStringLiteral("&Modem"), QStringLiteral("&Setup"))->trigger();
     QVERIFY(main->commSettings());
     QVERIFY(main->commSettings() != first);
 }

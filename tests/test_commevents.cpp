@@ -54,12 +54,12 @@ void TestCommEvents::eventTexts() {
     fmCalNst* main = h.start();
     QVERIFY(main);
     QVERIFY(h.modem().portOpen());
-    main->txResult->setText(QStringLiteral("Busy"));
+    main->resultBox()->setText(QStringLiteral("Busy"));
     h.modem().clearWritten();
 
     h.modem().raiseEvent(CommEventCode(code));
 
-    QCOMPARE(main->txResult->text(), text.isNull() ? QStringLiteral("Busy") : text);
+    QCOMPARE(main->resultBox()->text(), text.isNull() ? QStringLiteral("Busy") : text);
     QVERIFY(h.modem().written().isEmpty());
 }
 
@@ -82,12 +82,12 @@ void TestCommEvents::carrierDetectReadsTheAnswer() {
     testsupport::Harness h;
     fmCalNst* main = h.start();
     QVERIFY(main);
-    main->txResult->setText(QStringLiteral("Text1"));
+    main->resultBox()->setText(QStringLiteral("Text1"));
     if (!received.isEmpty()) h.modem().inject(received);
 
     h.modem().raiseEvent(CommEventCode::CdChanged);
 
-    QCOMPARE(main->txResult->text(), text);
+    QCOMPARE(main->resultBox()->text(), text);
     // The received characters were taken; nothing is left for a later command's wait.
     QCOMPARE(h.modem().inBufferCount(), 0);
 }
@@ -98,10 +98,10 @@ void TestCommEvents::framingErrorReplacesTheLastAnswer() {
     QVERIFY(main);
     h.modem().setAnswer(QStringLiteral("ATH0;"), ScriptedModem::Answer::text("7\r"));
     QVERIFY(main->line().sendCommand(QStringLiteral("H0")));
-    QCOMPARE(main->txResult->text(), QStringLiteral("Busy"));
+    QCOMPARE(main->resultBox()->text(), QStringLiteral("Busy"));
 
     h.modem().raiseEvent(CommEventCode::Frame);
-    QCOMPARE(main->txResult->text(), QStringLiteral(" Framing Error"));
+    QCOMPARE(main->resultBox()->text(), QStringLiteral(" Framing Error"));
 }
 
 void TestCommEvents::eventsOnAClosedPortChangeNothing_data() {
@@ -117,11 +117,11 @@ void TestCommEvents::eventsOnAClosedPortChangeNothing() {
     testsupport::Harness h;
     fmCalNst* main = h.start();
     QVERIFY(main);
-    main->txResult->setText(QStringLiteral("No Answer"));
+    main->resultBox()->setText(QStringLiteral("No Answer"));
     QCOMPARE(main->modemLine()->comm()->setPortOpen(false), CommError::None);
 
     h.modem().raiseEvent(CommEventCode(code));
-    QCOMPARE(main->txResult->text(), QStringLiteral("No Answer"));
+    QCOMPARE(main->resultBox()->text(), QStringLiteral("No Answer"));
 }
 
 QTEST_MAIN(TestCommEvents)

@@ -246,19 +246,22 @@ void TestDialer::menusOfTheDialer() {
     QCOMPARE(titles, QStringList({"&File", "&Edit", "&Options", "&Modem", "&Window", "&Help"}));
     QCOMPARE(contexts, QList<int>({210, 220, 230, 240, 0, 0}));
     QStringList file;
-    for (QAction* item : dialer->mnuFile->actions())
+    for (QAction* item : dialer->fileMenu()->actions())
         file << (item->isSeparator() ? "-" : item->text());
     QCOMPARE(file,
              QStringList({"&New", "&Open", "&Save", "Save &As", "-", "&Print…", "&Export as PDF…",
                           "-", "&Close", "-", "E&xit"}));
-    QVERIFY(!dialer->mnuSave->isEnabled());
+    QVERIFY(!testsupport::menuItem(dialer->fileMenu(), QStringLiteral("&Save"))->isEnabled());
     QCOMPARE(dialer->mnuCurrent->text(), QStringLiteral("&Dialer"));
     QCOMPARE(dialer->mnuBackup->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
     QCOMPARE(dialer->mnuReceiver->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
     QVERIFY(dialer->mnuToolbar->isChecked());
     QVERIFY(dialer->mnuSpeaker->isChecked());
     QVERIFY(!dialer->mnuAlwaysTop->isChecked()); // follows alwaysOnTop, false at start
-    QCOMPARE(dialer->mnuContents->property("helpContext").toInt(), 1);
+    QCOMPARE(testsupport::menuItem(dialer->helpMenu(), QStringLiteral("&Contents"))
+                 ->property("helpContext")
+                 .toInt(),
+             1);
     QCOMPARE(dialer->backupItem(), dialer->mnuBackup);
     QCOMPARE(dialer->toolbarItem(), dialer->mnuToolbar);
 }
@@ -270,7 +273,7 @@ void TestDialer::columnsOf17() {
                   phoneFile(QStringLiteral("Twenty"), "1", flatMenu(20)));
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
-    QCOMPARE(f.main()->rowsPerColumn(), 17);
+    QCOMPARE(testsupport::frameOf(f.main()).rowsPerColumn(), 17);
     QCOMPARE(shown(dialer).size(), 20);
     const EntryGrid* grid = dialer->grid;
     QCOMPARE(grid->rows(), 17);
@@ -353,7 +356,7 @@ void TestDialer::rowsFromOtherScreenHeights() {
                   phoneFile(QStringLiteral("Forty"), "1", flatMenu(40)));
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
-    QCOMPARE(f.main()->rowsPerColumn(), 0);
+    QCOMPARE(testsupport::frameOf(f.main()).rowsPerColumn(), 0);
     QCOMPARE(inClient(dialer, dialer->grid->pictureRect(26).topLeft()),
              twipsPoint(3206, 360 + 26 * 360));
     QCOMPARE(inClient(dialer, dialer->grid->pictureRect(27).topLeft()), twipsPoint(6532, 360));
@@ -409,8 +412,8 @@ void TestDialer::outlineWalk() {
     const QStringList top{"A", "B", "C"};
     QCOMPARE(shown(dialer), top);
     QVERIFY(!dialer->mnuBackup->isEnabled());
-    QVERIFY(main->imgMenu->isEnabled());
-    QCOMPARE(main->imgMenu->picture().cacheKey(), main->pictures().imgMenuDs.cacheKey());
+    QVERIFY(main->backButton()->isEnabled());
+    QCOMPARE(main->backButton()->picture().cacheKey(), main->pictures().imgMenuDs.cacheKey());
 
     QVERIFY(clickEntry(dialer, QStringLiteral("A")));
     QCOMPARE(shown(dialer), top);
@@ -418,7 +421,7 @@ void TestDialer::outlineWalk() {
     QVERIFY(clickEntry(dialer, QStringLiteral("B")));
     QCOMPARE(shown(dialer), QStringList({"B1", "B2", "B3"}));
     QVERIFY(dialer->mnuBackup->isEnabled());
-    QCOMPARE(main->imgMenu->picture().cacheKey(), main->pictures().imgMenuUp.cacheKey());
+    QCOMPARE(main->backButton()->picture().cacheKey(), main->pictures().imgMenuUp.cacheKey());
 
     QVERIFY(clickEntry(dialer, QStringLiteral("B2")));
     QCOMPARE(shown(dialer), QStringList({"B2a", "B2b"}));
@@ -429,7 +432,7 @@ void TestDialer::outlineWalk() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::ControlModifier);
     QCOMPARE(shown(dialer), top);
     QVERIFY(!dialer->mnuBackup->isEnabled());
-    QCOMPARE(main->imgMenu->picture().cacheKey(), main->pictures().imgMenuDs.cacheKey());
+    QCOMPARE(main->backButton()->picture().cacheKey(), main->pictures().imgMenuDs.cacheKey());
     // Backup at the top menu does nothing.
     dialer->Backup();
     QCOMPARE(shown(dialer), top);
@@ -477,7 +480,7 @@ void TestDialer::toolbarBackButton() {
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
     QVERIFY(clickEntry(dialer, QStringLiteral("B")));
-    QTest::mouseClick(f.main()->imgMenu, Qt::LeftButton);
+    QTest::mouseClick(f.main()->backButton(), Qt::LeftButton);
     QTRY_COMPARE(shown(dialer), QStringList({"A", "B", "C"}));
     QVERIFY(!dialer->mnuBackup->isEnabled());
 }
@@ -490,7 +493,7 @@ void TestDialer::shortcutsActOnTheActiveDialer() {
     QVERIFY(first);
     QVERIFY(clickEntry(first, QStringLiteral("B")));
     f.h.dialogs().queueFile(f.h.path(QStringLiteral("abc.svm")));
-    first->mnuOpen->trigger();
+    testsupport::menuItem(first->fileMenu(), QStringLiteral("&Open"))->trigger();
     fmPhone* second = f.main()->activeDialer();
     QVERIFY(second && second != first);
     QVERIFY(clickEntry(second, QStringLiteral("B")));
@@ -619,7 +622,7 @@ void TestDialer::hangUpWhenNoDialerIsActive() {
     QVERIFY(dialer);
     f.pickUp(dialer);
     QVERIFY(clickEntry(dialer, QStringLiteral("Goodbye")));
-    QVERIFY(f.main()->Timer->isActive());
+    QVERIFY(f.main()->hangUpArmed());
     dialer->mnuCurrent->trigger();
     QVERIFY(f.main()->activeChild() != dialer);
     f.h.clock().advance(1000);
@@ -647,7 +650,7 @@ void TestDialer::hangUpMark() {
     if (offHook) f.pickUp(dialer);
     QVERIFY(clickEntry(dialer, QStringLiteral("Goodbye")));
     QCOMPARE(dialer->txNumber->text(), QStringLiteral("95550100"));
-    QCOMPARE(f.main()->Timer->isActive(), offHook);
+    QCOMPARE(f.main()->hangUpArmed(), offHook);
     if (!offHook) {
         QVERIFY(f.lines().isEmpty());
         return;
@@ -718,7 +721,7 @@ void TestDialer::keypadClick() {
     QTest::mouseClick(dialer->pbKeyPad[5], Qt::LeftButton);
     QCOMPARE(dialer->txNumber->text(), QStringLiteral("5"));
     QVERIFY(f.lines().isEmpty());
-    QVERIFY(f.main()->txResult->text().isEmpty());
+    QVERIFY(f.main()->resultBox()->text().isEmpty());
     f.pickUp(dialer);
     QCOMPARE(dialer->txNumber->text(), QStringLiteral("5"));
     for (int x : {10, 11, 0})
@@ -773,7 +776,8 @@ void TestDialer::reset() {
     dialer->mnuReset->trigger();
     QCOMPARE(f.lines(), QStringList({"ATH0;", "ATX3EVM1S6=0;"}));
     QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
-    QCOMPARE(f.main()->imgHook->picture().cacheKey(), f.main()->pictures().imgHookDn.cacheKey());
+    QCOMPARE(f.main()->hookButton()->picture().cacheKey(),
+             f.main()->pictures().imgHookDn.cacheKey());
     QCOMPARE(f.main()->line().hookState(), HookState::OnHook);
     dialer->Form_Activate();
     QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
@@ -817,29 +821,33 @@ void TestDialer::pool() {
     fmCalNst* main = f.main();
     for (int i = 0; i < 2; ++i) {
         f.h.dialogs().queueFile(f.h.path(QStringLiteral("abc.svm")));
-        main->mdiArea->currentSubWindow()->setFocus();
-        qobject_cast<fmPhone*>(main->mdiArea->currentSubWindow())->mnuOpen->trigger();
+        main->documentArea()->currentSubWindow()->setFocus();
+        testsupport::menuItem(
+            qobject_cast<fmPhone*>(main->documentArea()->currentSubWindow())->fileMenu(),
+            QStringLiteral("&Open"))
+            ->trigger();
     }
-    QCOMPARE(main->mdiArea->subWindowList().size(), 3);
+    QCOMPARE(main->documentArea()->subWindowList().size(), 3);
     QCOMPARE(main->dialerWindows().size(), 3);
     QCOMPARE(main->dialerWindows()[2]->tag, 2);
     QCOMPARE(main->dialerWindows()[2]->cbService->currentText(), QStringLiteral("Abc"));
 
-    first->mnuClose->trigger();
+    testsupport::menuItem(first->fileMenu(), QStringLiteral("&Close"))->trigger();
     QTRY_VERIFY(main->dialerWindows()[0].isNull());
     QVERIFY(main->dialerStates()[0].Free);
 
-    main->activeDialer()->mnuOpen->trigger(); // the dialog is cancelled
-    QTRY_COMPARE(main->mdiArea->subWindowList().size(), 2);
+    testsupport::menuItem(main->activeDialer()->fileMenu(), QStringLiteral("&Open"))
+        ->trigger(); // the dialog is cancelled
+    QTRY_COMPARE(main->documentArea()->subWindowList().size(), 2);
     QVERIFY(main->dialerStates()[0].Free);
 
     f.h.dialogs().queueFile(f.h.path(QStringLiteral("abc.svm")));
-    main->activeDialer()->mnuOpen->trigger();
+    testsupport::menuItem(main->activeDialer()->fileMenu(), QStringLiteral("&Open"))->trigger();
     QCOMPARE(main->dialerStates().size(), 3);
     QVERIFY(main->dialerWindows()[0]);
     QCOMPARE(main->dialerWindows()[0]->tag, 0);
     QVERIFY(!main->dialerStates()[0].Free);
-    QCOMPARE(main->mdiArea->subWindowList().size(), 3);
+    QCOMPARE(main->documentArea()->subWindowList().size(), 3);
 }
 
 void TestDialer::lastDialerHidesToolbarPart() {
@@ -848,15 +856,15 @@ void TestDialer::lastDialerHidesToolbarPart() {
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
     fmCalNst* main = f.main();
-    const QList<QWidget*> part{main->imgHook, main->imgSpeaker, main->imgMenu, main->hscVolume,
-                               main->lblVolume};
+    const QList<QWidget*> part{main->hookButton(), main->speakerButton(), main->backButton(),
+                               main->volumeBar(), main->volumeLabel()};
     for (QWidget* w : part)
         QVERIFY(!w->isHidden());
     dialer->close();
-    QTRY_VERIFY(main->mdiArea->subWindowList().isEmpty());
+    QTRY_VERIFY(main->documentArea()->subWindowList().isEmpty());
     for (QWidget* w : part)
         QVERIFY(w->isHidden());
-    QVERIFY(!main->imgFileNew->isHidden());
+    QVERIFY(!main->newButton()->isHidden());
 
     f.h.dialogs().queueFile(f.h.path(QStringLiteral("abc.svm")));
     main->NewDialerWindow();
@@ -870,13 +878,13 @@ void TestDialer::saveAs() {
     f.h.writeFile(QStringLiteral("abc.svm"), original);
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
-    dialer->mnuSaveAs->trigger(); // cancelled
+    testsupport::menuItem(dialer->fileMenu(), QStringLiteral("Save &As"))->trigger(); // cancelled
     QCOMPARE(dialer->windowTitle(), QStringLiteral("abc.svm"));
     QCOMPARE(f.h.dialogs().fileRequests().last().fileName, QStringLiteral("abc.svm"));
     QVERIFY(f.main()->fileToOpen().isEmpty());
 
     f.h.dialogs().queueFile(f.h.path(QStringLiteral("copy.svm")));
-    dialer->mnuSaveAs->trigger();
+    testsupport::menuItem(dialer->fileMenu(), QStringLiteral("Save &As"))->trigger();
     // Named as loading names a file: without its folder.
     QCOMPARE(dialer->windowTitle(), QStringLiteral("copy.svm"));
     QFile copy(f.h.path(QStringLiteral("copy.svm")));
@@ -902,14 +910,18 @@ void TestDialer::alwaysOnTop() {
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
     dialer->mnuAlwaysTop->trigger();
-    QVERIFY(f.main()->alwaysOnTop());
+    QVERIFY(testsupport::frameOf(f.main()).alwaysOnTop());
     QVERIFY(dialer->mnuAlwaysTop->isChecked());
-    QVERIFY(f.main()->mnuAlwaysTop->isChecked());
+    QVERIFY(testsupport::frameItem(f.main(), QStringLiteral("&Options"),
+                                   QStringLiteral("&Always on Top"))
+                ->isChecked());
     QVERIFY(f.main()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     dialer->mnuAlwaysTop->trigger();
-    QVERIFY(!f.main()->alwaysOnTop());
+    QVERIFY(!testsupport::frameOf(f.main()).alwaysOnTop());
     QVERIFY(!dialer->mnuAlwaysTop->isChecked());
-    QVERIFY(!f.main()->mnuAlwaysTop->isChecked());
+    QVERIFY(!testsupport::frameItem(f.main(), QStringLiteral("&Options"),
+                                    QStringLiteral("&Always on Top"))
+                 ->isChecked());
 }
 
 void TestDialer::noMatchOffersOpenOnce_data() {

@@ -58,7 +58,7 @@ void TestDialerEndToEnd::typicalCall() {
     QVERIFY(clickEntry(dialer, QStringLiteral("Accounts")));
     QVERIFY(clickEntry(dialer, QStringLiteral("Balances")));
     QVERIFY(clickEntry(dialer, QStringLiteral("Savings")));
-    QVERIFY(main->Timer->isActive());
+    QVERIFY(main->hangUpArmed());
 
     // The modem is set up as the port opens, then the call.
     const QStringList expected{"ATX3EVM1S6=0;", "ATDT9,555-0123;", "ATDT1;", "ATDT2;",

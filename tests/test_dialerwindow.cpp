@@ -178,7 +178,7 @@ void TestDialerWindow::sizeIsKept() {
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
     QCOMPARE(dialer->size(), twipsSize(6165, 5820));
-    dialer->mnuClose->trigger();
+    testsupport::menuItem(dialer->fileMenu(), QStringLiteral("&Close"))->trigger();
     QCOMPARE(f.kept("Width"), QString()); // the design size is nothing to keep
 
     f.h.dialogs().queueFile(f.h.path(QStringLiteral("menu.svm")));
@@ -186,7 +186,7 @@ void TestDialerWindow::sizeIsKept() {
     dialer = f.h.main()->activeDialer();
     QVERIFY(dialer);
     dialer->resize(700, 500);
-    dialer->mnuClose->trigger();
+    testsupport::menuItem(dialer->fileMenu(), QStringLiteral("&Close"))->trigger();
     QCOMPARE(f.kept("Width"), QStringLiteral("10500"));
     QCOMPARE(f.kept("Height"), QStringLiteral("7500"));
 
@@ -197,7 +197,7 @@ void TestDialerWindow::sizeIsKept() {
     QCOMPARE(dialer->size(), QSize(700, 500));
     dialer->showMaximized();
     QVERIFY(dialer->size() != QSize(700, 500));
-    dialer->mnuClose->trigger();
+    testsupport::menuItem(dialer->fileMenu(), QStringLiteral("&Close"))->trigger();
     QCOMPARE(f.kept("Width"), QStringLiteral("10500"));
 
     // The next run's first dialer, which the program ends with its windows open. (The first
@@ -380,7 +380,7 @@ void TestDialerWindow::tiledLayoutHolds() {
         main->NewDialerWindow();
     }
     QCOMPARE(main->dialerWindows().size(), 3);
-    first->mnuTile->trigger();
+    testsupport::menuItem(first->windowMenu(), QStringLiteral("&Tile"))->trigger();
     const int share = main->findChild<QMdiArea*>()->viewport()->width() / 3;
     for (fmPhone* dialer : main->dialerWindows()) {
         QCOMPARE(dialer->width(), std::max(share, dialer->minimumWidth()));

@@ -119,7 +119,7 @@ void TestEditor::newFileStartsEmpty() {
     QCOMPARE(editor->headers.size(), 1);
     QCOMPARE(editor->headers[0].FileName, QStringLiteral("New"));
     // Save on a new file asks for a name; cancelling it writes nothing.
-    editor->mnuSave->trigger();
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Save"))->trigger();
     QCOMPARE(f.dialogs().fileRequests().size(), 1);
     QCOMPARE(f.dialogs().fileRequests()[0].action, 2);
     QVERIFY(QDir(f.harness().dir()).entryList({"*.svm"}).isEmpty());
@@ -263,7 +263,7 @@ void TestEditor::yesOnNewFileThenCancelledSaveAsKeepsTheWindow() {
     QPointer<fmService> editor = f.openName(QStringLiteral("New"));
     editor->Insert();
     f.dialogs().queueAnswer(MsgAnswer::Yes);
-    editor->mnuClose->trigger();
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Close"))->trigger();
     QCOMPARE(f.dialogs().messages().size(), 1);
     QCOMPARE(f.dialogs().messages()[0].text, savePrompt(QStringLiteral("Services")));
     QCOMPARE(f.dialogs().fileRequests().size(), 1);
@@ -297,7 +297,7 @@ void TestEditor::saveAsKeepsOldNameAndOpensDialer() {
     const int dialersBefore = liveDialers(f.main());
     const QString copy = f.harness().path(QStringLiteral("copy.svm"));
     f.dialogs().queueFile(copy);
-    editor->mnuSaveAs->trigger();
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("Save &As"))->trigger();
     // Written in line order; the deleted entry is left out.
     QCOMPARE(readFile(copy), QByteArray("\"Bank\",\"5551234\",\"standard.abc\",\"buttons.bmp\"\r\n"
                                         "0,\"Transfers\",\"2\",0,0,4,1\r\n"
@@ -311,7 +311,7 @@ void TestEditor::saveAsKeepsOldNameAndOpensDialer() {
     // A later Save goes to the old name again.
     QCOMPARE(readFile(f.harness().path(QStringLiteral("bank.svm"))), BankFile);
     editor->txNumber->setText(QStringLiteral("5550000"));
-    editor->mnuSave->trigger();
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Save"))->trigger();
     QVERIFY(
         readFile(f.harness().path(QStringLiteral("bank.svm"))).startsWith("\"Bank\",\"5550000\""));
     QVERIFY(readFile(copy).startsWith("\"Bank\",\"5551234\""));
@@ -322,7 +322,7 @@ void TestEditor::fileSaveWritesBadOutlineOkRefuses() {
     fmService* editor = f.open(QStringLiteral("bank.svm"));
     editor->selectLine(2);
     editor->mnuDemote->trigger(); // level 2 below a level-0 line
-    editor->mnuSave->trigger();
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Save"))->trigger();
     QVERIFY(f.messages().isEmpty());
     QVERIFY(readFile(f.harness().path(QStringLiteral("bank.svm"))).contains("2,\"Between"));
     QVERIFY(!editor->contentChanged);
@@ -341,7 +341,7 @@ void TestEditor::noThenCancelledOpenKeepsOutline() {
     editor->Insert();
     const QStringList edited = lines(editor);
     f.dialogs().queueAnswer(MsgAnswer::No);
-    editor->mnuOpen->trigger();
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Open"))->trigger();
     QCOMPARE(f.messages(), QStringList{savePrompt(QStringLiteral("bank.svm"))});
     QCOMPARE(f.dialogs().fileRequests().size(), 1);
     QCOMPARE(f.dialogs().fileRequests()[0].action, 1);
@@ -350,7 +350,7 @@ void TestEditor::noThenCancelledOpenKeepsOutline() {
     // Cancel on the prompt does not even ask for a file.
     editor->contentChanged = true;
     f.dialogs().queueAnswer(MsgAnswer::Cancel);
-    editor->mnuOpen->trigger();
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Open"))->trigger();
     QCOMPARE(f.dialogs().fileRequests().size(), 1);
     QVERIFY(editor->contentChanged);
 }
@@ -364,7 +364,7 @@ void TestEditor::openReplacesFile() {
     editor->Delete();
     f.dialogs().queueAnswer(MsgAnswer::Yes);
     f.dialogs().queueFile(QStringLiteral("weather.svm"));
-    editor->mnuOpen->trigger();
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Open"))->trigger();
     QVERIFY(!readFile(f.harness().path(QStringLiteral("bank.svm"))).contains("Balance"));
     QCOMPARE(editor->windowTitle(), QStringLiteral("Services \u2014 weather.svm"));
     QCOMPARE(lines(editor), QStringList{"Today\t1"});
@@ -377,7 +377,7 @@ void TestEditor::exitLosesChangesWithoutPrompt() {
     fmService* editor = f.open(QStringLiteral("bank.svm"));
     editor->Delete();
     QSignalSpy ended(f.main(), &fmCalNst::ended);
-    editor->mnuExit->trigger();
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("E&xit"))->trigger();
     QCOMPARE(ended.size(), 1);
     QVERIFY(f.messages().isEmpty());
     QCOMPARE(readFile(f.harness().path(QStringLiteral("bank.svm"))), BankFile);
@@ -389,18 +389,18 @@ void TestEditor::fileNewAsksAndCancelKeepsEditor() {
     editor->Delete();
     const QStringList edited = lines(editor);
     // The dialer is in front; File > New brings the kept editor back to it.
-    f.main()->mdiArea->setActiveSubWindow(f.main()->dialerWindows()[0]);
+    f.main()->documentArea()->setActiveSubWindow(f.main()->dialerWindows()[0]);
     f.dialogs().queueAnswer(MsgAnswer::Cancel);
-    editor->mnuNew->trigger();
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("&New"))->trigger();
     QCOMPARE(f.messages(), QStringList{savePrompt(QStringLiteral("bank.svm"))});
     QCOMPARE(f.main()->serviceEditor(), editor.data());
-    QCOMPARE(f.main()->mdiArea->activeSubWindow(), editor.data());
+    QCOMPARE(f.main()->documentArea()->activeSubWindow(), editor.data());
     QCOMPARE(lines(editor), edited);
     QVERIFY(editor->contentChanged);
     QCOMPARE(f.main()->fileToOpen(), QStringLiteral("New"));
     // Answering No replaces it with an editor on a new file.
     f.dialogs().queueAnswer(MsgAnswer::No);
-    editor->mnuNew->trigger();
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("&New"))->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(editor.isNull());
     QVERIFY(f.main()->serviceEditor());
@@ -469,13 +469,14 @@ void TestEditor::failedSaveIntoReadOnlyFolder() {
 
 void TestEditor::activationHidesDialerToolbar() {
     EditorFixture f;
-    QVERIFY(!f.main()->imgHook->isHidden());
+    QVERIFY(!f.main()->hookButton()->isHidden());
     fmService* editor = f.openName(QStringLiteral("New"));
     QCOMPARE(f.main()->activeChild(), editor);
-    for (QWidget* w :
-         {static_cast<QWidget*>(f.main()->imgHook), static_cast<QWidget*>(f.main()->imgSpeaker),
-          static_cast<QWidget*>(f.main()->imgMenu), static_cast<QWidget*>(f.main()->hscVolume),
-          static_cast<QWidget*>(f.main()->lblVolume)})
+    for (QWidget* w : {static_cast<QWidget*>(f.main()->hookButton()),
+                       static_cast<QWidget*>(f.main()->speakerButton()),
+                       static_cast<QWidget*>(f.main()->backButton()),
+                       static_cast<QWidget*>(f.main()->volumeBar()),
+                       static_cast<QWidget*>(f.main()->volumeLabel())})
         QVERIFY(w->isHidden());
     QVERIFY(f.main()->menuBar()->actions().contains(editor->mnuEdit->menuAction()));
 }
@@ -498,7 +499,7 @@ void TestEditor::shortcutsActOnlyInTheEditor() {
 
     // With a dialer in front the editor's keys leave the outline alone.
     fmPhone* dialer = f.main()->dialerWindows()[0];
-    f.main()->mdiArea->setActiveSubWindow(dialer);
+    f.main()->documentArea()->setActiveSubWindow(dialer);
     const QStringList before = lines(editor);
     QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : dialer;
     QVERIFY(!editor->isAncestorOf(focus));
@@ -510,12 +511,17 @@ void TestEditor::shortcutsActOnlyInTheEditor() {
 void TestEditor::helpContexts() {
     EditorFixture f;
     fmService* editor = f.open(QStringLiteral("bank.svm"));
-    QCOMPARE(editor->mnuFile->property("helpContext").toInt(), 410);
+    QCOMPARE(editor->fileMenu()->property("helpContext").toInt(), 410);
     QCOMPARE(editor->helpContextOf(editor->mnuEdit), 420);
     const QList<QPair<QAction*, int>> items = {
-        {editor->mnuInsert, 421},     {editor->mnuDelete, 422},  {editor->mnuMoveUp, 423},
-        {editor->mnuMoveDown, 423},   {editor->mnuPromote, 424}, {editor->mnuDemote, 425},
-        {editor->mnuEditButton, 426}, {editor->mnuContents, 1}};
+        {editor->mnuInsert, 421},
+        {editor->mnuDelete, 422},
+        {editor->mnuMoveUp, 423},
+        {editor->mnuMoveDown, 423},
+        {editor->mnuPromote, 424},
+        {editor->mnuDemote, 425},
+        {editor->mnuEditButton, 426},
+        {testsupport::menuItem(editor->helpMenu(), QStringLiteral("&Contents")), 1}};
     for (const auto& [item, context] : items)
         QCOMPARE(item->property("helpContext").toInt(), context);
     // Every item added beside them has a shortcut and a topic of its own in the help.
@@ -561,7 +567,7 @@ void TestEditor::failedOpenKeepsTheOutlineWhole() {
     QVERIFY(editor);
     f.dialogs().queueAnswer(MsgAnswer::No); // not asked: nothing changed yet
     f.dialogs().queueFile(f.harness().path(QStringLiteral("typo.svm")));
-    editor->mnuOpen->trigger();
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Open"))->trigger();
     QCOMPARE(editor->entryCount, 3);
     QCOMPARE(editor->lsPrimary->count(), 3);
     editor->mnuInsert->trigger();
@@ -569,7 +575,7 @@ void TestEditor::failedOpenKeepsTheOutlineWhole() {
     for (int row = 0; row < editor->lsPrimary->count(); ++row)
         used.insert(editor->lsPrimary->itemData(row));
     QCOMPARE(used.size(), 4);
-    editor->mnuSave->trigger();
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Save"))->trigger();
     const QByteArray saved = readFile(f.harness().path(QStringLiteral("bank.svm")));
     for (const char* description : {"Balance", "Transfers", "Between accounts", "New Command"})
         QVERIFY2(saved.contains(description), description);
@@ -583,10 +589,10 @@ void TestEditor::saveAfterSaveAsInAnotherFolderWritesTheOldFile() {
     QVERIFY(QDir(f.harness().dir()).mkdir(QStringLiteral("other")));
     const QString copy = f.harness().path(QStringLiteral("other/copy.svm"));
     f.dialogs().queueFile(copy);
-    editor->mnuSaveAs->trigger();
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("Save &As"))->trigger();
     QVERIFY(QFile::exists(copy));
     editor->txService->setText(QStringLiteral("Renamed bank"));
-    editor->mnuSave->trigger();
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Save"))->trigger();
     QVERIFY(readFile(f.harness().path(QStringLiteral("bank.svm"))).startsWith("\"Renamed bank\""));
     QVERIFY(!QFile::exists(f.harness().path(QStringLiteral("other/bank.svm"))));
 }
@@ -609,7 +615,7 @@ void TestEditor::secretMarkSurvivesEditing() {
     editor->lsPrimary->setCurrentRow(2);
     QTest::mouseClick(editor->btInsert, Qt::LeftButton);
     QTest::keyClicks(editor->txDescription, "Added");
-    editor->mnuSave->trigger();
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Save"))->trigger();
     QCOMPARE(f.messages(), QStringList());
     const QList<QByteArray> saved =
         readFile(f.harness().path(QStringLiteral("bank.svm"))).split('\n');
@@ -636,7 +642,7 @@ void TestEditor::stripIsTheFilesOwn() {
     missingStrip.replace("buttons.bmp", "gone.bmp");
     f.harness().writeFile(QStringLiteral("gone.svm"), missingStrip);
     f.dialogs().queueFile(f.harness().path(QStringLiteral("gone.svm")));
-    editor->mnuOpen->trigger();
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Open"))->trigger();
     QCOMPARE(editor->buttonCells, 1);
     // The message names the strip that is missing.
     QCOMPARE(f.messages(), QStringList{"Can't read file: " +
@@ -645,7 +651,7 @@ void TestEditor::stripIsTheFilesOwn() {
     QCOMPARE(editor->clipButtons.rows(), 1);
 
     f.dialogs().queueFile(f.harness().path(QStringLiteral("own.svm")));
-    editor->mnuOpen->trigger();
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Open"))->trigger();
     QCOMPARE(editor->buttonCells, 100);
     QCOMPARE(editor->clipButtons.rows(), 10);
     QCOMPARE(editor->clipButtons.cols(), 10);
@@ -672,7 +678,7 @@ void TestEditor::failedOpenKeepsWhatTheWindowShowed() {
     f.harness().writeFile(QStringLiteral("bad.svm"), bytes);
     f.dialogs().queueAnswer(MsgAnswer::No);
     f.dialogs().queueFile(f.harness().path(QStringLiteral("bad.svm")));
-    editor->mnuOpen->trigger();
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Open"))->trigger();
     QCOMPARE(f.messages(),
              (QStringList{savePrompt(QStringLiteral("bank.svm")), "Can't read file: bad.svm"}));
     QCOMPARE(lines(editor), edited);
@@ -683,7 +689,7 @@ void TestEditor::failedOpenKeepsWhatTheWindowShowed() {
     QCOMPARE(editor->entryCount, 2);
     editor->mnuUndo->trigger();
     QCOMPARE(lines(editor), (QStringList{"Balance\t1", "Transfers\t2", " . Between accounts\t21"}));
-    editor->mnuSave->trigger();
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Save"))->trigger();
     QCOMPARE(readFile(f.harness().path(QStringLiteral("bank.svm"))), BankFile);
     QCOMPARE(readFile(f.harness().path(QStringLiteral("bad.svm"))), bytes);
 }

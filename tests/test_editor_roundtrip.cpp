@@ -73,7 +73,7 @@ void TestEditorRoundTrip::buildSaveAndDial() {
     fmCalNst* main = harness.start();
     QVERIFY(main);
 
-    main->NewServiceFile();
+    testsupport::frameOf(main).NewServiceFile();
     fmService* editor = main->serviceEditor();
     QVERIFY(editor);
     QTest::keyClicks(editor->txService, "Bank");
@@ -92,7 +92,7 @@ void TestEditorRoundTrip::buildSaveAndDial() {
 
     const QString file = harness.path(QStringLiteral("bank.svm"));
     harness.dialogs().queueFile(file);
-    editor->mnuSaveAs->trigger();
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("Save &As"))->trigger();
     QFile saved(file);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArray("\"Bank\",\"5551234\",\"standard.abc\",\"buttons.bmp\"\r\n"

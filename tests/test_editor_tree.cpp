@@ -440,7 +440,8 @@ void TestEditorTree::menuBuiltWithTheNewOperations() {
 
     const QString file = f.harness().path(QStringLiteral("menu.svm"));
     f.dialogs().queueFile(file);
-    editor->mnuSave->trigger(); // a new file: Save As
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Save"))
+        ->trigger(); // a new file: Save As
     QVERIFY2(f.messages().isEmpty(), qPrintable(f.messages().join(u'\n')));
     QList<QByteArray> written;
     for (const FixtureLine& line : linesOf(expected))

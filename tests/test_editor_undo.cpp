@@ -275,7 +275,7 @@ void TestEditorUndo::saveMarksTheUnchangedState() {
     const QString file = f.harness().path(QStringLiteral("bank.svm"));
     editor->selectLine(1);
     editor->mnuDelete->trigger();
-    editor->mnuSave->trigger();
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Save"))->trigger();
     const QByteArray saved = readFile(file);
     QVERIFY(!editor->contentChanged);
     QVERIFY(editor->mnuUndo->isEnabled());
@@ -299,7 +299,7 @@ void TestEditorUndo::loadingStartsWithoutSteps() {
     f.harness().writeFile(QStringLiteral("other.svm"), phoneFile({{0, "Other"}}));
     f.dialogs().queueAnswer(MsgAnswer::No);
     f.dialogs().queueFile(f.harness().path(QStringLiteral("other.svm")));
-    editor->mnuOpen->trigger();
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Open"))->trigger();
     QCOMPARE(outline(editor), QStringList{"Other|"});
     QCOMPARE(editor->undoStack->count(), 0);
     QVERIFY(!editor->mnuUndo->isEnabled());

@@ -133,7 +133,7 @@ void TestEditorView::longTextsAreCutWhereShown() {
     QCOMPARE(f.messages().size(), 1);
     QCOMPARE(f.messages()[0], shown + " - Command is indented too far");
 
-    editor->mnuSave->trigger();
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Save"))->trigger();
     const QByteArray saved = readFile(f.harness().path(QStringLiteral("bank.svm")));
     QVERIFY(saved.contains("2,\"" + huge + "\",\"1\",0,0,0,0\r\n"));
 }
@@ -286,7 +286,7 @@ void TestEditorView::captionNamesTheFile() {
     QCOMPARE(editor->windowTitle(), QStringLiteral("Services"));
     f.harness().writeFile(QStringLiteral("weather.svm"), phoneFile({{0, "Today"}}));
     f.dialogs().queueFile(f.harness().path(QStringLiteral("weather.svm")));
-    editor->mnuOpen->trigger();
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Open"))->trigger();
     QCOMPARE(editor->windowTitle(), QStringLiteral("Services \u2014 weather.svm"));
     // The save prompt names the file alone, as the Window menu's list names the window.
     editor->mnuDelete->trigger();
@@ -306,7 +306,7 @@ void TestEditorView::windowSizeIsKept() {
     // Open loads into the same window and keeps its size.
     f.harness().writeFile(QStringLiteral("weather.svm"), phoneFile({{0, "Today"}}));
     f.dialogs().queueFile(f.harness().path(QStringLiteral("weather.svm")));
-    editor->mnuOpen->trigger();
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Open"))->trigger();
     QCOMPARE(editor->size(), chosen);
     editor->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -361,19 +361,19 @@ void TestEditorView::tiledWindowKeepsEveryControlInReach() {
     fmCalNst* main = f.main();
     main->resize(mainSize);
     f.harness().writeFile(QStringLiteral("bank.svm"), phoneFile({{0, "Balance", "1"}}));
-    while (main->mdiArea->subWindowList().size() < children - 1) {
+    while (main->documentArea()->subWindowList().size() < children - 1) {
         f.dialogs().queueFile(f.harness().path(QStringLiteral("bank.svm")));
         main->NewDialerWindow();
     }
     fmService* editor = f.open({{0, "Balance", "1"}, {1, "Savings", "2"}});
     QVERIFY(editor);
-    QCOMPARE(main->mdiArea->subWindowList().size(), children);
+    QCOMPARE(main->documentArea()->subWindowList().size(), children);
     main->activateWindow();
     if (find) editor->ShowFindBar();
-    editor->mnuTile->trigger();
+    testsupport::menuItem(editor->windowMenu(), QStringLiteral("&Tile"))->trigger();
     QCoreApplication::processEvents();
 
-    QWidget* area = main->mdiArea->viewport();
+    QWidget* area = main->documentArea()->viewport();
     QCOMPARE(editor->width(), area->width() / children);
     QVERIFY(area->rect().contains(editor->geometry()));
 
@@ -468,7 +468,7 @@ void TestEditorView::keptSizeFitsTheDocumentArea() {
     fmService* editor = f.open({{0, "Balance", "1"}});
     QVERIFY(editor);
     QCoreApplication::processEvents();
-    QWidget* area = main->mdiArea->viewport();
+    QWidget* area = main->documentArea()->viewport();
     QVERIFY2(area->rect().contains(editor->geometry()),
              qPrintable(QStringLiteral("%1x%2 at %3,%4 in %5x%6")
                             .arg(editor->width())

@@ -262,7 +262,7 @@ void TestFaults::silentModem() {
     fmPhone* d = rig.dialer();
     for (int i = 0; i < answered; ++i) {
         d->mnuReset->trigger();
-        QCOMPARE(m->txResult->text(), QStringLiteral("ok"));
+        QCOMPARE(m->resultBox()->text(), QStringLiteral("ok"));
     }
     for (int round = 0; round < 2; ++round) { // and it stays usable after the first time-out
         QElapsedTimer t;
@@ -272,7 +272,7 @@ void TestFaults::silentModem() {
         const qint64 waited = t.elapsed();
         const double used = cpuMs() - cpu;
         qInfo("time-out after %lld ms, %.0f ms CPU", waited, used);
-        QCOMPARE(m->txResult->text(), QStringLiteral("Modem is not responding"));
+        QCOMPARE(m->resultBox()->text(), QStringLiteral("Modem is not responding"));
         QVERIFY2(waited >= 900 && waited < 3000, qPrintable(QString::number(waited)));
         QVERIFY2(used < 300, "the wait spins");
     }
@@ -310,7 +310,7 @@ void TestFaults::noisyAnswers() {
         QElapsedTimer t;
         t.start();
         d->mnuReset->trigger();
-        QCOMPARE(m->txResult->text(), expected);
+        QCOMPARE(m->resultBox()->text(), expected);
         QVERIFY(t.elapsed() < 3000);
     }
     // A dial that gets only noise back is no call: the line goes back on hook.
@@ -319,7 +319,7 @@ void TestFaults::noisyAnswers() {
     QCOMPARE(m->line().hookState(), answered ? HookState::OffHook : HookState::OnHook);
     if (answered) {
         QTest::mouseClick(d->pbKeyPad[3], Qt::LeftButton);
-        QCOMPARE(m->txResult->text(), expected);
+        QCOMPARE(m->resultBox()->text(), expected);
     }
     QVERIFY(rig.comm->portOpen());
     QVERIFY(rig.h.dialogs().messages().isEmpty());
@@ -355,7 +355,7 @@ void TestFaults::portHeldByAnotherProcess() {
     reactivate(m);
     QTRY_VERIFY(rig.comm->portOpen());
     rig.dialer()->mnuReset->trigger();
-    QCOMPARE(m->txResult->text(), QStringLiteral("ok"));
+    QCOMPARE(m->resultBox()->text(), QStringLiteral("ok"));
 }
 
 void TestFaults::deviceReplacedByAPlainFile() {
@@ -367,7 +367,7 @@ void TestFaults::deviceReplacedByAPlainFile() {
     QTRY_VERIFY(rig.comm->portOpen());
     fmPhone* d = rig.dialer();
     d->mnuReset->trigger();
-    QCOMPARE(m->txResult->text(), QStringLiteral("ok"));
+    QCOMPARE(m->resultBox()->text(), QStringLiteral("ok"));
 
     // Minimised on hook, the program lets the port go; meanwhile the device becomes a file.
     m->showMinimized();
@@ -388,7 +388,7 @@ void TestFaults::deviceReplacedByAPlainFile() {
     t.restart();
     d->mnuReset->trigger();
     QVERIFY(t.elapsed() < 1000);
-    QCOMPARE(m->txResult->text(), QString());
+    QCOMPARE(m->resultBox()->text(), QString());
     QCOMPARE(readFile(rig.link()), contents);
 }
 
@@ -430,7 +430,7 @@ void TestFaults::failedSaveKeepsTheOldFile() {
                 QSKIP("this process writes into read-only folders");
             }
         }
-        editor->mnuSave->trigger();
+        testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Save"))->trigger();
     }
     QFile(h.dir()).setPermissions(permissions);
 
@@ -441,7 +441,7 @@ void TestFaults::failedSaveKeepsTheOldFile() {
     QVERIFY2(text.startsWith(QStringLiteral("Can't write file: bank.svm")), qPrintable(text));
 
     // The fault gone, the same Save writes the file.
-    editor->mnuSave->trigger();
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Save"))->trigger();
     QVERIFY(readFile(h.path(QStringLiteral("bank.svm"))).startsWith("\"Bank with a much longer"));
 }
 

@@ -1,8 +1,9 @@
 // The shared Open / Save As dialog of the main window: its settings, cancel and preset, the
 // current directory, and, with Qt's real dialog, the default extension and the overwrite prompt.
+#include "support/scripteddialogs.h"
+#include "support/testsupport.h"
 #include "ui/app/mainwindow.h"
 #include "ui/desktop/qtdialogs.h"
-#include "support/scripteddialogs.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -167,7 +168,7 @@ void TestFileDialogs::settings() {
     QCOMPARE(r.filter, kFilter);
     QCOMPARE(r.filterIndex, 1);
     QCOMPARE(r.defaultExt, QStringLiteral("SVM"));
-    const FileDialogControl& d = m_main->dlgGetFile;
+    const FileDialogControl& d = m_main->fileDialog();
     QCOMPARE(d.DialogTitle, title);
     QCOMPARE(d.Flags, flags);
     QCOMPARE(d.Filter, kFilter);
@@ -187,12 +188,13 @@ void TestFileDialogs::cancelKeepsPresetName() {
     QVERIFY(asked[0].fileName.isEmpty());
     QCOMPARE(asked[1].fileName, chosen);
     QCOMPARE(asked[2].fileName, chosen);
-    QCOMPARE(m_main->dlgGetFile.FileName, chosen);
+    QCOMPARE(m_main->fileDialog().FileName, chosen);
 }
 
 void TestFileDialogs::callerPresetNameIsOffered() {
-    m_main->dlgGetFile.FileName = QStringLiteral("Bank.svm");
-    QCOMPARE(m_main->AskFileName(2), QString());
+    QCOMPARE(testsupport::frameOf(m_main).AskFileName(FileDialogKind::SaveAs,
+                                                      QStringLiteral("Bank.svm")),
+             QString());
     QCOMPARE(m_scripted.fileRequests().first().fileName, QStringLiteral("Bank.svm"));
 }
 

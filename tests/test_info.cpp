@@ -339,24 +339,24 @@ void TestInfo::supportBoxLeavesOutMissingAddresses() {
     QFETCH(QString, homeLink);
     QFETCH(QString, issuesLink);
     fmSupport box(nullptr, home, issues);
-    QCOMPARE(box.lblHomePage != nullptr, !homeLink.isEmpty());
-    QCOMPARE(box.lblIssues != nullptr, !issuesLink.isEmpty());
-    QCOMPARE(box.lblReport != nullptr, !issuesLink.isEmpty());
+    QCOMPARE(box.homePageLabel() != nullptr, !homeLink.isEmpty());
+    QCOMPARE(box.issuesLabel() != nullptr, !issuesLink.isEmpty());
+    QCOMPARE(box.reportLabel() != nullptr, !issuesLink.isEmpty());
     const QString texts = labelTexts(&box);
-    if (box.lblHomePage) {
-        QVERIFY2(box.lblHomePage->text().contains(QStringLiteral("href=\"%1\"").arg(homeLink)),
-                 qPrintable(box.lblHomePage->text()));
-        QVERIFY(box.lblHomePage->openExternalLinks());
+    if (box.homePageLabel()) {
+        QVERIFY2(box.homePageLabel()->text().contains(QStringLiteral("href=\"%1\"").arg(homeLink)),
+                 qPrintable(box.homePageLabel()->text()));
+        QVERIFY(box.homePageLabel()->openExternalLinks());
     }
-    if (box.lblIssues) {
-        QVERIFY2(box.lblIssues->text().contains(QStringLiteral("href=\"%1\"").arg(issuesLink)),
-                 qPrintable(box.lblIssues->text()));
-        QVERIFY(box.lblIssues->openExternalLinks());
+    if (box.issuesLabel()) {
+        QVERIFY2(box.issuesLabel()->text().contains(QStringLiteral("href=\"%1\"").arg(issuesLink)),
+                 qPrintable(box.issuesLabel()->text()));
+        QVERIFY(box.issuesLabel()->openExternalLinks());
     }
     QCOMPARE(texts.count(QLatin1String("href=")),
              int(!homeLink.isEmpty()) + int(!issuesLink.isEmpty()));
     QVERIFY(texts.contains(QLatin1String("Help > Contents")));
-    QVERIFY(box.btnOK);
+    QVERIFY(box.okButton());
 }
 
 void TestInfo::helpMenuOpensBoxes_data() {
@@ -374,7 +374,10 @@ void TestInfo::helpMenuOpensBoxes() {
     testsupport::Harness h;
     fmCalNst* main = h.start();
     QVERIFY(main);
-    QAction* action = item == QLatin1String("mnuAbout") ? main->mnuAbout : main->mnuSupport;
+    QAction* action =
+        item == QLatin1String("mnuAbout")
+            ? testsupport::frameItem(main, QStringLiteral("&Help"), QStringLiteral("&About"))
+            : testsupport::frameItem(main, QStringLiteral("&Help"), QStringLiteral("&Support"));
     QString shown;
     const ModalRun run = runModal([&] { action->trigger(); },
                                   [&](QWidget* box) {

@@ -142,7 +142,7 @@ void TestKeyboard::accessKeysLeadToOnePlace() {
     editor->ShowFindBar();
 
     QList<QWidget*> children;
-    for (QMdiSubWindow* child : main->mdiArea->subWindowList())
+    for (QMdiSubWindow* child : main->documentArea()->subWindowList())
         children << child;
     QList<Window> windows;
     auto childWindow = [&](const QString& name, ChildForm* child) {
@@ -158,7 +158,10 @@ void TestKeyboard::accessKeysLeadToOnePlace() {
     };
     {
         Window w{QStringLiteral("main window"),
-                 {main->mnuFile, main->mnuOptions, main->Modem, main->mnuHelp},
+                 {testsupport::frameMenu(main, QStringLiteral("&File")),
+                  testsupport::frameMenu(main, QStringLiteral("&Options")),
+                  testsupport::frameMenu(main, QStringLiteral("&Modem")),
+                  testsupport::frameMenu(main, QStringLiteral("&Help"))},
                  {}};
         for (QMenu* menu : w.menus)
             addUse(w.controls, QStringLiteral("menu"), menu->title());
@@ -266,10 +269,10 @@ void TestKeyboard::ctrlF6MovesBetweenChildWindows() {
     QVERIFY(editor);
     main->activateWindow();
     QTRY_VERIFY(main->isActiveWindow());
-    const QList<QMdiSubWindow*> children = main->mdiArea->subWindowList();
+    const QList<QMdiSubWindow*> children = main->documentArea()->subWindowList();
     QVERIFY(children.size() >= 3);
     editor->txService->setFocus();
-    QMdiSubWindow* start = main->mdiArea->activeSubWindow();
+    QMdiSubWindow* start = main->documentArea()->activeSubWindow();
     QCOMPARE(start, editor);
     const qsizetype at = children.indexOf(start);
 
@@ -278,17 +281,17 @@ void TestKeyboard::ctrlF6MovesBetweenChildWindows() {
         QWidget* focus = QApplication::focusWidget();
         QVERIFY(focus);
         QTest::keyClick(focus, Qt::Key_F6, Qt::ControlModifier);
-        forward << main->mdiArea->activeSubWindow();
+        forward << main->documentArea()->activeSubWindow();
         QCOMPARE(forward.last(), children[(at + i) % children.size()]);
     }
     QCOMPARE(forward.last(), start); // round to where it began
     for (qsizetype i = 1; i <= children.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6,
                         Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(main->mdiArea->activeSubWindow(),
+        QCOMPARE(main->documentArea()->activeSubWindow(),
                  children[(at - i + 2 * children.size()) % children.size()]);
     }
-    QCOMPARE(main->mdiArea->activeSubWindow(), start);
+    QCOMPARE(main->documentArea()->activeSubWindow(), start);
 }
 
 void TestKeyboard::outlineKeys_data() {

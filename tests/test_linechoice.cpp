@@ -170,7 +170,7 @@ void TestLineChoice::startsWithTheStoredKind() {
     fmCalNst* main = start(h);
     QVERIFY(main);
     QCOMPARE(int(kindOf(main->line(), main)), kind);
-    QCOMPARE(int(main->lineKind()), kind);
+    QCOMPARE(int(testsupport::frameOf(main).lineKind()), kind);
     QVERIFY(main->modemLine());
     // The serial port is opened only for the voice modem; a user without one hears nothing
     // of it.
@@ -182,7 +182,7 @@ void TestLineChoice::startsWithTheStoredKind() {
         QCOMPARE(sound->timing().comma, 750ms);
     if (auto* cellular = qobject_cast<CellularLine*>(&main->line())) {
         QCOMPARE(cellular->timing().comma, 750ms);
-        QVERIFY(!main->imgSpeaker->isEnabled()); // the modem's sound is not the program's
+        QVERIFY(!main->speakerButton()->isEnabled()); // the modem's sound is not the program's
     }
 }
 
@@ -249,7 +249,7 @@ void TestLineChoice::setupSwitchesTheLine() {
         return;
     }
     QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Hang Up"));
-    QCOMPARE(main->imgHook->picture().cacheKey(), main->pictures().imgHookUp.cacheKey());
+    QCOMPARE(main->hookButton()->picture().cacheKey(), main->pictures().imgHookUp.cacheKey());
     QTRY_VERIFY(main->lineStatus()->stateText().startsWith(QStringLiteral("In call ")));
     dialer->mnuReceiver->trigger();
     QTRY_COMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
@@ -276,7 +276,7 @@ void TestLineChoice::switchingHangsUpTheOldLine() {
     QCOMPARE(main->line().hookState(), HookState::OnHook);
     QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
     QCOMPARE(main->lineStatus()->stateText(), QStringLiteral("On hook"));
-    QCOMPARE(main->imgHook->picture().cacheKey(), main->pictures().imgHookDn.cacheKey());
+    QCOMPARE(main->hookButton()->picture().cacheKey(), main->pictures().imgHookDn.cacheKey());
 
     // A port chosen now is remembered, not opened, until the modem is the line again.
     QVERIFY(pick(dlg->cbCommPort, QStringLiteral("Com2:")));
@@ -356,10 +356,11 @@ void TestLineChoice::tableOfKinds() {
         const LineKindRow& row = LineKinds()[size_t(i)];
         QCOMPARE(dlg->cbLine->itemText(i), row.caption);
         QCOMPARE(dlg->cbLine->itemData(i).toInt(), int(row.kind));
-        Line* line = main->lineOfKind(row.kind);
+        Line* line = testsupport::frameOf(main).lineOfKind(row.kind);
         QVERIFY(line);
-        QCOMPARE(main->lineOfKind(row.kind), line);
+        QCOMPARE(testsupport::frameOf(main).lineOfKind(row.kind), line);
         QCOMPARE(int(kindOf(*line, main)), int(row.kind));
     }
-    QCOMPARE(static_cast<Line*>(main->modemLine()), main->lineOfKind(LineKind::Modem));
+    QCOMPARE(static_cast<Line*>(main->modemLine()),
+             testsupport::frameOf(main).lineOfKind(LineKind::Modem));
 }

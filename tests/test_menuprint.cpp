@@ -217,12 +217,13 @@ void TestMenuPrint::dialerExportsItsService() {
     QVERIFY(m);
     fmPhone* dialer = m->dialerWindows()[0];
     QVERIFY(dialer);
-    emit dialer->mnuFile->aboutToShow();
-    QVERIFY(dialer->mnuPrint->isEnabled());
-    QVERIFY(dialer->mnuExportPdf->isEnabled());
+    emit dialer->fileMenu()->aboutToShow();
+    QVERIFY(testsupport::menuItem(dialer->fileMenu(), QStringLiteral("&Print…"))->isEnabled());
+    QVERIFY(
+        testsupport::menuItem(dialer->fileMenu(), QStringLiteral("&Export as PDF…"))->isEnabled());
 
     h.dialogs().queueFile(h.path("paper.pdf"));
-    dialer->mnuExportPdf->trigger();
+    testsupport::menuItem(dialer->fileMenu(), QStringLiteral("&Export as PDF…"))->trigger();
     QCOMPARE(h.dialogs().fileRequests().size(), 1);
     const FileDialogRequest asked = h.dialogs().fileRequests()[0];
     QCOMPARE(asked.fileName, QStringLiteral("bank.pdf"));
@@ -231,7 +232,7 @@ void TestMenuPrint::dialerExportsItsService() {
 
     // A PDF that cannot be written is a message, not a lost file.
     h.dialogs().queueFile(h.path("no/such/paper.pdf"));
-    dialer->mnuExportPdf->trigger();
+    testsupport::menuItem(dialer->fileMenu(), QStringLiteral("&Export as PDF…"))->trigger();
     QCOMPARE(h.dialogs().messages().size(), 1);
     QVERIFY2(h.dialogs().messages()[0].text.startsWith(
                  "Can't write file: " + h.path("no/such/paper.pdf") + " ("),
@@ -249,7 +250,7 @@ void TestMenuPrint::editorExportsWhatItShows() {
     QVERIFY(editor);
     editor->txService->setText(QStringLiteral("Riverside Bank (new menu)"));
     h.dialogs().queueFile(h.path("edited.pdf"));
-    editor->mnuExportPdf->trigger();
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Export as PDF…"))->trigger();
     checkBankText(pdfLines(h.path("edited.pdf")), "Riverside Bank (new menu)");
 }
 

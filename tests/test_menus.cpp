@@ -81,7 +81,7 @@ struct Fixture {
         h.platform().keys = &keys;
         main = h.start();
         if (!main) return false;
-        if (closeChildren) main->mdiArea->closeAllSubWindows();
+        if (closeChildren) main->documentArea()->closeAllSubWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         h.dialogs().clearRecords();
@@ -91,7 +91,7 @@ struct Fixture {
     TestChild* addTestChild() {
         auto* child = new TestChild(main);
         main->addChild(child);
-        main->mdiArea->setActiveSubWindow(child);
+        main->documentArea()->setActiveSubWindow(child);
         return child;
     }
     QStringList barTitles() const {
@@ -148,10 +148,14 @@ void TestMenus::menuTree() {
         int helpContext;
     };
     const QList<Item> items = {
-        {m->mnuFile, {"&New", "&Open", "-", "&Exit"}, 210},
-        {m->mnuOptions, {"&Toolbar", "&Always on Top", "&Status Bar"}, 230},
-        {m->Modem, {"&Setup"}, 240},
-        {m->mnuHelp, {"&Contents", "&Support", "&About"}, 0},
+        {testsupport::frameMenu(m, QStringLiteral("&File")), {"&New", "&Open", "-", "&Exit"}, 210},
+        {testsupport::frameMenu(m, QStringLiteral("&Options")),
+         {"&Toolbar", "&Always on Top", "&Status Bar"},
+         230},
+        {testsupport::frameMenu(m, QStringLiteral("&Modem")), {"&Setup"}, 240},
+        {testsupport::frameMenu(m, QStringLiteral("&Help")),
+         {"&Contents", "&Support", "&About"},
+         0},
     };
     for (const Item& item : items) {
         QStringList captions;
@@ -162,9 +166,16 @@ void TestMenus::menuTree() {
         QCOMPARE(captions, item.captions);
         QCOMPARE(item.menu->property("helpContext").toInt(), item.helpContext);
     }
-    QCOMPARE(m->mnuContents->property("helpContext").toInt(), 1);
-    QVERIFY(m->mnuToolbar->isCheckable() && m->mnuToolbar->isChecked());
-    QVERIFY(m->mnuAlwaysTop->isCheckable() && !m->mnuAlwaysTop->isChecked());
+    QCOMPARE(testsupport::frameItem(m, QStringLiteral("&Help"), QStringLiteral("&Contents"))
+                 ->property("helpContext")
+                 .toInt(),
+             1);
+    QAction* toolbarItem =
+        testsupport::frameItem(m, QStringLiteral("&Options"), QStringLiteral("&Toolbar"));
+    QAction* alwaysOnTopItem =
+        testsupport::frameItem(m, QStringLiteral("&Options"), QStringLiteral("&Always on Top"));
+    QVERIFY(toolbarItem->isCheckable() && toolbarItem->isChecked());
+    QVERIFY(alwaysOnTopItem->isCheckable() && !alwaysOnTopItem->isChecked());
 }
 
 void TestMenus::menuBarFollowsTheActiveChild() {
@@ -191,13 +202,15 @@ void TestMenus::pictureFeedback() {
     QVERIFY(f.start());
     fmCalNst* m = f.main;
     TestChild* child = f.addTestChild();
-    m->imgMenu->setEnabled(true); // as the dialer's first menu does
+    testsupport::frameOf(m).setBackupAvailable(false); // as the dialer's first menu does
     const QHash<QString, std::tuple<ImageControl*, QPixmap, QPixmap>> buttons = {
-        {"imgFileNew", {m->imgFileNew, m->pictures().imgFileNewDn, m->pictures().imgFileNewUp}},
-        {"imgFileOpen", {m->imgFileOpen, m->pictures().imgFileOpenDn, m->pictures().imgFileOpenUp}},
-        {"imgHook", {m->imgHook, m->pictures().imgHookUp, m->pictures().imgHookDn}},
-        {"imgSpeaker", {m->imgSpeaker, m->pictures().imgSpeakerDn, m->pictures().imgSpeakerUp}},
-        {"imgMenu", {m->imgMenu, m->pictures().imgMenuDn, m->pictures().imgMenuUp}},
+        {"imgFileNew", {m->newButton(), m->pictures().imgFileNewDn, m->pictures().imgFileNewUp}},
+        {"imgFileOpen",
+         {m->openButton(), m->pictures().imgFileOpenDn, m->pictures().imgFileOpenUp}},
+        {"imgHook", {m->hookButton(), m->pictures().imgHookUp, m->pictures().imgHookDn}},
+        {"imgSpeaker",
+         {m->speakerButton(), m->pictures().imgSpeakerDn, m->pictures().imgSpeakerUp}},
+        {"imgMenu", {m->backButton(), m->pictures().imgMenuDn, m->pictures().imgMenuUp}},
     };
     const auto [img, pressed, released] = buttons.value(button);
     const int w = img->width(), h = img->height();
@@ -228,7 +241,7 @@ void TestMenus::rightButtonDoesNotDrag() {
     Fixture f;
     QVERIFY(f.start());
     fmCalNst* m = f.main;
-    ImageControl* img = m->imgFileNew;
+    ImageControl* img = m->newButton();
     QTest::mousePress(img, Qt::RightButton, {}, inside());
     QVERIFY(shows(img, m->pictures().imgFileNewDn)); // any button shows the pressed look
     QTest::mouseMove(img, QPoint(-10, -10));
@@ -248,20 +261,20 @@ void TestMenus::clickCountsOnlyOverTheButton() {
     fmCalNst* m = f.main;
     QVERIFY(m->activeDialer());
 
-    QTest::mousePress(m->imgHook, Qt::LeftButton, {}, inside());
-    QTest::mouseMove(m->imgHook, QPoint(-5, -5));
-    QTest::mouseRelease(m->imgHook, Qt::LeftButton, {}, QPoint(-5, -5));
+    QTest::mousePress(m->hookButton(), Qt::LeftButton, {}, inside());
+    QTest::mouseMove(m->hookButton(), QPoint(-5, -5));
+    QTest::mouseRelease(m->hookButton(), Qt::LeftButton, {}, QPoint(-5, -5));
     testsupport::drainEvents();
     QCOMPARE(m->line().hookState(), HookState::OnHook);
     QVERIFY(f.h.modem().writtenLines().isEmpty());
 
-    QTest::mouseClick(m->imgHook, Qt::LeftButton, {}, inside());
+    QTest::mouseClick(m->hookButton(), Qt::LeftButton, {}, inside());
     QTRY_COMPARE(m->line().hookState(), HookState::OffHook);
     QVERIFY(!f.h.modem().writtenLines().isEmpty());
     QVERIFY(f.h.modem().writtenLines().last().startsWith(QLatin1String("ATDT")) ||
             f.h.modem().writtenLines().last() == QLatin1String("ATH1;"));
     // The line state's look replaces the released one at once.
-    QVERIFY(shows(m->imgHook, m->pictures().imgHookUp));
+    QVERIFY(shows(m->hookButton(), m->pictures().imgHookUp));
 }
 
 void TestMenus::menuButtonNeedsBackup() {
@@ -269,17 +282,16 @@ void TestMenus::menuButtonNeedsBackup() {
     QVERIFY(f.start());
     fmCalNst* m = f.main;
     TestChild* child = f.addTestChild();
-    m->imgMenu->setEnabled(true);
-    m->imgMenu->setPicture(m->pictures().imgMenuUp);
+    testsupport::frameOf(m).setBackupAvailable(true); // a menu with one above it
     child->mnuBackup->setEnabled(false);
 
-    QTest::mousePress(m->imgMenu, Qt::LeftButton, {}, inside());
-    QVERIFY(shows(m->imgMenu, m->pictures().imgMenuUp));
-    QTest::mouseRelease(m->imgMenu, Qt::LeftButton, {}, inside());
+    QTest::mousePress(m->backButton(), Qt::LeftButton, {}, inside());
+    QVERIFY(shows(m->backButton(), m->pictures().imgMenuUp));
+    QTest::mouseRelease(m->backButton(), Qt::LeftButton, {}, inside());
     QVERIFY(f.keys.typed.isEmpty());
 
     child->mnuBackup->setEnabled(true);
-    QTest::mouseClick(m->imgMenu, Qt::LeftButton, {}, inside());
+    QTest::mouseClick(m->backButton(), Qt::LeftButton, {}, inside());
     // Ctrl+B is typed and processed before the handler returns.
     QCOMPARE(f.keys.typed, (QList<QPair<QString, bool>>{{"^B", true}}));
     QCOMPARE(child->backupCount, 1);
@@ -297,7 +309,7 @@ void TestMenus::newAndOpenActOnTheShowingMenuBar() {
     QVERIFY(f.start());
     fmCalNst* m = f.main;
     TestChild* child = f.addTestChild();
-    QTest::mouseClick(open ? m->imgFileOpen : m->imgFileNew, Qt::LeftButton, {}, inside());
+    QTest::mouseClick(open ? m->openButton() : m->newButton(), Qt::LeftButton, {}, inside());
     QCOMPARE(f.keys.typed, (QList<QPair<QString, bool>>{{open ? "%FO" : "%FN", false}}));
     QCOMPARE(child->newCount + child->openCount, 0); // typed, not yet processed
     QTRY_COMPARE(open ? child->openCount : child->newCount, 1);
@@ -310,7 +322,7 @@ void TestMenus::newWithNoChildOpensAnEmptyEditor() {
     Fixture f;
     QVERIFY(f.start());
     fmCalNst* m = f.main;
-    QTest::mouseClick(m->imgFileNew, Qt::LeftButton, {}, inside());
+    QTest::mouseClick(m->newButton(), Qt::LeftButton, {}, inside());
     QTRY_VERIFY(m->serviceEditor());
     QCOMPARE(m->activeChild(), static_cast<ChildForm*>(m->serviceEditor()));
     QVERIFY(f.h.dialogs().fileRequests().isEmpty()); // an empty file: nothing is asked
@@ -322,11 +334,11 @@ void TestMenus::newServiceFileWithAnEditorOpen() {
     Fixture f;
     QVERIFY(f.start());
     fmCalNst* m = f.main;
-    m->NewServiceFile();
+    testsupport::frameOf(m).NewServiceFile();
     QPointer<fmService> first = m->serviceEditor();
     QVERIFY(first);
 
-    m->NewServiceFile();
+    testsupport::frameOf(m).NewServiceFile();
     QTRY_VERIFY(!first);
     QPointer<fmService> second = m->serviceEditor();
     QVERIFY(second && second->isVisible());
@@ -338,7 +350,7 @@ void TestMenus::newServiceFileWithAnEditorOpen() {
     TestChild* other = f.addTestChild();
     QCOMPARE(m->activeChild(), other);
     f.h.dialogs().queueAnswer(MsgAnswer::Cancel);
-    m->NewServiceFile();
+    testsupport::frameOf(m).NewServiceFile();
     QCOMPARE(f.h.dialogs().messages().size(), 1); // the save question
     testsupport::drainEvents();
     QCOMPARE(m->serviceEditor(), second);
@@ -351,7 +363,7 @@ void TestMenus::volumeBar() {
     Fixture f;
     QVERIFY(f.start());
     fmCalNst* m = f.main;
-    QScrollBar* bar = m->hscVolume;
+    QScrollBar* bar = m->volumeBar();
     QCOMPARE(bar->value(), 1);
     // Clicking the right arrow twice: one step each.
     const QPoint rightArrow(bar->width() - 3, bar->height() / 2);
@@ -382,48 +394,52 @@ void TestMenus::toolbarToggle() {
     QVERIFY(f.start());
     fmCalNst* m = f.main;
     TestChild* child = f.addTestChild();
-    QVERIFY(m->picToolbar->isVisible());
+    QVERIFY(m->toolbar()->isVisible());
+    QAction* toolbarItem =
+        testsupport::frameItem(m, QStringLiteral("&Options"), QStringLiteral("&Toolbar"));
 
-    m->mnuToolbar->trigger();
-    QVERIFY(!m->mnuToolbar->isChecked());
-    QVERIFY(!m->picToolbar->isVisible());
+    toolbarItem->trigger();
+    QVERIFY(!toolbarItem->isChecked());
+    QVERIFY(!m->toolbar()->isVisible());
     QVERIFY(child->mnuToolbar->isChecked()); // the main window's toggle changes only its mark
 
-    m->mnuToolbar->trigger();
-    QVERIFY(m->mnuToolbar->isChecked());
-    QVERIFY(m->picToolbar->isVisible());
+    toolbarItem->trigger();
+    QVERIFY(toolbarItem->isChecked());
+    QVERIFY(m->toolbar()->isVisible());
 
-    m->ToggleToolbar(child); // a child's Toolbar item
+    testsupport::frameOf(m).ToggleToolbar(child); // a child's Toolbar item
     QVERIFY(!child->mnuToolbar->isChecked());
-    QVERIFY(!m->mnuToolbar->isChecked());
-    QVERIFY(!m->picToolbar->isVisible());
-    m->ToggleToolbar(child);
+    QVERIFY(!toolbarItem->isChecked());
+    QVERIFY(!m->toolbar()->isVisible());
+    testsupport::frameOf(m).ToggleToolbar(child);
     QVERIFY(child->mnuToolbar->isChecked());
-    QVERIFY(m->mnuToolbar->isChecked());
-    QVERIFY(m->picToolbar->isVisible());
+    QVERIFY(toolbarItem->isChecked());
+    QVERIFY(m->toolbar()->isVisible());
 }
 
 void TestMenus::alwaysOnTop() {
     Fixture f;
     QVERIFY(f.start());
     fmCalNst* m = f.main;
-    m->mnuAlwaysTop->trigger();
-    QVERIFY(m->mnuAlwaysTop->isChecked());
-    QVERIFY(m->alwaysOnTop());
+    QAction* alwaysOnTopItem =
+        testsupport::frameItem(m, QStringLiteral("&Options"), QStringLiteral("&Always on Top"));
+    alwaysOnTopItem->trigger();
+    QVERIFY(alwaysOnTopItem->isChecked());
+    QVERIFY(testsupport::frameOf(m).alwaysOnTop());
     QVERIFY(m->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(m->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(m->isVisible());
 
-    m->mnuAlwaysTop->trigger();
-    QVERIFY(!m->mnuAlwaysTop->isChecked());
-    QVERIFY(!m->alwaysOnTop());
+    alwaysOnTopItem->trigger();
+    QVERIFY(!alwaysOnTopItem->isChecked());
+    QVERIFY(!testsupport::frameOf(m).alwaysOnTop());
     QVERIFY(!m->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(!m->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(m->isVisible());
 
     // From a child window the whole frame stays on top.
     TestChild* child = f.addTestChild();
-    QVERIFY(m->SetTopmost(child, true));
+    QVERIFY(testsupport::frameOf(m).SetTopmost(child, true));
     QVERIFY(m->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
     // A modal dialog put on top stays open: its window is not re-created hidden, which would
@@ -431,7 +447,7 @@ void TestMenus::alwaysOnTop() {
     QDialog box(m);
     bool rejectedHere = false;
     QTimer::singleShot(0, &box, [&] {
-        QVERIFY(m->SetTopmost(&box, true));
+        QVERIFY(testsupport::frameOf(m).SetTopmost(&box, true));
         QTimer::singleShot(50, &box, [&] {
             rejectedHere = box.isVisible();
             box.reject();
@@ -444,7 +460,7 @@ void TestMenus::alwaysOnTop() {
 void TestMenus::helpContents() {
     Fixture f;
     QVERIFY(f.start());
-    f.main->mnuContents->trigger();
+    testsupport::frameItem(f.main, QStringLiteral("&Help"), QStringLiteral("&Contents"))->trigger();
     QCOMPARE(f.keys.typed, (QList<QPair<QString, bool>>{{"{F1}", false}}));
     QTRY_COMPARE(f.h.help().requests().size(), 1);
     QCOMPARE(f.h.help().requests().first(),
@@ -477,10 +493,10 @@ void TestMenus::helpOnAnOpenMenu() {
     Fixture f;
     QVERIFY(f.start());
     fmCalNst* m = f.main;
-    QMenu* popup = menu == "File"      ? m->mnuFile
-                   : menu == "Options" ? m->mnuOptions
-                   : menu == "Modem"   ? m->Modem
-                   : menu == "Help"    ? m->mnuHelp
+    QMenu* popup = menu == "File"      ? testsupport::frameMenu(m, QStringLiteral("&File"))
+                   : menu == "Options" ? testsupport::frameMenu(m, QStringLiteral("&Options"))
+                   : menu == "Modem"   ? testsupport::frameMenu(m, QStringLiteral("&Modem"))
+                   : menu == "Help"    ? testsupport::frameMenu(m, QStringLiteral("&Help"))
                                        : f.addTestChild()->mnuFile;
     // Opened from the menu bar with the keyboard, as the user would.
     const QChar letter = popup->title().at(popup->title().indexOf('&') + 1);
@@ -512,7 +528,9 @@ void TestMenus::aboutAndSupportAreModal() {
         if (box) shown = QString::fromLatin1(box->metaObject()->className());
         if (box) box->close();
     });
-    (about ? f.main->mnuAbout : f.main->mnuSupport)->trigger();
+    (about ? testsupport::frameItem(f.main, QStringLiteral("&Help"), QStringLiteral("&About"))
+           : testsupport::frameItem(f.main, QStringLiteral("&Help"), QStringLiteral("&Support")))
+        ->trigger();
     // trigger() returns only once the box is closed: it was modal.
     QCOMPARE(shown, about ? QStringLiteral("fmAbout") : QStringLiteral("fmSupport"));
     QTRY_VERIFY(!QApplication::activeModalWidget());
@@ -522,7 +540,7 @@ void TestMenus::exitClosesTheProgram() {
     Fixture f;
     QVERIFY(f.start());
     QSignalSpy ended(f.main, &fmCalNst::ended);
-    f.main->mnuExit->trigger();
+    testsupport::frameItem(f.main, QStringLiteral("&File"), QStringLiteral("&Exit"))->trigger();
     QCOMPARE(ended.size(), 1);
     QVERIFY(!f.main->isVisible());
     QVERIFY(!f.h.modem().portOpen());

@@ -311,20 +311,22 @@ void TestModem::toolbarLayout() {
     Harness h;
     fmCalNst* m = h.start();
     QVERIFY(m);
-    QCOMPARE(m->picToolbar->height(), twips(330 + 100));
+    QCOMPARE(m->toolbar()->height(), twips(330 + 100));
     const int top = twips(430 / 2 - 330 / 2);
-    const QList<QPair<ImageControl*, int>> lefts{{m->imgFileNew, 120},  {m->imgFileOpen, 480},
-                                                 {m->imgHook, 960},     {m->imgSpeaker, 1320},
-                                                 {m->imgMenu, 1800}};
+    const QList<QPair<ImageControl*, int>> lefts{{m->newButton(), 120},
+                                                 {m->openButton(), 480},
+                                                 {m->hookButton(), 960},
+                                                 {m->speakerButton(), 1320},
+                                                 {m->backButton(), 1800}};
     for (const auto& [button, left] : lefts) {
         QCOMPARE(button->pos(), QPoint(twips(left), top));
         QCOMPARE(button->size(), twipsSize(360, 330));
     }
-    QCOMPARE(m->hscVolume->x(), twips(2280));
-    QCOMPARE(m->hscVolume->width(), twips(1455));
-    QCOMPARE(m->lblVolume->x(), twips(3840));
-    QCOMPARE(m->lblVolume->text(), QStringLiteral("Volume"));
-    QVERIFY(!m->imgMenu->isEnabled());
+    QCOMPARE(m->volumeBar()->x(), twips(2280));
+    QCOMPARE(m->volumeBar()->width(), twips(1455));
+    QCOMPARE(m->volumeLabel()->x(), twips(3840));
+    QCOMPARE(m->volumeLabel()->text(), QStringLiteral("Volume"));
+    QVERIFY(!m->backButton()->isEnabled());
     QCOMPARE(m->helpFile(), QStringLiteral("CalNst.Hlp"));
 }
 
@@ -343,7 +345,7 @@ void TestModem::rowsPerColumn() {
     QFETCH(int, rows);
     Harness h(height);
     QVERIFY(h.start());
-    QCOMPARE(h.main()->rowsPerColumn(), rows);
+    QCOMPARE(testsupport::frameOf(h.main()).rowsPerColumn(), rows);
 }
 
 void TestModem::refusedSettingsKeepPortClosed() {
@@ -415,18 +417,18 @@ void TestModem::hangUpOnHookIsSent() {
     h.modem().clearWritten();
     QVERIFY(m->line().sendCommand("H0"));
     QCOMPARE(h.modem().writtenLines(), QStringList{"ATH0;"});
-    QCOMPARE(m->txResult->text(), QStringLiteral("ok"));
+    QCOMPARE(m->resultBox()->text(), QStringLiteral("ok"));
 }
 
 void TestModem::dialOnHookIsRefused() {
     Harness h;
     fmCalNst* m = h.start();
-    m->txResult->setText("old");
+    m->resultBox()->setText("old");
     h.modem().clearWritten();
     QVERIFY(!m->line().sendCommand("DT5"));
     QVERIFY(!m->line().sendCommand("S7=60DT5"));
     QVERIFY(!m->line().sendCommand("D\tT5")); // goes out as DT5 once the tab is removed
-    QCOMPARE(m->txResult->text(), QString());
+    QCOMPARE(m->resultBox()->text(), QString());
     QVERIFY(h.modem().written().isEmpty());
 }
 
@@ -453,7 +455,7 @@ void TestModem::answers() {
     else
         h.modem().setAnswer("ATM1;", ScriptedModem::Answer::text(answer, 10));
     QCOMPARE(m->line().sendCommand("M1"), result);
-    QCOMPARE(m->txResult->text(), text);
+    QCOMPARE(m->resultBox()->text(), text);
 }
 
 // What the modem says while no command waits (a ring report) is taken at once, so it never
@@ -468,7 +470,7 @@ void TestModem::waitingCharactersAreNoAnswer() {
     QTRY_COMPARE(rings.count(), 1);
     QCOMPARE(h.modem().inBufferCount(), 0);
     QVERIFY(!m->line().sendCommand("M1"));
-    QCOMPARE(m->txResult->text(), QStringLiteral("Modem is not responding"));
+    QCOMPARE(m->resultBox()->text(), QStringLiteral("Modem is not responding"));
 }
 
 void TestModem::silentModemTimesOut() {
@@ -477,11 +479,11 @@ void TestModem::silentModemTimesOut() {
     m->modemLine()->setTimeoutSeconds(1);
     h.modem().setDefaultAnswer(ScriptedModem::Answer::silence());
     QVERIFY(!m->line().sendCommand("M1"));
-    QCOMPARE(m->txResult->text(), QStringLiteral("Modem is not responding"));
+    QCOMPARE(m->resultBox()->text(), QStringLiteral("Modem is not responding"));
     // The channel is free again: the next command goes out and gets its own answer.
     h.modem().setDefaultAnswer(ScriptedModem::Answer::text("0\r"));
     QVERIFY(m->line().sendCommand("M0"));
-    QCOMPARE(m->txResult->text(), QStringLiteral("ok"));
+    QCOMPARE(m->resultBox()->text(), QStringLiteral("ok"));
 }
 
 void TestModem::commandsAskedDuringWaitGoOutInOrder() {
@@ -496,14 +498,14 @@ void TestModem::commandsAskedDuringWaitGoOutInOrder() {
     QString secondText, thirdText;
     QTimer::singleShot(20, m, [&] {
         second = m->line().sendCommand("DT2");
-        secondText = m->txResult->text();
+        secondText = m->resultBox()->text();
     });
     QTimer::singleShot(40, m, [&] {
         third = m->line().sendCommand("DT3");
-        thirdText = m->txResult->text();
+        thirdText = m->resultBox()->text();
     });
     QVERIFY(m->line().sendCommand("DT1"));
-    QCOMPARE(m->txResult->text(), QStringLiteral("ok"));
+    QCOMPARE(m->resultBox()->text(), QStringLiteral("ok"));
     QTRY_VERIFY(second && third);
     QCOMPARE(secondText, QStringLiteral("Busy"));
     QCOMPARE(thirdText, QStringLiteral("Who Knows"));
@@ -565,24 +567,25 @@ void TestModem::hookStateTable() {
     }
     if (!answers) h.modem().setDefaultAnswer(ScriptedModem::Answer::silence());
     h.modem().clearWritten();
-    QSignalSpy volume(m->hscVolume, &QScrollBar::valueChanged);
+    QSignalSpy volume(m->volumeBar(), &QScrollBar::valueChanged);
     m->activeDialer()->ToggleHook();
     QCOMPARE(int(m->line().hookState()), hook);
     QCOMPARE(d->mnuReceiver->text(), caption);
     QCOMPARE(d->mnuSpeaker->isEnabled(), speakerEnabled);
-    QCOMPARE(m->imgSpeaker->isEnabled(), speakerEnabled);
+    QCOMPARE(m->speakerButton()->isEnabled(), speakerEnabled);
     const QString first = h.modem().writtenLines().value(0);
     QCOMPARE(first, startOffHook ? QStringLiteral("ATH0;") : QStringLiteral("ATDT5551234;"));
     if (startOffHook && answers) {
         QCOMPARE(volume.count(), 1);
-        QCOMPARE(m->hscVolume->value(), 2);
+        QCOMPARE(m->volumeBar()->value(), 2);
         QCOMPARE(h.modem().writtenLines().value(1), QStringLiteral("ATL2;"));
-        QCOMPARE(m->imgHook->picture().cacheKey(), m->pictures().imgHookDn.cacheKey());
+        QCOMPARE(m->hookButton()->picture().cacheKey(), m->pictures().imgHookDn.cacheKey());
     }
-    if (!startOffHook && answers) QCOMPARE(m->imgHook->picture().cacheKey(), m->pictures().imgHookUp.cacheKey());
+    if (!startOffHook && answers)
+        QCOMPARE(m->hookButton()->picture().cacheKey(), m->pictures().imgHookUp.cacheKey());
     // A dial that got no answer shows the line on hook again, not a button held down.
     if (!startOffHook && !answers)
-        QCOMPARE(m->imgHook->picture().cacheKey(), m->pictures().imgHookDn.cacheKey());
+        QCOMPARE(m->hookButton()->picture().cacheKey(), m->pictures().imgHookDn.cacheKey());
 }
 
 void TestModem::speakerToggleAndM0() {
@@ -594,7 +597,7 @@ void TestModem::speakerToggleAndM0() {
     m->line().toggleSpeaker();
     QVERIFY(!d->mnuSpeaker->isChecked());
     QVERIFY(!m->line().speakerOn());
-    QCOMPARE(m->imgSpeaker->picture().cacheKey(), m->pictures().imgSpeakerDn.cacheKey());
+    QCOMPARE(m->speakerButton()->picture().cacheKey(), m->pictures().imgSpeakerDn.cacheKey());
     m->line().toggleSpeaker();
     QVERIFY(m->line().speakerOn());
     QCOMPARE(h.modem().writtenLines(), (QStringList{"ATM0;", "ATM1;"}));
@@ -729,9 +732,9 @@ void TestModem::timerOnlyHangsUp() {
     Harness h;
     fmCalNst* m = h.start();
     h.modem().clearWritten();
-    m->armHangUp();
+    testsupport::frameOf(m).armHangUp();
     h.clock().advance(1000);
-    QVERIFY(!m->Timer->isActive());
+    QVERIFY(!m->hangUpArmed());
     QVERIFY(h.modem().writtenLines().isEmpty());
     QCOMPARE(m->line().hookState(), HookState::OnHook);
 
@@ -739,7 +742,7 @@ void TestModem::timerOnlyHangsUp() {
     d->txNumber->setText("1");
     m->activeDialer()->ToggleHook();
     QCOMPARE(m->line().hookState(), HookState::OffHook);
-    m->armHangUp();
+    testsupport::frameOf(m).armHangUp();
     h.clock().advance(1000);
     QCOMPARE(m->line().hookState(), HookState::OnHook);
     QVERIFY(h.modem().writtenLines().contains("ATH0;"));
@@ -774,12 +777,12 @@ void TestModem::dialerPool() {
     QCOMPARE(m->FindFreeDialerSlot(), 1);
     QCOMPARE(m->FindFreeDialerSlot(), 2);
     QCOMPARE(m->dialerWindows().size(), m->dialerStates().size());
-    m->dialerClosed(1);
-    m->dialerClosed(2);
+    testsupport::frameOf(m).dialerClosed(1);
+    testsupport::frameOf(m).dialerClosed(2);
     QCOMPARE(m->FindFreeDialerSlot(), 1);
     QVERIFY(!m->dialerStates()[1].Free);
     for (int k = 0; k < m->dialerStates().size(); ++k)
-        m->dialerClosed(k);
+        testsupport::frameOf(m).dialerClosed(k);
     QVERIFY(!m->AnyDialersLeft());
     QCOMPARE(m->dialerStates().size(), 3);
 }
@@ -800,7 +803,7 @@ void TestModem::endToEndOverModemsim() {
     d->txNumber->setText("5551234");
     m->activeDialer()->ToggleHook();
     QCOMPARE(m->line().hookState(), HookState::OffHook);
-    QCOMPARE(m->txResult->text(), QStringLiteral("ok"));
+    QCOMPARE(m->resultBox()->text(), QStringLiteral("ok"));
     QVERIFY(m->line().sendCommand("DT1"));
     QVERIFY(m->line().sendCommand("DT#"));
     m->activeDialer()->ToggleHook();

@@ -116,8 +116,8 @@ void TestSoak::tenThousandCommands() {
     // One command, answered with "ok".
     const auto answered = [&](const char* what) {
         ++sent;
-        if (m->txResult->text() != u"ok")
-            qFatal("command %d (%s) got \"%s\"", sent, what, qPrintable(m->txResult->text()));
+        if (m->resultBox()->text() != u"ok")
+            qFatal("command %d (%s) got \"%s\"", sent, what, qPrintable(m->resultBox()->text()));
     };
     QElapsedTimer clock;
     clock.start();

@@ -150,7 +150,7 @@ void TestSoundLineE2e::exitWhileTheSinkIsSuspended() {
     });
     QTimer::singleShot(800, main, [&] {
         clock.start();
-        main->mnuExit->trigger();
+        testsupport::frameItem(main, QStringLiteral("&File"), QStringLiteral("&Exit"))->trigger();
     });
     QVERIFY(testsupport::clickEntry(dialer, QStringLiteral("Every key")));
     QVERIFY2(suspended.isEmpty(), qPrintable(suspended));

@@ -242,7 +242,8 @@ void TestStartupReadAhead::listFillsAfterTheFirstPaint() {
         QStringList({QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")}));
     QCOMPARE(dialer->cbService->currentIndex(), 0);
     QCOMPARE(dialer->windowTitle(), QStringLiteral("a.svm"));
-    QCOMPARE(dialer->txNumber->text(), main->dialPrefix() + QStringLiteral("555-0100"));
+    QCOMPARE(dialer->txNumber->text(),
+             testsupport::frameOf(main).dialPrefix() + QStringLiteral("555-0100"));
     QCOMPARE(dialer->grid->count(), 1);
     // The dialer's slot was taken while its list was coming: a second dialer gets another.
     QCOMPARE(main->FindFreeDialerSlot(), 1);

@@ -615,7 +615,7 @@ void TestStraight::hangUpEntryAtTheEnd() {
     QVERIFY(f.goStraight(QStringLiteral("end the call")));
     f.h.clock().advance(6000);
     QCOMPARE(f.lines(), QStringList({"ATDT555-0123;", "ATDT9;"}));
-    QVERIFY(f.main()->Timer->isActive());
+    QVERIFY(f.main()->hangUpArmed());
     f.h.clock().advance(999);
     QCOMPARE(f.main()->line().hookState(), HookState::OffHook);
     f.h.clock().advance(1);
@@ -679,13 +679,13 @@ void TestStraight::timingDialog() {
     fmTiming* dialog = f.dialer->timingDialog();
     QVERIFY(dialog);
     QTRY_VERIFY(dialog->isVisible());
-    QCOMPARE(dialog->lblService->text(),
+    QCOMPARE(dialog->serviceLabel()->text(),
              QStringLiteral("Waits of First Bank (bank.svm) when going straight to an entry"));
-    QCOMPARE(dialog->spFirst->value(), 6.0);
-    QCOMPARE(dialog->spBetween->value(), 4.0);
-    dialog->spFirst->setValue(2.5);
-    dialog->spBetween->setValue(1);
-    QTest::mouseClick(dialog->buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QCOMPARE(dialog->firstWaitBox()->value(), 6.0);
+    QCOMPARE(dialog->betweenWaitBox()->value(), 4.0);
+    dialog->firstWaitBox()->setValue(2.5);
+    dialog->betweenWaitBox()->setValue(1);
+    QTest::mouseClick(dialog->buttonBox()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     QCOMPARE(
         f.h.ini().readString(QStringLiteral("Timing"), QStringLiteral("bank.svm"), QString(), 254),
         QStringLiteral("2.5,1"));
@@ -694,11 +694,11 @@ void TestStraight::timingDialog() {
     f.dialer->mnuTiming->trigger();
     dialog = f.dialer->timingDialog();
     QVERIFY(dialog);
-    QCOMPARE(dialog->spFirst->value(), 2.5);
-    QCOMPARE(dialog->spBetween->value(), 1.0);
-    QTest::mouseClick(dialog->btDefaults, Qt::LeftButton);
+    QCOMPARE(dialog->firstWaitBox()->value(), 2.5);
+    QCOMPARE(dialog->betweenWaitBox()->value(), 1.0);
+    QTest::mouseClick(dialog->defaultsButton(), Qt::LeftButton);
     QCOMPARE(dialog->timing(), ServiceTiming());
-    QTest::mouseClick(dialog->buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    QTest::mouseClick(dialog->buttonBox()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
     QCOMPARE(
         f.h.ini().readString(QStringLiteral("Timing"), QStringLiteral("bank.svm"), QString(), 254),
         QStringLiteral("2.5,1"));
@@ -707,7 +707,7 @@ void TestStraight::timingDialog() {
     f.dialer->cbService->setCurrentIndex(2);
     f.dialer->mnuTiming->trigger();
     QVERIFY(f.dialer->timingDialog());
-    QCOMPARE(f.dialer->timingDialog()->spFirst->value(), 6.0);
+    QCOMPARE(f.dialer->timingDialog()->firstWaitBox()->value(), 6.0);
 }
 
 // ---- the call log ----
@@ -791,29 +791,29 @@ void TestStraight::callLogWindow() {
     fmCallLog* window = f.dialer->callLogWindow();
     QVERIFY(window);
     QTRY_VERIFY(window->isVisible());
-    QCOMPARE(window->lvCalls->topLevelItemCount(), 2);
-    QCOMPARE(window->lvCalls->topLevelItem(0)->text(1), QStringLiteral("Weather Line"));
-    QCOMPARE(window->lvCalls->topLevelItem(1)->text(3), QStringLiteral("1:15"));
-    QCOMPARE(window->lvCalls->topLevelItem(1)->text(5),
+    QCOMPARE(window->callList()->topLevelItemCount(), 2);
+    QCOMPARE(window->callList()->topLevelItem(0)->text(1), QStringLiteral("Weather Line"));
+    QCOMPARE(window->callList()->topLevelItem(1)->text(3), QStringLiteral("1:15"));
+    QCOMPARE(window->callList()->topLevelItem(1)->text(5),
              QString::fromUtf8("Accounts (1), PIN (••••), Balance (1)"));
-    QCOMPARE(window->lblInfo->text(),
+    QCOMPARE(window->infoLabel()->text(),
              QStringLiteral("1 line of the log could not be read and was skipped."));
-    QVERIFY(!window->btRepeat->isEnabled()); // nothing was sent in the busy call
+    QVERIFY(!window->repeatButton()->isEnabled()); // nothing was sent in the busy call
 
     // Redial: the call's service, chosen in the dialer and dialled.
-    QTest::mouseClick(window->btRedial, Qt::LeftButton);
+    QTest::mouseClick(window->redialButton(), Qt::LeftButton);
     QCOMPARE(f.dialer->cbService->currentText(), QStringLiteral("Weather Line"));
     QCOMPARE(f.lines(), QStringList({"ATDT555-0199;"}));
     f.dialer->mnuReceiver->trigger();
-    QTRY_COMPARE(window->lvCalls->topLevelItemCount(), 3);
+    QTRY_COMPARE(window->callList()->topLevelItemCount(), 3);
 
     // Repeat Path: the same entries again, the secret one with the file's own command.
-    window->lvCalls->setCurrentItem(window->lvCalls->topLevelItem(2));
-    QCOMPARE(window->lvCalls->topLevelItem(2)->text(1), QStringLiteral("First Bank"));
-    QVERIFY(window->btRepeat->isEnabled());
+    window->callList()->setCurrentItem(window->callList()->topLevelItem(2));
+    QCOMPARE(window->callList()->topLevelItem(2)->text(1), QStringLiteral("First Bank"));
+    QVERIFY(window->repeatButton()->isEnabled());
     f.h.clock().setAutoAdvance(false);
     f.h.modem().clearWritten();
-    QTest::mouseClick(window->btRepeat, Qt::LeftButton);
+    QTest::mouseClick(window->repeatButton(), Qt::LeftButton);
     QCOMPARE(f.dialer->cbService->currentText(), QStringLiteral("First Bank"));
     f.h.clock().advance(6000);
     f.h.clock().advance(4000);
@@ -841,11 +841,11 @@ void TestStraight::repeatAfterBackup() {
     f.dialer->mnuCallLog->trigger();
     fmCallLog* window = f.dialer->callLogWindow();
     QVERIFY(window);
-    QCOMPARE(window->lvCalls->topLevelItem(0)->text(5),
+    QCOMPARE(window->callList()->topLevelItem(0)->text(5),
              QStringLiteral("Accounts (1), Backup, Opening hours (5)"));
     f.h.clock().setAutoAdvance(false);
     f.h.modem().clearWritten();
-    QTest::mouseClick(window->btRepeat, Qt::LeftButton);
+    QTest::mouseClick(window->repeatButton(), Qt::LeftButton);
     QVERIFY(f.h.dialogs().messages().isEmpty());
     f.h.clock().advance(6000);
     f.h.clock().advance(4000);
@@ -881,18 +881,18 @@ void TestStraight::unwritableLogSaidForEveryCall() {
     f.dialer->mnuCallLog->trigger();
     fmCallLog* window = f.dialer->callLogWindow();
     QVERIFY(window);
-    QVERIFY2(
-        window->lblInfo->text().startsWith(QStringLiteral("The last call could not be logged: ")),
-        qPrintable(window->lblInfo->text()));
-    QVERIFY(!window->lblInfo->text().contains(QStringLiteral("No calls yet")));
-    QVERIFY(window->lblInfo->isVisibleTo(window));
+    QVERIFY2(window->infoLabel()->text().startsWith(
+                 QStringLiteral("The last call could not be logged: ")),
+             qPrintable(window->infoLabel()->text()));
+    QVERIFY(!window->infoLabel()->text().contains(QStringLiteral("No calls yet")));
+    QVERIFY(window->infoLabel()->isVisibleTo(window));
 
     // Once the log can be written again, the next call is logged and the remark goes.
     QVERIFY(QFile::remove(folder));
     f.dialer->mnuReceiver->trigger();
     f.dialer->mnuReceiver->trigger();
-    QTRY_COMPARE(window->lvCalls->topLevelItemCount(), 1);
-    QVERIFY(!window->lblInfo->text().contains(QStringLiteral("could not be logged")));
+    QTRY_COMPARE(window->callList()->topLevelItemCount(), 1);
+    QVERIFY(!window->infoLabel()->text().contains(QStringLiteral("could not be logged")));
 }
 
 // Ctrl+R dials the service this dialer called last, whichever service it shows now.

@@ -107,7 +107,7 @@ void TestWindowHelp::f1FollowsTheWindow() {
         pressF1();
     } else if (where == "dialer contents") {
         dialer->txNumber->setFocus();
-        dialer->mnuContents->trigger();
+        testsupport::menuItem(dialer->helpMenu(), QStringLiteral("&Contents"))->trigger();
         QTRY_VERIFY(!h.help().requests().isEmpty());
     } else if (where.startsWith("editor") || where == "picker") {
         dialer->mnuCurrent->trigger();
@@ -124,7 +124,7 @@ void TestWindowHelp::f1FollowsTheWindow() {
         }
         pressF1();
     } else if (where == "setup") {
-        m->mnuSetup->trigger();
+        testsupport::frameItem(m, QStringLiteral("&Modem"), QStringLiteral("&Setup"))->trigger();
         QVERIFY(m->commSettings());
         QVERIFY(activate(m->commSettings()));
         pressF1();
@@ -134,7 +134,10 @@ void TestWindowHelp::f1FollowsTheWindow() {
                  QStringLiteral("fmCommSettings"));
     } else if (where == "about" || where == "support") {
         QCOMPARE(pressF1InModal([&] {
-                     (where == "about" ? dialer->mnuAbout : dialer->mnuSupport)->trigger();
+                     (where == "about"
+                          ? testsupport::menuItem(dialer->helpMenu(), QStringLiteral("&About"))
+                          : testsupport::menuItem(dialer->helpMenu(), QStringLiteral("&Support")))
+                         ->trigger();
                  }),
                  where == "about" ? QStringLiteral("fmAbout") : QStringLiteral("fmSupport"));
     } else if (where.startsWith("call log")) {
@@ -142,14 +145,14 @@ void TestWindowHelp::f1FollowsTheWindow() {
         fmCallLog* log = dialer->callLogWindow();
         QVERIFY(log);
         QVERIFY(activate(log));
-        if (where == "call log list") log->lvCalls->setFocus();
+        if (where == "call log list") log->callList()->setFocus();
         pressF1();
     } else if (where == "timing") {
         dialer->mnuTiming->trigger();
         fmTiming* timing = dialer->timingDialog();
         QVERIFY(timing);
         QVERIFY(activate(timing));
-        timing->spBetween->setFocus();
+        timing->betweenWaitBox()->setFocus();
         pressF1();
     } else if (where == "main") {
         dialer->close();

@@ -8,16 +8,17 @@
 //
 //   build/bench_editor [--smoke] [rounds]     (a smoke run: one round, 2,000 and 20,000 entries)
 //   build/bench_editor [rounds] --accessibility   (the bridge on against off, 100,000 entries)
-#include "ui/app/mainwindow.h"
 #include "bench_goals.h"
+#include "core/safesave.h"
+#include "support/scripteddialogs.h"
+#include "support/scriptedmodem.h"
+#include "support/testsupport.h"
+#include "ui/app/mainwindow.h"
+#include "ui/desktop/dialogs.h"
+#include "ui/desktop/screeninfo.h"
 #include "ui/editor/outlinelist.h"
 #include "ui/editor/outlinemodel.h"
 #include "ui/editor/service.h"
-#include "ui/desktop/dialogs.h"
-#include "core/safesave.h"
-#include "ui/desktop/screeninfo.h"
-#include "support/scripteddialogs.h"
-#include "support/scriptedmodem.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -158,6 +159,10 @@ public:
         return m_editor != nullptr;
     }
 
+    QAction* fileItem(const QString& caption) const {
+        return testsupport::menuItem(m_editor->fileMenu(), caption);
+    }
+
     bool measure(int total, int rounds, std::vector<Row>& rows, Ratio& openRatio,
                  Ratio& saveRatio) {
         const QString name = QStringLiteral("big%1.svm").arg(total);
@@ -166,7 +171,7 @@ public:
         std::vector<double> open, openFloor;
         for (int i = 0; i < std::max(3, rounds / 3); ++i) {
             m_dialogs.queueFile(QDir::current().absoluteFilePath(name));
-            open.push_back(timed([&] { m_editor->mnuOpen->trigger(); }));
+            open.push_back(timed([&] { fileItem(QStringLiteral("&Open"))->trigger(); }));
             openFloor.push_back(readFloor(name));
         }
         if (m_editor->entryCount != total) return false;
@@ -295,7 +300,7 @@ public:
         QByteArray saved;
         for (int i = 0; i < std::max(3, rounds / 3); ++i) {
             m_editor->contentChanged = true;
-            save.push_back(timed([&] { m_editor->mnuSave->trigger(); }));
+            save.push_back(timed([&] { fileItem(QStringLiteral("&Save"))->trigger(); }));
             if (saved.isEmpty()) {
                 QFile file(name);
                 if (!file.open(QIODevice::ReadOnly)) return false;

@@ -84,7 +84,7 @@ bool render(const Shot& shot, const QString& outDir) {
         return false;
     }
     settle();
-    main->ArrangeChildren(Arrangement::TileVertical);
+    testsupport::frameOf(main).ArrangeChildren(Arrangement::TileVertical);
     // Past the end of the toolkit's short fades (a line edit's clear button fades in once
     // text is typed), which a loaded machine would otherwise catch half way.
     QTest::qWait(500);

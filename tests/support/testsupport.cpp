@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollArea>
 #include <QSerialPort>
 #include <QTest>
@@ -111,7 +112,26 @@ void Harness::stop() {
     m_main.reset();
 }
 
+QAction* menuItem(const QMenu* menu, const QString& caption) {
+    if (!menu) qFatal("no menu to find \"%s\" in", qPrintable(caption));
+    for (QAction* item : menu->actions())
+        if (item->text() == caption) return item;
+    qFatal("the menu \"%s\" has no item \"%s\"", qPrintable(menu->title()), qPrintable(caption));
+}
 
+QMenu* frameMenu(const fmCalNst* main, const QString& caption) {
+    for (QMenu* menu : main->frameMenus())
+        if (menu->title() == caption) return menu;
+    qFatal("the main window has no menu \"%s\"", qPrintable(caption));
+}
+
+QAction* frameItem(const fmCalNst* main, const QString& menu, const QString& caption) {
+    return menuItem(frameMenu(main, menu), caption);
+}
+
+MainFrame& frameOf(fmCalNst* main) {
+    return *main;
+}
 
 int entryPair(const fmPhone* dialer, const QString& description) {
     for (int k = 0; k < dialer->grid->count(); ++k)

@@ -14,6 +14,7 @@
 #include <memory>
 
 class fmCalNst;
+class MainFrame;
 class fmPhone;
 class ScriptedModem;
 class ScriptedDialogs;
@@ -25,11 +26,19 @@ class LocalInstanceGuard;
 class ManualClock;
 class StartupReadAhead;
 class QtSerialControl;
+class QAction;
+class QMenu;
 
 namespace testsupport {
 
-
-
+// The item of a menu by its caption, mnemonic included ("Save &As"), as the user picks it; the
+// test ends with a message naming the caption when the menu has no such item.
+QAction* menuItem(const QMenu* menu, const QString& caption);
+// The main window's own menu by its caption ("&Options"), and an item of it.
+QMenu* frameMenu(const fmCalNst* main, const QString& caption);
+QAction* frameItem(const fmCalNst* main, const QString& menu, const QString& caption);
+// The main window as its child windows see it.
+MainFrame& frameOf(fmCalNst* main);
 
 // The pair of a dialer's entry grid whose whole description is the text, or -1.
 int entryPair(const fmPhone* dialer, const QString& description);

@@ -1,4 +1,5 @@
 #include "ui/app/mainwindow.h"
+#include "ui/app/framemenus.h"
 #include "ui/app/startupreadahead.h"
 
 #include "ui/app/linestatus.h"
@@ -350,7 +351,7 @@ bool fmCalNst::Form_Load() {
     }
     // 7, 8, 9.
     const bool status = ReadIniInt(QStringLiteral("General"), QStringLiteral("StatusBar"), 1) != 0;
-    mnuStatusBar->setChecked(status);
+    m_menus->statusBarItem()->setChecked(status);
     statusBar()->setVisible(status);
     placeWindow();
     switch (m_platform.screen ? m_platform.screen->screenHeight() : 0) {
@@ -461,12 +462,12 @@ std::optional<DecodedBitmap> fmCalNst::takeReadAheadBitmap(const QString& path) 
 }
 
 bool fmCalNst::statusBarShown() const {
-    return mnuStatusBar->isChecked();
+    return m_menus->statusBarItem()->isChecked();
 }
 
 void fmCalNst::ToggleStatusBar() {
-    const bool shown = !mnuStatusBar->isChecked();
-    mnuStatusBar->setChecked(shown);
+    const bool shown = !m_menus->statusBarItem()->isChecked();
+    m_menus->statusBarItem()->setChecked(shown);
     statusBar()->setVisible(shown);
     WriteIniString(QStringLiteral("General"), QStringLiteral("StatusBar"),
                    shown ? QStringLiteral("1") : QStringLiteral("0"));

@@ -27,6 +27,7 @@ class QMenu;
 class QAction;
 class ImageControl;
 class ClockTimer;
+class FrameMenus;
 
 class ChildForm;
 class fmPhone;
@@ -66,14 +67,78 @@ public:
     // not be shown and the program ends.
     bool Form_Load();
 
-    // ---- MainFrame ----
-    QWidget* frameWidget() override { return this; }
-    const Platform& platform() const override { return m_platform; }
-    const Pictures& pictures() const override { return m_pictures; }
+    // The child windows reach the frame as a MainFrame, which this window implements in its
+    // private part; these few of it are the frame's own face as well, for main() and the tests.
     Line& line() override { return *m_line; }
-    Line* lineOfKind(LineKind kind) override;
+    const Pictures& pictures() const override { return m_pictures; }
+    ChildForm* activeChild() const override;
+    QString fileToOpen() const override { return m_fileToOpen; }
+    void setFileToOpen(const QString& name) override { m_fileToOpen = name; }
+    void NewDialerWindow() override;
+    void ShowSetupDialog(bool modal) override;
     // The voice modem's line, always there: its port is set up even while another kind is used.
     ModemLine* modemLine() { return m_modem; }
+
+    // kind 1 Open, 2 Save As (other kinds ask nothing). Returns the chosen full name, or ""
+    // when cancelled.
+    QString AskFileName(int kind);
+    // The shared dialog's settings as the last AskFileName left them.
+    const FileDialogControl& fileDialog() const { return dlgGetFile; }
+
+    // ---- the dialer pool ----
+    int FindFreeDialerSlot();
+    bool AnyDialersLeft() const;
+    const QVector<QPointer<fmPhone>>& dialerWindows() const { return m_dialerWindows; }
+    const QVector<DialerState>& dialerStates() const { return m_dialerStates; }
+    fmPhone* activeDialer() const;
+    fmService* serviceEditor() const;
+    // Shows the editor (loading it on fileToOpen if it is not open) and returns it.
+    fmService* openServiceEditor(Qt::WindowStates state = Qt::WindowNoState) {
+        ShowServiceEditor(state);
+        return serviceEditor();
+    }
+    fmCommSettings* commSettings() const;
+    // Adds a child window to the document area and shows it.
+    void addChild(ChildForm* child);
+    const QString& helpFile() const { return m_helpFile; }
+
+    // ---- controls ----
+    QMdiArea* documentArea() const { return mdiArea; }
+    // The menus of the menu bar while no child window is active: File, Options, Modem, Help.
+    QList<QMenu*> frameMenus() const;
+    // The toolbar strip and its controls.
+    QWidget* toolbar() const { return picToolbar; }
+    ImageControl* newButton() const { return imgFileNew; }
+    ImageControl* openButton() const { return imgFileOpen; }
+    ImageControl* hookButton() const { return imgHook; }
+    ImageControl* speakerButton() const { return imgSpeaker; }
+    ImageControl* backButton() const { return imgMenu; }
+    QScrollBar* volumeBar() const { return hscVolume; }
+    QLabel* volumeLabel() const { return lblVolume; }
+    // The text of the last modem result or serial event; never shown.
+    ResultBox* resultBox() const { return txResult; }
+    // The hang-up a second after an entry that ends the call is pending.
+    bool hangUpArmed() const { return Timer->isActive(); }
+    // The status bar's account of the line.
+    LineStatus* lineStatus() const { return m_lineStatus; }
+
+signals:
+    // The program has ended (main() quits the event loop on it).
+    void ended();
+
+protected:
+    void changeEvent(QEvent* e) override;
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    // Opening a phone link picks or loads a dialer of the pool as start-up does (linkopen.cpp).
+    friend fmPhone* OpenPhoneLink(fmCalNst& frame, const QString& link);
+
+    // ---- MainFrame, for the child windows ----
+    QWidget* frameWidget() override { return this; }
+    const Platform& platform() const override { return m_platform; }
+    Line* lineOfKind(LineKind kind) override;
     LineKind lineKind() const override { return m_lineChoice.kind; }
     void setLineKind(LineKind kind) override;
     QString cellularModem() const override { return m_lineChoice.modem; }
@@ -88,8 +153,6 @@ public:
                      MsgIcon icon = MsgIcon::None, const QString& title = AppTitle) override;
     QString AskFileName(FileDialogKind kind, const QString& preset = QString()) override;
     void showProblems(const PhoneFileProblems& problems) override;
-    QString fileToOpen() const override { return m_fileToOpen; }
-    void setFileToOpen(const QString& name) override { m_fileToOpen = name; }
     std::optional<ServiceFolderRead> takeFolderReadAhead(const QString& pattern) override;
     bool folderReadAheadFor(const QString& pattern) const override;
     bool whenFolderReadAhead(const QString& pattern, std::function<void()> ready) override;
@@ -99,25 +162,16 @@ public:
     bool setAlwaysOnTop(bool on) override;
     bool SetTopmost(QWidget* window, bool on) override;
     void NewServiceFile() override;
-    void NewDialerWindow() override;
     void OpenDialerWindow() override { LoadDialerWindow(FindFreeDialerSlot()); }
     void ShowServiceEditor(Qt::WindowStates state) override;
-    void ShowSetupDialog(bool modal) override;
     void ShowAbout() override;
     void ShowSupport() override;
     void ShowHelp(int context) override;
     void HelpContents() override;
-    // The help topic for F1 with the focus on w: the nearest "helpContext" of w and the
-    // widgets holding it, a child window's own page counting as its own (0: the contents).
-    static int HelpContextAt(const QObject* w);
-    // F1 pressed outside the menus: the help at the topic of the focus, or the contents when
-    // Help > Contents typed the key.
-    void HelpKeyPressed(QObject* receiver);
     void ToggleToolbar(QWidget* window) override;
     void ArrangeChildren(Arrangement arrangement) override;
     void closeProgram() override { close(); }
     void EndProgram() override;
-    ChildForm* activeChild() const override;
     void ShowDialerToolbar(bool visible) override;
     void setBackupAvailable(bool available) override;
     void showBackupPicture(bool available) override;
@@ -125,30 +179,14 @@ public:
     void dialerClosed(int tag) override;
     void setDialerLoadFailed(bool failed) override { m_dialerLoadFailed = failed; }
     void serviceEditorClosed(ChildForm* editor) override;
+    void armHangUp() override;
+    bool statusBarShown() const override;
+    void ToggleStatusBar() override;
+    void showProgress(const QString& text) override;
 
-    // kind 1 Open, 2 Save As (other kinds ask nothing). Returns the chosen full name, or ""
-    // when cancelled.
-    QString AskFileName(int kind);
-
-    // ---- the dialer pool ----
-    int FindFreeDialerSlot();
-    bool AnyDialersLeft() const;
     // Creates and loads the dialer window of pool entry k (it reads fileToOpen as it loads).
     fmPhone* LoadDialerWindow(int k);
-    const QVector<QPointer<fmPhone>>& dialerWindows() const { return m_dialerWindows; }
-    const QVector<DialerState>& dialerStates() const { return m_dialerStates; }
     bool dialerLoadFailed() const { return m_dialerLoadFailed; }
-    fmPhone* activeDialer() const;
-    fmService* serviceEditor() const;
-    // Shows the editor (loading it on fileToOpen if it is not open) and returns it.
-    fmService* openServiceEditor(Qt::WindowStates state = Qt::WindowNoState) {
-        ShowServiceEditor(state);
-        return serviceEditor();
-    }
-    fmCommSettings* commSettings() const;
-    // Adds a child window to the document area and shows it.
-    void addChild(ChildForm* child);
-
     // Opens the port if it is not open; reports a failure. Used by activation and restore.
     // Once a failure has been told in a message box, and until the line opens, a failure here
     // shows in the status bar only: closing the box activates this window again, and a box
@@ -156,60 +194,15 @@ public:
     void OpenPortIfNeeded();
     // True once the program has ended or is ending without prompts.
     bool closingDown() const { return m_closingDown; }
-    const QString& helpFile() const { return m_helpFile; }
-
-    // ---- controls ----
-    QMdiArea* mdiArea = nullptr;
-    QWidget* picToolbar = nullptr;
-    QFrame* Picture1 = nullptr;
-    ImageControl* imgFileNew = nullptr;
-    ImageControl* imgFileOpen = nullptr;
-    ImageControl* imgHook = nullptr;
-    ImageControl* imgSpeaker = nullptr;
-    ImageControl* imgMenu = nullptr;
-    QScrollBar* hscVolume = nullptr;
-    QLabel* lblVolume = nullptr;
-    // The text of the last modem result or serial event; never shown.
-    ResultBox* txResult = nullptr;
-    FileDialogControl dlgGetFile;
-    // Hangs up one second after an entry that ends the call.
-    ClockTimer* Timer = nullptr;
-
-    // ---- menus ----
-    QMenu* mnuFile = nullptr;
-    QAction* mnuNew = nullptr;
-    QAction* mnuOpen = nullptr;
-    QAction* mnuExit = nullptr;
-    QMenu* mnuOptions = nullptr;
-    QAction* mnuToolbar = nullptr;
-    QAction* mnuAlwaysTop = nullptr;
-    QAction* mnuStatusBar = nullptr;
-    QMenu* Modem = nullptr;
-    QAction* mnuSetup = nullptr;
-    QMenu* mnuHelp = nullptr;
-    QAction* mnuContents = nullptr;
-    QAction* mnuSupport = nullptr;
-    QAction* mnuAbout = nullptr;
-
     // Rebuilds the menu bar from the active child's menus, or the main window's own.
     void updateMenuBar();
-    void armHangUp() override;
-    bool statusBarShown() const override;
-    void ToggleStatusBar() override;
-    void showProgress(const QString& text) override;
-    // The status bar's account of the line.
-    LineStatus* lineStatus() const { return m_lineStatus; }
+    // The help topic for F1 with the focus on w: the nearest "helpContext" of w and the
+    // widgets holding it, a child window's own page counting as its own (0: the contents).
+    static int HelpContextAt(const QObject* w);
+    // F1 pressed outside the menus: the help at the topic of the focus, or the contents when
+    // Help > Contents typed the key.
+    void HelpKeyPressed(QObject* receiver);
 
-signals:
-    // The program has ended (main() quits the event loop on it).
-    void ended();
-
-protected:
-    void changeEvent(QEvent* e) override;
-    bool event(QEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-
-private:
     void createControls();
     void createMenus();    // menus.cpp
     void connectToolbar(); // menus.cpp
@@ -225,6 +218,25 @@ private:
     void Form_Unload();
     void Timer_Timer();
     void showLineProblem(const QString& text);
+
+    // ---- controls ----
+    QMdiArea* mdiArea = nullptr;
+    QWidget* picToolbar = nullptr;
+    QFrame* Picture1 = nullptr;
+    ImageControl* imgFileNew = nullptr;
+    ImageControl* imgFileOpen = nullptr;
+    ImageControl* imgHook = nullptr;
+    ImageControl* imgSpeaker = nullptr;
+    ImageControl* imgMenu = nullptr;
+    QScrollBar* hscVolume = nullptr;
+    QLabel* lblVolume = nullptr;
+    ResultBox* txResult = nullptr;
+    FileDialogControl dlgGetFile;
+    // Hangs up one second after an entry that ends the call.
+    ClockTimer* Timer = nullptr;
+
+    // File, Options, Modem and Help.
+    FrameMenus* m_menus = nullptr;
 
     Platform m_platform;
     Pictures m_pictures;

@@ -1,20 +1,17 @@
-// The main window's menus, its toolbar buttons and volume bar, and the always-on-top switch.
-#include "ui/shell/childform.h"
-#include "ui/shell/helpcontexts.h"
-#include "ui/shell/imagecontrol.h"
-#include "ui/app/mainwindow.h"
-#include "ui/dialer/phone.h"
+// The main window's menu bar and F1, its toolbar buttons and volume bar, and the always-on-top
+// switch. The main window's own menus are FrameMenus.
 #include "line/line.h"
-#include "ui/shell/menuitem.h"
-#include "ui/shell/twips.h"
+#include "ui/app/framemenus.h"
+#include "ui/app/mainwindow.h"
+#include "ui/desktop/helpviewer.h"
+#include "ui/desktop/keytyper.h"
+#include "ui/dialer/phone.h"
 #include "ui/editor/service.h"
 #include "ui/info/about.h"
 #include "ui/modem/commdlg.h"
-#include "ui/desktop/helpviewer.h"
-#include "ui/desktop/keytyper.h"
 #include "ui/shell/childform.h"
+#include "ui/shell/helpcontexts.h"
 #include "ui/shell/imagecontrol.h"
-#include "ui/shell/menuitem.h"
 #include "ui/shell/twips.h"
 
 #include <QAction>
@@ -31,19 +28,17 @@
 #include <memory>
 
 namespace {
-QMenu* addMenu(QWidget* owner, const QString& caption, int helpContext) {
-    auto* menu = new QMenu(caption, owner);
-    if (helpContext) menu->setProperty("helpContext", helpContext);
-    return menu;
-}
-
 // F1 opens the help. With one of the program's menus open it opens that menu's topic; an open
 // menu has the keyboard to itself, so the key is caught on its way to the menu, before any
 // shortcut sees it. Elsewhere it opens the topic of the window that has the focus, whichever
 // window that is: a modal dialog too, which an application-wide shortcut would never reach.
 class HelpKeyFilter : public QObject {
 public:
-    explicit HelpKeyFilter(fmCalNst* main) : QObject(main), m_main(main) {}
+    // showTopic opens the help at a context number; atFocus opens it for the key's receiver.
+    HelpKeyFilter(fmCalNst* main, std::function<void(int)> showTopic,
+                  std::function<void(QObject*)> atFocus)
+        : QObject(main), m_main(main), m_showTopic(std::move(showTopic)),
+          m_atFocus(std::move(atFocus)) {}
 
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() != QEvent::ShortcutOverride && e->type() != QEvent::KeyPress) return false;
@@ -58,12 +53,12 @@ public:
             if (e->type() == QEvent::KeyPress) {
                 const int context = contextOf(menu);
                 closePopups();
-                m_main->ShowHelp(context);
+                m_showTopic(context);
             }
             return true;
         }
         e->accept();
-        if (e->type() == QEvent::KeyPress) m_main->HelpKeyPressed(watched);
+        if (e->type() == QEvent::KeyPress) m_atFocus(watched);
         return true;
     }
 
@@ -102,45 +97,13 @@ private:
     }
 
     fmCalNst* m_main;
+    std::function<void(int)> m_showTopic;
+    std::function<void(QObject*)> m_atFocus;
 };
 } // namespace
 
 void fmCalNst::createMenus() {
-    mnuFile = addMenu(this, QStringLiteral("&File"), 210);
-    mnuNew = mnuFile->addAction(QStringLiteral("&New"));
-    mnuOpen = mnuFile->addAction(QStringLiteral("&Open"));
-    mnuFile->addSeparator();
-    mnuExit = mnuFile->addAction(QStringLiteral("&Exit"));
-
-    mnuOptions = addMenu(this, QStringLiteral("&Options"), 230);
-    mnuToolbar = mnuOptions->addAction(QStringLiteral("&Toolbar"));
-    mnuToolbar->setCheckable(true);
-    mnuToolbar->setChecked(true);
-    mnuAlwaysTop = mnuOptions->addAction(QStringLiteral("&Always on Top"));
-    mnuAlwaysTop->setCheckable(true);
-    mnuStatusBar = mnuOptions->addAction(QStringLiteral("&Status Bar"));
-    mnuStatusBar->setCheckable(true);
-    mnuStatusBar->setChecked(true);
-
-    Modem = addMenu(this, QStringLiteral("&Modem"), 240);
-    mnuSetup = Modem->addAction(QStringLiteral("&Setup"));
-
-    mnuHelp = addMenu(this, QStringLiteral("&Help"), 0);
-    mnuContents = mnuHelp->addAction(QStringLiteral("&Contents"));
-    mnuContents->setProperty("helpContext", 1);
-    mnuSupport = mnuHelp->addAction(QStringLiteral("&Support"));
-    mnuAbout = mnuHelp->addAction(QStringLiteral("&About"));
-
-    onMenuClick(mnuNew, this, [this] { NewServiceFile(); });
-    onMenuClick(mnuOpen, this, [this] { NewDialerWindow(); });
-    onMenuClick(mnuExit, this, [this] { close(); });
-    onMenuClick(mnuToolbar, this, [this] { ToggleToolbar(this); });
-    onMenuClick(mnuAlwaysTop, this, [this] { setAlwaysOnTop(!mnuAlwaysTop->isChecked()); });
-    onMenuClick(mnuStatusBar, this, [this] { ToggleStatusBar(); });
-    onMenuClick(mnuSetup, this, [this] { ShowSetupDialog(false); });
-    onMenuClick(mnuContents, this, [this] { HelpContents(); });
-    onMenuClick(mnuSupport, this, [this] { ShowSupport(); });
-    onMenuClick(mnuAbout, this, [this] { ShowAbout(); });
+    m_menus = new FrameMenus(*this, this);
 
     // Ctrl+F6 and Ctrl+Shift+F6 go to the next and the previous child window, as Ctrl+Tab and
     // Ctrl+Shift+Tab do, wherever the focus is in the frame.
@@ -158,16 +121,21 @@ void fmCalNst::createMenus() {
         addAction(move);
     }
 
-    qApp->installEventFilter(new HelpKeyFilter(this));
+    qApp->installEventFilter(new HelpKeyFilter(
+        this, [this](int context) { ShowHelp(context); },
+        [this](QObject* receiver) { HelpKeyPressed(receiver); }));
     updateMenuBar();
+}
+
+QList<QMenu*> fmCalNst::frameMenus() const {
+    return m_menus->menus();
 }
 
 void fmCalNst::updateMenuBar() {
     QMenuBar* bar = menuBar();
     bar->clear();
     ChildForm* child = activeChild();
-    const QList<QMenu*> menus =
-        child ? child->formMenus() : QList<QMenu*>{mnuFile, mnuOptions, Modem, mnuHelp};
+    const QList<QMenu*> menus = child ? child->formMenus() : frameMenus();
     for (QMenu* menu : menus)
         bar->addMenu(menu);
 }
@@ -245,14 +213,14 @@ void fmCalNst::ShowDialerToolbar(bool visible) {
 }
 
 void fmCalNst::ToggleToolbar(QWidget* window) {
-    QAction* item = mnuToolbar;
+    QAction* item = m_menus->toolbarItem();
     if (window != this) {
         auto* child = qobject_cast<ChildForm*>(window);
         item = child ? child->toolbarItem() : nullptr;
         if (!item) return;
     }
     item->setChecked(!item->isChecked());
-    if (window != this) mnuToolbar->setChecked(item->isChecked());
+    if (window != this) m_menus->toolbarItem()->setChecked(item->isChecked());
     picToolbar->setVisible(item->isChecked());
 }
 
@@ -290,7 +258,7 @@ void fmCalNst::NewServiceFile() {
 bool fmCalNst::setAlwaysOnTop(bool on) {
     const bool done = SetTopmost(this, on);
     m_alwaysOnTop = on;
-    mnuAlwaysTop->setChecked(on && done);
+    m_menus->alwaysOnTopItem()->setChecked(on && done);
     return on && done;
 }
 

@@ -34,11 +34,12 @@ public:
     // The entries as the list shows them: "Accounts (1), PIN (••••)".
     static QString entriesText(const QVector<LoggedEntry>& entries);
 
-    QTreeWidget* lvCalls = nullptr;
-    QLabel* lblInfo = nullptr;
-    QPushButton* btRedial = nullptr;
-    QPushButton* btRepeat = nullptr;
-    QPushButton* btClose = nullptr;
+    QTreeWidget* callList() const { return lvCalls; }
+    // What is said below the list: how many calls, what could not be read or written.
+    QLabel* infoLabel() const { return lblInfo; }
+    QPushButton* redialButton() const { return btRedial; }
+    QPushButton* repeatButton() const { return btRepeat; }
+    QPushButton* closeButton() const { return btClose; }
 
 signals:
     void redialRequested(const CallRecord& call);
@@ -49,6 +50,12 @@ private:
     void request(bool repeat);
 
     void showInfo();
+
+    QTreeWidget* lvCalls = nullptr;
+    QLabel* lblInfo = nullptr;
+    QPushButton* btRedial = nullptr;
+    QPushButton* btRepeat = nullptr;
+    QPushButton* btClose = nullptr;
 
     CallLog m_log;
     CallLogContents m_contents;

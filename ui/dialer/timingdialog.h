@@ -28,6 +28,13 @@ public:
     ServiceTiming timing() const;
     void setTiming(const ServiceTiming& timing);
 
+    QLabel* serviceLabel() const { return lblService; }
+    QDoubleSpinBox* firstWaitBox() const { return spFirst; }
+    QDoubleSpinBox* betweenWaitBox() const { return spBetween; }
+    QPushButton* defaultsButton() const { return btDefaults; }
+    QDialogButtonBox* buttonBox() const { return buttons; }
+
+private:
     QLabel* lblService = nullptr;
     QDoubleSpinBox* spFirst = nullptr;
     QDoubleSpinBox* spBetween = nullptr;

@@ -13,6 +13,9 @@ class fmAbout : public QDialog {
     Q_OBJECT
 public:
     explicit fmAbout(QWidget* parent = nullptr);
+    QPushButton* okButton() const { return btnOK; }
+
+private:
     QLabel* lblTitle = nullptr;
     QLabel* lblVersion = nullptr;
     QLabel* lblDescription = nullptr;
@@ -29,6 +32,13 @@ public:
     explicit fmSupport(QWidget* parent = nullptr,
                        const QString& homePage = QStringLiteral(CALLNEST_HOME_PAGE),
                        const QString& issuesUrl = QStringLiteral(CALLNEST_ISSUES_URL));
+    // Null where the address is left out.
+    QLabel* homePageLabel() const { return lblHomePage; }
+    QLabel* issuesLabel() const { return lblIssues; }
+    QLabel* reportLabel() const { return lblReport; }
+    QPushButton* okButton() const { return btnOK; }
+
+private:
     QLabel* lblHomePage = nullptr;
     QLabel* lblIssues = nullptr;
     QLabel* lblReport = nullptr;

@@ -37,6 +37,12 @@ public:
     // service the window shows; nothing when it shows none.
     virtual std::optional<PrintedMenu> menuToPrint() const;
 
+    // The File, Window and Help menus, the same in every child window.
+    QMenu* fileMenu() const { return mnuFile; }
+    QMenu* windowMenu() const { return mnuWindow; }
+    QMenu* helpMenu() const { return mnuHelp; }
+
+protected:
     // The File menu's items, the same in the dialer and the editor; each window connects the
     // ones whose meaning is its own (Open, Save, Save As, Exit).
     QMenu* mnuFile = nullptr;
@@ -48,7 +54,6 @@ public:
     QAction* mnuExportPdf = nullptr;
     QAction* mnuClose = nullptr;
     QAction* mnuExit = nullptr;
-
     // The Window and Help menus, the same in every child window.
     QMenu* mnuWindow = nullptr;
     QAction* mnuCascade = nullptr;
@@ -59,7 +64,6 @@ public:
     QAction* mnuSupport = nullptr;
     QAction* mnuAbout = nullptr;
 
-protected:
     // New starts a phone file in the editor and Close closes this window, in every child.
     void createFileMenu(int helpContext);
     void createWindowMenu();
