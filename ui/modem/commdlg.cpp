@@ -27,9 +27,11 @@ namespace {
 constexpr int DialogWidth = 4875, DialogHeight = 4095;
 constexpr int CountryCodeTop = 3000, LineTop = 3360, CellModemTop = 3720;
 // The SIP account's rows, below the cellular modem's; the dialog grows to hold them.
-constexpr int SipAccountTop = 4080, SipAccountProblemTop = 4380, SipProxyTop = 4680,
-              SipRegisterTop = 5040, SipAuthUserTop = 5400, SipDtmfTop = 5760,
-              SipPasswordTop = 6120, SipRegistrationTop = 6480, SipDialogHeight = 6855;
+// The account's reason has two lines under it: the parser's reasons are whole sentences.
+constexpr int SipAccountTop = 4080, SipAccountProblemTop = 4380, SipAccountProblemHeight = 420,
+              SipProxyTop = 4860, SipRegisterTop = 5220, SipAuthUserTop = 5580,
+              SipDtmfTop = 5940, SipPasswordTop = 6300, SipRegistrationTop = 6660,
+              SipDialogHeight = 7035;
 // The captions' column is as wide as the longest, "Country code"; the boxes end where they did.
 constexpr int LabelLeft = 240, LabelWidth = 1110, LabelHeight = 255;
 constexpr int ListLeft = 1380, ListWidth = 1635, ListHeight = 300;
@@ -564,11 +566,13 @@ void fmCommSettings::createSipControls() {
     lblSipAccountProblem = new QLabel(this);
     lblSipAccountProblem->setObjectName(QStringLiteral("lblSipAccountProblem"));
     lblSipAccountProblem->setGeometry(
-        twipsRect(ListLeft, SipAccountProblemTop, TextWidth, ProblemHeight));
+        twipsRect(ListLeft, SipAccountProblemTop, TextWidth, SipAccountProblemHeight));
+    lblSipAccountProblem->setWordWrap(true);
+    lblSipAccountProblem->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setProblemColour(lblSipAccountProblem);
     txtSipProxy = makeText(this, "txtSipProxy", SipProxyTop);
     txtSipProxy->setPlaceholderText(QStringLiteral("none"));
-    chkSipRegister = new QCheckBox(QStringLiteral("&Register the account with its provider"), this);
+    chkSipRegister = new QCheckBox(QStringLiteral("&Register the account"), this);
     chkSipRegister->setObjectName(QStringLiteral("chkSipRegister"));
     chkSipRegister->setGeometry(twipsRect(ListLeft, SipRegisterTop, TextWidth, LabelHeight + 30));
     txtSipAuthUser = makeText(this, "txtSipAuthUser", SipAuthUserTop);
