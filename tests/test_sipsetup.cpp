@@ -196,8 +196,8 @@ void TestSipSetup::pageLayout() {
             if (other != control)
                 QVERIFY2(!other->geometry().intersects(control->geometry()),
                          qPrintable(name + u' ' + other->objectName()));
-        if (auto* label = qobject_cast<QLabel*>(control); label && name.startsWith("lblSip") &&
-                                                           name != "lblSipRegistration") {
+        if (auto* label = qobject_cast<QLabel*>(control);
+            label && name.startsWith("lblSip") && !name.startsWith("lblSipRegistration")) {
             QVERIFY2(label->buddy(), qPrintable(name));
             QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(label->text()));
         }
@@ -314,8 +314,19 @@ void TestSipSetup::fieldsStoredPasswordKeptApart() {
     password = child<QLineEdit>(dlg, "txtSipPassword");
     QVERIFY(password->text().isEmpty());
     QTRY_COMPARE(password->placeholderText(), QStringLiteral("Kept until Callnest ends"));
-    QVERIFY(!h.ini().readString("SIP", "Password", "").contains(Password));
+    // A new one, left with Tab: kept at once, and gone from the box for good (no undo).
+    typeAndLeave(password, QStringLiteral("second-Pa55"));
+    QCOMPARE(store.value(PasswordKey), QStringLiteral("second-Pa55"));
+    QVERIFY(password->text().isEmpty());
+    password->undo();
+    QVERIFY(password->text().isEmpty());
     dlg->close();
+    QTRY_VERIFY(!dlg);
+    QFile ini(h.ini().path());
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    const QByteArray settings = ini.readAll();
+    QVERIFY(!settings.contains(Password.toUtf8()));
+    QVERIFY(!settings.contains("second-Pa55"));
 }
 
 void TestSipSetup::registrationShownLive_data() {

@@ -391,6 +391,9 @@ void fmCommSettings::cbLine_Click() {
     if (!data.isValid()) return;
     const auto kind = static_cast<LineKind>(data.toInt());
     showSipPage(kind == LineKind::Sip);
+    const bool cellular = kind == LineKind::ModemManager;
+    cbCellModem->setEnabled(cellular);
+    lblCellModem->setEnabled(cellular);
     m_sipPending = false;
     if (kind == LineKind::Sip) {
         storeSipFields();
@@ -402,10 +405,9 @@ void fmCommSettings::cbLine_Click() {
         }
     }
     m_main->setLineKind(kind);
+    // The line just opened reads what is stored.
+    if (kind == LineKind::Sip) m_sipChanged = false;
     followSipLine();
-    const bool cellular = kind == LineKind::ModemManager;
-    cbCellModem->setEnabled(cellular);
-    lblCellModem->setEnabled(cellular);
     if (cellular) listCellularModems();
 }
 
@@ -599,9 +601,11 @@ void fmCommSettings::createSipControls() {
     lblSipDtmf = makeLabel(this, "lblSipDtmf", QStringLiteral("D&TMF"), SipDtmfTop, cbSipDtmf);
     lblSipPassword = makeLabel(this, "lblSipPassword", QStringLiteral("Pass&word"),
                                SipPasswordTop, txtSipPassword);
+    // A caption for a state to read, not a box to reach: no access key.
     lblSipRegistrationCaption = makeLabel(this, "lblSipRegistrationCaption",
                                           QStringLiteral("Registration"), SipRegistrationTop,
-                                          lblSipRegistration);
+                                          nullptr);
+    lblSipRegistration->setAccessibleDescription(QStringLiteral("Registration"));
 
     // A wrong account is named when the box is left, and no longer as soon as it is right.
     connect(txtSipAccount, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -617,6 +621,7 @@ void fmCommSettings::createSipControls() {
         if (m_sipPending && sipAccountProblem(m_storedSip.account, true).isEmpty()) {
             m_sipPending = false;
             m_main->setLineKind(LineKind::Sip);
+            m_sipChanged = false;
             followSipLine();
         }
     });
@@ -646,7 +651,7 @@ void fmCommSettings::loadSipSettings() {
     chkSipRegister->setChecked(m_storedSip.registerAccount);
     txtSipAuthUser->setText(m_storedSip.authUser);
     cbSipDtmf->setCurrentIndex(cbSipDtmf->findData(dtmfWord(m_storedSip.dtmf)));
-    txtSipPassword->clear();
+    txtSipPassword->setText(QString());
     txtSipPassword->setPlaceholderText(QString());
     showSipAccountProblem(false);
     showSipPage(m_main->lineKind() == LineKind::Sip);
@@ -730,7 +735,8 @@ void fmCommSettings::storeSipPassword() {
                                                   "entered"));
         return;
     }
-    txtSipPassword->clear();
+    // Not clear(): that can be undone, and the password would come back into the box.
+    txtSipPassword->setText(QString());
     if (m_main->secrets())
         // The frame hears the answer even if this dialog has gone by then.
         m_main->secrets()->write(key, password, m_main->frameWidget(),
