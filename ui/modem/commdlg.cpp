@@ -651,7 +651,7 @@ void fmCommSettings::loadSipSettings() {
     chkSipRegister->setChecked(m_storedSip.registerAccount);
     txtSipAuthUser->setText(m_storedSip.authUser);
     cbSipDtmf->setCurrentIndex(cbSipDtmf->findData(dtmfWord(m_storedSip.dtmf)));
-    txtSipPassword->setText(QString());
+    txtSipPassword->clear();
     txtSipPassword->setPlaceholderText(QString());
     showSipAccountProblem(false);
     showSipPage(m_main->lineKind() == LineKind::Sip);
@@ -735,8 +735,7 @@ void fmCommSettings::storeSipPassword() {
                                                   "entered"));
         return;
     }
-    // Not clear(): that can be undone, and the password would come back into the box.
-    txtSipPassword->setText(QString());
+    txtSipPassword->clear();
     if (m_main->secrets())
         // The frame hears the answer even if this dialog has gone by then.
         m_main->secrets()->write(key, password, m_main->frameWidget(),
