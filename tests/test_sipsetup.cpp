@@ -369,8 +369,14 @@ void TestSipSetup::sipLineWaitsForAnAccount() {
         QVERIFY(problem->isVisible());
         QVERIFY2(problem->text().startsWith("Enter the SIP account"), qPrintable(problem->text()));
         QVERIFY(h.dialogs().messages().isEmpty());
+        // A password typed first waits for the account it belongs to.
+        auto* password = child<QLineEdit>(dlg, "txtSipPassword");
+        typeAndLeave(password, Password);
+        QCOMPARE(password->text(), Password);
         if (typeOne) {
             typeAndLeave(child<QLineEdit>(dlg, "txtSipAccount"), Account);
+            QVERIFY(password->text().isEmpty());
+            QVERIFY(sipLine(main)->hasPassword());
             QCOMPARE(main->lineKind(), LineKind::Sip);
             QCOMPARE(h.ini().readString("Line", "Kind", ""), QStringLiteral("SIP"));
             QVERIFY(problem->isHidden());
@@ -384,7 +390,8 @@ void TestSipSetup::sipLineWaitsForAnAccount() {
             QCOMPARE(h.dialogs().messages().size(), 1);
             QCOMPARE(h.dialogs().messages().first().text,
                      QStringLiteral("The SIP line was not chosen: it needs a SIP account "
-                                    "(sip:user@host) to call from."));
+                                    "(sip:user@host) to call from.\nThe SIP password was not "
+                                    "kept: it needs a SIP account (sip:user@host) to belong to."));
         }
     }
 }

@@ -549,6 +549,12 @@ void fmCommSettings::Form_Unload() {
     if (m_sipPending)
         refused.append(QStringLiteral("The SIP line was not chosen: it needs a SIP account "
                                       "(sip:user@host) to call from."));
+    // Still in the box: there was no account to keep it for.
+    if (!txtSipPassword->text().isEmpty()) {
+        txtSipPassword->clear();
+        refused.append(QStringLiteral("The SIP password was not kept: it needs a SIP account "
+                                      "(sip:user@host) to belong to."));
+    }
     if (!saved) {
         const ProfileFile* ini = m_main->platform().ini;
         const QString why = ini && !ini->problem().isEmpty()
@@ -617,13 +623,14 @@ void fmCommSettings::createSipControls() {
     connect(txtSipAccount, &QLineEdit::editingFinished, this, [this] {
         showSipAccountProblem(m_sipPending);
         storeSipFields();
-        storeSipPassword();
         if (m_sipPending && sipAccountProblem(m_storedSip.account, true).isEmpty()) {
             m_sipPending = false;
             m_main->setLineKind(LineKind::Sip);
             m_sipChanged = false;
             followSipLine();
         }
+        // A password typed before the account is the line's now, made or not.
+        storeSipPassword();
     });
     for (QLineEdit* text : {txtSipProxy, txtSipAuthUser})
         connect(text, &QLineEdit::editingFinished, this, [this] { storeSipFields(); });
