@@ -153,6 +153,7 @@ private slots:
     void registrationShownLive_data();
     void registrationShownLive();
     void sipLineWaitsForAnAccount();
+    void changedAccountOpensTheLineAgain();
     void passwordFromTheStoreOrAskedOnce();
     void refusedPasswordAskedAgain();
     void microphoneItemAndStatus();
@@ -392,6 +393,44 @@ void TestSipSetup::sipLineWaitsForAnAccount() {
                      QStringLiteral("The SIP line was not chosen: it needs a SIP account "
                                     "(sip:user@host) to call from.\nThe SIP password was not "
                                     "kept: it needs a SIP account (sip:user@host) to belong to."));
+        }
+    }
+}
+
+// Closing Setup after a change opens the SIP line again on the new values; a call in progress
+// keeps the line as it is, and nothing unchanged closes it.
+void TestSipSetup::changedAccountOpensTheLineAgain() {
+    if (qEnvironmentVariableIsEmpty("CALLNEST_SIP_PLUGIN")) QSKIP("The SIP plug-in was not built");
+    for (const bool inCall : {false, true}) {
+        Harness h;
+        fmCalNst* main = start(h, true);
+        QVERIFY(main);
+        SipLine* line = sipLine(main);
+        QTRY_VERIFY(line->isOpen());
+        QList<PortState> states;
+        connect(line, &Line::portStateChanged, this,
+                [&states](PortState state) { states << state; });
+        // Opened and closed unchanged: the line stays.
+        QPointer<fmCommSettings> dlg = openSetup(main);
+        QVERIFY(dlg);
+        dlg->close();
+        QTRY_VERIFY(!dlg);
+        QCOMPARE(states, QList<PortState>());
+        if (inCall) line->toggleHook(QStringLiteral("5550123"));
+        dlg = openSetup(main);
+        QVERIFY(dlg);
+        typeAndLeave(child<QLineEdit>(dlg, "txtSipAccount"),
+                     QStringLiteral("sip:other@127.0.0.1:5071"));
+        dlg->close();
+        QTRY_VERIFY(!dlg);
+        QCOMPARE(h.ini().readString("SIP", "Account", ""),
+                 QStringLiteral("sip:other@127.0.0.1:5071"));
+        if (inCall) {
+            QCOMPARE(states, QList<PortState>());
+            QCOMPARE(line->callState(), CallState::Dialing);
+            line->toggleHook(QString());
+        } else {
+            QCOMPARE(states, (QList<PortState>{PortState::Closed, PortState::Open}));
         }
     }
 }
