@@ -6,6 +6,7 @@
 #include "ui/app/mainwindow.h"
 #include "ui/dialer/phone.h"
 #include "ui/modem/commdlg.h"
+#include "ui/desktop/qtdialogs.h"
 #include "line/linekinds.h"
 #include "line/sip/sipline.h"
 #include "core/profilefile.h"
@@ -20,6 +21,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDirIterator>
+#include <QInputDialog>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -156,6 +159,7 @@ private slots:
     void changedAccountOpensTheLineAgain();
     void passwordFromTheStoreOrAskedOnce();
     void refusedPasswordAskedAgain();
+    void realPasswordQuestion();
     void microphoneItemAndStatus();
     void noPasswordAnywhere();
 };
@@ -502,6 +506,42 @@ void TestSipSetup::refusedPasswordAskedAgain() {
     QCOMPARE(h.dialogs().passwordRequests().first(),
              QStringLiteral("The password for %1 was refused. Enter it again:").arg(Account));
     QTRY_COMPARE(store.value(PasswordKey), Password);
+}
+
+// The real question: its text, the characters hidden as typed, OK gives what was typed (an
+// empty password too), Cancel gives nothing.
+void TestSipSetup::realPasswordQuestion() {
+    for (const QString& typed : {Password, QString(), QStringLiteral("<cancel>")}) {
+        // The box is answered whatever it shows, and looked at once the question returned.
+        bool seen = false;
+        QString label, title;
+        QLineEdit::EchoMode echo = QLineEdit::Normal;
+        std::function<void()> answer = [&] {
+            auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!box) return QTimer::singleShot(10, answer);
+            seen = true;
+            label = box->labelText();
+            title = box->windowTitle();
+            auto* edit = box->findChild<QLineEdit*>();
+            if (edit) echo = edit->echoMode();
+            if (!edit || typed == QLatin1String("<cancel>")) return box->reject();
+            QTest::keyClicks(edit, typed);
+            box->accept();
+        };
+        QTimer::singleShot(0, answer);
+        QtDialogs dialogs;
+        const std::optional<QString> got = dialogs.askPassword(
+            nullptr, QStringLiteral("Enter the password for %1:").arg(Account),
+            QStringLiteral("Call Nest"));
+        QVERIFY(seen);
+        QCOMPARE(label, QStringLiteral("Enter the password for %1:").arg(Account));
+        QCOMPARE(title, QStringLiteral("Call Nest"));
+        QCOMPARE(echo, QLineEdit::Password);
+        if (typed == QLatin1String("<cancel>"))
+            QVERIFY(!got);
+        else
+            QCOMPARE(got, std::optional<QString>(typed));
+    }
 }
 
 // Modem > Microphone: only for the SIP line, off at first, on and off again from the menu,
