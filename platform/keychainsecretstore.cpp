@@ -54,23 +54,22 @@ void KeychainSecretStore::write(const QString& key, const QString& secret, QObje
     job->setAutoDelete(true);
     job->setKey(key);
     job->setTextData(secret);
-    QObject::connect(
-        job, &QKeychain::Job::finished, job,
-        [this, job, key, secret, guard = QPointer<QObject>(context), answer = std::move(answer),
-         hadContext = context != nullptr] {
-            SecretAnswer result;
-            result.done = true;
-            if (job->error() == QKeychain::NoError) {
-                result.place = SecretPlace::Desktop;
-                m_session.erase(key);
-            } else {
-                result.place = SecretPlace::Session;
-                result.problem = unavailable(*job);
-                m_session.insert(key, secret);
-            }
-            if (hadContext && !guard) return;
-            if (answer) answer(result);
-        });
+    QObject::connect(job, &QKeychain::Job::finished, job,
+                     [this, job, key, secret, guard = QPointer<QObject>(context),
+                      answer = std::move(answer), hadContext = context != nullptr] {
+                         SecretAnswer result;
+                         result.done = true;
+                         if (job->error() == QKeychain::NoError) {
+                             result.place = SecretPlace::Desktop;
+                             m_session.erase(key);
+                         } else {
+                             result.place = SecretPlace::Session;
+                             result.problem = unavailable(*job);
+                             m_session.insert(key, secret);
+                         }
+                         if (hadContext && !guard) return;
+                         if (answer) answer(result);
+                     });
     job->start();
 }
 

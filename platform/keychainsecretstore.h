@@ -10,8 +10,7 @@ public:
     explicit KeychainSecretStore(const QString& service = QStringLiteral("callnest"));
 
     void read(const QString& key, QObject* context, Answer answer) override;
-    void write(const QString& key, const QString& secret, QObject* context,
-               Answer answer) override;
+    void write(const QString& key, const QString& secret, QObject* context, Answer answer) override;
     void remove(const QString& key, QObject* context, Answer answer) override;
 
 private:

@@ -10,8 +10,7 @@ void PostSecretAnswer(QObject* context, SecretStore::Answer answer, SecretAnswer
     QObject* target = context ? context : QCoreApplication::instance();
     if (!target) return;
     QMetaObject::invokeMethod(
-        target,
-        [answer = std::move(answer), result = std::move(result)] { answer(result); },
+        target, [answer = std::move(answer), result = std::move(result)] { answer(result); },
         Qt::QueuedConnection);
 }
 

@@ -39,8 +39,7 @@ public:
 class MemorySecretStore : public SecretStore {
 public:
     void read(const QString& key, QObject* context, Answer answer) override;
-    void write(const QString& key, const QString& secret, QObject* context,
-               Answer answer) override;
+    void write(const QString& key, const QString& secret, QObject* context, Answer answer) override;
     void remove(const QString& key, QObject* context, Answer answer) override;
 
     // At once, for a store that falls back on this one.

@@ -364,8 +364,9 @@ void TestInstall::debianPackage() {
           "./usr/share/icons/hicolor/scalable/mimetypes/application-x-callnest-phone.svg"})
         QVERIFY2(contents.out.contains(QLatin1String(path)), path);
     if (sip)
-        QVERIFY2(contents.out.contains(QLatin1String("./usr/lib/callnest/plugins/libcallnest-sip.so")),
-                 qPrintable(contents.out));
+        QVERIFY2(
+            contents.out.contains(QLatin1String("./usr/lib/callnest/plugins/libcallnest-sip.so")),
+            qPrintable(contents.out));
     // Debian has the licence text in /usr/share/common-licenses; the copyright file names it.
     QVERIFY2(!contents.out.contains(QLatin1String("/LICENSE")), qPrintable(contents.out));
 

@@ -40,8 +40,8 @@ struct Answered {
 SecretAnswer wait(Answered& a) {
     for (int i = 0; i < 200 && !a.answer; ++i)
         QTest::qWait(50);
-    return a.answer.value_or(SecretAnswer{false, QString(), SecretPlace::Session,
-                                          QStringLiteral("no answer")});
+    return a.answer.value_or(
+        SecretAnswer{false, QString(), SecretPlace::Session, QStringLiteral("no answer")});
 }
 
 SecretAnswer readBack(SecretStore& store, QObject* context) {

@@ -2,18 +2,18 @@
 // [SIP], the password only in the secret store, the registration state as it changes), the
 // password asked for once a session, the Microphone item and its status, and no password in
 // the settings file, the call log, a message or the program's output.
-#include "ui/app/linestatus.h"
-#include "ui/app/mainwindow.h"
-#include "ui/dialer/phone.h"
-#include "ui/modem/commdlg.h"
-#include "ui/desktop/qtdialogs.h"
+#include "core/profilefile.h"
 #include "line/linekinds.h"
 #include "line/sip/sipline.h"
-#include "core/profilefile.h"
 #include "platform/secretstore.h"
-#include "ui/shell/twips.h"
 #include "support/scripteddialogs.h"
 #include "support/testsupport.h"
+#include "ui/app/linestatus.h"
+#include "ui/app/mainwindow.h"
+#include "ui/desktop/qtdialogs.h"
+#include "ui/dialer/phone.h"
+#include "ui/modem/commdlg.h"
+#include "ui/shell/twips.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -22,7 +22,6 @@
 #include <QComboBox>
 #include <QDirIterator>
 #include <QInputDialog>
-#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -31,6 +30,7 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <unistd.h>
@@ -174,10 +174,10 @@ void TestSipSetup::pageLayout() {
     QVERIFY(dlg);
     QCOMPARE(dlg->size(), twipsSize(4875, 7035));
     QCOMPARE(dlg->minimumSize(), dlg->maximumSize());
-    const QStringList names = {"lblSipAccount",  "txtSipAccount",     "lblSipProxy",
-                               "txtSipProxy",    "chkSipRegister",    "lblSipAuthUser",
-                               "txtSipAuthUser", "lblSipDtmf",        "cbSipDtmf",
-                               "lblSipPassword", "txtSipPassword",    "lblSipRegistrationCaption",
+    const QStringList names = {"lblSipAccount",     "txtSipAccount",  "lblSipProxy",
+                               "txtSipProxy",       "chkSipRegister", "lblSipAuthUser",
+                               "txtSipAuthUser",    "lblSipDtmf",     "cbSipDtmf",
+                               "lblSipPassword",    "txtSipPassword", "lblSipRegistrationCaption",
                                "lblSipRegistration"};
     QList<QWidget*> shown;
     for (QWidget* w : dlg->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -185,7 +185,8 @@ void TestSipSetup::pageLayout() {
     QSet<QChar> letters;
     for (QWidget* w : shown) {
         QString caption;
-        if (auto* label = qobject_cast<QLabel*>(w); label && label->buddy()) caption = label->text();
+        if (auto* label = qobject_cast<QLabel*>(w); label && label->buddy())
+            caption = label->text();
         if (auto* button = qobject_cast<QAbstractButton*>(w)) caption = button->text();
         const qsizetype amp = caption.indexOf(u'&');
         if (amp < 0 || amp + 1 >= caption.size()) continue;
@@ -337,8 +338,8 @@ void TestSipSetup::registrationShownLive_data() {
     QTest::addColumn<QString>("shown");
     QTest::newRow("registering") << SipRegistration::Registering << "Registering…";
     QTest::newRow("registered") << SipRegistration::Registered << "Registered";
-    QTest::newRow("wrong password") << SipRegistration::WrongPassword
-                                    << "Refused: wrong user name or password";
+    QTest::newRow("wrong password")
+        << SipRegistration::WrongPassword << "Refused: wrong user name or password";
     QTest::newRow("unreachable") << SipRegistration::Unreachable << "Registrar not reachable";
 }
 
@@ -530,9 +531,9 @@ void TestSipSetup::realPasswordQuestion() {
         };
         QTimer::singleShot(0, answer);
         QtDialogs dialogs;
-        const std::optional<QString> got = dialogs.askPassword(
-            nullptr, QStringLiteral("Enter the password for %1:").arg(Account),
-            QStringLiteral("Call Nest"));
+        const std::optional<QString> got =
+            dialogs.askPassword(nullptr, QStringLiteral("Enter the password for %1:").arg(Account),
+                                QStringLiteral("Call Nest"));
         QVERIFY(seen);
         QCOMPARE(label, QStringLiteral("Enter the password for %1:").arg(Account));
         QCOMPARE(title, QStringLiteral("Call Nest"));

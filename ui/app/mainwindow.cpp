@@ -204,8 +204,8 @@ Line* fmCalNst::lineOfKind(LineKind kind) {
         m_lines.emplace_back(row.kind, row.make({*m_platform.clock, m_platform.comm, m_platform.ini}));
         made = std::prev(m_lines.end());
         if (auto* sip = qobject_cast<SipLine*>(made->second.get()))
-            m_sipPassword = new SipPasswordKeeper(*sip, *secrets(), m_platform.dialogs, this,
-                                                  m_platform.ini);
+            m_sipPassword =
+                new SipPasswordKeeper(*sip, *secrets(), m_platform.dialogs, this, m_platform.ini);
     }
     made->second->applyChoice(m_lineChoice);
     return made->second.get();

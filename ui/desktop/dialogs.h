@@ -1,6 +1,6 @@
 #pragma once
-// Message boxes, the Open / Save As file dialogs and the password question. The real implementation uses Qt's
-// widgets; the scripted one answers from a queue and records what was asked, for tests.
+// Message boxes, the Open / Save As file dialogs and the password question. The real implementation
+// uses Qt's widgets; the scripted one answers from a queue and records what was asked, for tests.
 #include <QList>
 #include <QString>
 #include <QStringList>

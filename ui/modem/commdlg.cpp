@@ -29,9 +29,8 @@ constexpr int CountryCodeTop = 3000, LineTop = 3360, CellModemTop = 3720;
 // The SIP account's rows, below the cellular modem's; the dialog grows to hold them.
 // The account's reason has two lines under it: the parser's reasons are whole sentences.
 constexpr int SipAccountTop = 4080, SipAccountProblemTop = 4380, SipAccountProblemHeight = 420,
-              SipProxyTop = 4860, SipRegisterTop = 5220, SipAuthUserTop = 5580,
-              SipDtmfTop = 5940, SipPasswordTop = 6300, SipRegistrationTop = 6660,
-              SipDialogHeight = 7035;
+              SipProxyTop = 4860, SipRegisterTop = 5220, SipAuthUserTop = 5580, SipDtmfTop = 5940,
+              SipPasswordTop = 6300, SipRegistrationTop = 6660, SipDialogHeight = 7035;
 // The captions' column is as wide as the longest, "Country code"; the boxes end where they did.
 constexpr int LabelLeft = 240, LabelWidth = 1110, LabelHeight = 255;
 constexpr int ListLeft = 1380, ListWidth = 1635, ListHeight = 300;
@@ -69,8 +68,9 @@ QString sipAccountProblem(const QString& text, bool strict) {
     QString why;
     SipAccount parsed;
     if (ParseSipAccount(account, &parsed, &why)) return QString();
-    return why.isEmpty() ? QStringLiteral("The SIP account \"%1\" is not sip:user@host").arg(account)
-                         : why;
+    return why.isEmpty()
+               ? QStringLiteral("The SIP account \"%1\" is not sip:user@host").arg(account)
+               : why;
 }
 
 void setProblemColour(QLabel* label) {
@@ -235,11 +235,10 @@ void fmCommSettings::createControls() {
     createLineControls();
     createSipControls();
 
-    QWidget* order[] = {btnOK,          cbCommPort,     cbBaud,         cbDataBits,
-                        cbParity,       cbStopBits,     txtInitStr,     txtDialPrefix,
-                        txtCountryCode, cbLine,         cbCellModem,    txtSipAccount,
-                        txtSipProxy,    chkSipRegister, txtSipAuthUser, cbSipDtmf,
-                        txtSipPassword};
+    QWidget* order[] = {btnOK,       cbCommPort,    cbBaud,        cbDataBits,     cbParity,
+                        cbStopBits,  txtInitStr,    txtDialPrefix, txtCountryCode, cbLine,
+                        cbCellModem, txtSipAccount, txtSipProxy,   chkSipRegister, txtSipAuthUser,
+                        cbSipDtmf,   txtSipPassword};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -308,8 +307,7 @@ bool fmCommSettings::lineFieldsStorable() {
     for (const Field& f : m_fields)
         if (!showFieldProblem(f, true) && !first) first = f.box->lineEdit();
     if (!showCountryCodeProblem() && !first) first = txtCountryCode;
-    if (!txtSipAccount->isHidden() && !showSipAccountProblem(true) && !first)
-        first = txtSipAccount;
+    if (!txtSipAccount->isHidden() && !showSipAccountProblem(true) && !first) first = txtSipAccount;
     if (!first) return true;
     first->setFocus();
     first->selectAll();
@@ -595,22 +593,23 @@ void fmCommSettings::createSipControls() {
                                         Qt::ImhHiddenText);
     lblSipRegistration = new QLabel(this);
     lblSipRegistration->setObjectName(QStringLiteral("lblSipRegistration"));
-    lblSipRegistration->setGeometry(twipsRect(ListLeft, SipRegistrationTop, TextWidth, LabelHeight));
+    lblSipRegistration->setGeometry(
+        twipsRect(ListLeft, SipRegistrationTop, TextWidth, LabelHeight));
     lblSipRegistration->setFocusPolicy(Qt::NoFocus);
 
-    lblSipAccount = makeLabel(this, "lblSipAccount", QStringLiteral("&Account"), SipAccountTop,
-                              txtSipAccount);
+    lblSipAccount =
+        makeLabel(this, "lblSipAccount", QStringLiteral("&Account"), SipAccountTop, txtSipAccount);
     lblSipProxy =
         makeLabel(this, "lblSipProxy", QStringLiteral("Pr&oxy"), SipProxyTop, txtSipProxy);
-    lblSipAuthUser = makeLabel(this, "lblSipAuthUser", QStringLiteral("Aut&h user"),
-                               SipAuthUserTop, txtSipAuthUser);
+    lblSipAuthUser = makeLabel(this, "lblSipAuthUser", QStringLiteral("Aut&h user"), SipAuthUserTop,
+                               txtSipAuthUser);
     lblSipDtmf = makeLabel(this, "lblSipDtmf", QStringLiteral("D&TMF"), SipDtmfTop, cbSipDtmf);
-    lblSipPassword = makeLabel(this, "lblSipPassword", QStringLiteral("Pass&word"),
-                               SipPasswordTop, txtSipPassword);
+    lblSipPassword = makeLabel(this, "lblSipPassword", QStringLiteral("Pass&word"), SipPasswordTop,
+                               txtSipPassword);
     // A caption for a state to read, not a box to reach: no access key.
-    lblSipRegistrationCaption = makeLabel(this, "lblSipRegistrationCaption",
-                                          QStringLiteral("Registration"), SipRegistrationTop,
-                                          nullptr);
+    lblSipRegistrationCaption =
+        makeLabel(this, "lblSipRegistrationCaption", QStringLiteral("Registration"),
+                  SipRegistrationTop, nullptr);
     lblSipRegistration->setAccessibleDescription(QStringLiteral("Registration"));
 
     // A wrong account is named when the box is left, and no longer as soon as it is right.
@@ -674,8 +673,8 @@ void fmCommSettings::loadSipSettings() {
 void fmCommSettings::showSipPage(bool shown) {
     for (QWidget* w : std::initializer_list<QWidget*>{
              lblSipAccount, txtSipAccount, lblSipAccountProblem, lblSipProxy, txtSipProxy,
-             chkSipRegister, lblSipAuthUser, txtSipAuthUser, lblSipDtmf, cbSipDtmf,
-             lblSipPassword, txtSipPassword, lblSipRegistrationCaption, lblSipRegistration})
+             chkSipRegister, lblSipAuthUser, txtSipAuthUser, lblSipDtmf, cbSipDtmf, lblSipPassword,
+             txtSipPassword, lblSipRegistrationCaption, lblSipRegistration})
         w->setVisible(shown);
     if (shown) lblSipAccountProblem->setVisible(!lblSipAccountProblem->text().isEmpty());
     setFixedSize(twipsSize(DialogWidth, shown ? SipDialogHeight : DialogHeight));
@@ -757,9 +756,8 @@ void fmCommSettings::showPasswordPlace(const SecretAnswer& answer) {
                               ? QStringLiteral("Kept in the desktop's keyring")
                               : QStringLiteral("Kept until Callnest ends");
     txtSipPassword->setPlaceholderText(place);
-    txtSipPassword->setToolTip(answer.problem.isEmpty() ? place
-                                                        : place + QStringLiteral(": ") +
-                                                              answer.problem);
+    txtSipPassword->setToolTip(
+        answer.problem.isEmpty() ? place : place + QStringLiteral(": ") + answer.problem);
     txtSipPassword->setAccessibleDescription(txtSipPassword->toolTip());
 }
 
@@ -785,7 +783,7 @@ void fmCommSettings::showRegistration(SipRegistration state) {
         text = !m_sipLine || !m_sipLine->isOpen() ? QStringLiteral("The line is not open")
                : m_storedSip.registerAccount      ? QString()
                                                   : QStringLiteral("Not registering (calls "
-                                                                   "go to the host directly)");
+                                                                        "go to the host directly)");
     lblSipRegistration->setText(text);
     lblSipRegistration->setAccessibleName(text);
     QPalette palette = lblSipRegistration->palette();

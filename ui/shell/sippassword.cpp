@@ -62,8 +62,7 @@ void SipPasswordKeeper::ask(const QString& key, const QString& account, bool ref
     const QString text =
         refused ? QStringLiteral("The password for %1 was refused. Enter it again:").arg(account)
                 : QStringLiteral("Enter the password for %1:").arg(account);
-    const std::optional<QString> password =
-        m_dialogs->askPassword(m_window, text, AppTitle);
+    const std::optional<QString> password = m_dialogs->askPassword(m_window, text, AppTitle);
     m_asking = false;
     if (!password) {
         m_declined = true;
