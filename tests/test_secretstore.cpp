@@ -3,6 +3,7 @@
 // the bus the password is kept for the session only, and says so.
 #include "platform/keychainsecretstore.h"
 #include "platform/secretstore.h"
+#include "support/privatekeyring.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -18,19 +19,6 @@
 namespace {
 const QString Key = QStringLiteral("sip:caller@127.0.0.1:5070");
 const QString Password = QStringLiteral("s3cret-Pa55 word");
-
-// A bus with nothing that D-Bus could start by itself: a secret service runs on it only when
-// the test starts one.
-const char* const BusConfig = "<busconfig>\n"
-                              "  <type>session</type>\n"
-                              "  <listen>unix:dir=%1</listen>\n"
-                              "  <auth>EXTERNAL</auth>\n"
-                              "  <policy context=\"default\">\n"
-                              "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                              "    <allow eavesdrop=\"true\"/>\n"
-                              "    <allow own=\"*\"/>\n"
-                              "  </policy>\n"
-                              "</busconfig>\n";
 
 struct Answered {
     std::optional<SecretAnswer> answer;
@@ -61,76 +49,17 @@ class TestSecretStore : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void memoryAnswersLaterAndOnlyTheLiving();
     void noSecretServiceKeepsItForTheSession();
     void desktopKeyringKeepsIt();
 
 private:
-    bool startKeyring();
-    QTemporaryDir m_dir;
-    QProcess m_bus;
-    QProcess m_keyring;
+    testsupport::PrivateKeyring m_keyring;
 };
 
 void TestSecretStore::initTestCase() {
-    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty())
-        QSKIP("dbus-daemon and gnome-keyring-daemon are needed (tools/setup.sh)");
-    QVERIFY(m_dir.isValid());
-    QFile config(m_dir.filePath(QStringLiteral("bus.conf")));
-    QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write(QString::fromLatin1(BusConfig).arg(m_dir.path()).toUtf8());
-    config.close();
-    m_bus.start(QStringLiteral("dbus-daemon"),
-                {QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
-                 QStringLiteral("--config-file=") + config.fileName()});
-    QVERIFY(m_bus.waitForStarted(5000));
-    QVERIFY(m_bus.waitForReadyRead(5000));
-    const QByteArray address = m_bus.readLine().trimmed();
-    QVERIFY(!address.isEmpty());
-    // Everything of this process that speaks to the session bus speaks to this one, and
-    // nothing finds the desktop's own.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-    qunsetenv("DISPLAY");
-    QVERIFY(QDBusConnection::sessionBus().isConnected());
-}
-
-void TestSecretStore::cleanupTestCase() {
-    for (QProcess* p : {&m_keyring, &m_bus}) {
-        if (p->state() == QProcess::NotRunning) continue;
-        p->terminate();
-        if (!p->waitForFinished(3000)) p->kill();
-        p->waitForFinished(1000);
-    }
-}
-
-// A keyring unlocked with a password on its standard input, in folders of the test's own.
-bool TestSecretStore::startKeyring() {
-    const QString home = m_dir.filePath(QStringLiteral("home"));
-    const QString runtime = m_dir.filePath(QStringLiteral("run"));
-    QDir().mkpath(home);
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.remove(QStringLiteral("DISPLAY"));
-    m_keyring.setProcessEnvironment(env);
-    m_keyring.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_keyring.start(QStringLiteral("gnome-keyring-daemon"),
-                    {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
-                     QStringLiteral("--components=secrets")});
-    if (!m_keyring.waitForStarted(5000)) return false;
-    m_keyring.write("keyring-unlock-password");
-    m_keyring.closeWriteChannel();
-    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-    for (int i = 0; i < 100; ++i) {
-        if (bus->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"))) return true;
-        QTest::qWait(50);
-    }
-    return false;
+    const QString why = m_keyring.startBus();
+    if (!why.isEmpty()) QSKIP(qPrintable(why));
 }
 
 // Memory answers from the event loop, never inside the call, and not to a context that has
@@ -182,7 +111,8 @@ void TestSecretStore::noSecretServiceKeepsItForTheSession() {
 // Secret Service finds it under the program's name, and the keyring's file does not hold it
 // in the clear. Removed, it is gone.
 void TestSecretStore::desktopKeyringKeepsIt() {
-    QVERIFY(startKeyring());
+    const QString why = m_keyring.startKeyring();
+    QVERIFY2(why.isEmpty(), qPrintable(why));
     QObject context;
     {
         KeychainSecretStore store(QStringLiteral("callnest-test"));
@@ -206,8 +136,7 @@ void TestSecretStore::desktopKeyringKeepsIt() {
         QCOMPARE(QString::fromUtf8(lookup.readAllStandardOutput()), Password);
     }
 
-    QDirIterator files(m_dir.filePath(QStringLiteral("home")), QDir::Files | QDir::Hidden,
-                       QDirIterator::Subdirectories);
+    QDirIterator files(m_keyring.home(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     int keyrings = 0;
     while (files.hasNext()) {
         QFile file(files.next());

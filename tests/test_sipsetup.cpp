@@ -5,7 +5,9 @@
 #include "core/profilefile.h"
 #include "line/linekinds.h"
 #include "line/sip/sipline.h"
+#include "platform/keychainsecretstore.h"
 #include "platform/secretstore.h"
+#include "support/privatekeyring.h"
 #include "support/scripteddialogs.h"
 #include "support/testsupport.h"
 #include "ui/app/linestatus.h"
@@ -584,14 +586,21 @@ void TestSipSetup::microphoneItemAndStatus() {
     QVERIFY(item->isEnabled());
 }
 
-// Setup OK'd with a password, the line opened with it and a call tried: the settings file, the
-// call log, every message and everything the program wrote hold no trace of it.
+// Setup OK'd with a password, kept in a real keyring, the line opened with it and a call
+// tried: the settings file, the call log, every message and everything the program wrote hold
+// no trace of it.
 void TestSipSetup::noPasswordAnywhere() {
     if (qEnvironmentVariableIsEmpty("CALLNEST_SIP_PLUGIN")) QSKIP("The SIP plug-in was not built");
     CapturedOutput output;
     qInfo("output is captured");
     std::fputs("standard error is captured\n", stderr);
+    testsupport::PrivateKeyring keyring;
+    if (const QString why = keyring.startBus(); !why.isEmpty()) QSKIP(qPrintable(why));
+    const QString why = keyring.startKeyring();
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    KeychainSecretStore secrets(QStringLiteral("callnest-test"));
     Harness h;
+    h.platform().secrets = &secrets;
     fmCalNst* main = start(h, true);
     QVERIFY(main);
     QPointer<fmCommSettings> dlg = openSetup(main);
@@ -604,6 +613,15 @@ void TestSipSetup::noPasswordAnywhere() {
     SipLine* line = sipLine(main);
     QVERIFY(line->hasPassword());
     QTRY_VERIFY(line->isOpen());
+    // In the keyring, where the next session finds it.
+    {
+        KeychainSecretStore nextSession(QStringLiteral("callnest-test"));
+        std::optional<SecretAnswer> kept;
+        nextSession.read(PasswordKey, this, [&kept](const SecretAnswer& a) { kept = a; });
+        QTRY_VERIFY(kept);
+        QCOMPARE(kept->secret, Password);
+        QCOMPARE(kept->place, SecretPlace::Desktop);
+    }
     // A call to a host where nothing answers, hung up while it is tried: it is logged.
     line->toggleHook(QStringLiteral("5550123"));
     QCOMPARE(line->callState(), CallState::Dialing);
