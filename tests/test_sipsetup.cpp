@@ -151,6 +151,7 @@ class TestSipSetup : public QObject {
     Q_OBJECT
 private slots:
     void pageLayout();
+    void tabOrderThroughTheAccount();
     void pageOnlyForTheSipLine();
     void accountCheckedWhereTyped_data();
     void accountCheckedWhereTyped();
@@ -214,6 +215,27 @@ void TestSipSetup::pageLayout() {
     QVERIFY(check->sizeHint().width() <= check->width());
     QCOMPARE(child<QLineEdit>(dlg, "txtSipPassword")->echoMode(), QLineEdit::Password);
     QCOMPARE(child<QComboBox>(dlg, "cbSipDtmf")->count(), 3);
+}
+
+// After the Line choice Tab goes down the account's fields, then round to OK.
+void TestSipSetup::tabOrderThroughTheAccount() {
+    Harness h;
+    fmCalNst* main = start(h, true);
+    QVERIFY(main);
+    fmCommSettings* dlg = openSetup(main);
+    QVERIFY(dlg);
+    const QStringList order = {"cbLine",         "txtSipAccount",  "txtSipProxy",
+                               "chkSipRegister", "txtSipAuthUser", "cbSipDtmf",
+                               "txtSipPassword", "btnOK"};
+    dlg->findChild<QWidget*>(QStringLiteral("cbLine"))->setFocus();
+    for (const QString& name : order) {
+        QWidget* focus = QApplication::focusWidget();
+        QWidget* expected = dlg->findChild<QWidget*>(name);
+        QVERIFY2(focus && (focus == expected || expected->isAncestorOf(focus)),
+                 qPrintable(QStringLiteral("expected %1, focus on %2")
+                                .arg(name, focus ? focus->objectName() : "none")));
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
 }
 
 // Another line keeps the dialog as it was; choosing SIP shows the page, choosing back hides it.
