@@ -628,8 +628,8 @@ void TestSipSetup::noPasswordAnywhere() {
     QPointer<fmCommSettings> dlg = openSetup(main);
     QVERIFY(dlg);
     auto* password = child<QLineEdit>(dlg, "txtSipPassword");
-    password->setFocus();
-    QTest::keyClicks(password, Password);
+    typeAndLeave(password, Password);
+    QTRY_COMPARE(password->placeholderText(), QStringLiteral("Kept in the desktop's keyring"));
     QTest::mouseClick(child<QPushButton>(dlg, "btnOK"), Qt::LeftButton);
     QTRY_VERIFY(!dlg);
     SipLine* line = sipLine(main);
