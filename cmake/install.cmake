@@ -131,16 +131,23 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 if(NOT CALLNEST_HOME_PAGE STREQUAL "")
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${CALLNEST_HOME_PAGE}")
 endif()
-# The Qt libraries come from the binary itself; the window-system plugins are only a
-# recommendation of Qt's and the program cannot show a window without them.
+# The Qt libraries, QtKeychain and the SIP plug-in's liblinphone come from the binaries
+# themselves; the window-system plugins are only a recommendation of Qt's and the program cannot
+# show a window without them. QtKeychain reaches the Secret Service through libsecret, which it
+# loads by name, so no binary names it.
 find_program(CALLNEST_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(CALLNEST_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libsecret-1-0")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libc6, libstdc++6, libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6serialport6 (>= 6.4), libqt6dbus6 (>= 6.4), qt6-qpa-plugins")
+      "libc6, libstdc++6, libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6serialport6 (>= 6.4), libqt6dbus6 (>= 6.4), libqt6keychain1 (>= 0.13), libsecret-1-0, qt6-qpa-plugins")
+  if(TARGET callnest_sip)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", liblinphone10 (>= 5.1)")
+  endif()
 endif()
-# The sound card's client library is loaded only when tones are played through it.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libpulse0")
+# The sound card's client library is loaded only when tones are played through it; the
+# desktop's secret store keeps the SIP password from one session to the next (without one the
+# password is asked for once a session).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libpulse0, gnome-keyring | kwalletmanager")
 include(CPack)

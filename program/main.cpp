@@ -4,6 +4,7 @@
 #include "ui/app/startupreadahead.h"
 #include "ui/dialer/phone.h"
 #include "ui/info/helpwindow.h"
+#include "platform/keychainsecretstore.h"
 #include "platform/localinstanceguard.h"
 #include "platform/portlock.h"
 #include "core/profilefile.h"
@@ -50,7 +51,9 @@ int main(int argc, char** argv) {
     QtScreenInfo screen;
     LazyHelpViewer help;
     LocalInstanceGuard instance(LocalInstanceGuard::serverNameFor(AppTitle));
-    const Platform platform{&comm, &dialogs, &ini, &keys, &screen, &help, &instance};
+    KeychainSecretStore secrets;
+    Platform platform{&comm, &dialogs, &ini, &keys, &screen, &help, &instance};
+    platform.secrets = &secrets;
 
     fmCalNst mainWindow(platform, fileArgument, &startup);
     QObject::connect(&mainWindow, &fmCalNst::ended, &app, &QApplication::quit,

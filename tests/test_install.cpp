@@ -337,9 +337,12 @@ void TestInstall::debianPackage() {
 
     const Result depends = run(QStringLiteral("dpkg-deb"), {"-f", deb, "Depends"});
     QVERIFY2(depends.exitCode == 0, qPrintable(describe(depends)));
-    for (const char* package :
-         {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6serialport6", "qt6-qpa-plugins"})
+    for (const char* package : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6serialport6",
+                                "qt6-qpa-plugins", "libqt6keychain1", "libsecret-1-0"})
         QVERIFY2(depends.out.contains(QLatin1String(package)), qPrintable(depends.out));
+    // The SIP line's plug-in comes with its stack, where it was built.
+    const bool sip = !qEnvironmentVariableIsEmpty("CALLNEST_SIP_PLUGIN");
+    if (sip) QVERIFY2(depends.out.contains(QLatin1String("liblinphone")), qPrintable(depends.out));
 
     // Homepage is there only when the build was given a home page.
     const Result fields = run(QStringLiteral("dpkg-deb"), {"-f", deb, "Version", "Homepage"});
@@ -360,6 +363,10 @@ void TestInstall::debianPackage() {
           "./usr/share/doc/callnest/changelog.Debian.gz", "./usr/share/mime/packages/callnest.xml",
           "./usr/share/icons/hicolor/scalable/mimetypes/application-x-callnest-phone.svg"})
         QVERIFY2(contents.out.contains(QLatin1String(path)), path);
+    if (sip)
+        QVERIFY2(
+            contents.out.contains(QLatin1String("./usr/lib/callnest/plugins/libcallnest-sip.so")),
+            qPrintable(contents.out));
     // Debian has the licence text in /usr/share/common-licenses; the copyright file names it.
     QVERIFY2(!contents.out.contains(QLatin1String("/LICENSE")), qPrintable(contents.out));
 

@@ -12,7 +12,13 @@ QString ScriptedDialogs::fileDialog(QWidget*, const FileDialogRequest& request) 
     return m_files.isEmpty() ? QString() : m_files.takeFirst();
 }
 
+std::optional<QString> ScriptedDialogs::askPassword(QWidget*, const QString& text, const QString&) {
+    m_passwordRequests.append(text);
+    return m_passwords.isEmpty() ? std::nullopt : m_passwords.takeFirst();
+}
+
 void ScriptedDialogs::clearRecords() {
     m_messages.clear();
     m_fileRequests.clear();
+    m_passwordRequests.clear();
 }

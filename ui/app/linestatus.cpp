@@ -1,6 +1,7 @@
 #include "ui/app/linestatus.h"
 
 #include "line/line.h"
+#include "line/sip/sipline.h"
 #include "core/clock.h"
 
 #include <QAccessible>
@@ -11,15 +12,20 @@
 
 LineStatus::LineStatus(Line& line, Clock& clock, QStatusBar* bar)
     : QObject(bar), m_line(&line), m_clock(clock), m_state(new QLabel(bar)),
-      m_result(new QLabel(bar)), m_progress(new QLabel(bar)), m_tick(clock.createTimer()) {
+      m_result(new QLabel(bar)), m_progress(new QLabel(bar)), m_microphone(new QLabel(bar)),
+      m_tick(clock.createTimer()) {
     m_state->setObjectName(QStringLiteral("lblLineState"));
     m_result->setObjectName(QStringLiteral("lblLastResult"));
     m_progress->setObjectName(QStringLiteral("lblProgress"));
     m_progress->hide();
+    m_microphone->setObjectName(QStringLiteral("lblMicrophone"));
+    m_microphone->hide();
     bar->addWidget(m_state, 1);
     bar->addWidget(m_progress);
+    bar->addPermanentWidget(m_microphone);
     bar->addPermanentWidget(m_result);
     connectLine();
+    showMicrophone(false);
     // The call's length counts on by the second.
     connect(m_tick.get(), &ClockTimer::timeout, this, [this] { refresh(false); });
     refresh(false);
@@ -34,6 +40,24 @@ void LineStatus::connectLine() {
         m_result->setText(text);
         m_result->setAccessibleName(text);
     });
+    if (auto* sip = qobject_cast<SipLine*>(m_line))
+        connect(sip, &SipLine::microphoneChanged, this, [this] { showMicrophone(true); });
+}
+
+void LineStatus::showMicrophone(bool announce) {
+    const auto* sip = qobject_cast<const SipLine*>(m_line);
+    const QString text = sip && sip->microphoneOn() ? QStringLiteral("Microphone on") : QString();
+    if (text == m_microphone->text()) return;
+    m_microphone->setText(text);
+    m_microphone->setAccessibleName(text);
+    m_microphone->setVisible(!text.isEmpty());
+    if (!announce || text.isEmpty()) return;
+    QAccessibleEvent alert(m_microphone, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+}
+
+QString LineStatus::microphoneText() const {
+    return m_microphone->text();
 }
 
 // The last result was the old line's; the state is the new one's from the start.
@@ -44,6 +68,7 @@ void LineStatus::setLine(Line& line) {
     connectLine();
     m_result->clear();
     m_result->setAccessibleName(QString());
+    showMicrophone(false);
     refresh(true);
 }
 

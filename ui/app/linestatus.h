@@ -1,7 +1,8 @@
 #pragma once
 // The main window's status bar: what the line is doing (on hook, dialling a number, in a call
-// with its running length, or how the last call ended) and the text of the last result. Screen
-// readers can read both, and are told when the call state changes.
+// with its running length, or how the last call ended), the text of the last result, and the
+// SIP line's microphone while it is on. Screen readers can read each, and are told when the
+// call state or the microphone changes.
 #include <QObject>
 #include <QString>
 
@@ -31,10 +32,13 @@ public:
     // 4") or how it ended, beside the line state, until the next text; an empty one hides it.
     void showProgress(const QString& text);
     QString progressText() const;
+    // "Microphone on" while the SIP line's microphone is on; empty otherwise.
+    QString microphoneText() const;
 
 private:
     void connectLine();
     void refresh(bool announce);
+    void showMicrophone(bool announce);
     static QString lengthText(qint64 ms);
 
     Line* m_line;
@@ -42,5 +46,6 @@ private:
     QLabel* m_state;
     QLabel* m_result;
     QLabel* m_progress;
+    QLabel* m_microphone;
     std::unique_ptr<ClockTimer> m_tick;
 };

@@ -4,12 +4,14 @@
 
 #include "ui/app/linestatus.h"
 #include "ui/app/linkopen.h"
+#include "ui/shell/sippassword.h"
 #include "ui/dialer/callrecorder.h"
 #include "ui/dialer/phone.h"
 #include "ui/editor/service.h"
 #include "line/linekinds.h"
 #include "ui/modem/commdlg.h"
 #include "line/modem/modemline.h"
+#include "line/sip/sipline.h"
 #include "core/clock.h"
 #include "ui/desktop/dialogs.h"
 #include "platform/instanceguard.h"
@@ -202,9 +204,20 @@ Line* fmCalNst::lineOfKind(LineKind kind) {
     if (made == m_lines.end()) {
         m_lines.emplace_back(row.kind, row.make({*m_platform.clock, m_platform.comm, m_platform.ini}));
         made = std::prev(m_lines.end());
+        if (auto* sip = qobject_cast<SipLine*>(made->second.get()))
+            m_sipPassword =
+                new SipPasswordKeeper(*sip, *secrets(), m_platform.dialogs, this, m_platform.ini);
     }
     made->second->applyChoice(m_lineChoice);
     return made->second.get();
+}
+
+SecretStore* fmCalNst::secrets() {
+    return m_platform.secrets ? m_platform.secrets : &m_sessionSecrets;
+}
+
+void fmCalNst::sipPasswordStored(const QString& password) {
+    if (m_sipPassword) m_sipPassword->passwordStored(password);
 }
 
 void fmCalNst::useLine(LineKind kind) {

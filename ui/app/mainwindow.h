@@ -5,6 +5,7 @@
 #include "line/line.h"
 #include "line/modem/modemline.h"
 #include "core/clock.h"
+#include "platform/secretstore.h"
 #include "ui/shell/mainframe.h"
 #include "ui/shell/pictures.h"
 #include "ui/shell/resultbox.h"
@@ -35,6 +36,7 @@ class fmService;
 class fmCommSettings;
 class ModemLine;
 class LineStatus;
+class SipPasswordKeeper;
 class StartupReadAhead;
 
 struct DialerState {
@@ -145,6 +147,8 @@ private:
     void setCellularModem(const QString& equipmentId) override;
     QString dialPrefix() const override;
     CallRecorder& callRecorder() override { return *m_recorder; }
+    SecretStore* secrets() override;
+    void sipPasswordStored(const QString& password) override;
     int ReadIniInt(const QString& section, const QString& key, int def) const override;
     QString ReadIniString(const QString& section, const QString& key,
                           const QString& def) const override;
@@ -250,6 +254,9 @@ private:
     LineChoice m_lineChoice;
     std::unique_ptr<ClockTimer> m_hangUpTimer;
     CallRecorder* m_recorder = nullptr;
+    // The SIP password's store where the platform gives none: this session's memory.
+    MemorySecretStore m_sessionSecrets;
+    QPointer<SipPasswordKeeper> m_sipPassword;
     LineStatus* m_lineStatus = nullptr;
     QString m_commandLine;
     QString m_fileToOpen;

@@ -1,9 +1,11 @@
 #pragma once
-// Message boxes and the Open / Save As file dialogs. The real implementation uses Qt's
-// widgets; the scripted one answers from a queue and records what was asked, for tests.
+// Message boxes, the Open / Save As file dialogs and the password question. The real implementation
+// uses Qt's widgets; the scripted one answers from a queue and records what was asked, for tests.
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class QWidget;
 
@@ -52,6 +54,10 @@ public:
     // A default extension is appended to a name typed without one, and Save As asks before
     // overwriting when the flags say so.
     virtual QString fileDialog(QWidget* parent, const FileDialogRequest& request) = 0;
+    // Asks for a password, its characters hidden as typed; text says what it is for. Nothing
+    // when the user cancels; an empty password is an answer too.
+    virtual std::optional<QString> askPassword(QWidget* parent, const QString& text,
+                                               const QString& title) = 0;
 };
 
 // Converts the "Description|pattern|..." filter text to the filter list Qt's dialogs take:

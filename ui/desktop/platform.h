@@ -9,6 +9,7 @@ class ScreenInfo;
 class HelpViewer;
 class InstanceGuard;
 class Clock;
+class SecretStore;
 
 struct Platform {
     SerialControl* comm = nullptr;
@@ -20,4 +21,6 @@ struct Platform {
     InstanceGuard* instance = nullptr;
     // Time for every wait and delay; the system clock when not given.
     Clock* clock = nullptr;
+    // The SIP account's password; memory only for the session when not given.
+    SecretStore* secrets = nullptr;
 };

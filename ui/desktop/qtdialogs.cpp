@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -171,4 +173,17 @@ QString QtDialogs::fileDialog(QWidget* parent, const FileDialogRequest& request)
                                  QMessageBox::No) == QMessageBox::Yes)
             return QDir::toNativeSeparators(existing);
     }
+}
+
+std::optional<QString> QtDialogs::askPassword(QWidget* parent, const QString& text,
+                                              const QString& title) {
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(text);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    // Nothing of what is typed may reach the desktop's input history or a screen reader.
+    dialog.setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhHiddenText);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue();
 }

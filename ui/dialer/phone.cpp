@@ -12,6 +12,7 @@
 #include "ui/dialer/phonedesign.h"
 #include "ui/dialer/searchpanel.h"
 #include "line/line.h"
+#include "line/sip/sipline.h"
 #include "ui/shell/mainframe.h"
 #include "ui/shell/helpcontexts.h"
 #include "ui/shell/pictures.h"
@@ -108,6 +109,13 @@ void fmPhone::connectLine() {
     connect(&line, &Line::speakerChanged, this, [this](bool on) { mnuSpeaker->setChecked(on); });
     showHook();
     mnuSpeaker->setChecked(line.speakerOn());
+    // Only a SIP line has a microphone of the program's own.
+    auto* sip = qobject_cast<SipLine*>(&line);
+    mnuMicrophone->setEnabled(sip);
+    mnuMicrophone->setChecked(sip && sip->microphoneOn());
+    if (sip)
+        connect(sip, &SipLine::microphoneChanged, this,
+                [this](bool on) { mnuMicrophone->setChecked(on); });
 }
 
 

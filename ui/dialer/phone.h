@@ -161,6 +161,8 @@ public:
     QAction* mnuReset = nullptr;
     QAction* mnuSetup = nullptr;
     QAction* mnuSpeaker = nullptr;
+    // The SIP line's microphone, off until the user turns it on to talk to a person.
+    QAction* mnuMicrophone = nullptr;
     QAction* mnuFind = nullptr;
     QAction* mnuTiming = nullptr;
     QAction* mnuGoStraight = nullptr;

@@ -1,6 +1,7 @@
 // Building the dialer window: its controls at their design places, the entry grid in its own
 // scroll area, and its menus. What they do when used is in phone.cpp.
 #include "ui/dialer/phone.h"
+#include "line/sip/sipline.h"
 #include "ui/shell/imagecontrol.h"
 #include "ui/shell/listtargets.h"
 #include "ui/shell/servicelistmodel.h"
@@ -263,10 +264,17 @@ void fmPhone::createOptionsMenus() {
     mnuSpeaker = mnuModem->addAction(QStringLiteral("Sp&eaker"));
     mnuSpeaker->setCheckable(true);
     mnuSpeaker->setChecked(true);
+    mnuMicrophone = mnuModem->addAction(QStringLiteral("&Microphone"));
+    mnuMicrophone->setCheckable(true);
+    mnuMicrophone->setEnabled(false);
     onMenuClick(mnuReceiver, this, [this] { ToggleHook(); });
     onMenuClick(mnuReset, this, [this] { mnuReset_Click(); });
     onMenuClick(mnuSetup, this, [this] { main()->ShowSetupDialog(true); });
     onMenuClick(mnuSpeaker, this, [this] { main()->line().toggleSpeaker(); });
+    onMenuClick(mnuMicrophone, this, [this] {
+        if (auto* sip = qobject_cast<SipLine*>(&main()->line()))
+            sip->setMicrophoneOn(!sip->microphoneOn());
+    });
 
     // The shortcuts belong to this window: with several dialers open, each one's Ctrl+B and
     // Ctrl+P act only while the focus is inside it, that is while it is the active child.

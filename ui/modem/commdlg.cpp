@@ -1,16 +1,19 @@
 #include "ui/modem/commdlg.h"
 
+#include "ui/shell/sippassword.h"
 #include "line/linekinds.h"
 #include "line/cellular/mmclient.h"
 #include "line/modem/modemline.h"
 #include "ui/desktop/dialogs.h"
 #include "core/linesettings.h"
 #include "core/profilefile.h"
+#include "platform/secretstore.h"
 #include "platform/serialcontrol.h"
 #include "ui/shell/dialogframe.h"
 #include "ui/shell/mainframe.h"
 #include "ui/shell/twips.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,6 +26,11 @@
 namespace {
 constexpr int DialogWidth = 4875, DialogHeight = 4095;
 constexpr int CountryCodeTop = 3000, LineTop = 3360, CellModemTop = 3720;
+// The SIP account's rows, below the cellular modem's; the dialog grows to hold them.
+// The account's reason has two lines under it: the parser's reasons are whole sentences.
+constexpr int SipAccountTop = 4080, SipAccountProblemTop = 4380, SipAccountProblemHeight = 420,
+              SipProxyTop = 4860, SipRegisterTop = 5220, SipAuthUserTop = 5580, SipDtmfTop = 5940,
+              SipPasswordTop = 6300, SipRegistrationTop = 6660, SipDialogHeight = 7035;
 // The captions' column is as wide as the longest, "Country code"; the boxes end where they did.
 constexpr int LabelLeft = 240, LabelWidth = 1110, LabelHeight = 255;
 constexpr int ListLeft = 1380, ListWidth = 1635, ListHeight = 300;
@@ -30,6 +38,46 @@ constexpr int TextWidth = 3315, TextHeight = 285;
 constexpr int ProblemLeft = 3090, ProblemWidth = 1710, ProblemHeight = 255;
 
 const QString Section = QStringLiteral("Modem");
+const QString SipSection = QStringLiteral("SIP");
+
+// The touch-tone ways of the SIP line, as the list shows them and [SIP] Dtmf= keeps them.
+struct DtmfRow {
+    SipConfig::Dtmf dtmf;
+    const char* word;
+    const char* caption;
+};
+constexpr DtmfRow DtmfRows[] = {
+    {SipConfig::Dtmf::Rtp, "rtp", "Telephone events (RFC 4733)"},
+    {SipConfig::Dtmf::Info, "info", "SIP INFO messages"},
+    {SipConfig::Dtmf::Inband, "inband", "Tones in the audio"},
+};
+
+QString dtmfWord(SipConfig::Dtmf dtmf) {
+    for (const DtmfRow& row : DtmfRows)
+        if (row.dtmf == dtmf) return QLatin1String(row.word);
+    return QStringLiteral("rtp");
+}
+
+// Why the typed account cannot be stored, or nothing; an empty box is no account yet, which
+// only OK and a chosen SIP line ask about.
+QString sipAccountProblem(const QString& text, bool strict) {
+    const QString account = text.trimmed();
+    if (account.isEmpty())
+        return strict ? QStringLiteral("Enter the SIP account, such as sip:me@sip.example.net")
+                      : QString();
+    QString why;
+    SipAccount parsed;
+    if (ParseSipAccount(account, &parsed, &why)) return QString();
+    return why.isEmpty()
+               ? QStringLiteral("The SIP account \"%1\" is not sip:user@host").arg(account)
+               : why;
+}
+
+void setProblemColour(QLabel* label) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xb0, 0, 0));
+    label->setPalette(palette);
+}
 
 // The entry the user has chosen, or -1: text typed into the box over a chosen entry leaves
 // no entry chosen, as it does in a list box with an edit part.
@@ -185,10 +233,12 @@ void fmCommSettings::createControls() {
                                CountryCodeTop, txtCountryCode);
 
     createLineControls();
+    createSipControls();
 
-    QWidget* order[] = {btnOK,          cbCommPort, cbBaud,     cbDataBits,
-                        cbParity,       cbStopBits, txtInitStr, txtDialPrefix,
-                        txtCountryCode, cbLine,     cbCellModem};
+    QWidget* order[] = {btnOK,       cbCommPort,    cbBaud,        cbDataBits,     cbParity,
+                        cbStopBits,  txtInitStr,    txtDialPrefix, txtCountryCode, cbLine,
+                        cbCellModem, txtSipAccount, txtSipProxy,   chkSipRegister, txtSipAuthUser,
+                        cbSipDtmf,   txtSipPassword};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -257,6 +307,7 @@ bool fmCommSettings::lineFieldsStorable() {
     for (const Field& f : m_fields)
         if (!showFieldProblem(f, true) && !first) first = f.box->lineEdit();
     if (!showCountryCodeProblem() && !first) first = txtCountryCode;
+    if (!txtSipAccount->isHidden() && !showSipAccountProblem(true) && !first) first = txtSipAccount;
     if (!first) return true;
     first->setFocus();
     first->selectAll();
@@ -300,6 +351,7 @@ void fmCommSettings::Form_Load() {
         m_main->ReadIniString(Section, QStringLiteral("CountryCode"), QString()).trimmed();
     txtCountryCode->setText(m_loadedCountryCode);
     loadLineChoice();
+    loadSipSettings();
 }
 
 // ---- the Line choice ----
@@ -330,15 +382,30 @@ void fmCommSettings::loadLineChoice() {
     if (cellular) listCellularModems();
 }
 
-// The new line is taken at once, the old one hung up first (the frame sees to both).
+// The new line is taken at once, the old one hung up first (the frame sees to both). The SIP
+// line waits for an account it can call from: opened without one it would only fail.
 void fmCommSettings::cbLine_Click() {
     const QVariant data = cbLine->currentData();
     if (!data.isValid()) return;
     const auto kind = static_cast<LineKind>(data.toInt());
-    m_main->setLineKind(kind);
+    showSipPage(kind == LineKind::Sip);
     const bool cellular = kind == LineKind::ModemManager;
     cbCellModem->setEnabled(cellular);
     lblCellModem->setEnabled(cellular);
+    m_sipPending = false;
+    if (kind == LineKind::Sip) {
+        storeSipFields();
+        if (!sipAccountProblem(m_storedSip.account, true).isEmpty()) {
+            m_sipPending = true;
+            showSipAccountProblem(true);
+            txtSipAccount->setFocus();
+            return;
+        }
+    }
+    m_main->setLineKind(kind);
+    // The line just opened reads what is stored.
+    if (kind == LineKind::Sip) m_sipChanged = false;
+    followSipLine();
     if (cellular) listCellularModems();
 }
 
@@ -468,6 +535,24 @@ void fmCommSettings::Form_Unload() {
         else
             refused.append(problem);
     }
+    saved = storeSipFields() && saved;
+    storeSipPassword();
+    // The line in use takes the new account at once, unless a call is on it: then the next
+    // opening does.
+    if (m_sipChanged && m_sipLine && m_main->lineKind() == LineKind::Sip &&
+        !m_sipLine->isOffHook() && m_sipLine->callState() != CallState::Dialing) {
+        m_sipLine->close();
+        m_sipLine->open();
+    }
+    if (m_sipPending)
+        refused.append(QStringLiteral("The SIP line was not chosen: it needs a SIP account "
+                                      "(sip:user@host) to call from."));
+    // Still in the box: there was no account to keep it for.
+    if (!txtSipPassword->text().isEmpty()) {
+        txtSipPassword->clear();
+        refused.append(QStringLiteral("The SIP password was not kept: it needs a SIP account "
+                                      "(sip:user@host) to belong to."));
+    }
     if (!saved) {
         const ProfileFile* ini = m_main->platform().ini;
         const QString why = ini && !ini->problem().isEmpty()
@@ -477,4 +562,234 @@ void fmCommSettings::Form_Unload() {
     }
     if (!refused.isEmpty())
         m_main->MsgBox(refused.join(u'\n'), MsgButtons::Ok, MsgIcon::Exclamation, AppTitle);
+}
+
+// ---- the SIP account ----
+
+void fmCommSettings::createSipControls() {
+    txtSipAccount = makeText(this, "txtSipAccount", SipAccountTop);
+    txtSipAccount->setPlaceholderText(QStringLiteral("sip:user@host"));
+    lblSipAccountProblem = new QLabel(this);
+    lblSipAccountProblem->setObjectName(QStringLiteral("lblSipAccountProblem"));
+    lblSipAccountProblem->setGeometry(
+        twipsRect(ListLeft, SipAccountProblemTop, TextWidth, SipAccountProblemHeight));
+    lblSipAccountProblem->setWordWrap(true);
+    lblSipAccountProblem->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setProblemColour(lblSipAccountProblem);
+    txtSipProxy = makeText(this, "txtSipProxy", SipProxyTop);
+    txtSipProxy->setPlaceholderText(QStringLiteral("none"));
+    chkSipRegister = new QCheckBox(QStringLiteral("&Register the account"), this);
+    chkSipRegister->setObjectName(QStringLiteral("chkSipRegister"));
+    chkSipRegister->setGeometry(twipsRect(ListLeft, SipRegisterTop, TextWidth, LabelHeight + 30));
+    txtSipAuthUser = makeText(this, "txtSipAuthUser", SipAuthUserTop);
+    cbSipDtmf = new QComboBox(this);
+    cbSipDtmf->setObjectName(QStringLiteral("cbSipDtmf"));
+    cbSipDtmf->setGeometry(twipsRect(ListLeft, SipDtmfTop, TextWidth, ListHeight));
+    for (const DtmfRow& row : DtmfRows)
+        cbSipDtmf->addItem(QLatin1String(row.caption), QLatin1String(row.word));
+    txtSipPassword = makeText(this, "txtSipPassword", SipPasswordTop);
+    txtSipPassword->setEchoMode(QLineEdit::Password);
+    txtSipPassword->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
+                                        Qt::ImhHiddenText);
+    lblSipRegistration = new QLabel(this);
+    lblSipRegistration->setObjectName(QStringLiteral("lblSipRegistration"));
+    lblSipRegistration->setGeometry(
+        twipsRect(ListLeft, SipRegistrationTop, TextWidth, LabelHeight));
+    lblSipRegistration->setFocusPolicy(Qt::NoFocus);
+
+    lblSipAccount =
+        makeLabel(this, "lblSipAccount", QStringLiteral("&Account"), SipAccountTop, txtSipAccount);
+    lblSipProxy =
+        makeLabel(this, "lblSipProxy", QStringLiteral("Pr&oxy"), SipProxyTop, txtSipProxy);
+    lblSipAuthUser = makeLabel(this, "lblSipAuthUser", QStringLiteral("Aut&h user"), SipAuthUserTop,
+                               txtSipAuthUser);
+    lblSipDtmf = makeLabel(this, "lblSipDtmf", QStringLiteral("D&TMF"), SipDtmfTop, cbSipDtmf);
+    lblSipPassword = makeLabel(this, "lblSipPassword", QStringLiteral("Pass&word"), SipPasswordTop,
+                               txtSipPassword);
+    // A caption for a state to read, not a box to reach: no access key.
+    lblSipRegistrationCaption =
+        makeLabel(this, "lblSipRegistrationCaption", QStringLiteral("Registration"),
+                  SipRegistrationTop, nullptr);
+    lblSipRegistration->setAccessibleDescription(QStringLiteral("Registration"));
+
+    // A wrong account is named when the box is left, and no longer as soon as it is right.
+    connect(txtSipAccount, &QLineEdit::textChanged, this, [this](const QString& text) {
+        SipAccount parsed;
+        const bool right = ParseSipAccount(text.trimmed(), &parsed);
+        if (right && !lblSipAccountProblem->text().isEmpty()) showSipAccountProblem(false);
+        txtSipAuthUser->setPlaceholderText(right ? parsed.user : QString());
+    });
+    connect(txtSipAccount, &QLineEdit::editingFinished, this, [this] {
+        showSipAccountProblem(m_sipPending);
+        storeSipFields();
+        if (m_sipPending && sipAccountProblem(m_storedSip.account, true).isEmpty()) {
+            m_sipPending = false;
+            m_main->setLineKind(LineKind::Sip);
+            m_sipChanged = false;
+            followSipLine();
+        }
+        // A password typed before the account is the line's now, made or not.
+        storeSipPassword();
+    });
+    for (QLineEdit* text : {txtSipProxy, txtSipAuthUser})
+        connect(text, &QLineEdit::editingFinished, this, [this] { storeSipFields(); });
+    connect(chkSipRegister, &QCheckBox::toggled, this, [this] { storeSipFields(); });
+    connect(cbSipDtmf, &QComboBox::activated, this, [this] { storeSipFields(); });
+    connect(txtSipPassword, &QLineEdit::editingFinished, this, [this] { storeSipPassword(); });
+    showSipPage(false);
+}
+
+void fmCommSettings::loadSipSettings() {
+    const auto read = [this](const char* key, const QString& def = QString()) {
+        return m_main->ReadIniString(SipSection, QLatin1String(key), def).trimmed();
+    };
+    m_storedSip.account = read("Account");
+    m_storedSip.proxy = read("Proxy");
+    m_storedSip.registerAccount = read("Register", QStringLiteral("1")) != QLatin1String("0");
+    m_storedSip.authUser = read("AuthUser");
+    const QString dtmf = read("Dtmf").toLower();
+    m_storedSip.dtmf = SipConfig::Dtmf::Rtp;
+    for (const DtmfRow& row : DtmfRows)
+        if (dtmf == QLatin1String(row.word)) m_storedSip.dtmf = row.dtmf;
+    const QSignalBlocker quiet(chkSipRegister);
+    txtSipAccount->setText(m_storedSip.account);
+    txtSipProxy->setText(m_storedSip.proxy);
+    chkSipRegister->setChecked(m_storedSip.registerAccount);
+    txtSipAuthUser->setText(m_storedSip.authUser);
+    cbSipDtmf->setCurrentIndex(cbSipDtmf->findData(dtmfWord(m_storedSip.dtmf)));
+    txtSipPassword->clear();
+    txtSipPassword->setPlaceholderText(QString());
+    showSipAccountProblem(false);
+    showSipPage(m_main->lineKind() == LineKind::Sip);
+    followSipLine();
+    // Whether a password is kept, and where; never the password itself.
+    const QString key = sipAccountKey();
+    if (key.isEmpty() || !m_main->secrets()) return;
+    m_main->secrets()->read(key, this, [this](const SecretAnswer& answer) {
+        if (answer.done && txtSipPassword->text().isEmpty()) showPasswordPlace(answer);
+    });
+}
+
+void fmCommSettings::showSipPage(bool shown) {
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             lblSipAccount, txtSipAccount, lblSipAccountProblem, lblSipProxy, txtSipProxy,
+             chkSipRegister, lblSipAuthUser, txtSipAuthUser, lblSipDtmf, cbSipDtmf, lblSipPassword,
+             txtSipPassword, lblSipRegistrationCaption, lblSipRegistration})
+        w->setVisible(shown);
+    if (shown) lblSipAccountProblem->setVisible(!lblSipAccountProblem->text().isEmpty());
+    setFixedSize(twipsSize(DialogWidth, shown ? SipDialogHeight : DialogHeight));
+}
+
+bool fmCommSettings::showSipAccountProblem(bool strict) {
+    const QString problem = sipAccountProblem(txtSipAccount->text(), strict);
+    lblSipAccountProblem->setText(problem);
+    lblSipAccountProblem->setToolTip(problem);
+    lblSipAccountProblem->setAccessibleName(problem);
+    txtSipAccount->setAccessibleDescription(problem);
+    lblSipAccountProblem->setVisible(!problem.isEmpty() && !txtSipAccount->isHidden());
+    return problem.isEmpty();
+}
+
+QString fmCommSettings::sipAccountKey() const {
+    SipAccount parsed;
+    if (!ParseSipAccount(m_storedSip.account, &parsed)) return QString();
+    return SipPasswordKey(parsed);
+}
+
+bool fmCommSettings::storeSipFields() {
+    bool saved = true;
+    const auto write = [&](const char* key, const QString& value) {
+        saved = m_main->WriteIniString(SipSection, QLatin1String(key), value) && saved;
+        m_sipChanged = true;
+    };
+    const QString account = txtSipAccount->text().trimmed();
+    if (account != m_storedSip.account && sipAccountProblem(account, false).isEmpty()) {
+        write("Account", account);
+        m_storedSip.account = account;
+    }
+    const QString proxy = txtSipProxy->text().trimmed();
+    if (proxy != m_storedSip.proxy) {
+        write("Proxy", proxy);
+        m_storedSip.proxy = proxy;
+    }
+    if (chkSipRegister->isChecked() != m_storedSip.registerAccount) {
+        m_storedSip.registerAccount = chkSipRegister->isChecked();
+        write("Register", m_storedSip.registerAccount ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    const QString authUser = txtSipAuthUser->text().trimmed();
+    if (authUser != m_storedSip.authUser) {
+        write("AuthUser", authUser);
+        m_storedSip.authUser = authUser;
+    }
+    const QString dtmf = cbSipDtmf->currentData().toString();
+    if (!dtmf.isEmpty() && dtmf != dtmfWord(m_storedSip.dtmf)) {
+        write("Dtmf", dtmf);
+        for (const DtmfRow& row : DtmfRows)
+            if (dtmf == QLatin1String(row.word)) m_storedSip.dtmf = row.dtmf;
+    }
+    return saved;
+}
+
+// The typed password goes to the secret store and to the line, and leaves the box: the box
+// then says where it is kept.
+void fmCommSettings::storeSipPassword() {
+    const QString password = txtSipPassword->text();
+    if (password.isEmpty()) return;
+    const QString key = sipAccountKey();
+    if (key.isEmpty()) {
+        txtSipPassword->setToolTip(QStringLiteral("The password is kept once the account is "
+                                                  "entered"));
+        return;
+    }
+    txtSipPassword->clear();
+    if (m_main->secrets())
+        // The frame hears the answer even if this dialog has gone by then.
+        m_main->secrets()->write(key, password, m_main->frameWidget(),
+                                 [dialog = QPointer<fmCommSettings>(this)](const SecretAnswer& a) {
+                                     if (dialog) dialog->showPasswordPlace(a);
+                                 });
+    m_main->sipPasswordStored(password);
+}
+
+void fmCommSettings::showPasswordPlace(const SecretAnswer& answer) {
+    const QString place = answer.place == SecretPlace::Desktop
+                              ? QStringLiteral("Kept in the desktop's keyring")
+                              : QStringLiteral("Kept until Callnest ends");
+    txtSipPassword->setPlaceholderText(place);
+    txtSipPassword->setToolTip(
+        answer.problem.isEmpty() ? place : place + QStringLiteral(": ") + answer.problem);
+    txtSipPassword->setAccessibleDescription(txtSipPassword->toolTip());
+}
+
+// The state of the open SIP line's registration, as it changes.
+void fmCommSettings::followSipLine() {
+    SipLine* line = m_main->lineKind() == LineKind::Sip
+                        ? qobject_cast<SipLine*>(m_main->lineOfKind(LineKind::Sip))
+                        : nullptr;
+    if (line == m_sipLine) return;
+    if (m_sipLine) disconnect(m_sipLine, nullptr, this, nullptr);
+    m_sipLine = line;
+    if (line) {
+        connect(line, &SipLine::registrationChanged, this, &fmCommSettings::showRegistration);
+        connect(line, &Line::portStateChanged, this,
+                [this] { showRegistration(m_sipLine->registration()); });
+    }
+    showRegistration(line ? line->registration() : SipRegistration::Off);
+}
+
+void fmCommSettings::showRegistration(SipRegistration state) {
+    QString text = SipRegistrationText(state);
+    if (state == SipRegistration::Off)
+        text = !m_sipLine || !m_sipLine->isOpen() ? QStringLiteral("The line is not open")
+               : m_storedSip.registerAccount      ? QString()
+                                                  : QStringLiteral("Not registering (calls "
+                                                                        "go to the host directly)");
+    lblSipRegistration->setText(text);
+    lblSipRegistration->setAccessibleName(text);
+    QPalette palette = lblSipRegistration->palette();
+    const bool refused =
+        state == SipRegistration::WrongPassword || state == SipRegistration::Unreachable;
+    palette.setColor(QPalette::WindowText,
+                     refused ? QColor(0xb0, 0, 0) : QWidget::palette().color(QPalette::WindowText));
+    lblSipRegistration->setPalette(palette);
 }

@@ -4,16 +4,23 @@
 // [Modem] section of the settings file is written when the dialog closes, however it closes.
 // A line setting is typed as the user types it; one that cannot be stored is named beside its
 // box, and OK does not close while there is one.
-// The Line choice (voice modem, sound card, cellular modem) switches the line at once and is
-// stored at once in [Line], with the cellular modem chosen from ModemManager's voice modems.
+// The Line choice (voice modem, sound card, cellular modem, SIP account) switches the line at
+// once and is stored at once in [Line], with the cellular modem chosen from ModemManager's
+// voice modems. The SIP account's fields show below it while that line is chosen; they are
+// stored in [SIP] as each is finished, and its password only in the secret store.
+#include "line/sip/sipline.h"
+
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 
 enum class LineField;
 
 class MainFrame;
+struct SecretAnswer;
 class MmClient;
 class ModemLine;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -96,4 +103,41 @@ private:
     QString m_loadedCountryCode;
     MmClient* m_modems = nullptr;
     QList<Field> m_fields;
+
+    // ---- the SIP account ----
+    void createSipControls();
+    void loadSipSettings();
+    // Shows the SIP fields (and makes room for them) only while the SIP line is chosen.
+    void showSipPage(bool shown);
+    // Why the typed account cannot be stored, beside it; strict at OK and when the box is
+    // left, where an unfinished address counts too.
+    bool showSipAccountProblem(bool strict);
+    // Writes each SIP field that differs from what is stored and can be stored.
+    bool storeSipFields();
+    void storeSipPassword();
+    void showPasswordPlace(const SecretAnswer& answer);
+    void followSipLine();
+    void showRegistration(SipRegistration state);
+    QString sipAccountKey() const;
+
+    QLabel* lblSipAccount = nullptr;
+    QLineEdit* txtSipAccount = nullptr;
+    QLabel* lblSipAccountProblem = nullptr;
+    QLabel* lblSipProxy = nullptr;
+    QLineEdit* txtSipProxy = nullptr;
+    QCheckBox* chkSipRegister = nullptr;
+    QLabel* lblSipAuthUser = nullptr;
+    QLineEdit* txtSipAuthUser = nullptr;
+    QLabel* lblSipDtmf = nullptr;
+    QComboBox* cbSipDtmf = nullptr;
+    QLabel* lblSipPassword = nullptr;
+    QLineEdit* txtSipPassword = nullptr;
+    QLabel* lblSipRegistrationCaption = nullptr;
+    QLabel* lblSipRegistration = nullptr;
+    SipSettings m_storedSip;
+    // The SIP line was chosen while no account could be stored: it is taken once one is.
+    bool m_sipPending = false;
+    // A [SIP] value was written since the dialog opened: the line in use opens again on it.
+    bool m_sipChanged = false;
+    QPointer<SipLine> m_sipLine;
 };

@@ -19,6 +19,7 @@ class ChildForm;
 class Line;
 struct Pictures;
 class QWidget;
+class SecretStore;
 
 inline const QString AppTitle = QStringLiteral("Call Nest");
 inline const QString MainCaption = QStringLiteral("Callnest");
@@ -56,6 +57,10 @@ public:
     virtual QString dialPrefix() const = 0;
     // Writes the call log as the line's calls end; the dialers tell it what they dial and send.
     virtual CallRecorder& callRecorder() = 0;
+    // Where the SIP account's password is kept: the desktop's secret store, or memory only.
+    virtual SecretStore* secrets() = 0;
+    // Setup kept a new password: the SIP line uses it from now on.
+    virtual void sipPasswordStored(const QString& password) = 0;
 
     // ---- settings file ----
     virtual int ReadIniInt(const QString& section, const QString& key, int def) const = 0;
