@@ -88,7 +88,7 @@ bool pick(QComboBox* box, const QString& text) {
 }
 
 SipLine* sipLine(fmCalNst* main) {
-    return qobject_cast<SipLine*>(main->lineOfKind(LineKind::Sip));
+    return qobject_cast<SipLine*>(testsupport::frameOf(main).lineOfKind(LineKind::Sip));
 }
 
 // Every file below a folder that holds the password's bytes.
@@ -249,7 +249,7 @@ void TestSipSetup::pageOnlyForTheSipLine() {
     QVERIFY(child<QLineEdit>(dlg, "txtSipAccount")->isHidden());
     auto* line = child<QComboBox>(dlg, "cbLine");
     QVERIFY(pick(line, LineKindOf(LineKind::Sip).caption));
-    QCOMPARE(main->lineKind(), LineKind::Sip);
+    QCOMPARE(testsupport::frameOf(main).lineKind(), LineKind::Sip);
     QVERIFY(!child<QLineEdit>(dlg, "txtSipAccount")->isHidden());
     QCOMPARE(dlg->size(), twipsSize(4875, 7035));
     QVERIFY(pick(line, LineKindOf(LineKind::Modem).caption));
@@ -394,7 +394,7 @@ void TestSipSetup::sipLineWaitsForAnAccount() {
         QPointer<fmCommSettings> dlg = openSetup(main);
         QVERIFY(dlg);
         QVERIFY(pick(child<QComboBox>(dlg, "cbLine"), LineKindOf(LineKind::Sip).caption));
-        QCOMPARE(main->lineKind(), LineKind::Modem);
+        QCOMPARE(testsupport::frameOf(main).lineKind(), LineKind::Modem);
         auto* problem = child<QLabel>(dlg, "lblSipAccountProblem");
         QVERIFY(problem->isVisible());
         QVERIFY2(problem->text().startsWith("Enter the SIP account"), qPrintable(problem->text()));
@@ -407,7 +407,7 @@ void TestSipSetup::sipLineWaitsForAnAccount() {
             typeAndLeave(child<QLineEdit>(dlg, "txtSipAccount"), Account);
             QVERIFY(password->text().isEmpty());
             QVERIFY(sipLine(main)->hasPassword());
-            QCOMPARE(main->lineKind(), LineKind::Sip);
+            QCOMPARE(testsupport::frameOf(main).lineKind(), LineKind::Sip);
             QCOMPARE(h.ini().readString("Line", "Kind", ""), QStringLiteral("SIP"));
             QVERIFY(problem->isHidden());
         }
@@ -416,7 +416,7 @@ void TestSipSetup::sipLineWaitsForAnAccount() {
         if (typeOne) {
             QVERIFY(h.dialogs().messages().isEmpty());
         } else {
-            QCOMPARE(main->lineKind(), LineKind::Modem);
+            QCOMPARE(testsupport::frameOf(main).lineKind(), LineKind::Modem);
             QCOMPARE(h.dialogs().messages().size(), 1);
             QCOMPARE(h.dialogs().messages().first().text,
                      QStringLiteral("The SIP line was not chosen: it needs a SIP account "
@@ -600,11 +600,11 @@ void TestSipSetup::microphoneItemAndStatus() {
 
     // On when the line is switched away: another line has no microphone to show or offer.
     item->trigger();
-    main->setLineKind(LineKind::Modem);
+    testsupport::frameOf(main).setLineKind(LineKind::Modem);
     QVERIFY(!item->isEnabled());
     QVERIFY(!item->isChecked());
     QVERIFY(status->isHidden());
-    main->setLineKind(LineKind::Sip);
+    testsupport::frameOf(main).setLineKind(LineKind::Sip);
     QVERIFY(item->isEnabled());
 }
 
