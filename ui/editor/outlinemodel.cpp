@@ -59,8 +59,7 @@ OutlineModel::Line& OutlineModel::lineOf(int row) {
 }
 
 int OutlineModel::levelOfLine(const Line& line) const {
-    const int slot = line.line.slot;
-    return m_store && slot >= 0 && slot < m_store->size() ? m_store->at(slot).Level : 0;
+    return m_store ? m_store->level(line.line.slot) : 0;
 }
 
 int OutlineModel::shownRow(int row) const {
@@ -144,8 +143,7 @@ int OutlineModel::slotAt(int row) const {
 }
 
 const CommandEntry* OutlineModel::entryAt(int row) const {
-    const int slot = slotAt(row);
-    return m_store && slot >= 0 && slot < m_store->size() ? &m_store->at(slot) : nullptr;
+    return m_store ? m_store->at(slotAt(row)) : nullptr;
 }
 
 int OutlineModel::levelAt(int row) const {

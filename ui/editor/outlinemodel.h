@@ -1,7 +1,7 @@
 #pragma once
 // The editor's outline: every line in outline order (the order the file is written in), each
 // with the store index of its entry, its line text in the list-line format and whether its
-// sub-entries are folded away. The entries stay in the editor's store, which the model reads.
+// sub-entries are folded away. The entries stay in the document's store, which the model reads.
 //
 // The lines are kept in a tree of chunks (a shallow B-tree), each chunk counting its lines and
 // its shown lines, so that reaching a line, putting lines in or taking them out, folding and
@@ -17,6 +17,7 @@
 // anywhere without the rows below it changing parents, and an outline that breaks the
 // indentation rule is still shown as it is.
 #include "core/phonefile.h"
+#include "ui/editor/entrystore.h"
 
 #include <QAbstractTableModel>
 #include <QString>
@@ -46,7 +47,7 @@ public:
     static const QString BranchMimeType;
 
     explicit OutlineModel(QObject* parent = nullptr);
-    void setStore(const QVector<CommandEntry>* entries) { m_store = entries; }
+    void setStore(const EntryStore* entries) { m_store = entries; }
 
     int count() const { return m_count; }
     // The number of shown lines: the model's rows.
@@ -142,7 +143,7 @@ private:
     // The number of shown lines above a line (all of them for count()).
     int shownBefore(int row) const;
 
-    const QVector<CommandEntry>* m_store = nullptr;
+    const EntryStore* m_store = nullptr;
     std::vector<Chunk> m_chunks;
     int m_count = 0;
     int m_shownCount = 0;
