@@ -78,7 +78,7 @@ void OutlineDocument::markSaved() {
 
 void OutlineDocument::startNew(const ServiceHeader& header) {
     m_header = header;
-    m_store.reset(QVector<CommandEntry>(1));
+    m_store.resetEmpty(1);
     m_entryCount = 0;
     {
         const LinesChange change(this);
@@ -87,22 +87,50 @@ void OutlineDocument::startNew(const ServiceHeader& header) {
     m_undoStack->clear();
 }
 
-void OutlineDocument::load(const ServiceHeader& header, QVector<CommandEntry> entries) {
+void OutlineDocument::load(const ServiceHeader& header, const QVector<CommandEntry>& entries) {
     m_header = header;
     m_entryCount = int(entries.size());
-    m_store.reset(std::move(entries));
-    QVector<OutlineLine> lines(m_entryCount);
-    for (int i = 0; i < m_entryCount; ++i)
-        lines[i] = OutlineLine{i, EntryLineText(*m_store.at(i))};
+    m_store.reset(entries);
     {
         const LinesChange change(this);
-        m_outline->resetLines(std::move(lines));
+        m_outline->resetSlots(m_entryCount);
     }
     m_undoStack->clear();
 }
 
+void OutlineDocument::load(const ServiceHeader& header, RawCommandEntries entries) {
+    m_header = header;
+    m_entryCount = int(entries.lines.size());
+    m_store.reset(std::move(entries));
+    {
+        const LinesChange change(this);
+        m_outline->resetSlots(m_entryCount);
+    }
+    m_undoStack->clear();
+}
+
+// Lines that follow each other in the file and still do go out as one piece.
 bool OutlineDocument::write(const QString& fileName, PhoneFileProblems* problems) {
-    return WritePhoneFile(fileName, {m_header}, m_store.entries(), m_entryCount, *this, problems);
+    std::vector<EntryLineToWrite> pieces;
+    m_outline->forEachSlot([&](int slot) {
+        const QByteArrayView line = m_store.lineAsRead(slot);
+        if (line.isEmpty()) {
+            if (const CommandEntry* entry = m_store.at(slot)) pieces.push_back({{}, entry});
+            return;
+        }
+        if (!pieces.empty() && !pieces.back().entry &&
+            pieces.back().lines.data() + pieces.back().lines.size() == line.data()) {
+            EntryLineToWrite& last = pieces.back();
+            last.lines = QByteArrayView(last.lines.data(), last.lines.size() + line.size());
+        } else {
+            pieces.push_back({line, nullptr});
+        }
+    });
+    return WritePhoneFileLines(fileName, m_header, pieces, problems);
+}
+
+bool OutlineDocument::isAsRead(int row) const {
+    return !m_store.lineAsRead(m_outline->slotAt(row)).isEmpty();
 }
 
 QVector<int> OutlineDocument::entriesToWrite(int) const {
@@ -125,7 +153,6 @@ void OutlineDocument::storeEntryValue(int slot, EntryField field, const QVariant
 void OutlineDocument::insertRecords(int row, const QVector<OutlineRecord>& records) {
     QVector<OutlineLine> lines;
     lines.reserve(records.size());
-    m_store.reserve(int(records.size()));
     for (const OutlineRecord& record : records) {
         ++m_entryCount;
         const int slot = m_store.takeInsertSlot(m_entryCount);

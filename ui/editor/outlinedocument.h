@@ -13,7 +13,7 @@
 class OutlineModel;
 class QUndoStack;
 
-class OutlineDocument : public QObject, public PhoneFileSaver {
+class OutlineDocument : public QObject {
     Q_OBJECT
 public:
     explicit OutlineDocument(QObject* parent = nullptr);
@@ -46,11 +46,16 @@ public:
     // A new file: the header given, no entries, no undo steps.
     void startNew(const ServiceHeader& header);
     // A file just read: its header and entries in file order, no undo steps.
-    void load(const ServiceHeader& header, QVector<CommandEntry> entries);
-    // WritePhoneFile with this document's header and lines.
+    void load(const ServiceHeader& header, const QVector<CommandEntry>& entries);
+    void load(const ServiceHeader& header, RawCommandEntries entries);
+    // Writes the header and the lines in outline order, the lines of unchanged entries as they
+    // were read (WritePhoneFile's file otherwise).
     bool write(const QString& fileName, PhoneFileProblems* problems);
-    int headerToWrite() const override { return 0; }
-    QVector<int> entriesToWrite(int count) const override;
+    // The store slots of the lines in outline order.
+    QVector<int> entriesToWrite(int count) const;
+    // The line's entry is as it was read from the file: it holds nothing a file cannot.
+    bool isAsRead(int row) const;
+    const EntryStore& store() const { return m_store; }
 
     // ---- edits the window stores as the user makes them (the step is recorded apart) ----
     void storeHeaderValue(HeaderField field, const QString& value);

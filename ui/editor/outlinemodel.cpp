@@ -152,7 +152,11 @@ int OutlineModel::levelAt(int row) const {
 }
 
 QString OutlineModel::lineText(int row) const {
-    return row >= 0 && row < m_count ? lineOf(row).line.text : QString();
+    if (row < 0 || row >= m_count) return QString();
+    const OutlineLine& line = lineOf(row).line;
+    if (!line.text.isNull()) return line.text;
+    const CommandEntry* entry = entryAt(row);
+    return entry ? EntryLineText(*entry) : QString();
 }
 
 bool OutlineModel::isCollapsed(int row) const {
@@ -198,6 +202,27 @@ void OutlineModel::resetLines(QVector<OutlineLine> lines) {
             setHidden(row, false);
         }
         m_collapsed += line.line.collapsed ? 1 : 0;
+    }
+    endResetModel();
+}
+
+// Every line is shown: nothing is folded.
+void OutlineModel::resetSlots(int count) {
+    beginResetModel();
+    m_chunks.clear();
+    forgetPlace();
+    m_count = qMax(0, count);
+    m_shownCount = m_count;
+    m_collapsed = 0;
+    m_chunks.reserve(size_t(m_count / (MaxChunk / 2) + 1));
+    for (int first = 0; first < m_count; first += MaxChunk / 2) {
+        Chunk chunk;
+        const int end = qMin(m_count, first + MaxChunk / 2);
+        chunk.lines.reserve(size_t(MaxChunk));
+        for (int slot = first; slot < end; ++slot)
+            chunk.lines.push_back(Line{OutlineLine{slot, QString(), false}, false});
+        chunk.shown = end - first;
+        m_chunks.push_back(std::move(chunk));
     }
     endResetModel();
 }

@@ -27,6 +27,9 @@
 
 class QMimeData;
 
+// A line without a text of its own (a null text) shows the text it is added with
+// (EntryLineText of its entry), made when it is asked for: a file just read has no text made
+// for any line.
 struct OutlineLine {
     int slot = -1;
     QString text;
@@ -79,6 +82,8 @@ public:
     int operator[](int row) const { return levelAt(row); }
 
     void resetLines(QVector<OutlineLine> lines);
+    // The lines of a file just read: count lines, slots 0 to count - 1 in order, none folded.
+    void resetSlots(int count);
     void insertLines(int row, const QVector<OutlineLine>& lines);
     QVector<OutlineLine> takeLines(int row, int count);
     // Moves count lines from first to before the line at destination (counted before the move).
@@ -91,6 +96,14 @@ public:
     // The entry of a line has changed; its level may have, and with it the arrow of the line
     // above.
     void entryChanged(int row);
+
+    // Calls f with the store slot of every line, in outline order: a save walks a million
+    // lines without finding each.
+    template <typename F> void forEachSlot(F&& f) const {
+        for (const Chunk& chunk : m_chunks)
+            for (const Line& line : chunk.lines)
+                f(line.line.slot);
+    }
 
     // The source row of dragged data made by this model, or -1 for anything else.
     int draggedRow(const QMimeData* data) const;

@@ -153,7 +153,9 @@ private:
     void LoadIntoEditor();
     // Reads the entries of a listed file; false, with the message to show, when the file
     // cannot be opened or is not a phone file.
-    bool readEntries(const QString& fileName, QVector<CommandEntry>& read, QString& problem);
+    // An exactly written file is read as its lines (raw), any other into read.
+    bool readEntries(const QString& fileName, RawCommandEntries& raw, QVector<CommandEntry>& read,
+                     QString& problem);
     // WritePhoneFile with its problems shown.
     bool writeFile(const QString& name);
     // Before a save: the characters the file cannot hold, and whether to save them as "?".

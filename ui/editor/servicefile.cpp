@@ -114,10 +114,12 @@ void fmService::loadNewFile() {
     setWindowTitle(caption());
 }
 
-bool fmService::readEntries(const QString& fileName, QVector<CommandEntry>& read,
-                            QString& problem) {
-    bool failed = false;
-    const int count = ReadCommandEntries(fileName, read, nullptr, &failed);
+bool fmService::readEntries(const QString& fileName, RawCommandEntries& raw,
+                            QVector<CommandEntry>& read, QString& problem) {
+    const RawRead exact = ReadRawCommandEntries(fileName, raw, nullptr);
+    if (exact == RawRead::Read) return true;
+    bool failed = exact == RawRead::Failed;
+    const int count = failed ? 0 : ReadCommandEntries(fileName, read, nullptr, &failed);
     if (!failed && (count > 0 || onlyHeader(fileName))) return true;
     QFile file(fileName);
     problem = file.open(QIODevice::ReadOnly)
@@ -145,9 +147,10 @@ void fmService::loadFile() {
     const int count = ListPhoneFiles(main()->fileToOpen(), listed, &problems);
     main()->showProblems(std::exchange(problems, {}));
     if (count == 0) return;
+    RawCommandEntries raw;
     QVector<CommandEntry> read;
     QString problem;
-    if (!readEntries(listed[0].FileName, read, problem)) {
+    if (!readEntries(listed[0].FileName, raw, read, problem)) {
         main()->MsgBox(problem);
         return;
     }
@@ -156,7 +159,10 @@ void fmService::loadFile() {
     main()->showProblems(std::exchange(problems, {}));
     loadButtonStrip(true, listed[0].ButtonFile);
     m_filePath = QFileInfo(listed[0].FileName).absoluteFilePath();
-    m_document->load(listed[0], std::move(read));
+    if (raw.lines.empty() && !read.isEmpty())
+        m_document->load(listed[0], read);
+    else
+        m_document->load(listed[0], std::move(raw));
     LoadIntoEditor();
 }
 
@@ -219,7 +225,20 @@ bool fmService::confirmUnstorable() {
         if (CollectUnstorable(text, found, Listed + 1) && !firstBox) firstBox = box;
     }
     int firstRow = -1;
-    for (int row = 0, lines = m_ui.lsPrimary->count(); row < lines; ++row) {
+    // Only a changed entry can hold such a character: the lines are walked for the first one
+    // only when one does.
+    bool changedHoldsOne = false;
+    QVector<char32_t> seen;
+    for (int slot : m_document->store().changedSlots()) {
+        const CommandEntry* entry = entryAt(slot);
+        if (entry && (CollectUnstorable(entry->Description, seen, 1) ||
+                      CollectUnstorable(entry->Command, seen, 1))) {
+            changedHoldsOne = true;
+            break;
+        }
+    }
+    for (int row = 0, lines = changedHoldsOne ? m_ui.lsPrimary->count() : 0; row < lines; ++row) {
+        if (m_document->isAsRead(row)) continue; // read from the file, so it fits one
         const CommandEntry* entry = entryAt(lineItemData(row));
         if (!entry) continue;
         const bool description = CollectUnstorable(entry->Description, found, Listed + 1);
