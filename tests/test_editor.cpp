@@ -98,6 +98,8 @@ private slots:
     void saveAfterSaveAsInAnotherFolderWritesTheOldFile();
     void stripIsTheFilesOwn();
     void secretMarkSurvivesEditing();
+    void exactFileKeepsItsLines();
+    void inexactFileIsReadWhole();
     void activationHidesDialerToolbar();
     void shortcutsActOnlyInTheEditor();
     void helpContexts();
@@ -620,6 +622,76 @@ void TestEditor::secretMarkSurvivesEditing() {
         marks += line.contains("secret") ? 1 : 0;
     QCOMPARE(marks, 1);
     QVERIFY(saved.join('\n').contains("\"Added\""));
+}
+
+// A file as the program writes it is kept as its lines: opening it makes entries only for the
+// lines shown, and a save writes the lines nobody changed as they were, the others from their
+// fields, which together is the file the entries would give.
+void TestEditor::exactFileKeepsItsLines() {
+    EditorFixture f;
+    QByteArray bytes = "\"Bank\",\"5551234\",\"standard.abc\",\"buttons.bmp\"\r\n";
+    constexpr int Lines = 3000;
+    for (int i = 0; i < Lines; ++i) {
+        const int level = i % 10 == 0 ? 0 : 1;
+        bytes += QByteArray::number(level) + ",\"Caf\xe9 " + QByteArray::number(i) + "\",\"" +
+                 QByteArray::number(i % 7) + "#\",0,1," + QByteArray::number(i % 100) +
+                 (i % 3 == 0 ? ",1 secret\r\n" : ",0\r\n");
+    }
+    const QString path = f.harness().path(QStringLiteral("big.svm"));
+    fmService* editor = f.open(QStringLiteral("big.svm"), bytes);
+    QCOMPARE(editor->document()->entryCount(), Lines);
+    QCOMPARE(editor->controls().txDescription->text(), QStringLiteral("Caf\u00e9 0"));
+    QVERIFY2(editor->document()->store().decodedCount() < 200,
+             qPrintable(QString::number(editor->document()->store().decodedCount())));
+    editor->document()->setModified(true);
+    editor->mnuSave->trigger();
+    QCOMPARE(f.messages(), QStringList());
+    QCOMPARE(readFile(path), bytes);
+
+    QVector<CommandEntry> expected;
+    QCOMPARE(ReadCommandEntries(path, expected, nullptr), Lines);
+    editor->selectLine(2);
+    editortest::retype(editor, QStringLiteral("Changed"));
+    expected[2].Description = QStringLiteral("Changed");
+    editor->selectLine(5);
+    editor->Delete();
+    editor->controls().mnuUndo->trigger();
+    editor->selectLine(7);
+    editor->OrganizeEntry(OutlineMove::Up);
+    std::swap(expected[6], expected[7]);
+    editor->selectLine(Lines - 1);
+    editor->Insert();
+    CommandEntry added;
+    added.Level = 1;
+    added.Description = QStringLiteral("New Command");
+    expected.append(added);
+    editor->mnuSave->trigger();
+    QCOMPARE(f.messages(), QStringList());
+
+    FileOrderSaver saver;
+    QVERIFY(WritePhoneFile(f.harness().path(QStringLiteral("expected.svm")),
+                           {editor->document()->header()}, expected, int(expected.size()), saver,
+                           nullptr));
+    QCOMPARE(readFile(path), readFile(f.harness().path(QStringLiteral("expected.svm"))));
+}
+
+// Any other file (line ends of its own, blanks between the fields) is read whole, as before,
+// and saved the way the program writes files.
+void TestEditor::inexactFileIsReadWhole() {
+    EditorFixture f;
+    fmService* editor =
+        f.open(QStringLiteral("bank.svm"), "\"Bank\",\"5551234\",\"standard.abc\",\"buttons.bmp\"\n"
+                                           "0, \"Accounts\" ,\"1\",0,0,3,0\n"
+                                           "1,\"Balance\",\"2\",0,0,05,0\n");
+    QCOMPARE(editortest::outline(editor),
+             (QStringList{QStringLiteral("Accounts|1"), QStringLiteral("  Balance|2")}));
+    editor->document()->setModified(true);
+    editor->mnuSave->trigger();
+    QCOMPARE(f.messages(), QStringList());
+    QCOMPARE(readFile(f.harness().path(QStringLiteral("bank.svm"))),
+             QByteArray("\"Bank\",\"5551234\",\"standard.abc\",\"buttons.bmp\"\r\n"
+                        "0,\"Accounts\",\"1\",0,0,3,0\r\n"
+                        "1,\"Balance\",\"2\",0,0,5,0\r\n"));
 }
 
 void TestEditor::stripIsTheFilesOwn() {
