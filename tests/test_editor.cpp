@@ -641,6 +641,10 @@ void TestEditor::exactFileKeepsItsLines() {
     fmService* editor = f.open(QStringLiteral("big.svm"), bytes);
     QCOMPARE(editor->document()->entryCount(), Lines);
     QCOMPARE(editor->controls().txDescription->text(), QStringLiteral("Caf\u00e9 0"));
+    // Finding a line looks at every line without keeping them.
+    editor->controls().txFind->setText(QStringLiteral("caf\u00e9 2998"));
+    QVERIFY(editor->FindEntry(true));
+    QCOMPARE(editor->controls().lsPrimary->currentRow(), Lines - 2);
     QVERIFY2(editor->document()->store().decodedCount() < 200,
              qPrintable(QString::number(editor->document()->store().decodedCount())));
     editor->document()->setModified(true);

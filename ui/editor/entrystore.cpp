@@ -1,5 +1,7 @@
 #include "ui/editor/entrystore.h"
 
+#include "core/outlinerules.h"
+
 const CommandEntry* EntryStore::at(int slot) const {
     if (slot < 0 || slot >= size()) return nullptr;
     const Slot& s = m_slots[size_t(slot)];
@@ -53,19 +55,17 @@ void EntryStore::append(const CommandEntry& entry) {
     markChanged(size() - 1);
 }
 
-// As TakeInsertSlot does for a vector of entries.
 int EntryStore::takeInsertSlot(int entryCount) {
-    if (entryCount == 1) {
-        m_slots.resize(2);
-        m_slots[1] = Slot();
-        return 1;
-    }
-    if (size() - 1 < entryCount) {
-        m_slots.resize(size_t(entryCount) + 1);
-        return entryCount;
-    }
-    m_slots.emplace_back();
-    return size() - 1;
+    return TakeInsertSlot(m_slots, entryCount);
+}
+
+const CommandEntry* EntryStore::read(int slot, CommandEntry& scratch) const {
+    if (slot < 0 || slot >= size()) return nullptr;
+    const Slot& s = m_slots[size_t(slot)];
+    if (s.decoded >= 0 || s.offset < 0) return at(slot);
+    scratch = CommandEntry();
+    DecodeEntryLine(QByteArrayView(m_data.constData() + s.offset, s.size), scratch);
+    return &scratch;
 }
 
 void EntryStore::reset(const QVector<CommandEntry>& entries) {

@@ -25,6 +25,9 @@ public:
     // The entry to change: from now on it is written from its fields.
     CommandEntry* edit(int slot);
     int level(int slot) const;
+    // The entry for a look that keeps nothing (a search through every line): an entry not
+    // made yet is made in scratch. nullptr for a slot the store does not have.
+    const CommandEntry* read(int slot, CommandEntry& scratch) const;
     // The line the entry was read from, CR LF included, while it is unchanged; empty else.
     QByteArrayView lineAsRead(int slot) const;
     // How many entries have been made from their lines or changed.

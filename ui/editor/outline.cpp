@@ -238,9 +238,11 @@ bool fmService::FindEntry(bool forward) {
     const int lines = m_ui.lsPrimary->count();
     const int current = m_ui.lsPrimary->currentRow();
     const int start = current >= 0 ? current : (forward ? -1 : lines);
+    // Every line may be looked at; those not shown yet stay as read.
+    CommandEntry scratch;
     for (int step = 1; step <= lines; ++step) {
         const int row = ((forward ? start + step : start - step) % lines + lines) % lines;
-        const CommandEntry* entry = entryAt(lineItemData(row));
+        const CommandEntry* entry = m_document->store().read(lineItemData(row), scratch);
         if (entry && (pattern.matches(entry->Description) || pattern.matches(entry->Command))) {
             selectLine(row);
             m_ui.lbFindStatus->clear();
