@@ -647,6 +647,8 @@ void TestEditor::exactFileKeepsItsLines() {
     QCOMPARE(editor->controls().lsPrimary->currentRow(), Lines - 2);
     QVERIFY2(editor->document()->store().decodedCount() < 200,
              qPrintable(QString::number(editor->document()->store().decodedCount())));
+    // Showing a line's fields in the boxes leaves it as read.
+    QVERIFY(editor->document()->store().changedSlots().empty());
     editor->document()->setModified(true);
     editor->mnuSave->trigger();
     QCOMPARE(f.messages(), QStringList());

@@ -29,6 +29,12 @@ void setFieldValue(CommandEntry& entry, EntryField field, const QVariant& value)
     }
 }
 
+bool sameFields(const CommandEntry& a, const CommandEntry& b) {
+    return a.Description == b.Description && a.Command == b.Command && a.Level == b.Level &&
+           a.Backup == b.Backup && a.HangUp == b.HangUp && a.ButtonIndex == b.ButtonIndex &&
+           a.UsePrefix == b.UsePrefix && a.Secret == b.Secret;
+}
+
 // The window's view must not take the model's changes for the user's selection.
 class LinesChange {
 public:
@@ -146,8 +152,14 @@ void OutlineDocument::storeHeaderValue(HeaderField field, const QString& value) 
     (field == HeaderField::Service ? m_header.Service : m_header.Number) = value;
 }
 
+// The boxes store what they are shown, too: a line stays as read while its fields do.
 void OutlineDocument::storeEntryValue(int slot, EntryField field, const QVariant& value) {
-    if (CommandEntry* entry = m_store.edit(slot)) setFieldValue(*entry, field, value);
+    const CommandEntry* current = m_store.at(slot);
+    if (!current) return;
+    CommandEntry changed = *current;
+    setFieldValue(changed, field, value);
+    if (sameFields(changed, *current)) return;
+    *m_store.edit(slot) = std::move(changed);
 }
 
 void OutlineDocument::insertRecords(int row, const QVector<OutlineRecord>& records) {
