@@ -1,9 +1,9 @@
 #pragma once
 // The editor's changes as undo steps on its document (outlinedocument.h). Each step names the
 // lines it works on by their position in the outline, never by store slot: every change of
-// the outline goes through the undo stack, so positions are the same when a step is undone or made
-// again, while the slots of lines that come back are new ones. A step that puts lines in therefore
-// carries the entries themselves.
+// the outline goes through the undo stack, so positions are the same when a step is undone or
+// made again, while the slots of lines that come back are new ones. A step that puts lines in
+// therefore carries the entries themselves.
 #include "core/outlinerules.h"
 
 #include <QUndoCommand>

@@ -72,8 +72,10 @@ QString OutlineDocument::lineText(int row) const {
 QVector<CommandEntry> OutlineDocument::entriesInOrder() const {
     QVector<CommandEntry> entries;
     entries.reserve(lineCount());
-    for (int row = 0, lines = lineCount(); row < lines; ++row)
-        if (const CommandEntry* entry = entryOfLine(row)) entries.append(*entry);
+    CommandEntry scratch;
+    m_outline->forEachSlot([&](int slot) {
+        if (const CommandEntry* entry = m_store.read(slot, scratch)) entries.append(*entry);
+    });
     return entries;
 }
 
