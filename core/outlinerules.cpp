@@ -19,19 +19,6 @@ QString RebuiltLineText(int level, const QString& description, const QString& co
     return OutlineIndent(level) + description + u'\t' + command;
 }
 
-int TakeInsertSlot(QVector<CommandEntry>& entries, int entryCount) {
-    if (entryCount == 1) {
-        entries.resize(2);
-        return 1;
-    }
-    if (entries.size() - 1 < entryCount) {
-        entries.resize(entryCount + 1);
-        return entryCount;
-    }
-    entries.resize(entries.size() + 1);
-    return int(entries.size()) - 1;
-}
-
 bool PromoteLine(QString& text, qint16& level) {
     if (!text.contains(OutlineIndentUnit) || level <= 0) return false;
     text = text.mid(OutlineIndentUnit.size());

@@ -37,7 +37,6 @@ QString EntryLineText(const CommandEntry& entry);
 // The line as rebuilt while the description or command is being edited: nothing is cut.
 QString RebuiltLineText(int level, const QString& description, const QString& command);
 
-
 // The first line (by position) that is indented more than one level deeper than the line
 // before it (the first line counts as following level -1), or -1 when the outline is sound.
 template <typename Levels> int FirstMisindentedLine(const Levels& levels) {
@@ -65,8 +64,20 @@ template <typename Levels> QVector<int> MisindentedLines(const Levels& levels) {
 
 // Makes room in the entry store for one more entry and returns its slot. entryCount is the
 // count after the new entry has been counted. Slots still referenced by lines are never
-// reused: entryCount only reaches 1 when the outline was empty.
-int TakeInsertSlot(QVector<CommandEntry>& entries, int entryCount);
+// reused: entryCount only reaches 1 when the outline was empty. Any store with size() and
+// resize() will do (a vector of entries, the editor's slots).
+template <typename Store> int TakeInsertSlot(Store& entries, int entryCount) {
+    if (entryCount == 1) {
+        entries.resize(2);
+        return 1;
+    }
+    if (int(entries.size()) - 1 < entryCount) {
+        entries.resize(entryCount + 1);
+        return entryCount;
+    }
+    entries.resize(entries.size() + 1);
+    return int(entries.size()) - 1;
+}
 
 // The limits of the outline shape operations on one line's text and level. Each returns
 // false, changing nothing, when the line cannot move that way.

@@ -1,16 +1,18 @@
 #include "core/phonefile.h"
 
 #include "core/fieldreader.h"
-#include "core/secretmark.h"
 #include "core/safesave.h"
+#include "core/secretmark.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -591,5 +593,130 @@ bool WritePhoneFile(const QString& fileName, const QVector<ServiceHeader>& heade
         return false;
     }
     saver.afterWrite();
+    return true;
+}
+
+namespace {
+// A number as writeNumber writes it: digits without a leading zero (0 alone), a minus before a
+// number that is not 0, within 16 bits. Moves p past it.
+bool exactNumber(const char*& p, const char* end, qint16& value) {
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    const char* digits = p;
+    int v = 0;
+    while (p < end && *p >= '0' && *p <= '9' && p - digits < 6) {
+        v = v * 10 + (*p - '0');
+        ++p;
+    }
+    const qsizetype n = p - digits;
+    if (n == 0 || (n > 1 && *digits == '0') || (negative && v == 0)) return false;
+    if (p < end && *p >= '0' && *p <= '9') return false;
+    if (negative ? v > 32768 : v > 32767) return false;
+    value = qint16(negative ? -v : v);
+    return true;
+}
+
+// A quoted text as writeQuotedCut writes it: no quote, CR or LF inside (the line has no LF
+// and its only CR ends it, which the caller has checked), no trailing blank. Moves p past it.
+bool exactText(const char*& p, const char* end) {
+    if (p >= end || *p != '"') return false;
+    const char* start = p + 1;
+    const char* close = static_cast<const char*>(std::memchr(start, '"', size_t(end - start)));
+    if (!close) return false;
+    if (close > start && close[-1] == ' ') return false;
+    p = close + 1;
+    return true;
+}
+
+// One entry line, from its first byte to its LF; its level when it is exactly as written.
+bool exactEntryLine(const char* p, const char* lf, qint16& level) {
+    if (lf - p < 2 || lf[-1] != '\r') return false;
+    const char* end = lf - 1; // the CR
+    if (std::memchr(p, '\r', size_t(end - p))) return false;
+    qint16 value = 0;
+    if (!exactNumber(p, end, level) || p >= end || *p++ != ',') return false;
+    if (!exactText(p, end) || p >= end || *p++ != ',') return false;
+    if (!exactText(p, end)) return false;
+    for (int i = 0; i < 4; ++i)
+        if (p >= end || *p++ != ',' || !exactNumber(p, end, value)) return false;
+    if (p == end) return true;
+    static const QByteArray suffix = SecretMarkSuffix();
+    return end - p == suffix.size() &&
+           std::memcmp(p, suffix.constData(), size_t(suffix.size())) == 0;
+}
+} // namespace
+
+RawRead ReadRawCommandEntries(const QString& fileName, RawCommandEntries& out,
+                              PhoneFileProblems* problems) {
+    out = RawCommandEntries();
+    QByteArray data;
+    qint64 size = 0;
+    const FileRead read = readRegularFile(fileName, WholeFile, data, nullptr, &size);
+    if (read != FileRead::Read) {
+        if (read == FileRead::TooLarge)
+            report(problems, PhoneFileProblem::Kind::TooLarge, nameWithSize(fileName, size));
+        return RawRead::Failed;
+    }
+    // The header line as ReadCommandEntries reads it, which must end the first line.
+    ServiceHeader ignored;
+    const HeaderParse header = parseHeader(data, ignored);
+    if (header.fields < 4) return RawRead::Failed;
+    const char* begin = data.constData();
+    const char* p = begin + header.consumed;
+    const char* end = begin + data.size();
+    if (end - p < 2 || p[0] != '\r' || p[1] != '\n') return RawRead::NotExact;
+    p += 2;
+    std::vector<RawEntryLine> lines;
+    while (p < end) {
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        qint16 level = 0;
+        if (!lf || !exactEntryLine(p, lf, level)) return RawRead::NotExact;
+        lines.push_back({qint32(p - begin), qint32(lf + 1 - p), level});
+        p = lf + 1;
+    }
+    out.data = std::move(data);
+    out.lines = std::move(lines);
+    return RawRead::Read;
+}
+
+bool DecodeEntryLine(QByteArrayView line, CommandEntry& entry) {
+    FieldReader reader(line.toByteArray());
+    entry = CommandEntry();
+    return readEntry(reader, entry);
+}
+
+// Written piece by piece into the temporary file that replaces the old one, as SaveFileSafely
+// writes: the lines kept as read go out from where they are, without being copied first.
+bool WritePhoneFileLines(const QString& fileName, const ServiceHeader& header,
+                         const std::vector<EntryLineToWrite>& pieces, PhoneFileProblems* problems) {
+    QByteArray encoded;
+    appendHeaderLine(encoded, header);
+    const QByteArray secretSuffix = SecretMarkSuffix();
+    QSaveFile file(fileName);
+    bool ok = file.open(QIODevice::WriteOnly);
+    const auto put = [&](QByteArrayView bytes) {
+        if (ok && !bytes.isEmpty()) ok = file.write(bytes.data(), bytes.size()) == bytes.size();
+    };
+    for (const EntryLineToWrite& piece : pieces) {
+        if (piece.entry) {
+            const qsizetype at = encoded.size();
+            encoded.resize(at + entryLineBound(*piece.entry) + secretSuffix.size());
+            char* end = writeEntryLine(encoded.data() + at, *piece.entry, secretSuffix);
+            encoded.truncate(end - encoded.constData());
+            continue;
+        }
+        put(encoded);
+        encoded.clear();
+        put(piece.lines);
+    }
+    put(encoded);
+    // commit() does not notice a failed flush of the file's buffer and would put the cut file
+    // in place of the old one, so the flush is checked first.
+    ok = ok && file.flush() && file.commit();
+    if (!ok) {
+        report(problems, PhoneFileProblem::Kind::CannotWrite, fileName, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
     return true;
 }

@@ -2,6 +2,7 @@
 // Phone files: one automated telephone service per file. Line 1 is the header (service name,
 // number, conversion file, button strip); every further line is one entry of the service's
 // menu tree, in outline order. Names without a directory refer to the current directory.
+#include <QByteArray>
 #include <QString>
 #include <QVector>
 
@@ -161,3 +162,38 @@ int ReadCommandEntries(const QString& fileName, QVector<CommandEntry>& entries,
 bool WritePhoneFile(const QString& fileName, const QVector<ServiceHeader>& headers,
                     const QVector<CommandEntry>& entries, int count, PhoneFileSaver& saver,
                     PhoneFileProblems* problems);
+
+// A phone file's entries as the bytes they were read from: a file of a million entries opens
+// without a string made for any of them, and its unchanged lines are written back as they
+// were. Only a file whose every entry line is exactly what WritePhoneFile writes for the entry
+// it reads as is kept this way (CR LF line ends, the numbers without blanks or leading zeros,
+// quoted texts without trailing blanks); for any other file ReadRawCommandEntries gives
+// NotExact and the file is read with ReadCommandEntries.
+struct RawEntryLine {
+    qint32 offset = 0; // into RawCommandEntries::data
+    qint32 size = 0;   // CR LF included
+    qint16 level = 0;
+};
+struct RawCommandEntries {
+    QByteArray data;
+    std::vector<RawEntryLine> lines;
+};
+enum class RawRead { Read, NotExact, Failed };
+// Failed is ReadCommandEntries's failure (*failed set, or an entry that cannot be read, which
+// reports CannotRead): the caller goes on as after it. A file without entries reads as Read.
+RawRead ReadRawCommandEntries(const QString& fileName, RawCommandEntries& out,
+                              PhoneFileProblems* problems);
+// The entry a raw line reads as (ReadCommandEntries's reading of it); false when it is not
+// one.
+bool DecodeEntryLine(QByteArrayView line, CommandEntry& entry);
+
+// A piece of the entry lines to write: lines kept as read (whole lines, CR LF included), or
+// else one entry to encode.
+struct EntryLineToWrite {
+    QByteArrayView lines;
+    const CommandEntry* entry = nullptr;
+};
+// WritePhoneFile for the header and these pieces, in this order (a piece with neither is left
+// out), with its safety: the old file is replaced only by a complete new one.
+bool WritePhoneFileLines(const QString& fileName, const ServiceHeader& header,
+                         const std::vector<EntryLineToWrite>& pieces, PhoneFileProblems* problems);

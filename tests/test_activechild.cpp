@@ -1,11 +1,11 @@
 // The menu bar and the toolbar's dialer part follow the active child on every way a child
 // comes to the front or goes away, and the File menu showing acts on the window in front.
+#include "support/scripteddialogs.h"
+#include "support/testsupport.h"
 #include "ui/app/mainwindow.h"
 #include "ui/dialer/phone.h"
 #include "ui/editor/service.h"
 #include "ui/shell/imagecontrol.h"
-#include "support/scripteddialogs.h"
-#include "support/testsupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -217,7 +217,7 @@ void TestActiveChild::menusFollowTheActiveChild() {
         if (front == "editor") {
             // The editor opens the file itself.
             QCOMPARE(f.children(), before);
-            QCOMPARE(f.editor()->txService->text(), QStringLiteral("Def"));
+            QCOMPARE(f.editor()->controls().txService->text(), QStringLiteral("Def"));
             QCOMPARE(f.barOwner(), QStringLiteral("editor"));
         } else {
             // A dialer (or the main window) opens a further dialer, which comes to the front.

@@ -1,13 +1,13 @@
 // The button picture picker and the editor's button picture: which cell a press chooses, what
 // reaches the selected entry, the cell shown for out-of-range numbers, a missing strip.
-#include "ui/shell/imagecontrol.h"
+#include "support/manualclock.h"
+#include "support/scripteddialogs.h"
+#include "support/testsupport.h"
 #include "ui/app/mainwindow.h"
 #include "ui/editor/buttons.h"
 #include "ui/editor/outlinelist.h"
 #include "ui/editor/service.h"
-#include "support/scripteddialogs.h"
-#include "support/manualclock.h"
-#include "support/testsupport.h"
+#include "ui/shell/imagecontrol.h"
 
 #include <QAction>
 #include <QDir>
@@ -54,9 +54,9 @@ public:
         m_harness.dialogs().clearRecords();
     }
     fmButtons* openPicker() {
-        editor->contentChanged = false;
-        editor->mnuEditButton->trigger();
-        return editor->buttonPicker;
+        editor->document()->setModified(false);
+        editor->controls().mnuEditButton->trigger();
+        return editor->buttonPicker();
     }
     QStringList messages() {
         QStringList texts;
@@ -138,24 +138,24 @@ void TestButtons::shownCell() {
 
 void TestButtons::pickerShowsStripAndMarksChange() {
     PickerFixture f;
-    QCOMPARE(f.editor->buttonCells, 100);
+    QCOMPARE(f.editor->buttonCells(), 100);
     fmButtons* picker = f.openPicker();
     QVERIFY(picker);
     QVERIFY(picker->isWindow() && picker->isVisible());
     QCOMPARE(picker->windowTitle(), QStringLiteral("Buttons"));
     QVERIFY(picker->windowFlags() & Qt::WindowStaysOnTopHint);
-    QCOMPARE(picker->imgButtons->size(), QSize(240, 240));
+    QCOMPARE(picker->picture()->size(), QSize(240, 240));
     QCOMPARE(picker->size(), QSize(240, 240));
-    QCOMPARE(picker->clipButtons.rows(), 10);
+    QCOMPARE(picker->strip().rows(), 10);
     QVERIFY(f.messages().isEmpty());
     // Opening it alone marks the file changed; nothing else has changed.
-    QVERIFY(f.editor->contentChanged);
-    QCOMPARE(f.editor->txBmpIndex->text(), QStringLiteral("0"));
+    QVERIFY(f.editor->document()->isModified());
+    QCOMPARE(f.editor->controls().txBmpIndex->text(), QStringLiteral("0"));
     // Asking again brings the same window forward.
-    f.editor->contentChanged = false;
-    QTest::mouseClick(f.editor->imgButton, Qt::LeftButton);
-    QCOMPARE(f.editor->buttonPicker.data(), picker);
-    QVERIFY(f.editor->contentChanged);
+    f.editor->document()->setModified(false);
+    QTest::mouseClick(f.editor->controls().imgButton, Qt::LeftButton);
+    QCOMPARE(f.editor->buttonPicker(), picker);
+    QVERIFY(f.editor->document()->isModified());
 }
 
 void TestButtons::pressChoosesReleaseDelivers_data() {
@@ -176,29 +176,29 @@ void TestButtons::pressChoosesReleaseDelivers() {
     PickerFixture f;
     f.editor->selectLine(0);
     fmButtons* picker = f.openPicker();
-    QTest::mousePress(picker->imgButtons, Qt::LeftButton, {}, press);
-    QCOMPARE(f.editor->txBmpIndex->text(), QStringLiteral("0"));
-    QTest::mouseRelease(picker->imgButtons, Qt::LeftButton, {}, release);
-    QCOMPARE(f.editor->txBmpIndex->text(), " " + QString::number(cell));
-    QCOMPARE(f.editor->entries[0].ButtonIndex, qint16(cell));
-    QCOMPARE(shownColour(f.editor->imgButton), cellColour(cell));
-    QCOMPARE(f.editor->entries[1].ButtonIndex, qint16(150));
+    QTest::mousePress(picker->picture(), Qt::LeftButton, {}, press);
+    QCOMPARE(f.editor->controls().txBmpIndex->text(), QStringLiteral("0"));
+    QTest::mouseRelease(picker->picture(), Qt::LeftButton, {}, release);
+    QCOMPARE(f.editor->controls().txBmpIndex->text(), " " + QString::number(cell));
+    QCOMPARE(f.editor->document()->entryAt(0)->ButtonIndex, qint16(cell));
+    QCOMPARE(shownColour(f.editor->controls().imgButton), cellColour(cell));
+    QCOMPARE(f.editor->document()->entryAt(1)->ButtonIndex, qint16(150));
 }
 
 void TestButtons::sameCellAgainReachesNextEntry() {
     PickerFixture f;
     fmButtons* picker = f.openPicker();
     f.editor->selectLine(0);
-    QTest::mouseClick(picker->imgButtons, Qt::LeftButton, {}, QPoint(50, 26));
-    QCOMPARE(f.editor->entries[0].ButtonIndex, qint16(12));
+    QTest::mouseClick(picker->picture(), Qt::LeftButton, {}, QPoint(50, 26));
+    QCOMPARE(f.editor->document()->entryAt(0)->ButtonIndex, qint16(12));
     // Selecting another line leaves the chosen number alone...
     f.editor->selectLine(2);
-    QCOMPARE(f.editor->txBmpIndex->text(), QStringLiteral(" 12"));
-    QCOMPARE(f.editor->entries[2].ButtonIndex, qint16(-4));
+    QCOMPARE(f.editor->controls().txBmpIndex->text(), QStringLiteral(" 12"));
+    QCOMPARE(f.editor->document()->entryAt(2)->ButtonIndex, qint16(-4));
     // ...and choosing the same cell again gives it to the entry selected now.
-    QTest::mouseClick(picker->imgButtons, Qt::LeftButton, {}, QPoint(50, 26));
-    QCOMPARE(f.editor->entries[2].ButtonIndex, qint16(12));
-    QCOMPARE(shownColour(f.editor->imgButton), cellColour(12));
+    QTest::mouseClick(picker->picture(), Qt::LeftButton, {}, QPoint(50, 26));
+    QCOMPARE(f.editor->document()->entryAt(2)->ButtonIndex, qint16(12));
+    QCOMPARE(shownColour(f.editor->controls().imgButton), cellColour(12));
 }
 
 void TestButtons::unequalStripStillCutTenByTen() {
@@ -206,24 +206,24 @@ void TestButtons::unequalStripStillCutTenByTen() {
     fmButtons* picker = f.openPicker();
     QCOMPARE(picker->size(), QSize(250, 120));
     f.editor->selectLine(0);
-    QTest::mouseClick(picker->imgButtons, Qt::LeftButton, {}, QPoint(60, 30));
-    QCOMPARE(f.editor->entries[0].ButtonIndex, qint16(22));
-    QCOMPARE(shownColour(f.editor->imgButton), cellColour(22));
-    QCOMPARE(f.editor->clipButtons.cellWidth(), 25);
-    QCOMPARE(f.editor->clipButtons.cellHeight(), 12);
+    QTest::mouseClick(picker->picture(), Qt::LeftButton, {}, QPoint(60, 30));
+    QCOMPARE(f.editor->document()->entryAt(0)->ButtonIndex, qint16(22));
+    QCOMPARE(shownColour(f.editor->controls().imgButton), cellColour(22));
+    QCOMPARE(f.editor->buttonStrip().cellWidth(), 25);
+    QCOMPARE(f.editor->buttonStrip().cellHeight(), 12);
 }
 
 void TestButtons::editorShowsLimitedCells() {
     PickerFixture f;
     f.editor->selectLine(0);
-    QCOMPARE(shownColour(f.editor->imgButton), cellColour(3));
+    QCOMPARE(shownColour(f.editor->controls().imgButton), cellColour(3));
     f.editor->selectLine(1);
-    QCOMPARE(shownColour(f.editor->imgButton), cellColour(99));
+    QCOMPARE(shownColour(f.editor->controls().imgButton), cellColour(99));
     f.editor->selectLine(2);
-    QCOMPARE(shownColour(f.editor->imgButton), cellColour(0));
+    QCOMPARE(shownColour(f.editor->controls().imgButton), cellColour(0));
     // Showing a cell never changes the stored number.
-    QCOMPARE(f.editor->entries[1].ButtonIndex, qint16(150));
-    QCOMPARE(f.editor->entries[2].ButtonIndex, qint16(-4));
+    QCOMPARE(f.editor->document()->entryAt(1)->ButtonIndex, qint16(150));
+    QCOMPARE(f.editor->document()->entryAt(2)->ButtonIndex, qint16(-4));
 }
 
 void TestButtons::missingStripInPicker() {
@@ -233,28 +233,28 @@ void TestButtons::missingStripInPicker() {
     const QString path = QDir::toNativeSeparators(QDir::currentPath() + "/buttons.bmp");
     QCOMPARE(f.messages(), QStringList{"Buttons can not be changed " + path + " does not exit"});
     QVERIFY(picker && picker->isVisible());
-    QVERIFY(f.editor->contentChanged);
-    QCOMPARE(picker->clipButtons.rows(), 1);
+    QVERIFY(f.editor->document()->isModified());
+    QCOMPARE(picker->strip().rows(), 1);
     f.editor->selectLine(0);
-    const QSize size = picker->imgButtons->size();
-    QTest::mouseClick(picker->imgButtons, Qt::LeftButton, {},
+    const QSize size = picker->picture()->size();
+    QTest::mouseClick(picker->picture(), Qt::LeftButton, {},
                       QPoint(size.width() - 1, size.height() - 1));
-    QCOMPARE(f.editor->txBmpIndex->text(), QStringLiteral(" 0"));
-    QCOMPARE(f.editor->entries[0].ButtonIndex, qint16(0));
+    QCOMPARE(f.editor->controls().txBmpIndex->text(), QStringLiteral(" 0"));
+    QCOMPARE(f.editor->document()->entryAt(0)->ButtonIndex, qint16(0));
 }
 
 void TestButtons::missingStripInEditor() {
     PickerFixture f(QSize(0, 0));
-    QCOMPARE(f.editor->buttonCells, 1);
-    QCOMPARE(f.editor->clipButtons.rows(), 1);
-    QCOMPARE(f.editor->clipButtons.cols(), 1);
+    QCOMPARE(f.editor->buttonCells(), 1);
+    QCOMPARE(f.editor->buttonStrip().rows(), 1);
+    QCOMPARE(f.editor->buttonStrip().cols(), 1);
     // Opening the file again reports the loader's description of the failure.
     f.harness().dialogs().queueFile(QStringLiteral("bank.svm"));
     f.editor->Open();
     QCOMPARE(f.messages().size(), 1);
     QVERIFY(!f.messages()[0].isEmpty());
-    QCOMPARE(f.editor->buttonCells, 1);
-    QCOMPARE(f.editor->lsPrimary->count(), 3);
+    QCOMPARE(f.editor->buttonCells(), 1);
+    QCOMPARE(f.editor->controls().lsPrimary->count(), 3);
 }
 
 void TestButtons::closingEditorUnloadsPicker() {

@@ -1,18 +1,18 @@
 // The service editor window: loading new and existing files, the save prompt and its answers,
 // Save, Save As, Open, Exit, File > New, failed saves, shortcuts and help contexts.
-#include "ui/shell/imagecontrol.h"
+#include "support/manualclock.h"
+#include "support/recordinghelpviewer.h"
+#include "support/scripteddialogs.h"
+#include "support/testsupport.h"
+#include "test_editor_fixture.h"
 #include "ui/app/mainwindow.h"
+#include "ui/desktop/dialogs.h"
 #include "ui/dialer/phone.h"
 #include "ui/editor/buttons.h"
 #include "ui/editor/outlinelist.h"
 #include "ui/editor/service.h"
 #include "ui/info/helpwindow.h"
-#include "ui/desktop/dialogs.h"
-#include "support/recordinghelpviewer.h"
-#include "support/scripteddialogs.h"
-#include "support/manualclock.h"
-#include "support/testsupport.h"
-#include "test_editor_fixture.h"
+#include "ui/shell/imagecontrol.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,8 +43,8 @@ QByteArray readFile(const QString& path) {
 
 QStringList lines(const fmService* editor) {
     QStringList texts;
-    for (int row = 0; row < editor->lsPrimary->count(); ++row)
-        texts << editor->lsPrimary->lineText(row);
+    for (int row = 0; row < editor->controls().lsPrimary->count(); ++row)
+        texts << editor->controls().lsPrimary->lineText(row);
     return texts;
 }
 
@@ -98,6 +98,8 @@ private slots:
     void saveAfterSaveAsInAnotherFolderWritesTheOldFile();
     void stripIsTheFilesOwn();
     void secretMarkSurvivesEditing();
+    void exactFileKeepsItsLines();
+    void inexactFileIsReadWhole();
     void activationHidesDialerToolbar();
     void shortcutsActOnlyInTheEditor();
     void helpContexts();
@@ -108,16 +110,16 @@ void TestEditor::newFileStartsEmpty() {
     fmService* editor = f.openName(QStringLiteral("New"));
     QCOMPARE(f.main()->serviceEditor(), editor);
     QCOMPARE(editor->windowTitle(), QStringLiteral("Services"));
-    QCOMPARE(editor->lsPrimary->count(), 0);
-    QVERIFY(editor->txDescription->isHidden() && editor->imgButton->isHidden());
-    QCOMPARE(editor->txFileName->text(), QStringLiteral("filename.txt"));
-    QCOMPARE(editor->txAlphaConv->text(), QStringLiteral("standard.abc"));
-    QCOMPARE(editor->txButton->text(), QStringLiteral("buttons.bmp"));
-    QCOMPARE(editor->txBmpIndex->text(), QStringLiteral("0"));
-    QVERIFY(editor->txFileName->isHidden() && editor->txBmpIndex->isHidden());
-    QVERIFY(!editor->contentChanged);
-    QCOMPARE(editor->headers.size(), 1);
-    QCOMPARE(editor->headers[0].FileName, QStringLiteral("New"));
+    QCOMPARE(editor->controls().lsPrimary->count(), 0);
+    QVERIFY(editor->controls().txDescription->isHidden() &&
+            editor->controls().imgButton->isHidden());
+    QCOMPARE(editor->controls().txFileName->text(), QStringLiteral("filename.txt"));
+    QCOMPARE(editor->controls().txAlphaConv->text(), QStringLiteral("standard.abc"));
+    QCOMPARE(editor->controls().txButton->text(), QStringLiteral("buttons.bmp"));
+    QCOMPARE(editor->controls().txBmpIndex->text(), QStringLiteral("0"));
+    QVERIFY(editor->controls().txFileName->isHidden() && editor->controls().txBmpIndex->isHidden());
+    QVERIFY(!editor->document()->isModified());
+    QCOMPARE(editor->document()->header().FileName, QStringLiteral("New"));
     // Save on a new file asks for a name; cancelling it writes nothing.
     testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Save"))->trigger();
     QCOMPARE(f.dialogs().fileRequests().size(), 1);
@@ -129,25 +131,25 @@ void TestEditor::fileWithEntriesShowsFirst() {
     EditorFixture f;
     fmService* editor = f.open(QStringLiteral("bank.svm"));
     QCOMPARE(editor->windowTitle(), QStringLiteral("Services \u2014 bank.svm"));
-    QCOMPARE(editor->txFileName->text(), QStringLiteral("bank.svm"));
-    QCOMPARE(editor->txService->text(), QStringLiteral("Bank"));
-    QCOMPARE(editor->txNumber->text(), QStringLiteral("5551234"));
-    QCOMPARE(editor->entryCount, 3);
+    QCOMPARE(editor->controls().txFileName->text(), QStringLiteral("bank.svm"));
+    QCOMPARE(editor->controls().txService->text(), QStringLiteral("Bank"));
+    QCOMPARE(editor->controls().txNumber->text(), QStringLiteral("5551234"));
+    QCOMPARE(editor->document()->entryCount(), 3);
     QCOMPARE(lines(editor), (QStringList{"Balance\t1", "Transfers\t2", " . Between accounts\t21"}));
-    QCOMPARE(editor->lsPrimary->currentRow(), 0);
-    QVERIFY(!editor->txDescription->isHidden());
-    QCOMPARE(editor->txDescription->text(), QStringLiteral("Balance"));
-    QCOMPARE(editor->txCommand->text(), QStringLiteral("1"));
-    QVERIFY(editor->ckHangUp->isChecked() && !editor->ckBackup->isChecked());
-    QVERIFY(!editor->contentChanged);
-    for (const ImageControl* arrow : editor->picOrg)
+    QCOMPARE(editor->controls().lsPrimary->currentRow(), 0);
+    QVERIFY(!editor->controls().txDescription->isHidden());
+    QCOMPARE(editor->controls().txDescription->text(), QStringLiteral("Balance"));
+    QCOMPARE(editor->controls().txCommand->text(), QStringLiteral("1"));
+    QVERIFY(editor->controls().ckHangUp->isChecked() && !editor->controls().ckBackup->isChecked());
+    QVERIFY(!editor->document()->isModified());
+    for (const ImageControl* arrow : editor->controls().picOrg)
         QVERIFY(!arrow->picture().isNull());
     // Another line shows its own marks.
-    editor->lsPrimary->setCurrentRow(2);
-    QCOMPARE(editor->currentEntry, 2);
-    QVERIFY(editor->ckBackup->isChecked() && !editor->ckHangUp->isChecked());
-    QVERIFY(!editor->ckUsePrefix->isChecked());
-    QVERIFY(!editor->contentChanged);
+    editor->controls().lsPrimary->setCurrentRow(2);
+    QCOMPARE(editor->currentEntry(), 2);
+    QVERIFY(editor->controls().ckBackup->isChecked() && !editor->controls().ckHangUp->isChecked());
+    QVERIFY(!editor->controls().ckUsePrefix->isChecked());
+    QVERIFY(!editor->document()->isModified());
 }
 
 void TestEditor::fileWithoutEntriesHidesEntryArea() {
@@ -155,11 +157,11 @@ void TestEditor::fileWithoutEntriesHidesEntryArea() {
     fmService* editor =
         f.open(QStringLiteral("empty.svm"), "\"Weather\",\"555\",\"standard.abc\",\"b.bmp\"\r\n");
     QCOMPARE(editor->windowTitle(), QStringLiteral("Services \u2014 empty.svm"));
-    QCOMPARE(editor->txService->text(), QStringLiteral("Weather"));
-    QCOMPARE(editor->txButton->text(), QStringLiteral("b.bmp"));
-    QCOMPARE(editor->lsPrimary->count(), 0);
-    QVERIFY(editor->txDescription->isHidden());
-    QVERIFY(!editor->mnuPromote->isEnabled());
+    QCOMPARE(editor->controls().txService->text(), QStringLiteral("Weather"));
+    QCOMPARE(editor->controls().txButton->text(), QStringLiteral("b.bmp"));
+    QCOMPARE(editor->controls().lsPrimary->count(), 0);
+    QVERIFY(editor->controls().txDescription->isHidden());
+    QVERIFY(!editor->controls().mnuPromote->isEnabled());
 }
 
 void TestEditor::missingFileOpensEmpty() {
@@ -168,8 +170,8 @@ void TestEditor::missingFileOpensEmpty() {
     f.main()->setFileToOpen(QStringLiteral("absent.svm"));
     fmService* editor = f.main()->openServiceEditor();
     QCOMPARE(f.messages(), QStringList{"No Callnest files exist in the current directory"});
-    QCOMPARE(editor->lsPrimary->count(), 0);
-    QVERIFY(editor->txDescription->isHidden());
+    QCOMPARE(editor->controls().lsPrimary->count(), 0);
+    QVERIFY(editor->controls().txDescription->isHidden());
     // Nothing was read, so a save asks for a name rather than writing to the absent file.
     f.dialogs().clearRecords();
     editor->Save();
@@ -179,43 +181,43 @@ void TestEditor::missingFileOpensEmpty() {
 void TestEditor::editsGoIntoTheSelectedEntry() {
     EditorFixture f;
     fmService* editor = f.open(QStringLiteral("bank.svm"));
-    editor->lsPrimary->setCurrentRow(1);
-    editor->txCommand->setFocus();
-    editor->txCommand->selectAll();
-    QTest::keyClicks(editor->txCommand, "29#");
-    QTest::mouseClick(editor->ckHangUp, Qt::LeftButton);
+    editor->controls().lsPrimary->setCurrentRow(1);
+    editor->controls().txCommand->setFocus();
+    editor->controls().txCommand->selectAll();
+    QTest::keyClicks(editor->controls().txCommand, "29#");
+    QTest::mouseClick(editor->controls().ckHangUp, Qt::LeftButton);
     QCOMPARE(lines(editor)[1], QStringLiteral("Transfers\t29#"));
-    QCOMPARE(editor->entries[1].Command, QStringLiteral("29#"));
-    QCOMPARE(editor->entries[1].HangUp, qint16(1));
-    QCOMPARE(editor->entries[0].Command, QStringLiteral("1"));
-    editor->txService->setText(QStringLiteral("My Bank"));
-    QCOMPARE(editor->headers[0].Service, QStringLiteral("My Bank"));
+    QCOMPARE(editor->document()->entryAt(1)->Command, QStringLiteral("29#"));
+    QCOMPARE(editor->document()->entryAt(1)->HangUp, qint16(1));
+    QCOMPARE(editor->document()->entryAt(0)->Command, QStringLiteral("1"));
+    editor->controls().txService->setText(QStringLiteral("My Bank"));
+    QCOMPARE(editor->document()->header().Service, QStringLiteral("My Bank"));
     // A double click makes the description ready to be typed over.
-    const QRect line = editor->lsPrimary->lineRect(0);
+    const QRect line = editor->controls().lsPrimary->lineRect(0);
     // The events of a real double click: the second press comes before the double click.
-    QWidget* viewport = editor->lsPrimary->viewport();
+    QWidget* viewport = editor->controls().lsPrimary->viewport();
     QTest::mouseClick(viewport, Qt::LeftButton, {}, line.center());
     QTest::mousePress(viewport, Qt::LeftButton, {}, line.center());
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, line.center());
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, line.center());
-    QCOMPARE(editor->lsPrimary->currentRow(), 0);
-    QVERIFY(editor->txDescription->hasFocus());
-    QCOMPARE(editor->txDescription->selectedText(), QStringLiteral("Balance"));
+    QCOMPARE(editor->controls().lsPrimary->currentRow(), 0);
+    QVERIFY(editor->controls().txDescription->hasFocus());
+    QCOMPARE(editor->controls().txDescription->selectedText(), QStringLiteral("Balance"));
 }
 
 void TestEditor::changeTracking() {
     EditorFixture f;
     fmService* editor = f.open(QStringLiteral("bank.svm"));
-    editor->lsPrimary->setCurrentRow(2);
-    editor->txDescription->setText(QStringLiteral("set by the program"));
-    QVERIFY(!editor->contentChanged);
-    QTest::keyClick(editor->txNumber, Qt::Key_End);
-    QVERIFY(!editor->contentChanged);
-    QTest::keyClick(editor->txNumber, Qt::Key_Backspace);
-    QVERIFY(editor->contentChanged);
-    editor->contentChanged = false;
-    editor->ckUsePrefix->setFocus();
-    QVERIFY(editor->contentChanged);
+    editor->controls().lsPrimary->setCurrentRow(2);
+    editor->controls().txDescription->setText(QStringLiteral("set by the program"));
+    QVERIFY(!editor->document()->isModified());
+    QTest::keyClick(editor->controls().txNumber, Qt::Key_End);
+    QVERIFY(!editor->document()->isModified());
+    QTest::keyClick(editor->controls().txNumber, Qt::Key_Backspace);
+    QVERIFY(editor->document()->isModified());
+    editor->document()->setModified(false);
+    editor->controls().ckUsePrefix->setFocus();
+    QVERIFY(editor->document()->isModified());
 }
 
 void TestEditor::closePromptAnswers_data() {
@@ -237,9 +239,9 @@ void TestEditor::closePromptAnswers() {
     EditorFixture f;
     QPointer<fmService> editor = f.open(QStringLiteral("bank.svm"));
     editor->Delete();
-    editor->contentChanged = changed;
+    editor->document()->setModified(changed);
     if (answer) f.dialogs().queueAnswer(MsgAnswer(answer));
-    QTest::mouseClick(editor->btCancel, Qt::LeftButton);
+    QTest::mouseClick(editor->controls().btCancel, Qt::LeftButton);
     QCOMPARE(f.dialogs().messages().size(), changed ? 1 : 0);
     if (changed) {
         const MessageBoxRequest& box = f.dialogs().messages()[0];
@@ -271,11 +273,11 @@ void TestEditor::yesOnNewFileThenCancelledSaveAsKeepsTheWindow() {
     QVERIFY(editor);
     QCOMPARE(f.main()->serviceEditor(), editor.data());
     QCOMPARE(lines(editor), QStringList{"New Command\t"});
-    QVERIFY(editor->contentChanged);
+    QVERIFY(editor->document()->isModified());
 
     // OK asks for the name once and, cancelled, stays without asking to save again.
     f.dialogs().clearRecords();
-    QTest::mouseClick(editor->btUpdate, Qt::LeftButton);
+    QTest::mouseClick(editor->controls().btUpdate, Qt::LeftButton);
     QCOMPARE(f.dialogs().fileRequests().size(), 1);
     QVERIFY(f.dialogs().messages().isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -290,8 +292,8 @@ void TestEditor::yesOnNewFileThenCancelledSaveAsKeepsTheWindow() {
 void TestEditor::saveAsKeepsOldNameAndOpensDialer() {
     EditorFixture f;
     fmService* editor = f.open(QStringLiteral("bank.svm"));
-    editor->lsPrimary->setCurrentRow(0);
-    editor->mnuMoveDown->trigger();
+    editor->controls().lsPrimary->setCurrentRow(0);
+    editor->controls().mnuMoveDown->trigger();
     editor->selectLine(2);
     editor->Delete();
     const int dialersBefore = liveDialers(f.main());
@@ -302,15 +304,15 @@ void TestEditor::saveAsKeepsOldNameAndOpensDialer() {
     QCOMPARE(readFile(copy), QByteArray("\"Bank\",\"5551234\",\"standard.abc\",\"buttons.bmp\"\r\n"
                                         "0,\"Transfers\",\"2\",0,0,4,1\r\n"
                                         "0,\"Balance\",\"1\",0,1,3,0\r\n"));
-    QVERIFY(!editor->contentChanged);
+    QVERIFY(!editor->document()->isModified());
     QCOMPARE(editor->windowTitle(), QStringLiteral("Services \u2014 bank.svm"));
-    QCOMPARE(editor->txFileName->text(), QStringLiteral("bank.svm"));
-    QCOMPARE(editor->headers[0].FileName, QStringLiteral("bank.svm"));
+    QCOMPARE(editor->controls().txFileName->text(), QStringLiteral("bank.svm"));
+    QCOMPARE(editor->document()->header().FileName, QStringLiteral("bank.svm"));
     QCOMPARE(liveDialers(f.main()), dialersBefore + 1);
     QCOMPARE(f.main()->fileToOpen(), copy);
     // A later Save goes to the old name again.
     QCOMPARE(readFile(f.harness().path(QStringLiteral("bank.svm"))), BankFile);
-    editor->txNumber->setText(QStringLiteral("5550000"));
+    editor->controls().txNumber->setText(QStringLiteral("5550000"));
     testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Save"))->trigger();
     QVERIFY(
         readFile(f.harness().path(QStringLiteral("bank.svm"))).startsWith("\"Bank\",\"5550000\""));
@@ -321,16 +323,16 @@ void TestEditor::fileSaveWritesBadOutlineOkRefuses() {
     EditorFixture f;
     fmService* editor = f.open(QStringLiteral("bank.svm"));
     editor->selectLine(2);
-    editor->mnuDemote->trigger(); // level 2 below a level-0 line
+    editor->controls().mnuDemote->trigger(); // level 2 below a level-0 line
     testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Save"))->trigger();
     QVERIFY(f.messages().isEmpty());
     QVERIFY(readFile(f.harness().path(QStringLiteral("bank.svm"))).contains("2,\"Between"));
-    QVERIFY(!editor->contentChanged);
+    QVERIFY(!editor->document()->isModified());
     editor->selectLine(0);
-    editor->txCommand->setText(QStringLiteral("9"));
-    QTest::mouseClick(editor->btUpdate, Qt::LeftButton);
+    editor->controls().txCommand->setText(QStringLiteral("9"));
+    QTest::mouseClick(editor->controls().btUpdate, Qt::LeftButton);
     QCOMPARE(f.messages(), QStringList{"Between accounts - Command is indented too far"});
-    QCOMPARE(editor->lsPrimary->currentRow(), 2);
+    QCOMPARE(editor->controls().lsPrimary->currentRow(), 2);
     QVERIFY(f.main()->serviceEditor());
     QVERIFY(!readFile(f.harness().path(QStringLiteral("bank.svm"))).contains("\"9\""));
 }
@@ -346,13 +348,13 @@ void TestEditor::noThenCancelledOpenKeepsOutline() {
     QCOMPARE(f.dialogs().fileRequests().size(), 1);
     QCOMPARE(f.dialogs().fileRequests()[0].action, 1);
     QCOMPARE(lines(editor), edited);
-    QVERIFY(!editor->contentChanged);
+    QVERIFY(!editor->document()->isModified());
     // Cancel on the prompt does not even ask for a file.
-    editor->contentChanged = true;
+    editor->document()->setModified(true);
     f.dialogs().queueAnswer(MsgAnswer::Cancel);
     testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Open"))->trigger();
     QCOMPARE(f.dialogs().fileRequests().size(), 1);
-    QVERIFY(editor->contentChanged);
+    QVERIFY(editor->document()->isModified());
 }
 
 void TestEditor::openReplacesFile() {
@@ -368,8 +370,8 @@ void TestEditor::openReplacesFile() {
     QVERIFY(!readFile(f.harness().path(QStringLiteral("bank.svm"))).contains("Balance"));
     QCOMPARE(editor->windowTitle(), QStringLiteral("Services \u2014 weather.svm"));
     QCOMPARE(lines(editor), QStringList{"Today\t1"});
-    QCOMPARE(editor->txService->text(), QStringLiteral("Weather"));
-    QVERIFY(!editor->contentChanged);
+    QCOMPARE(editor->controls().txService->text(), QStringLiteral("Weather"));
+    QVERIFY(!editor->document()->isModified());
 }
 
 void TestEditor::exitLosesChangesWithoutPrompt() {
@@ -396,7 +398,7 @@ void TestEditor::fileNewAsksAndCancelKeepsEditor() {
     QCOMPARE(f.main()->serviceEditor(), editor.data());
     QCOMPARE(f.main()->documentArea()->activeSubWindow(), editor.data());
     QCOMPARE(lines(editor), edited);
-    QVERIFY(editor->contentChanged);
+    QVERIFY(editor->document()->isModified());
     QCOMPARE(f.main()->fileToOpen(), QStringLiteral("New"));
     // Answering No replaces it with an editor on a new file.
     f.dialogs().queueAnswer(MsgAnswer::No);
@@ -405,7 +407,7 @@ void TestEditor::fileNewAsksAndCancelKeepsEditor() {
     QVERIFY(editor.isNull());
     QVERIFY(f.main()->serviceEditor());
     QCOMPARE(f.main()->serviceEditor()->windowTitle(), QStringLiteral("Services"));
-    QCOMPARE(f.main()->serviceEditor()->lsPrimary->count(), 0);
+    QCOMPARE(f.main()->serviceEditor()->controls().lsPrimary->count(), 0);
     QCOMPARE(readFile(f.harness().path(QStringLiteral("bank.svm"))), BankFile);
 }
 
@@ -432,7 +434,7 @@ void TestEditor::failedSaveAsKeepsChanges() {
     editor->SaveAs();
     QCOMPARE(f.messages().size(), 1);
     QVERIFY(f.messages()[0].startsWith("Can't write file: " + nowhere));
-    QVERIFY(editor->contentChanged);
+    QVERIFY(editor->document()->isModified());
     QCOMPARE(liveDialers(f.main()), dialersBefore);
     // Yes on the close prompt with a save that fails keeps the window and its outline.
     f.dialogs().clearRecords();
@@ -441,8 +443,8 @@ void TestEditor::failedSaveAsKeepsChanges() {
     editor->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(editor);
-    QCOMPARE(editor->lsPrimary->count(), 1);
-    QVERIFY(editor->contentChanged);
+    QCOMPARE(editor->controls().lsPrimary->count(), 1);
+    QVERIFY(editor->document()->isModified());
 }
 
 void TestEditor::failedSaveIntoReadOnlyFolder() {
@@ -463,7 +465,7 @@ void TestEditor::failedSaveIntoReadOnlyFolder() {
     folder.setPermissions(old);
     QCOMPARE(f.messages().size(), 1);
     QVERIFY(f.messages()[0].startsWith("Can't write file: bank.svm"));
-    QVERIFY(editor->contentChanged);
+    QVERIFY(editor->document()->isModified());
     QCOMPARE(readFile(f.harness().path(QStringLiteral("bank.svm"))), BankFile);
 }
 
@@ -478,15 +480,15 @@ void TestEditor::activationHidesDialerToolbar() {
                        static_cast<QWidget*>(f.main()->volumeBar()),
                        static_cast<QWidget*>(f.main()->volumeLabel())})
         QVERIFY(w->isHidden());
-    QVERIFY(f.main()->menuBar()->actions().contains(editor->mnuEdit->menuAction()));
+    QVERIFY(f.main()->menuBar()->actions().contains(editor->controls().mnuEdit->menuAction()));
 }
 
 void TestEditor::shortcutsActOnlyInTheEditor() {
     EditorFixture f;
     fmService* editor = f.open(QStringLiteral("bank.svm"));
     editor->selectLine(1);
-    editor->txDescription->setFocus();
-    QTest::keyClick(editor->txDescription, Qt::Key_U, Qt::ControlModifier);
+    editor->controls().txDescription->setFocus();
+    QTest::keyClick(editor->controls().txDescription, Qt::Key_U, Qt::ControlModifier);
     QCOMPARE(lines(editor)[0], QStringLiteral("Transfers\t2"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_M, Qt::ControlModifier);
     QCOMPARE(lines(editor)[0], QStringLiteral(" . Transfers\t2"));
@@ -494,8 +496,8 @@ void TestEditor::shortcutsActOnlyInTheEditor() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier);
     QCOMPARE(lines(editor)[1], QStringLiteral("Transfers\t2"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::ControlModifier);
-    QVERIFY(editor->buttonPicker);
-    editor->buttonPicker->close();
+    QVERIFY(editor->buttonPicker());
+    editor->buttonPicker()->close();
 
     // With a dialer in front the editor's keys leave the outline alone.
     fmPhone* dialer = f.main()->dialerWindows()[0];
@@ -512,36 +514,32 @@ void TestEditor::helpContexts() {
     EditorFixture f;
     fmService* editor = f.open(QStringLiteral("bank.svm"));
     QCOMPARE(editor->fileMenu()->property("helpContext").toInt(), 410);
-    QCOMPARE(editor->helpContextOf(editor->mnuEdit), 420);
+    QCOMPARE(editor->helpContextOf(editor->controls().mnuEdit), 420);
     const QList<QPair<QAction*, int>> items = {
-        {editor->mnuInsert, 421},
-        {editor->mnuDelete, 422},
-        {editor->mnuMoveUp, 423},
-        {editor->mnuMoveDown, 423},
-        {editor->mnuPromote, 424},
-        {editor->mnuDemote, 425},
-        {editor->mnuEditButton, 426},
-        {testsupport::menuItem(editor->helpMenu(), QStringLiteral("&Contents")), 1}};
+        {editor->controls().mnuInsert, 421},     {editor->controls().mnuDelete, 422},
+        {editor->controls().mnuMoveUp, 423},     {editor->controls().mnuMoveDown, 423},
+        {editor->controls().mnuPromote, 424},    {editor->controls().mnuDemote, 425},
+        {editor->controls().mnuEditButton, 426}, {testsupport::menuItem(editor->helpMenu(), QStringLiteral("&Contents")), 1}};
     for (const auto& [item, context] : items)
         QCOMPARE(item->property("helpContext").toInt(), context);
     // Every item added beside them has a shortcut and a topic of its own in the help.
     const QString contents = testsupport::sourcePath(QStringLiteral("resources/help/index.html"));
-    const QList<QPair<QAction*, int>> added = {{editor->mnuUndo, 430},
-                                               {editor->mnuRedo, 430},
-                                               {editor->mnuInsertSub, 427},
-                                               {editor->mnuMoveBranchUp, 428},
-                                               {editor->mnuMoveBranchDown, 428},
-                                               {editor->mnuDuplicate, 429},
-                                               {editor->mnuCut, 429},
-                                               {editor->mnuCopy, 429},
-                                               {editor->mnuPaste, 429},
-                                               {editor->mnuFind, 431},
-                                               {editor->mnuFindNext, 431},
-                                               {editor->mnuFindPrevious, 431},
-                                               {editor->mnuCheckOutline, 432}};
+    const QList<QPair<QAction*, int>> added = {{editor->controls().mnuUndo, 430},
+                                               {editor->controls().mnuRedo, 430},
+                                               {editor->controls().mnuInsertSub, 427},
+                                               {editor->controls().mnuMoveBranchUp, 428},
+                                               {editor->controls().mnuMoveBranchDown, 428},
+                                               {editor->controls().mnuDuplicate, 429},
+                                               {editor->controls().mnuCut, 429},
+                                               {editor->controls().mnuCopy, 429},
+                                               {editor->controls().mnuPaste, 429},
+                                               {editor->controls().mnuFind, 431},
+                                               {editor->controls().mnuFindNext, 431},
+                                               {editor->controls().mnuFindPrevious, 431},
+                                               {editor->controls().mnuCheckOutline, 432}};
     QSet<QKeySequence> keys;
     for (const auto& [item, context] : added) {
-        QVERIFY2(editor->mnuEdit->actions().contains(item), qPrintable(item->text()));
+        QVERIFY2(editor->controls().mnuEdit->actions().contains(item), qPrintable(item->text()));
         QCOMPARE(item->property("helpContext").toInt(), context);
         QVERIFY2(!item->shortcut().isEmpty(), qPrintable(item->text()));
         for (const QKeySequence& key : item->shortcuts())
@@ -550,12 +548,12 @@ void TestEditor::helpContexts() {
                  QStringLiteral("context-%1").arg(context));
     }
     QCOMPARE(keys.size(), 14); // none shared
-    editor->btDelete->setFocus();
-    QTest::keyClick(editor->btDelete, Qt::Key_F1);
+    editor->controls().btDelete->setFocus();
+    QTest::keyClick(editor->controls().btDelete, Qt::Key_F1);
     QVERIFY(!f.harness().help().requests().isEmpty());
     QCOMPARE(f.harness().help().requests().last().context, 422);
-    editor->btInsert->setFocus();
-    QTest::keyClick(editor->btInsert, Qt::Key_F1);
+    editor->controls().btInsert->setFocus();
+    QTest::keyClick(editor->controls().btInsert, Qt::Key_F1);
     QCOMPARE(f.harness().help().requests().last().context, 421);
 }
 
@@ -568,12 +566,12 @@ void TestEditor::failedOpenKeepsTheOutlineWhole() {
     f.dialogs().queueAnswer(MsgAnswer::No); // not asked: nothing changed yet
     f.dialogs().queueFile(f.harness().path(QStringLiteral("typo.svm")));
     testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Open"))->trigger();
-    QCOMPARE(editor->entryCount, 3);
-    QCOMPARE(editor->lsPrimary->count(), 3);
-    editor->mnuInsert->trigger();
+    QCOMPARE(editor->document()->entryCount(), 3);
+    QCOMPARE(editor->controls().lsPrimary->count(), 3);
+    editor->controls().mnuInsert->trigger();
     QSet<int> used;
-    for (int row = 0; row < editor->lsPrimary->count(); ++row)
-        used.insert(editor->lsPrimary->itemData(row));
+    for (int row = 0; row < editor->controls().lsPrimary->count(); ++row)
+        used.insert(editor->controls().lsPrimary->itemData(row));
     QCOMPARE(used.size(), 4);
     testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Save"))->trigger();
     const QByteArray saved = readFile(f.harness().path(QStringLiteral("bank.svm")));
@@ -591,7 +589,7 @@ void TestEditor::saveAfterSaveAsInAnotherFolderWritesTheOldFile() {
     f.dialogs().queueFile(copy);
     testsupport::menuItem(editor->fileMenu(), QStringLiteral("Save &As"))->trigger();
     QVERIFY(QFile::exists(copy));
-    editor->txService->setText(QStringLiteral("Renamed bank"));
+    editor->controls().txService->setText(QStringLiteral("Renamed bank"));
     testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Save"))->trigger();
     QVERIFY(readFile(f.harness().path(QStringLiteral("bank.svm"))).startsWith("\"Renamed bank\""));
     QVERIFY(!QFile::exists(f.harness().path(QStringLiteral("other/bank.svm"))));
@@ -608,13 +606,13 @@ void TestEditor::secretMarkSurvivesEditing() {
                                "0,\"Accounts\",\"1\",0,0,3,0\r\n"
                                "1,\"PIN\",\"4711\",0,0,4,1 secret\r\n"
                                "1,\"Balance\",\"2\",0,0,5,0\r\n");
-    editor->lsPrimary->setCurrentRow(1);
-    editor->txCommand->setFocus();
-    editor->txCommand->selectAll();
-    QTest::keyClicks(editor->txCommand, "8080#");
-    editor->lsPrimary->setCurrentRow(2);
-    QTest::mouseClick(editor->btInsert, Qt::LeftButton);
-    QTest::keyClicks(editor->txDescription, "Added");
+    editor->controls().lsPrimary->setCurrentRow(1);
+    editor->controls().txCommand->setFocus();
+    editor->controls().txCommand->selectAll();
+    QTest::keyClicks(editor->controls().txCommand, "8080#");
+    editor->controls().lsPrimary->setCurrentRow(2);
+    QTest::mouseClick(editor->controls().btInsert, Qt::LeftButton);
+    QTest::keyClicks(editor->controls().txDescription, "Added");
     testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Save"))->trigger();
     QCOMPARE(f.messages(), QStringList());
     const QList<QByteArray> saved =
@@ -627,6 +625,82 @@ void TestEditor::secretMarkSurvivesEditing() {
     QVERIFY(saved.join('\n').contains("\"Added\""));
 }
 
+// A file as the program writes it is kept as its lines: opening it makes entries only for the
+// lines shown, and a save writes the lines nobody changed as they were, the others from their
+// fields, which together is the file the entries would give.
+void TestEditor::exactFileKeepsItsLines() {
+    EditorFixture f;
+    QByteArray bytes = "\"Bank\",\"5551234\",\"standard.abc\",\"buttons.bmp\"\r\n";
+    constexpr int Lines = 3000;
+    for (int i = 0; i < Lines; ++i) {
+        const int level = i % 10 == 0 ? 0 : 1;
+        bytes += QByteArray::number(level) + ",\"Caf\xe9 " + QByteArray::number(i) + "\",\"" +
+                 QByteArray::number(i % 7) + "#\",0,1," + QByteArray::number(i % 100) +
+                 (i % 3 == 0 ? ",1 secret\r\n" : ",0\r\n");
+    }
+    const QString path = f.harness().path(QStringLiteral("big.svm"));
+    fmService* editor = f.open(QStringLiteral("big.svm"), bytes);
+    QCOMPARE(editor->document()->entryCount(), Lines);
+    QCOMPARE(editor->controls().txDescription->text(), QStringLiteral("Caf\u00e9 0"));
+    // Finding a line looks at every line without keeping them.
+    editor->controls().txFind->setText(QStringLiteral("caf\u00e9 2998"));
+    QVERIFY(editor->FindEntry(true));
+    QCOMPARE(editor->controls().lsPrimary->currentRow(), Lines - 2);
+    QVERIFY2(editor->document()->store().decodedCount() < 200,
+             qPrintable(QString::number(editor->document()->store().decodedCount())));
+    // Showing a line's fields in the boxes leaves it as read.
+    QVERIFY(editor->document()->store().changedSlots().empty());
+    editor->document()->setModified(true);
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Save"))->trigger();
+    QCOMPARE(f.messages(), QStringList());
+    QCOMPARE(readFile(path), bytes);
+
+    QVector<CommandEntry> expected;
+    QCOMPARE(ReadCommandEntries(path, expected, nullptr), Lines);
+    editor->selectLine(2);
+    editortest::retype(editor, QStringLiteral("Changed"));
+    expected[2].Description = QStringLiteral("Changed");
+    editor->selectLine(5);
+    editor->Delete();
+    editor->controls().mnuUndo->trigger();
+    editor->selectLine(7);
+    editor->OrganizeEntry(OutlineMove::Up);
+    std::swap(expected[6], expected[7]);
+    editor->selectLine(Lines - 1);
+    editor->Insert();
+    CommandEntry added;
+    added.Level = 1;
+    added.Description = QStringLiteral("New Command");
+    expected.append(added);
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Save"))->trigger();
+    QCOMPARE(f.messages(), QStringList());
+
+    FileOrderSaver saver;
+    QVERIFY(WritePhoneFile(f.harness().path(QStringLiteral("expected.svm")),
+                           {editor->document()->header()}, expected, int(expected.size()), saver,
+                           nullptr));
+    QCOMPARE(readFile(path), readFile(f.harness().path(QStringLiteral("expected.svm"))));
+}
+
+// Any other file (line ends of its own, blanks between the fields) is read whole, as before,
+// and saved the way the program writes files.
+void TestEditor::inexactFileIsReadWhole() {
+    EditorFixture f;
+    fmService* editor =
+        f.open(QStringLiteral("bank.svm"), "\"Bank\",\"5551234\",\"standard.abc\",\"buttons.bmp\"\n"
+                                           "0, \"Accounts\" ,\"1\",0,0,3,0\n"
+                                           "1,\"Balance\",\"2\",0,0,05,0\n");
+    QCOMPARE(editortest::outline(editor),
+             (QStringList{QStringLiteral("Accounts|1"), QStringLiteral("  Balance|2")}));
+    editor->document()->setModified(true);
+    testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Save"))->trigger();
+    QCOMPARE(f.messages(), QStringList());
+    QCOMPARE(readFile(f.harness().path(QStringLiteral("bank.svm"))),
+             QByteArray("\"Bank\",\"5551234\",\"standard.abc\",\"buttons.bmp\"\r\n"
+                        "0,\"Accounts\",\"1\",0,0,3,0\r\n"
+                        "1,\"Balance\",\"2\",0,0,5,0\r\n"));
+}
+
 void TestEditor::stripIsTheFilesOwn() {
     EditorFixture f;
     QFile::copy(testsupport::sourcePath(QStringLiteral("resources/data/buttons.bmp")),
@@ -636,25 +710,25 @@ void TestEditor::stripIsTheFilesOwn() {
     fmService* editor = f.open(QStringLiteral("own.svm"), ownStrip);
     QVERIFY(editor);
     QVERIFY(f.messages().isEmpty()); // no buttons.bmp here, and none is needed
-    QCOMPARE(editor->buttonCells, 100);
+    QCOMPARE(editor->buttonCells(), 100);
 
     QByteArray missingStrip = BankFile;
     missingStrip.replace("buttons.bmp", "gone.bmp");
     f.harness().writeFile(QStringLiteral("gone.svm"), missingStrip);
     f.dialogs().queueFile(f.harness().path(QStringLiteral("gone.svm")));
     testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Open"))->trigger();
-    QCOMPARE(editor->buttonCells, 1);
+    QCOMPARE(editor->buttonCells(), 1);
     // The message names the strip that is missing.
     QCOMPARE(f.messages(), QStringList{"Can't read file: " +
                                        QDir::toNativeSeparators(QDir::currentPath() + "/gone.bmp") +
                                        " (file not found)"});
-    QCOMPARE(editor->clipButtons.rows(), 1);
+    QCOMPARE(editor->buttonStrip().rows(), 1);
 
     f.dialogs().queueFile(f.harness().path(QStringLiteral("own.svm")));
     testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Open"))->trigger();
-    QCOMPARE(editor->buttonCells, 100);
-    QCOMPARE(editor->clipButtons.rows(), 10);
-    QCOMPARE(editor->clipButtons.cols(), 10);
+    QCOMPARE(editor->buttonCells(), 100);
+    QCOMPARE(editor->buttonStrip().rows(), 10);
+    QCOMPARE(editor->buttonStrip().cols(), 10);
 }
 
 void TestEditor::failedOpenKeepsWhatTheWindowShowed_data() {
@@ -673,7 +747,7 @@ void TestEditor::failedOpenKeepsWhatTheWindowShowed() {
     EditorFixture f;
     fmService* editor = f.open(QStringLiteral("bank.svm"));
     editor->selectLine(1);
-    editor->mnuDelete->trigger();
+    editor->controls().mnuDelete->trigger();
     const QStringList edited = lines(editor);
     f.harness().writeFile(QStringLiteral("bad.svm"), bytes);
     f.dialogs().queueAnswer(MsgAnswer::No);
@@ -683,11 +757,11 @@ void TestEditor::failedOpenKeepsWhatTheWindowShowed() {
              (QStringList{savePrompt(QStringLiteral("bank.svm")), "Can't read file: bad.svm"}));
     QCOMPARE(lines(editor), edited);
     QCOMPARE(editor->windowTitle(), QStringLiteral("Services \u2014 bank.svm"));
-    QCOMPARE(editor->txService->text(), QStringLiteral("Bank"));
-    QCOMPARE(editor->txButton->text(), QStringLiteral("buttons.bmp"));
-    QCOMPARE(editor->headers[0].FileName, QStringLiteral("bank.svm"));
-    QCOMPARE(editor->entryCount, 2);
-    editor->mnuUndo->trigger();
+    QCOMPARE(editor->controls().txService->text(), QStringLiteral("Bank"));
+    QCOMPARE(editor->controls().txButton->text(), QStringLiteral("buttons.bmp"));
+    QCOMPARE(editor->document()->header().FileName, QStringLiteral("bank.svm"));
+    QCOMPARE(editor->document()->entryCount(), 2);
+    editor->controls().mnuUndo->trigger();
     QCOMPARE(lines(editor), (QStringList{"Balance\t1", "Transfers\t2", " . Between accounts\t21"}));
     testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Save"))->trigger();
     QCOMPARE(readFile(f.harness().path(QStringLiteral("bank.svm"))), BankFile);
@@ -757,13 +831,13 @@ void TestEditor::unstorableCharactersAskFirst() {
     // Nothing written, nothing replaced; the window stays on what holds the first of them.
     QVERIFY(editor);
     QCOMPARE(onDisk, BankFile);
-    QVERIFY(editor->contentChanged);
+    QVERIFY(editor->document()->isModified());
     QVERIFY(target->text().endsWith(typed));
     if (box == QLatin1String("txService")) {
         QVERIFY(target->hasFocus());
     } else {
-        QCOMPARE(editor->lsPrimary->currentRow(), 2);
-        QVERIFY(editor->lsPrimary->hasFocus());
+        QCOMPARE(editor->controls().lsPrimary->currentRow(), 2);
+        QVERIFY(editor->controls().lsPrimary->hasFocus());
     }
 }
 

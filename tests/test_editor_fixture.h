@@ -2,13 +2,13 @@
 // The service editor on a running main window, shared by the editor's test programs: phone
 // files written into the harness's folder, the outline read back as text, and the saved
 // file's entry lines.
+#include "core/fieldreader.h"
+#include "support/scripteddialogs.h"
+#include "support/testsupport.h"
 #include "ui/app/mainwindow.h"
 #include "ui/editor/outlinelist.h"
 #include "ui/editor/outlinemodel.h"
 #include "ui/editor/service.h"
-#include "core/fieldreader.h"
-#include "support/scripteddialogs.h"
-#include "support/testsupport.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -41,7 +41,7 @@ inline QByteArray phoneFile(const QList<FixtureLine>& lines) {
 // The outline as the user sees it: two blanks per level, the description, "|", the command.
 inline QStringList outline(const fmService* editor) {
     QStringList rows;
-    const OutlineModel* model = editor->lsPrimary->outline();
+    const OutlineModel* model = editor->controls().lsPrimary->outline();
     for (int row = 0; row < model->count(); ++row) {
         const CommandEntry* entry = model->entryAt(row);
         rows << (entry
@@ -78,8 +78,8 @@ inline QList<FixtureLine> linesOf(const QStringList& rows) {
 // The list-line texts.
 inline QStringList lineTexts(const fmService* editor) {
     QStringList texts;
-    for (int row = 0; row < editor->lsPrimary->count(); ++row)
-        texts << editor->lsPrimary->lineText(row);
+    for (int row = 0; row < editor->controls().lsPrimary->count(); ++row)
+        texts << editor->controls().lsPrimary->lineText(row);
     return texts;
 }
 
@@ -118,20 +118,21 @@ inline void typeText(QWidget* widget, const QString& text) {
 // Types over the selected entry's description (and command, when given), as a user would.
 inline void retype(fmService* editor, const QString& description,
                    const QString& command = QString()) {
-    editor->txDescription->setFocus();
-    editor->txDescription->selectAll();
-    typeText(editor->txDescription, description);
+    editor->controls().txDescription->setFocus();
+    editor->controls().txDescription->selectAll();
+    typeText(editor->controls().txDescription, description);
     if (command.isNull()) return;
-    editor->txCommand->setFocus();
-    editor->txCommand->selectAll();
-    typeText(editor->txCommand, command);
+    editor->controls().txCommand->setFocus();
+    editor->controls().txCommand->selectAll();
+    typeText(editor->controls().txCommand, command);
 }
 
 // A running main window; the editor opens on a file of its working folder or on "New".
 class EditorFixture {
 public:
     EditorFixture() { m_main = m_harness.start(); }
-    fmService* open(const QList<FixtureLine>& lines, const QString& name = QStringLiteral("bank.svm")) {
+    fmService* open(const QList<FixtureLine>& lines,
+                    const QString& name = QStringLiteral("bank.svm")) {
         m_harness.writeFile(name, phoneFile(lines));
         return openName(name);
     }

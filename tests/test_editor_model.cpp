@@ -15,7 +15,7 @@ namespace {
 
 // An outline of levels on its own store, as the editor keeps one.
 struct Outline {
-    QVector<CommandEntry> store;
+    EntryStore store;
     OutlineModel model;
 
     explicit Outline(const QVector<int>& levels) {
@@ -188,7 +188,7 @@ void TestEditorModel::changesKeepTheRowsAFoldShows() {
             const int n = qMin(count - row, 1 + int(random.bounded(50)));
             QStringList texts;
             for (int i = 0; i < n; ++i) {
-                o.store[o.model.slotAt(row + i)].Level = qint16(random.bounded(4));
+                o.store.edit(o.model.slotAt(row + i))->Level = qint16(random.bounded(4));
                 texts << QStringLiteral("shifted");
             }
             o.model.setLineTexts(row, texts);
@@ -209,7 +209,7 @@ void TestEditorModel::foldStaysWithItsBranchThroughMoveAndUndo() {
     EditorFixture f;
     fmService* editor = f.openOutline({"Accounts|1", "  Savings|1", "    Balance|1", "  Checking|2",
                                        "Loans|2", "  Apply|1", "Hours|0"});
-    OutlineList* list = editor->lsPrimary;
+    OutlineList* list = editor->controls().lsPrimary;
     list->setCollapsed(0, true);
     list->setCollapsed(4, true);
     editor->selectLine(0);
@@ -223,13 +223,13 @@ void TestEditorModel::foldStaysWithItsBranchThroughMoveAndUndo() {
         QCOMPARE(list->outline()->shownCount(), 3);
         checkAgainstWalk(*list->outline(), foldsOf(*list->outline()));
     };
-    editor->mnuMoveBranchDown->trigger();
+    editor->controls().mnuMoveBranchDown->trigger();
     QCOMPARE(outline(editor).first(), QStringLiteral("Loans|2"));
     check(2, 0);
-    editor->mnuUndo->trigger();
+    editor->controls().mnuUndo->trigger();
     QCOMPARE(outline(editor).first(), QStringLiteral("Accounts|1"));
     check(0, 4);
-    editor->mnuRedo->trigger();
+    editor->controls().mnuRedo->trigger();
     check(2, 0);
 }
 

@@ -1,17 +1,17 @@
 // A phone file made in the editor and dialled in a dialer: a three-level menu built by hand
 // with Insert, the arrows and the button picker, saved with Save As, then walked entry by entry
 // with the modem's lines and the shown buttons checked at every step.
-#include "ui/shell/imagecontrol.h"
+#include "support/manualclock.h"
+#include "support/scripteddialogs.h"
+#include "support/scriptedmodem.h"
+#include "support/testsupport.h"
 #include "ui/app/mainwindow.h"
 #include "ui/dialer/entrygrid.h"
 #include "ui/dialer/phone.h"
 #include "ui/editor/buttons.h"
 #include "ui/editor/outlinelist.h"
 #include "ui/editor/service.h"
-#include "support/scripteddialogs.h"
-#include "support/scriptedmodem.h"
-#include "support/manualclock.h"
-#include "support/testsupport.h"
+#include "ui/shell/imagecontrol.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -27,20 +27,20 @@ namespace {
 // Inserts an entry below the selected line, names it, and shifts it by levels (+ demote).
 void addEntry(fmService* editor, const QString& description, const QString& command,
               int shift = 0) {
-    QTest::mouseClick(editor->btInsert, Qt::LeftButton);
-    QTest::keyClicks(editor->txDescription, description);
-    QTest::keyClicks(editor->txCommand, command);
+    QTest::mouseClick(editor->controls().btInsert, Qt::LeftButton);
+    QTest::keyClicks(editor->controls().txDescription, description);
+    QTest::keyClicks(editor->controls().txCommand, command);
     for (; shift > 0; --shift)
-        QTest::mouseClick(editor->picOrg[1], Qt::LeftButton);
+        QTest::mouseClick(editor->controls().picOrg[1], Qt::LeftButton);
     for (; shift < 0; ++shift)
-        QTest::mouseClick(editor->picOrg[0], Qt::LeftButton);
+        QTest::mouseClick(editor->controls().picOrg[0], Qt::LeftButton);
 }
 
 void chooseCell(fmService* editor, int cell) {
-    editor->mnuEditButton->trigger();
-    QVERIFY(editor->buttonPicker);
+    editor->controls().mnuEditButton->trigger();
+    QVERIFY(editor->buttonPicker());
     const QPoint at(24 * (cell % 10) + 12, 24 * (cell / 10) + 12);
-    QTest::mouseClick(editor->buttonPicker->imgButtons, Qt::LeftButton, {}, at);
+    QTest::mouseClick(editor->buttonPicker()->picture(), Qt::LeftButton, {}, at);
 }
 
 QStringList shownMenu(const fmPhone* dialer) {
@@ -76,19 +76,19 @@ void TestEditorRoundTrip::buildSaveAndDial() {
     testsupport::frameOf(main).NewServiceFile();
     fmService* editor = main->serviceEditor();
     QVERIFY(editor);
-    QTest::keyClicks(editor->txService, "Bank");
-    QTest::keyClicks(editor->txNumber, "5551234");
+    QTest::keyClicks(editor->controls().txService, "Bank");
+    QTest::keyClicks(editor->controls().txNumber, "5551234");
     addEntry(editor, "Accounts", "1");
     chooseCell(editor, 12);
     addEntry(editor, "Savings", "2", 1);
     addEntry(editor, "Balance", "3", 1);
-    QTest::mouseClick(editor->ckHangUp, Qt::LeftButton);
+    QTest::mouseClick(editor->controls().ckHangUp, Qt::LeftButton);
     addEntry(editor, "Back", "*");
-    QTest::mouseClick(editor->ckBackup, Qt::LeftButton);
+    QTest::mouseClick(editor->controls().ckBackup, Qt::LeftButton);
     addEntry(editor, "Loans", "4", -1);
     addEntry(editor, "Opening hours", "0", -1);
-    QCOMPARE(editor->lsPrimary->count(), 6);
-    QCOMPARE(editor->lsPrimary->lineText(3), QStringLiteral(" .  . Back\t*"));
+    QCOMPARE(editor->controls().lsPrimary->count(), 6);
+    QCOMPARE(editor->controls().lsPrimary->lineText(3), QStringLiteral(" .  . Back\t*"));
 
     const QString file = harness.path(QStringLiteral("bank.svm"));
     harness.dialogs().queueFile(file);

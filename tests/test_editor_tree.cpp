@@ -1,10 +1,10 @@
 // The editor's branch operations on the real window: Insert Sub-entry, Move Branch Up and
 // Down, Duplicate, Cut, Copy and Paste through the clipboard, and dragging a branch; and a
 // whole menu built with them, undone and redone in part, and saved.
-#include "ui/dialer/phone.h"
 #include "core/profilefile.h"
 #include "platform/qtserialcontrol.h"
 #include "test_editor_fixture.h"
+#include "ui/dialer/phone.h"
 
 #include <QAction>
 #include <QApplication>
@@ -88,19 +88,19 @@ void TestEditorTree::insertSubEntry() {
     EditorFixture f;
     fmService* editor = f.openOutline(before);
     editor->selectLine(row);
-    editor->mnuInsertSub->trigger();
+    editor->controls().mnuInsertSub->trigger();
     QCOMPARE(outline(editor), after);
     if (after == before) {
         QCOMPARE(f.messages(), QStringList{"Entries can't be indented deeper than level 6"});
-        QCOMPARE(editor->undoStack->count(), 0);
+        QCOMPARE(editor->document()->undoStack()->count(), 0);
         return;
     }
-    QCOMPARE(editor->lsPrimary->currentRow(), row + 1);
-    QCOMPARE(editor->txDescription->selectedText(), QStringLiteral("New Command"));
-    QCOMPARE(editor->entryCount, int(after.size()));
-    QVERIFY(editor->contentChanged);
+    QCOMPARE(editor->controls().lsPrimary->currentRow(), row + 1);
+    QCOMPARE(editor->controls().txDescription->selectedText(), QStringLiteral("New Command"));
+    QCOMPARE(editor->document()->entryCount(), int(after.size()));
+    QVERIFY(editor->document()->isModified());
     // The new line has the indentation of its level, as every added line.
-    QCOMPARE(editor->lsPrimary->lineText(row + 1),
+    QCOMPARE(editor->controls().lsPrimary->lineText(row + 1),
              OutlineIndent(levelOf(before[row]) + 1) + "New Command\t");
 }
 
@@ -133,34 +133,34 @@ void TestEditorTree::moveBranch() {
     EditorFixture f;
     fmService* editor = f.openOutline(Bank);
     editor->selectLine(rowOf(editor, line));
-    (up ? editor->mnuMoveBranchUp : editor->mnuMoveBranchDown)->trigger();
+    (up ? editor->controls().mnuMoveBranchUp : editor->controls().mnuMoveBranchDown)->trigger();
     QCOMPARE(outline(editor), after);
     const bool moved = after != Bank;
     // The moved line stays selected; a branch that cannot move changes nothing at all.
-    QCOMPARE(outline(editor).value(editor->lsPrimary->currentRow()), line);
-    QCOMPARE(editor->txDescription->text(), line.trimmed().section(u'|', 0, 0));
-    QCOMPARE(editor->contentChanged, moved);
-    QCOMPARE(editor->undoStack->count(), moved ? 1 : 0);
+    QCOMPARE(outline(editor).value(editor->controls().lsPrimary->currentRow()), line);
+    QCOMPARE(editor->controls().txDescription->text(), line.trimmed().section(u'|', 0, 0));
+    QCOMPARE(editor->document()->isModified(), moved);
+    QCOMPARE(editor->document()->undoStack()->count(), moved ? 1 : 0);
 }
 
 void TestEditorTree::duplicateCopiesTheBranchAfterIt() {
     EditorFixture f;
     fmService* editor = f.openOutline(Bank);
     editor->selectLine(rowOf(editor, "  Savings|1"));
-    editor->mnuDuplicate->trigger();
+    editor->controls().mnuDuplicate->trigger();
     QCOMPARE(outline(editor),
              (QStringList{"Accounts|1", "  Savings|1", "    Balance|1", "    Rates|2",
                           "  Savings|1", "    Balance|1", "    Rates|2", "  Checking|2",
                           "    Balance|1", "Loans|2", "  Apply|1", "Opening hours|0"}));
-    QCOMPARE(editor->lsPrimary->currentRow(), 4);
-    QCOMPARE(editor->entryCount, 12);
+    QCOMPARE(editor->controls().lsPrimary->currentRow(), 4);
+    QCOMPARE(editor->document()->entryCount(), 12);
     // The copy has entries of its own: renaming it leaves the original as it was.
     retype(editor, "Deposits");
     QCOMPARE(outline(editor).mid(1, 4),
              (QStringList{"  Savings|1", "    Balance|1", "    Rates|2", "  Deposits|1"}));
     QSet<int> used;
-    for (int row = 0; row < editor->lsPrimary->count(); ++row)
-        used.insert(editor->lsPrimary->itemData(row));
+    for (int row = 0; row < editor->controls().lsPrimary->count(); ++row)
+        used.insert(editor->controls().lsPrimary->itemData(row));
     QCOMPARE(used.size(), 12);
 }
 
@@ -172,30 +172,30 @@ void TestEditorTree::copyAndCutPutPhoneFileLinesOnTheClipboard() {
     // apostrophe and trailing blanks cut; the code page is not applied.
     editor->selectLine(1);
     retype(editor, "Savings \"plus\" ", "2\u260E");
-    QTest::mouseClick(editor->ckBackup, Qt::LeftButton);
+    QTest::mouseClick(editor->controls().ckBackup, Qt::LeftButton);
     editor->chooseButtonCell(QStringLiteral(" 12"));
-    editor->lsPrimary->setFocus();
-    QTest::keyClick(editor->lsPrimary, Qt::Key_C, Qt::ControlModifier);
+    editor->controls().lsPrimary->setFocus();
+    QTest::keyClick(editor->controls().lsPrimary, Qt::Key_C, Qt::ControlModifier);
     const QString copied = QStringLiteral("1,\"Savings 'plus'\",\"2\u260E\",1,0,12,0\r\n"
                                           "2,\"Balance\",\"1\",0,0,0,0\r\n");
     QCOMPARE(QGuiApplication::clipboard()->text(), copied);
-    QCOMPARE(editor->lsPrimary->count(), 4);
+    QCOMPARE(editor->controls().lsPrimary->count(), 4);
 
     QGuiApplication::clipboard()->clear();
-    QTest::keyClick(editor->lsPrimary, Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(editor->controls().lsPrimary, Qt::Key_X, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), copied);
     QCOMPARE(outline(editor), (QStringList{"Accounts|1", "Loans|2"}));
-    QCOMPARE(editor->lsPrimary->currentRow(), 1);
-    QCOMPARE(editor->entryCount, 2);
+    QCOMPARE(editor->controls().lsPrimary->currentRow(), 1);
+    QCOMPARE(editor->document()->entryCount(), 2);
 
     // Pasted back below Loans, the branch reads as it was copied.
-    QTest::keyClick(editor->lsPrimary, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(editor->controls().lsPrimary, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(outline(editor),
              (QStringList{"Accounts|1", "Loans|2", "Savings 'plus'|2\u260E", "  Balance|1"}));
-    const CommandEntry* pasted = editor->lsPrimary->outline()->entryAt(2);
+    const CommandEntry* pasted = editor->controls().lsPrimary->outline()->entryAt(2);
     QCOMPARE(pasted->Backup, qint16(1));
     QCOMPARE(pasted->ButtonIndex, qint16(12));
-    QCOMPARE(editor->lsPrimary->currentRow(), 2);
+    QCOMPARE(editor->controls().lsPrimary->currentRow(), 2);
 }
 
 void TestEditorTree::paste_data() {
@@ -234,12 +234,12 @@ void TestEditorTree::paste() {
         before.isEmpty() ? f.openName(QStringLiteral("New")) : f.openOutline(before);
     editor->selectLine(row);
     QGuiApplication::clipboard()->setText(clipboard);
-    editor->mnuPaste->trigger();
+    editor->controls().mnuPaste->trigger();
     QVERIFY2(f.messages().isEmpty(), qPrintable(f.messages().join(u'\n')));
     QCOMPARE(outline(editor), after);
-    QCOMPARE(editor->lsPrimary->currentRow(), row + 1);
-    QCOMPARE(editor->entryCount, int(after.size()));
-    QVERIFY(!editor->txDescription->isHidden());
+    QCOMPARE(editor->controls().lsPrimary->currentRow(), row + 1);
+    QCOMPARE(editor->document()->entryCount(), int(after.size()));
+    QVERIFY(!editor->controls().txDescription->isHidden());
 }
 
 void TestEditorTree::badClipboardChangesNothing_data() {
@@ -275,11 +275,11 @@ void TestEditorTree::badClipboardChangesNothing() {
     fmService* editor = f.openOutline(before);
     editor->selectLine(row);
     QGuiApplication::clipboard()->setText(clipboard);
-    editor->mnuPaste->trigger();
+    editor->controls().mnuPaste->trigger();
     QCOMPARE(f.messages(), QStringList{message});
     QCOMPARE(outline(editor), before);
-    QCOMPARE(editor->undoStack->count(), 0);
-    QVERIFY(!editor->contentChanged);
+    QCOMPARE(editor->document()->undoStack()->count(), 0);
+    QVERIFY(!editor->document()->isModified());
 }
 
 void TestEditorTree::dragMovesABranch_data() {
@@ -326,7 +326,7 @@ void TestEditorTree::dragMovesABranch() {
     EditorFixture f;
     fmService* editor = f.openOutline(Bank);
     editor->resize(editor->width(), 800);
-    OutlineList* list = editor->lsPrimary;
+    OutlineList* list = editor->controls().lsPrimary;
     const int source = rowOf(editor, dragged);
     const int onto = rowOf(editor, target);
     if (foldTarget) list->setCollapsed(onto, true);
@@ -351,13 +351,13 @@ void TestEditorTree::dragMovesABranch() {
     delete data;
     QCOMPARE(outline(editor), after);
     if (after == Bank) {
-        QCOMPARE(editor->undoStack->count(), 0);
+        QCOMPARE(editor->document()->undoStack()->count(), 0);
         return;
     }
     QCOMPARE(outline(editor).value(list->currentRow()).trimmed(), dragged.trimmed());
     // One step, undone at once.
-    QCOMPARE(editor->undoStack->count(), 1);
-    editor->mnuUndo->trigger();
+    QCOMPARE(editor->document()->undoStack()->count(), 1);
+    editor->controls().mnuUndo->trigger();
     QCOMPARE(outline(editor), Bank);
 }
 
@@ -366,14 +366,14 @@ void TestEditorTree::cutCopyPasteKeysInTextBoxesStayTheBoxes() {
     EditorFixture f;
     fmService* editor = f.openOutline(Bank);
     editor->selectLine(1);
-    editor->txDescription->setFocus();
-    editor->txDescription->selectAll();
-    QTest::keyClick(editor->txDescription, Qt::Key_C, Qt::ControlModifier);
+    editor->controls().txDescription->setFocus();
+    editor->controls().txDescription->selectAll();
+    QTest::keyClick(editor->controls().txDescription, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Savings"));
-    editor->txDescription->end(false);
-    QTest::keyClick(editor->txDescription, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(editor->txDescription->text(), QStringLiteral("SavingsSavings"));
-    QCOMPARE(editor->lsPrimary->count(), int(Bank.size()));
+    editor->controls().txDescription->end(false);
+    QTest::keyClick(editor->controls().txDescription, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(editor->controls().txDescription->text(), QStringLiteral("SavingsSavings"));
+    QCOMPARE(editor->controls().lsPrimary->count(), int(Bank.size()));
 }
 
 // A three-level menu of 40 entries made with Insert Sub-entry, Duplicate and Move Branch only
@@ -386,36 +386,36 @@ void TestEditorTree::menuBuiltWithTheNewOperations() {
         QVERIFY2(at >= 0, qPrintable(row));
         editor->selectLine(at);
     };
-    editor->mnuInsertSub->trigger(); // an empty outline: the first line, at the top
+    editor->controls().mnuInsertSub->trigger(); // an empty outline: the first line, at the top
     retype(editor, "Accounts", "1");
-    editor->mnuInsertSub->trigger();
+    editor->controls().mnuInsertSub->trigger();
     retype(editor, "Balance", "1");
-    editor->mnuInsertSub->trigger();
+    editor->controls().mnuInsertSub->trigger();
     retype(editor, "Today", "1");
-    editor->mnuDuplicate->trigger();
+    editor->controls().mnuDuplicate->trigger();
     retype(editor, "Week", "2");
     select("  Balance|1");
-    editor->mnuDuplicate->trigger();
+    editor->controls().mnuDuplicate->trigger();
     retype(editor, "Savings", "2");
-    editor->mnuDuplicate->trigger();
+    editor->controls().mnuDuplicate->trigger();
     retype(editor, "Loans", "3");
-    editor->mnuMoveBranchUp->trigger(); // Loans before Savings
+    editor->controls().mnuMoveBranchUp->trigger(); // Loans before Savings
     QCOMPARE(outline(editor), (QStringList{"Accounts|1", "  Balance|1", "    Today|1", "    Week|2",
                                            "  Loans|3", "    Today|1", "    Week|2", "  Savings|2",
                                            "    Today|1", "    Week|2"}));
     select("Accounts|1");
-    editor->mnuDuplicate->trigger();
+    editor->controls().mnuDuplicate->trigger();
     retype(editor, "Cards", "2");
-    editor->mnuDuplicate->trigger();
+    editor->controls().mnuDuplicate->trigger();
     retype(editor, "Help", "9");
     const QStringList beforeLastFive = outline(editor);
-    const int stepsBefore = editor->undoStack->index();
-    editor->mnuDuplicate->trigger();
+    const int stepsBefore = editor->document()->undoStack()->index();
+    editor->controls().mnuDuplicate->trigger();
     retype(editor, "Branches", "8");
-    editor->mnuMoveBranchUp->trigger(); // Branches before Help
+    editor->controls().mnuMoveBranchUp->trigger(); // Branches before Help
     select("Accounts|1");
-    editor->mnuMoveBranchDown->trigger(); // Accounts after Cards
-    QCOMPARE(editor->undoStack->index(), stepsBefore + 5);
+    editor->controls().mnuMoveBranchDown->trigger(); // Accounts after Cards
+    QCOMPARE(editor->document()->undoStack()->index(), stepsBefore + 5);
 
     QStringList expected;
     for (const auto& [top, key] :
@@ -430,13 +430,13 @@ void TestEditorTree::menuBuiltWithTheNewOperations() {
     QCOMPARE(outline(editor), expected);
 
     for (int i = 0; i < 5; ++i)
-        editor->mnuUndo->trigger();
+        editor->controls().mnuUndo->trigger();
     QCOMPARE(outline(editor), beforeLastFive);
-    QCOMPARE(editor->entryCount, 30);
+    QCOMPARE(editor->document()->entryCount(), 30);
     for (int i = 0; i < 5; ++i)
-        editor->mnuRedo->trigger();
+        editor->controls().mnuRedo->trigger();
     QCOMPARE(outline(editor), expected);
-    QCOMPARE(editor->entryCount, 40);
+    QCOMPARE(editor->document()->entryCount(), 40);
 
     const QString file = f.harness().path(QStringLiteral("menu.svm"));
     f.dialogs().queueFile(file);
@@ -447,7 +447,7 @@ void TestEditorTree::menuBuiltWithTheNewOperations() {
     for (const FixtureLine& line : linesOf(expected))
         written << entryLine(line.level, line.description, line.command).trimmed();
     QCOMPARE(savedEntryLines(file), written);
-    QVERIFY(!editor->contentChanged);
+    QVERIFY(!editor->document()->isModified());
 
     // Dialled against the simulated modem, a path down the tree sends the tree's own keys.
     QFile saved(file);

@@ -21,9 +21,10 @@ const QStringList Outline = {"Accounts|1",   "  Savings|1", "    Balance|1",
 // Everything a step may change: the header fields, the count, and per line the whole entry
 // and the line's text.
 QStringList state(const fmService* editor) {
-    QStringList rows{editor->headers[0].Service + u'|' + editor->headers[0].Number,
-                     QString::number(editor->entryCount)};
-    const OutlineModel* model = editor->lsPrimary->outline();
+    QStringList rows{editor->document()->header().Service + u'|' +
+                         editor->document()->header().Number,
+                     QString::number(editor->document()->entryCount())};
+    const OutlineModel* model = editor->controls().lsPrimary->outline();
     for (int row = 0; row < model->count(); ++row) {
         const CommandEntry* e = model->entryAt(row);
         rows << QStringLiteral("%1|%2|%3|%4%5%6|%7|%8")
@@ -63,71 +64,71 @@ enum class Step {
 void make(fmService* editor, Step step) {
     switch (step) {
     case Step::Insert:
-        editor->mnuInsert->trigger();
+        editor->controls().mnuInsert->trigger();
         break;
     case Step::Delete:
-        QTest::mouseClick(editor->btDelete, Qt::LeftButton);
+        QTest::mouseClick(editor->controls().btDelete, Qt::LeftButton);
         break;
     case Step::MoveUp:
-        editor->mnuMoveUp->trigger();
+        editor->controls().mnuMoveUp->trigger();
         break;
     case Step::MoveDown:
-        editor->mnuMoveDown->trigger();
+        editor->controls().mnuMoveDown->trigger();
         break;
     case Step::Promote:
-        QTest::mouseClick(editor->picOrg[0], Qt::LeftButton);
+        QTest::mouseClick(editor->controls().picOrg[0], Qt::LeftButton);
         break;
     case Step::Demote:
-        QTest::mouseClick(editor->picOrg[1], Qt::LeftButton);
+        QTest::mouseClick(editor->controls().picOrg[1], Qt::LeftButton);
         break;
     case Step::InsertSub:
-        editor->mnuInsertSub->trigger();
+        editor->controls().mnuInsertSub->trigger();
         break;
     case Step::MoveBranchUp:
-        editor->mnuMoveBranchUp->trigger();
+        editor->controls().mnuMoveBranchUp->trigger();
         break;
     case Step::MoveBranchDown:
-        editor->mnuMoveBranchDown->trigger();
+        editor->controls().mnuMoveBranchDown->trigger();
         break;
     case Step::Duplicate:
-        editor->mnuDuplicate->trigger();
+        editor->controls().mnuDuplicate->trigger();
         break;
     case Step::Cut:
-        editor->mnuCut->trigger();
+        editor->controls().mnuCut->trigger();
         break;
     case Step::Paste:
         QGuiApplication::clipboard()->setText(
             QStringLiteral("0,\"New\",\"9\",1,1,7,1\r\n1,\"Below\",\"8\",0,0,0,0\r\n"));
-        editor->mnuPaste->trigger();
+        editor->controls().mnuPaste->trigger();
         break;
     case Step::Drag: // below Loans, as the first sub-entry before Apply
-        editor->DropBranch(editor->lsPrimary->currentRow(), 4);
+        editor->DropBranch(editor->controls().lsPrimary->currentRow(), 4);
         break;
     case Step::TypeDescription:
-        editor->txDescription->setFocus();
-        editor->txDescription->end(false);
-        QTest::keyClicks(editor->txDescription, "xyz");
-        QTest::keyClick(editor->txDescription, Qt::Key_Backspace);
+        editor->controls().txDescription->setFocus();
+        editor->controls().txDescription->end(false);
+        QTest::keyClicks(editor->controls().txDescription, "xyz");
+        QTest::keyClick(editor->controls().txDescription, Qt::Key_Backspace);
         break;
     case Step::TypeCommand:
-        editor->txCommand->setFocus();
-        editor->txCommand->selectAll();
-        QTest::keyClicks(editor->txCommand, "#9");
+        editor->controls().txCommand->setFocus();
+        editor->controls().txCommand->selectAll();
+        QTest::keyClicks(editor->controls().txCommand, "#9");
         break;
     case Step::CheckBox:
-        QTest::mouseClick(editor->ckUsePrefix, Qt::LeftButton);
+        QTest::mouseClick(editor->controls().ckUsePrefix, Qt::LeftButton);
         break;
     case Step::ButtonCell:
         editor->chooseButtonCell(QStringLiteral(" 42"));
         break;
     case Step::TypeService:
-        editor->txService->setFocus();
-        QTest::keyClicks(editor->txService, " plus");
+        editor->controls().txService->setFocus();
+        QTest::keyClicks(editor->controls().txService, " plus");
         break;
     case Step::TypeNumber:
-        editor->txNumber->setFocus();
-        editor->txNumber->selectAll();
-        QTest::keyClicks(editor->txNumber, "555");
+        editor->controls().txNumber->setFocus();
+        editor->controls().txNumber->selectAll();
+        QTest::keyClicks(editor->controls().txNumber, "555");
         break;
     }
 }
@@ -186,65 +187,66 @@ void TestEditorUndo::everyStepUndoesAndRedoes() {
     make(editor, step);
     const QStringList after = state(editor);
     QVERIFY(after != before);
-    QCOMPARE(editor->undoStack->count(), 1);
-    QVERIFY(editor->contentChanged);
-    QVERIFY(editor->mnuUndo->isEnabled() && !editor->mnuRedo->isEnabled());
+    QCOMPARE(editor->document()->undoStack()->count(), 1);
+    QVERIFY(editor->document()->isModified());
+    QVERIFY(editor->controls().mnuUndo->isEnabled() && !editor->controls().mnuRedo->isEnabled());
 
-    pressIn(editor->lsPrimary, Qt::Key_Z, Qt::ControlModifier);
+    pressIn(editor->controls().lsPrimary, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(state(editor), before);
-    QVERIFY(!editor->contentChanged); // back where the file was loaded
-    QVERIFY(!editor->mnuUndo->isEnabled() && editor->mnuRedo->isEnabled());
-    pressIn(editor->lsPrimary, Qt::Key_Y, Qt::ControlModifier);
+    QVERIFY(!editor->document()->isModified()); // back where the file was loaded
+    QVERIFY(!editor->controls().mnuUndo->isEnabled() && editor->controls().mnuRedo->isEnabled());
+    pressIn(editor->controls().lsPrimary, Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(state(editor), after);
-    QVERIFY(editor->contentChanged);
-    editor->mnuUndo->trigger();
+    QVERIFY(editor->document()->isModified());
+    editor->controls().mnuUndo->trigger();
     QCOMPARE(state(editor), before);
-    pressIn(editor->lsPrimary, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    pressIn(editor->controls().lsPrimary, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(state(editor), after);
     // The fields show the selected line's entry, whatever the step selected.
-    const CommandEntry* shown =
-        editor->lsPrimary->outline()->entryAt(editor->lsPrimary->currentRow());
+    const CommandEntry* shown = editor->controls().lsPrimary->outline()->entryAt(
+        editor->controls().lsPrimary->currentRow());
     QVERIFY(shown);
-    QCOMPARE(editor->txDescription->text(), shown->Description);
-    QCOMPARE(editor->txCommand->text(), shown->Command);
-    QCOMPARE(editor->currentEntry, editor->lsPrimary->itemData(editor->lsPrimary->currentRow()));
+    QCOMPARE(editor->controls().txDescription->text(), shown->Description);
+    QCOMPARE(editor->controls().txCommand->text(), shown->Command);
+    QCOMPARE(editor->currentEntry(),
+             editor->controls().lsPrimary->itemData(editor->controls().lsPrimary->currentRow()));
 }
 
 void TestEditorUndo::typingMergesUntilAnotherLineIsSelected() {
     EditorFixture f;
     fmService* editor = f.openOutline(Outline);
     editor->selectLine(0);
-    editor->txDescription->setFocus();
-    editor->txDescription->end(false);
-    QTest::keyClicks(editor->txDescription, "ab");
-    QCOMPARE(editor->undoStack->count(), 1);
+    editor->controls().txDescription->setFocus();
+    editor->controls().txDescription->end(false);
+    QTest::keyClicks(editor->controls().txDescription, "ab");
+    QCOMPARE(editor->document()->undoStack()->count(), 1);
     editor->selectLine(1);
-    editor->txDescription->setFocus();
-    QTest::keyClicks(editor->txDescription, "c");
+    editor->controls().txDescription->setFocus();
+    QTest::keyClicks(editor->controls().txDescription, "c");
     editor->selectLine(0);
-    editor->txDescription->setFocus();
-    editor->txDescription->end(false);
-    QTest::keyClicks(editor->txDescription, "d");
-    QCOMPARE(editor->undoStack->count(), 3);
+    editor->controls().txDescription->setFocus();
+    editor->controls().txDescription->end(false);
+    QTest::keyClicks(editor->controls().txDescription, "d");
+    QCOMPARE(editor->document()->undoStack()->count(), 3);
     QCOMPARE(outline(editor).mid(0, 2), (QStringList{"Accountsabd|1", "  Savingsc|1"}));
 
-    editor->mnuUndo->trigger();
+    editor->controls().mnuUndo->trigger();
     QCOMPARE(outline(editor).mid(0, 2), (QStringList{"Accountsab|1", "  Savingsc|1"}));
-    QCOMPARE(editor->txDescription->text(), QStringLiteral("Accountsab"));
-    editor->mnuUndo->trigger();
+    QCOMPARE(editor->controls().txDescription->text(), QStringLiteral("Accountsab"));
+    editor->controls().mnuUndo->trigger();
     // Undoing shows the line it changes.
-    QCOMPARE(editor->lsPrimary->currentRow(), 1);
-    QCOMPARE(editor->txDescription->text(), QStringLiteral("Savings"));
-    editor->mnuUndo->trigger();
+    QCOMPARE(editor->controls().lsPrimary->currentRow(), 1);
+    QCOMPARE(editor->controls().txDescription->text(), QStringLiteral("Savings"));
+    editor->controls().mnuUndo->trigger();
     QCOMPARE(outline(editor), Outline);
-    QCOMPARE(editor->lsPrimary->lineText(0), QStringLiteral("Accounts\t1"));
+    QCOMPARE(editor->controls().lsPrimary->lineText(0), QStringLiteral("Accounts\t1"));
     // Typed back to what it was, a line counts as unchanged.
     editor->selectLine(4);
-    editor->txCommand->setFocus();
-    editor->txCommand->end(false);
-    QTest::keyClick(editor->txCommand, Qt::Key_X);
-    QTest::keyClick(editor->txCommand, Qt::Key_Backspace);
-    QVERIFY(!editor->contentChanged);
+    editor->controls().txCommand->setFocus();
+    editor->controls().txCommand->end(false);
+    QTest::keyClick(editor->controls().txCommand, Qt::Key_X);
+    QTest::keyClick(editor->controls().txCommand, Qt::Key_Backspace);
+    QVERIFY(!editor->document()->isModified());
 }
 
 // In a text box the editor's undo keys undo the editor's steps, what was typed there included.
@@ -252,21 +254,22 @@ void TestEditorUndo::undoKeysWorkInTheTextBoxes() {
     EditorFixture f;
     fmService* editor = f.openOutline(Outline);
     editor->selectLine(1);
-    editor->mnuDelete->trigger();
-    editor->txService->setFocus();
-    editor->txService->end(false);
-    QTest::keyClicks(editor->txService, "X");
-    QCOMPARE(editor->headers[0].Service, QStringLiteral("BankX"));
-    QTest::keyClick(editor->txService, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(editor->txService->text(), QStringLiteral("Bank"));
-    QCOMPARE(editor->headers[0].Service, QStringLiteral("Bank"));
-    QTest::keyClick(editor->txService, Qt::Key_Z, Qt::ControlModifier);
+    editor->controls().mnuDelete->trigger();
+    editor->controls().txService->setFocus();
+    editor->controls().txService->end(false);
+    QTest::keyClicks(editor->controls().txService, "X");
+    QCOMPARE(editor->document()->header().Service, QStringLiteral("BankX"));
+    QTest::keyClick(editor->controls().txService, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editor->controls().txService->text(), QStringLiteral("Bank"));
+    QCOMPARE(editor->document()->header().Service, QStringLiteral("Bank"));
+    QTest::keyClick(editor->controls().txService, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(outline(editor), Outline);
-    QTest::keyClick(editor->txService, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(editor->lsPrimary->count(), int(Outline.size()) - 1);
-    QTest::keyClick(editor->txService, Qt::Key_Y, Qt::ControlModifier);
-    QCOMPARE(editor->headers[0].Service, QStringLiteral("BankX"));
-    QCOMPARE(editor->txService->text(), QStringLiteral("BankX"));
+    QTest::keyClick(editor->controls().txService, Qt::Key_Z,
+                    Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(editor->controls().lsPrimary->count(), int(Outline.size()) - 1);
+    QTest::keyClick(editor->controls().txService, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(editor->document()->header().Service, QStringLiteral("BankX"));
+    QCOMPARE(editor->controls().txService->text(), QStringLiteral("BankX"));
 }
 
 void TestEditorUndo::saveMarksTheUnchangedState() {
@@ -274,16 +277,16 @@ void TestEditorUndo::saveMarksTheUnchangedState() {
     fmService* editor = f.openOutline(Outline);
     const QString file = f.harness().path(QStringLiteral("bank.svm"));
     editor->selectLine(1);
-    editor->mnuDelete->trigger();
+    editor->controls().mnuDelete->trigger();
     testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Save"))->trigger();
     const QByteArray saved = readFile(file);
-    QVERIFY(!editor->contentChanged);
-    QVERIFY(editor->mnuUndo->isEnabled());
-    editor->mnuUndo->trigger();
-    QVERIFY(editor->contentChanged);
+    QVERIFY(!editor->document()->isModified());
+    QVERIFY(editor->controls().mnuUndo->isEnabled());
+    editor->controls().mnuUndo->trigger();
+    QVERIFY(editor->document()->isModified());
     QCOMPARE(readFile(file), saved); // undoing writes nothing
-    editor->mnuRedo->trigger();
-    QVERIFY(!editor->contentChanged);
+    editor->controls().mnuRedo->trigger();
+    QVERIFY(!editor->document()->isModified());
     // Closing now asks nothing: the outline is the saved one.
     QPointer<fmService> guard(editor);
     editor->close();
@@ -295,15 +298,15 @@ void TestEditorUndo::saveMarksTheUnchangedState() {
 void TestEditorUndo::loadingStartsWithoutSteps() {
     EditorFixture f;
     fmService* editor = f.openOutline(Outline);
-    editor->mnuDelete->trigger();
+    editor->controls().mnuDelete->trigger();
     f.harness().writeFile(QStringLiteral("other.svm"), phoneFile({{0, "Other"}}));
     f.dialogs().queueAnswer(MsgAnswer::No);
     f.dialogs().queueFile(f.harness().path(QStringLiteral("other.svm")));
     testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Open"))->trigger();
     QCOMPARE(outline(editor), QStringList{"Other|"});
-    QCOMPARE(editor->undoStack->count(), 0);
-    QVERIFY(!editor->mnuUndo->isEnabled());
-    editor->mnuUndo->trigger();
+    QCOMPARE(editor->document()->undoStack()->count(), 0);
+    QVERIFY(!editor->controls().mnuUndo->isEnabled());
+    editor->controls().mnuUndo->trigger();
     QCOMPARE(outline(editor), QStringList{"Other|"});
 }
 

@@ -4,8 +4,8 @@
 // in the settings file.
 #include "test_editor_fixture.h"
 
-#include "ui/shell/twips.h"
 #include "core/profilefile.h"
+#include "ui/shell/twips.h"
 
 #include "ui/dialer/phone.h"
 #include "ui/shell/imagecontrol.h"
@@ -31,7 +31,7 @@ constexpr int Margin = 8; // 120 twips
 // whole and in view on every line, at one place.
 void checkColumns(fmService* editor) {
     QCoreApplication::processEvents();
-    OutlineList* list = editor->lsPrimary;
+    OutlineList* list = editor->controls().lsPrimary;
     const QWidget* form = list->parentWidget();
     QVERIFY(!list->header()->isHidden());
     QCOMPARE(list->geometry().right(), form->width() - Margin - 1);
@@ -81,7 +81,7 @@ void TestEditorView::columnsFollowTheWindow() {
                                 {1, QByteArray(300, 'd'), "21#"},
                                 {2, "Balance", "211"},
                                 {0, "Help", "0"}});
-    const OutlineModel* model = editor->lsPrimary->outline();
+    const OutlineModel* model = editor->controls().lsPrimary->outline();
     QCOMPARE(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
              QStringLiteral("Description"));
     QCOMPARE(model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
@@ -89,22 +89,22 @@ void TestEditorView::columnsFollowTheWindow() {
     QCOMPARE(model->index(2, 1).data().toString(), QStringLiteral("211"));
     checkColumns(editor);
 
-    const QRect before = editor->lsPrimary->geometry();
+    const QRect before = editor->controls().lsPrimary->geometry();
     editor->resize(editor->size() + QSize(300, 200));
     checkColumns(editor);
-    QCOMPARE(editor->lsPrimary->height(), before.height() + 200);
-    QCOMPARE(editor->lsPrimary->width(), before.width() + 300);
-    QCOMPARE(editor->lsPrimary->y(), before.y());
+    QCOMPARE(editor->controls().lsPrimary->height(), before.height() + 200);
+    QCOMPARE(editor->controls().lsPrimary->width(), before.width() + 300);
+    QCOMPARE(editor->controls().lsPrimary->y(), before.y());
 
     // A Description column dragged wider than the list leaves the Command column its room,
     // and so does a window made narrow again.
-    editor->lsPrimary->header()->resizeSection(OutlineModel::DescriptionColumn, 5000);
+    editor->controls().lsPrimary->header()->resizeSection(OutlineModel::DescriptionColumn, 5000);
     checkColumns(editor);
     editor->resize(editor->size() - QSize(300, 0));
     checkColumns(editor);
     // The list never falls below its design size.
     editor->resize(100, 100);
-    QVERIFY(editor->lsPrimary->height() >= twips(1980) - 1);
+    QVERIFY(editor->controls().lsPrimary->height() >= twips(1980) - 1);
     checkColumns(editor);
 }
 
@@ -112,7 +112,7 @@ void TestEditorView::longTextsAreCutWhereShown() {
     EditorFixture f;
     const QByteArray huge = QByteArray(3'000'000, 'x') + "END";
     fmService* editor = f.open({{0, "Top"}, {2, huge, "1"}});
-    OutlineList* list = editor->lsPrimary;
+    OutlineList* list = editor->controls().lsPrimary;
     const QString shown = list->outline()->index(1, 0).data().toString();
     QCOMPARE(shown.size(), 1000); // the cut text and its "…"
     QVERIFY(shown.endsWith(QChar(0x2026)));
@@ -122,11 +122,12 @@ void TestEditorView::longTextsAreCutWhereShown() {
 
     // The box shows what it can hold, read-only; selecting the line keeps the whole text.
     editor->selectLine(1);
-    QVERIFY(editor->txDescription->isReadOnly());
-    QCOMPARE(editor->txDescription->text().size(), editor->txDescription->maxLength());
-    QCOMPARE(editor->entries[editor->currentEntry].Description.size(), huge.size());
+    QVERIFY(editor->controls().txDescription->isReadOnly());
+    QCOMPARE(editor->controls().txDescription->text().size(),
+             editor->controls().txDescription->maxLength());
+    QCOMPARE(editor->document()->entryAt(editor->currentEntry())->Description.size(), huge.size());
     editor->selectLine(0);
-    QVERIFY(!editor->txDescription->isReadOnly());
+    QVERIFY(!editor->controls().txDescription->isReadOnly());
 
     // The indentation check names it, cut.
     QVERIFY(!editor->ValidateOutline());
@@ -141,7 +142,7 @@ void TestEditorView::longTextsAreCutWhereShown() {
 void TestEditorView::levelShowsAsIndentationWithAFoldArrow() {
     EditorFixture f;
     fmService* editor = f.openOutline({"A|", "  B|", "    C|", "  D|", "E|"});
-    OutlineList* list = editor->lsPrimary;
+    OutlineList* list = editor->controls().lsPrimary;
     QCoreApplication::processEvents();
     QVERIFY(!list->arrowRect(0).isEmpty());
     QVERIFY(!list->arrowRect(1).isEmpty());
@@ -157,15 +158,15 @@ void TestEditorView::levelShowsAsIndentationWithAFoldArrow() {
         QVERIFY(list->isRowHidden(row, QModelIndex()));
     QVERIFY(!list->isRowHidden(4, QModelIndex()));
     QCOMPARE(list->currentRow(), 0);
-    QCOMPARE(editor->txDescription->text(), QStringLiteral("A"));
+    QCOMPARE(editor->controls().txDescription->text(), QStringLiteral("A"));
     QCOMPARE(list->lineRect(4).top(), list->lineRect(0).bottom() + 1);
     // Folding changes nothing in the file.
-    QVERIFY(!editor->contentChanged);
-    QCOMPARE(editor->undoStack->count(), 0);
+    QVERIFY(!editor->document()->isModified());
+    QCOMPARE(editor->document()->undoStack()->count(), 0);
 
     // A fold stays with its line when the outline changes around it.
     editor->selectLine(4);
-    editor->mnuMoveBranchUp->trigger();
+    editor->controls().mnuMoveBranchUp->trigger();
     QCOMPARE(outline(editor).first(), QStringLiteral("E|"));
     QVERIFY(list->isCollapsed(1));
     QVERIFY(list->isRowHidden(2, QModelIndex()) && list->isRowHidden(4, QModelIndex()));
@@ -176,14 +177,14 @@ void TestEditorView::levelShowsAsIndentationWithAFoldArrow() {
     QVERIFY(!list->isCollapsed(1));
 
     // The arrow goes when the last sub-entry does.
-    editor->mnuPromote->trigger();
+    editor->controls().mnuPromote->trigger();
     QVERIFY(list->arrowRect(2).isEmpty());
 }
 
 void TestEditorView::foldingByKeys() {
     EditorFixture f;
     fmService* editor = f.openOutline({"A|", "  B|", "    C|", "E|"});
-    OutlineList* list = editor->lsPrimary;
+    OutlineList* list = editor->controls().lsPrimary;
     editor->selectLine(1);
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Left); // folds B
@@ -191,7 +192,7 @@ void TestEditorView::foldingByKeys() {
     QVERIFY(list->isRowHidden(2, QModelIndex()));
     QTest::keyClick(list, Qt::Key_Left); // on to A, the line it belongs to
     QCOMPARE(list->currentRow(), 0);
-    QCOMPARE(editor->txDescription->text(), QStringLiteral("A"));
+    QCOMPARE(editor->controls().txDescription->text(), QStringLiteral("A"));
     QTest::keyClick(list, Qt::Key_Right); // A is unfolded: on to B
     QCOMPARE(list->currentRow(), 1);
     QTest::keyClick(list, Qt::Key_Right); // unfolds B
@@ -209,7 +210,7 @@ void TestEditorView::keysWheelAndClicksReachEveryLine() {
     for (int i = 0; i < 300; ++i)
         lines.append({i % 10 == 0 ? 0 : 1, "Line " + QByteArray::number(i)});
     fmService* editor = f.open(lines);
-    OutlineList* list = editor->lsPrimary;
+    OutlineList* list = editor->controls().lsPrimary;
     list->setCollapsed(10, true); // lines 11 to 19 go
     editor->selectLine(0);
     list->setFocus();
@@ -221,7 +222,7 @@ void TestEditorView::keysWheelAndClicksReachEveryLine() {
     QTest::keyClick(list, Qt::Key_End);
     QCOMPARE(list->currentRow(), 299);
     QVERIFY(room.contains(list->lineRect(299)));
-    QCOMPARE(editor->txDescription->text(), QStringLiteral("Line 299"));
+    QCOMPARE(editor->controls().txDescription->text(), QStringLiteral("Line 299"));
     QTest::keyClick(list, Qt::Key_Home);
     QCOMPARE(list->currentRow(), 0);
     QVERIFY(room.contains(list->lineRect(0)));
@@ -250,7 +251,7 @@ void TestEditorView::keysWheelAndClicksReachEveryLine() {
     QVERIFY2(row > 19, qPrintable(QString::number(row)));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->lineRect(row).center());
     QCOMPARE(list->currentRow(), row);
-    QCOMPARE(editor->txDescription->text(), QStringLiteral("Line %1").arg(row));
+    QCOMPARE(editor->controls().txDescription->text(), QStringLiteral("Line %1").arg(row));
     QCOMPARE(list->lineRect(row).top(), list->visualRect(under).top());
 }
 
@@ -259,7 +260,7 @@ void TestEditorView::keysWheelAndClicksReachEveryLine() {
 void TestEditorView::screenReadersSeeTheShownLines() {
     EditorFixture f;
     fmService* editor = f.openOutline({"Accounts|1", "  Savings|11", "  Checking|12", "Hours|0"});
-    OutlineList* list = editor->lsPrimary;
+    OutlineList* list = editor->controls().lsPrimary;
     QCoreApplication::processEvents();
     QAccessibleInterface* outline = QAccessible::queryAccessibleInterface(list);
     QVERIFY(outline);
@@ -289,7 +290,7 @@ void TestEditorView::captionNamesTheFile() {
     testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Open"))->trigger();
     QCOMPARE(editor->windowTitle(), QStringLiteral("Services \u2014 weather.svm"));
     // The save prompt names the file alone, as the Window menu's list names the window.
-    editor->mnuDelete->trigger();
+    editor->controls().mnuDelete->trigger();
     f.dialogs().queueAnswer(MsgAnswer::Cancel);
     editor->close();
     QCOMPARE(f.dialogs().messages().last().title, QStringLiteral("weather.svm"));
@@ -377,22 +378,29 @@ void TestEditorView::tiledWindowKeepsEveryControlInReach() {
     QCOMPARE(editor->width(), area->width() / children);
     QVERIFY(area->rect().contains(editor->geometry()));
 
-    QWidget* form = editor->lsPrimary->parentWidget();
+    QWidget* form = editor->controls().lsPrimary->parentWidget();
     QList<QWidget*> controls = QList<QWidget*>{
-        editor->lbService,     editor->txService,     editor->lbNumber,  editor->txNumber,
-        editor->lbDescription, editor->txDescription, editor->lbCommand, editor->txCommand,
-        editor->lbButton,      editor->imgButton,     editor->ckHangUp,  editor->ckBackup,
-        editor->ckUsePrefix,   editor->btInsert,      editor->btDelete,  editor->lsPrimary,
-        editor->picCmdBar,     editor->btCancel,      editor->btUpdate,
+        editor->controls().lbService,     editor->controls().txService,
+        editor->controls().lbNumber,      editor->controls().txNumber,
+        editor->controls().lbDescription, editor->controls().txDescription,
+        editor->controls().lbCommand,     editor->controls().txCommand,
+        editor->controls().lbButton,      editor->controls().imgButton,
+        editor->controls().ckHangUp,      editor->controls().ckBackup,
+        editor->controls().ckUsePrefix,   editor->controls().btInsert,
+        editor->controls().btDelete,      editor->controls().lsPrimary,
+        editor->controls().picCmdBar,     editor->controls().btCancel,
+        editor->controls().btUpdate,
     };
     if (find)
-        controls << editor->txFind << editor->btFindNext << editor->btFindPrevious
-                 << editor->btFindClose;
+        controls << editor->controls().txFind << editor->controls().btFindNext
+                 << editor->controls().btFindPrevious << editor->controls().btFindClose;
     // What moves as the window narrows, and what it must keep apart from.
     const QList<QWidget*> moving =
-        QList<QWidget*>{editor->txService, editor->txNumber,    editor->txDescription,
-                        editor->txCommand, editor->ckUsePrefix, editor->btInsert,
-                        editor->btDelete,  editor->btCancel,    editor->btUpdate};
+        QList<QWidget*>{editor->controls().txService,     editor->controls().txNumber,
+                        editor->controls().txDescription, editor->controls().txCommand,
+                        editor->controls().ckUsePrefix,   editor->controls().btInsert,
+                        editor->controls().btDelete,      editor->controls().btCancel,
+                        editor->controls().btUpdate};
     const auto placeIn = [form](const QWidget* w) {
         return QRect(w->mapTo(form, QPoint()), w->size());
     };
@@ -400,9 +408,9 @@ void TestEditorView::tiledWindowKeepsEveryControlInReach() {
         QVERIFY2(form->rect().contains(placeIn(control)), qPrintable(control->objectName()));
         if (!moving.contains(control)) continue;
         for (QWidget* other : controls) {
-            const bool onTheBar =
-                other == editor->picCmdBar && (control == static_cast<QWidget*>(editor->btInsert) ||
-                                               control == static_cast<QWidget*>(editor->btDelete));
+            const bool onTheBar = other == editor->controls().picCmdBar &&
+                                  (control == static_cast<QWidget*>(editor->controls().btInsert) ||
+                                   control == static_cast<QWidget*>(editor->controls().btDelete));
             if (other == control || onTheBar) continue;
             const QRect both = placeIn(control).intersected(placeIn(other));
             QVERIFY2(
@@ -432,12 +440,13 @@ void TestEditorView::tiledWindowKeepsEveryControlInReach() {
     QCOMPARE(scroller->verticalScrollBar()->maximum(),
              qMax(0, form->height() - scroller->viewport()->height()));
     using Step = std::pair<QWidget*, QWidget*>;
-    QList<Step> tabs = {{editor->btInsert, editor->btDelete}, {editor->btCancel, editor->btUpdate}};
+    QList<Step> tabs = {{editor->controls().btInsert, editor->controls().btDelete},
+                        {editor->controls().btCancel, editor->controls().btUpdate}};
     if (find)
-        tabs << Step{editor->lsPrimary, editor->txFind}
-             << Step{editor->btFindClose, editor->btCancel};
+        tabs << Step{editor->controls().lsPrimary, editor->controls().txFind}
+             << Step{editor->controls().btFindClose, editor->controls().btCancel};
     else
-        tabs << Step{editor->lsPrimary, editor->btCancel};
+        tabs << Step{editor->controls().lsPrimary, editor->controls().btCancel};
     for (const auto& [from, to] : tabs) {
         from->setFocus();
         QTest::keyClick(from, Qt::Key_Tab);
@@ -445,9 +454,9 @@ void TestEditorView::tiledWindowKeepsEveryControlInReach() {
         QVERIFY2(inView(to), qPrintable(to->objectName()));
     }
     // Focus that comes some other way (an access key) brings its control into view too.
-    for (QWidget* control :
-         {static_cast<QWidget*>(editor->ckUsePrefix), static_cast<QWidget*>(editor->btUpdate)}) {
-        editor->lsPrimary->setFocus();
+    for (QWidget* control : {static_cast<QWidget*>(editor->controls().ckUsePrefix),
+                             static_cast<QWidget*>(editor->controls().btUpdate)}) {
+        editor->controls().lsPrimary->setFocus();
         scroller->horizontalScrollBar()->setValue(0);
         scroller->verticalScrollBar()->setValue(0);
         control->setFocus();
@@ -477,9 +486,11 @@ void TestEditorView::keptSizeFitsTheDocumentArea() {
                             .arg(editor->y())
                             .arg(area->width())
                             .arg(area->height())));
-    const QRect ok(editor->btUpdate->mapTo(area, QPoint()), editor->btUpdate->size());
+    const QRect ok(editor->controls().btUpdate->mapTo(area, QPoint()),
+                   editor->controls().btUpdate->size());
     QVERIFY(area->rect().contains(ok));
-    const QRect list(editor->lsPrimary->mapTo(area, QPoint()), editor->lsPrimary->size());
+    const QRect list(editor->controls().lsPrimary->mapTo(area, QPoint()),
+                     editor->controls().lsPrimary->size());
     QVERIFY(area->rect().contains(list));
 }
 
@@ -492,25 +503,25 @@ void TestEditorView::designSizeKeepsTheDesignPlaces() {
     QVERIFY(editor);
     QCOMPARE(editor->size(), twipsSize(6165, 6030));
     QCoreApplication::processEvents();
-    const int shift = editor->lsPrimary->parentWidget()->width() - twips(6015);
+    const int shift = editor->controls().lsPrimary->parentWidget()->width() - twips(6015);
     QVERIFY(qAbs(shift) <= 4); // the frame's borders, as the platform draws them
     const QList<std::pair<QWidget*, QRect>> left = {
-        {editor->lbService, twipsRect(120, 240, 1335, 255)},
-        {editor->lbDescription, twipsRect(120, 1320, 1335, 255)},
-        {editor->lbButton, twipsRect(480, 2280, 975, 255)},
-        {editor->imgButton, twipsRect(1560, 2160, 360, 360)},
-        {editor->ckHangUp, twipsRect(2040, 2160, 1095, 255)},
-        {editor->ckBackup, twipsRect(2040, 2400, 2175, 255)},
-        {editor->ckUsePrefix, twipsRect(3240, 2160, 1215, 255)}};
+        {editor->controls().lbService, twipsRect(120, 240, 1335, 255)},
+        {editor->controls().lbDescription, twipsRect(120, 1320, 1335, 255)},
+        {editor->controls().lbButton, twipsRect(480, 2280, 975, 255)},
+        {editor->controls().imgButton, twipsRect(1560, 2160, 360, 360)},
+        {editor->controls().ckHangUp, twipsRect(2040, 2160, 1095, 255)},
+        {editor->controls().ckBackup, twipsRect(2040, 2400, 2175, 255)},
+        {editor->controls().ckUsePrefix, twipsRect(3240, 2160, 1215, 255)}};
     for (const auto& [control, at] : left)
         QCOMPARE(control->geometry(), at);
     const QRect box = twipsRect(1560, 600, 2895, 375);
-    QCOMPARE(editor->txNumber->geometry(), box.adjusted(0, 0, shift, 0));
+    QCOMPARE(editor->controls().txNumber->geometry(), box.adjusted(0, 0, shift, 0));
     const QList<std::pair<QWidget*, QRect>> right = {
-        {editor->btInsert, twipsRect(3480, 3000, 1095, 375)},
-        {editor->btDelete, twipsRect(4680, 3000, 1095, 375)},
-        {editor->btCancel, twipsRect(4560, 600, 1335, 375)},
-        {editor->btUpdate, twipsRect(4560, 120, 1335, 375)}};
+        {editor->controls().btInsert, twipsRect(3480, 3000, 1095, 375)},
+        {editor->controls().btDelete, twipsRect(4680, 3000, 1095, 375)},
+        {editor->controls().btCancel, twipsRect(4560, 600, 1335, 375)},
+        {editor->controls().btUpdate, twipsRect(4560, 120, 1335, 375)}};
     for (const auto& [control, at] : right)
         QCOMPARE(control->geometry(), at.translated(shift, 0));
 }

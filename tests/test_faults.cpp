@@ -2,18 +2,18 @@
 // real serial control and the real main window: a modem that vanishes in a call, one that
 // never answers, one that answers noise, a port another process holds, a device that has
 // become a plain file; and saving a phone file into a read-only folder or onto a full disk.
+#include "core/hayes.h"
+#include "core/profilefile.h"
+#include "line/line.h"
+#include "line/modem/modemline.h"
+#include "platform/qtserialcontrol.h"
+#include "support/manualclock.h"
+#include "support/scripteddialogs.h"
+#include "support/testsupport.h"
 #include "ui/app/mainwindow.h"
+#include "ui/desktop/dialogs.h"
 #include "ui/dialer/phone.h"
 #include "ui/editor/service.h"
-#include "line/line.h"
-#include "core/hayes.h"
-#include "line/modem/modemline.h"
-#include "ui/desktop/dialogs.h"
-#include "core/profilefile.h"
-#include "platform/qtserialcontrol.h"
-#include "support/scripteddialogs.h"
-#include "support/manualclock.h"
-#include "support/testsupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -122,7 +122,6 @@ public:
     std::unique_ptr<QtSerialControl> comm; // outlives the main window (declared first)
     Harness h;
 };
-
 
 // Root passes every permission check; a read-only folder needs the file-permission
 // capabilities out of the effective set while the test saves, and back afterwards.
@@ -255,7 +254,8 @@ void TestFaults::silentModem() {
     ModemSim sim; // outlives the window
     SerialRig rig;
     QVERIFY(sim.start(rig.simArgs(args)));
-    rig.h.ini().writeString(QStringLiteral("Modem"), QStringLiteral("Timeout"), QStringLiteral("1"));
+    rig.h.ini().writeString(QStringLiteral("Modem"), QStringLiteral("Timeout"),
+                            QStringLiteral("1"));
     fmCalNst* m = rig.start();
     QVERIFY(m);
     QTRY_VERIFY(rig.comm->portOpen());
@@ -297,15 +297,17 @@ void TestFaults::noisyAnswers() {
     ModemSim sim; // outlives the window
     SerialRig rig;
     QVERIFY(sim.start(rig.simArgs(args)));
-    rig.h.ini().writeString(QStringLiteral("Modem"), QStringLiteral("Timeout"), QStringLiteral("1"));
+    rig.h.ini().writeString(QStringLiteral("Modem"), QStringLiteral("Timeout"),
+                            QStringLiteral("1"));
     fmCalNst* m = rig.start();
     QVERIFY(m);
     QTRY_VERIFY(rig.comm->portOpen());
-    m->modemLine()->setInitString(QStringLiteral("X3")); // leaves echo and verbose answers as the modem has them
+    m->modemLine()->setInitString(
+        QStringLiteral("X3")); // leaves echo and verbose answers as the modem has them
     fmPhone* d = rig.dialer();
     // Noise is no result: the command waits its time and the program goes on as before.
-    const QString expected = sample.contains("OK") ? QStringLiteral("ok")
-                                                   : QStringLiteral("Modem is not responding");
+    const QString expected =
+        sample.contains("OK") ? QStringLiteral("ok") : QStringLiteral("Modem is not responding");
     for (int i = 0; i < 5; ++i) {
         QElapsedTimer t;
         t.start();
@@ -409,8 +411,8 @@ void TestFaults::failedSaveKeepsTheOldFile() {
     m->setFileToOpen(QStringLiteral("bank.svm"));
     fmService* editor = m->openServiceEditor();
     QVERIFY(editor);
-    editor->txService->setText(QStringLiteral("Bank with a much longer name ") +
-                               QString(200, u'x'));
+    editor->controls().txService->setText(QStringLiteral("Bank with a much longer name ") +
+                                          QString(200, u'x'));
     h.dialogs().clearRecords();
     const QStringList filesBefore = QDir(h.dir()).entryList(QDir::Files);
 

@@ -231,14 +231,16 @@ void TestKeyboard::editorTabChain() {
     QVERIFY(editor);
     f.main()->activateWindow();
     QTRY_VERIFY(f.main()->isActiveWindow());
-    const QList<QWidget*> order = {editor->txService,   editor->txNumber, editor->txDescription,
-                                   editor->txCommand,   editor->ckHangUp, editor->ckBackup,
-                                   editor->ckUsePrefix, editor->btInsert, editor->btDelete,
-                                   editor->lsPrimary,   editor->btCancel, editor->btUpdate,
-                                   editor->txService};
+    const QList<QWidget*> order = {editor->controls().txService,     editor->controls().txNumber,
+                                   editor->controls().txDescription, editor->controls().txCommand,
+                                   editor->controls().ckHangUp,      editor->controls().ckBackup,
+                                   editor->controls().ckUsePrefix,   editor->controls().btInsert,
+                                   editor->controls().btDelete,      editor->controls().lsPrimary,
+                                   editor->controls().btCancel,      editor->controls().btUpdate,
+                                   editor->controls().txService};
     auto name = [](const QWidget* w) { return w ? w->objectName() : QStringLiteral("nothing"); };
-    editor->txService->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), editor->txService);
+    editor->controls().txService->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), editor->controls().txService);
     for (qsizetype i = 1; i < order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QVERIFY2(QApplication::focusWidget() == order[i],
@@ -271,7 +273,7 @@ void TestKeyboard::ctrlF6MovesBetweenChildWindows() {
     QTRY_VERIFY(main->isActiveWindow());
     const QList<QMdiSubWindow*> children = main->documentArea()->subWindowList();
     QVERIFY(children.size() >= 3);
-    editor->txService->setFocus();
+    editor->controls().txService->setFocus();
     QMdiSubWindow* start = main->documentArea()->activeSubWindow();
     QCOMPARE(start, editor);
     const qsizetype at = children.indexOf(start);
@@ -318,23 +320,25 @@ void TestKeyboard::outlineKeys() {
     f.main()->activateWindow();
     QTRY_VERIFY(f.main()->isActiveWindow());
     editor->selectLine(1);
-    QWidget* target = inOutline ? static_cast<QWidget*>(editor->lsPrimary) : editor->txNumber;
+    QWidget* target = inOutline ? static_cast<QWidget*>(editor->controls().lsPrimary)
+                                : editor->controls().txNumber;
     target->setFocus();
     QTRY_VERIFY(target->hasFocus());
-    if (!inOutline) editor->txNumber->setCursorPosition(editor->txNumber->text().size());
+    if (!inOutline)
+        editor->controls().txNumber->setCursorPosition(editor->controls().txNumber->text().size());
     const QStringList before = outline(editor);
     QTest::keyClick(target, Qt::Key(key));
     QCOMPARE(outline(editor), after);
     if (key == Qt::Key_F2) {
-        QVERIFY(editor->txDescription->hasFocus());
-        QCOMPARE(editor->txDescription->selectedText(), QStringLiteral("Savings"));
+        QVERIFY(editor->controls().txDescription->hasFocus());
+        QCOMPARE(editor->controls().txDescription->selectedText(), QStringLiteral("Savings"));
     } else if (after != before) {
-        QCOMPARE(editor->lsPrimary->currentRow(), 1);
-        QVERIFY(editor->contentChanged);
-        editor->undoStack->undo();
+        QCOMPARE(editor->controls().lsPrimary->currentRow(), 1);
+        QVERIFY(editor->document()->isModified());
+        editor->document()->undoStack()->undo();
         QCOMPARE(outline(editor), before);
     } else {
-        QVERIFY(!editor->contentChanged);
+        QVERIFY(!editor->document()->isModified());
     }
 }
 

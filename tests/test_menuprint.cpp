@@ -1,10 +1,10 @@
 // A menu on paper: the PDF the dialer, the editor and --export-pdf write, read back by its
 // text (pdftotext) as a reader of the paper would read it.
+#include "support/scripteddialogs.h"
+#include "support/testsupport.h"
 #include "ui/app/mainwindow.h"
 #include "ui/dialer/phone.h"
 #include "ui/editor/service.h"
-#include "support/scripteddialogs.h"
-#include "support/testsupport.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -248,7 +248,7 @@ void TestMenuPrint::editorExportsWhatItShows() {
     m->setFileToOpen(QStringLiteral("bank.svm"));
     fmService* editor = m->openServiceEditor();
     QVERIFY(editor);
-    editor->txService->setText(QStringLiteral("Riverside Bank (new menu)"));
+    editor->controls().txService->setText(QStringLiteral("Riverside Bank (new menu)"));
     h.dialogs().queueFile(h.path("edited.pdf"));
     testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Export as PDF…"))->trigger();
     checkBankText(pdfLines(h.path("edited.pdf")), "Riverside Bank (new menu)");

@@ -1,15 +1,15 @@
 // The main window's menus, its toolbar picture buttons and volume bar, and the help on F1.
-#include "ui/shell/childform.h"
-#include "ui/shell/imagecontrol.h"
-#include "ui/app/mainwindow.h"
-#include "ui/editor/service.h"
-#include "ui/info/about.h"
-#include "ui/desktop/qtkeytyper.h"
+#include "support/manualclock.h"
 #include "support/recordinghelpviewer.h"
 #include "support/scripteddialogs.h"
 #include "support/scriptedmodem.h"
-#include "support/manualclock.h"
 #include "support/testsupport.h"
+#include "ui/app/mainwindow.h"
+#include "ui/desktop/qtkeytyper.h"
+#include "ui/editor/service.h"
+#include "ui/info/about.h"
+#include "ui/shell/childform.h"
+#include "ui/shell/imagecontrol.h"
 
 #include <QAction>
 #include <QApplication>
@@ -345,8 +345,8 @@ void TestMenus::newServiceFileWithAnEditorOpen() {
     QCOMPARE(m->activeChild(), static_cast<ChildForm*>(second.data()));
     QVERIFY(f.h.dialogs().messages().isEmpty());
 
-    second->txService->setText(QStringLiteral("Edited"));
-    second->contentChanged = true;
+    second->controls().txService->setText(QStringLiteral("Edited"));
+    second->document()->setModified(true);
     TestChild* other = f.addTestChild();
     QCOMPARE(m->activeChild(), other);
     f.h.dialogs().queueAnswer(MsgAnswer::Cancel);
@@ -354,7 +354,7 @@ void TestMenus::newServiceFileWithAnEditorOpen() {
     QCOMPARE(f.h.dialogs().messages().size(), 1); // the save question
     testsupport::drainEvents();
     QCOMPARE(m->serviceEditor(), second);
-    QCOMPARE(second->txService->text(), QStringLiteral("Edited"));
+    QCOMPARE(second->controls().txService->text(), QStringLiteral("Edited"));
     QCOMPARE(m->activeChild(), static_cast<ChildForm*>(second.data()));
     QCOMPARE(m->fileToOpen(), QStringLiteral("New"));
 }

@@ -2,14 +2,14 @@
 // entries, branches and their moves, the clipboard text of entries, the search that ignores
 // case and accents, the characters a phone file cannot hold; and Insert, Delete and the four
 // arrows on the real window.
+#include "core/fieldreader.h"
+#include "core/outlinerules.h"
+#include "support/manualclock.h"
+#include "support/scripteddialogs.h"
+#include "support/testsupport.h"
 #include "ui/app/mainwindow.h"
 #include "ui/editor/outlinelist.h"
-#include "core/outlinerules.h"
 #include "ui/editor/service.h"
-#include "core/fieldreader.h"
-#include "support/scripteddialogs.h"
-#include "support/manualclock.h"
-#include "support/testsupport.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -37,13 +37,13 @@ QByteArray phoneFile(const QList<QPair<int, QByteArray>>& entries) {
 
 QStringList lines(const fmService* editor) {
     QStringList texts;
-    for (int row = 0; row < editor->lsPrimary->count(); ++row)
-        texts << editor->lsPrimary->lineText(row);
+    for (int row = 0; row < editor->controls().lsPrimary->count(); ++row)
+        texts << editor->controls().lsPrimary->lineText(row);
     return texts;
 }
 
 int levelOfLine(const fmService* editor, int row) {
-    return editor->entries[editor->lsPrimary->itemData(row)].Level;
+    return editor->document()->entryAt(editor->controls().lsPrimary->itemData(row))->Level;
 }
 
 // A running main window with the editor open on one phone file (or a new one).
@@ -430,19 +430,19 @@ void TestOutline::promoteDemoteLimits() {
 void TestOutline::insertIntoEmptyOutline() {
     EditorFixture f;
     fmService* editor = f.openFile(QStringLiteral("New"));
-    QVERIFY(editor->txDescription->isHidden());
-    QVERIFY(!editor->mnuDelete->isEnabled());
-    QTest::mouseClick(editor->btInsert, Qt::LeftButton);
+    QVERIFY(editor->controls().txDescription->isHidden());
+    QVERIFY(!editor->controls().mnuDelete->isEnabled());
+    QTest::mouseClick(editor->controls().btInsert, Qt::LeftButton);
     QCOMPARE(lines(editor), QStringList{"New Command\t"});
-    QCOMPARE(editor->lsPrimary->currentRow(), 0);
+    QCOMPARE(editor->controls().lsPrimary->currentRow(), 0);
     QCOMPARE(levelOfLine(editor, 0), 0);
-    QVERIFY(!editor->txDescription->isHidden());
-    QVERIFY(editor->mnuDelete->isEnabled() && editor->picOrg[0]->isEnabled());
-    QCOMPARE(editor->txDescription->selectedText(), QStringLiteral("New Command"));
-    QCOMPARE(editor->entryCount, 1);
-    QVERIFY(editor->contentChanged);
+    QVERIFY(!editor->controls().txDescription->isHidden());
+    QVERIFY(editor->controls().mnuDelete->isEnabled() && editor->controls().picOrg[0]->isEnabled());
+    QCOMPARE(editor->controls().txDescription->selectedText(), QStringLiteral("New Command"));
+    QCOMPARE(editor->document()->entryCount(), 1);
+    QVERIFY(editor->document()->isModified());
     // Typing over the selection renames the new entry and its line.
-    QTest::keyClicks(editor->txDescription, "Balance");
+    QTest::keyClicks(editor->controls().txDescription, "Balance");
     QCOMPARE(lines(editor), QStringList{"Balance\t"});
 }
 
@@ -450,12 +450,12 @@ void TestOutline::insertBelowLevelTwoLine() {
     EditorFixture f;
     fmService* editor = f.open({{0, "Accounts"}, {1, "Savings"}, {2, "Balance"}, {0, "Help"}});
     editor->selectLine(2);
-    editor->mnuInsert->trigger();
+    editor->controls().mnuInsert->trigger();
     QCOMPARE(lines(editor), (QStringList{"Accounts\t", " . Savings\t", " .  . Balance\t",
                                          " .  . New Command\t", "Help\t"}));
-    QCOMPARE(editor->lsPrimary->currentRow(), 3);
+    QCOMPARE(editor->controls().lsPrimary->currentRow(), 3);
     QCOMPARE(levelOfLine(editor, 3), 2);
-    QCOMPARE(editor->entryCount, 5);
+    QCOMPARE(editor->document()->entryCount(), 5);
 }
 
 void TestOutline::insertNeverReusesReferencedSlots() {
@@ -466,10 +466,10 @@ void TestOutline::insertNeverReusesReferencedSlots() {
     editor->Insert();
     editor->Insert();
     QSet<int> used;
-    for (int row = 0; row < editor->lsPrimary->count(); ++row)
-        used.insert(editor->lsPrimary->itemData(row));
-    QCOMPARE(used.size(), editor->lsPrimary->count());
-    QCOMPARE(editor->entryCount, 4);
+    for (int row = 0; row < editor->controls().lsPrimary->count(); ++row)
+        used.insert(editor->controls().lsPrimary->itemData(row));
+    QCOMPARE(used.size(), editor->controls().lsPrimary->count());
+    QCOMPARE(editor->document()->entryCount(), 4);
     QCOMPARE(lines(editor), (QStringList{"B\t", "New Command\t", "New Command\t", "C\t"}));
 }
 
@@ -491,31 +491,33 @@ void TestOutline::deleteSelectsNeighbour() {
     EditorFixture f;
     fmService* editor = f.open({{0, "A"}, {0, "B"}, {0, "C"}});
     editor->selectLine(row);
-    QTest::mouseClick(editor->btDelete, Qt::LeftButton);
+    QTest::mouseClick(editor->controls().btDelete, Qt::LeftButton);
     QCOMPARE(lines(editor), left);
-    QCOMPARE(editor->lsPrimary->currentRow(), selected);
-    QCOMPARE(editor->txDescription->text(), shown);
-    QCOMPARE(editor->entries[editor->currentEntry].Description, shown);
-    QCOMPARE(editor->entryCount, 2);
+    QCOMPARE(editor->controls().lsPrimary->currentRow(), selected);
+    QCOMPARE(editor->controls().txDescription->text(), shown);
+    QCOMPARE(editor->document()->entryAt(editor->currentEntry())->Description, shown);
+    QCOMPARE(editor->document()->entryCount(), 2);
     // The deleted entry keeps its slot in the store.
-    QCOMPARE(editor->entries.size(), 3);
-    QVERIFY(editor->contentChanged);
+    QCOMPARE(editor->document()->slotCount(), 3);
+    QVERIFY(editor->document()->isModified());
 }
 
 void TestOutline::deleteOnlyLineEmptiesEditor() {
     EditorFixture f;
     fmService* editor = f.open({{0, "Only"}});
     editor->Delete();
-    QCOMPARE(editor->lsPrimary->count(), 0);
-    QCOMPARE(editor->entryCount, 0);
-    QVERIFY(editor->txDescription->isHidden() && editor->ckHangUp->isHidden());
-    QVERIFY(!editor->mnuMoveUp->isEnabled() && !editor->picOrg[3]->isEnabled());
-    QVERIFY(editor->btDelete->isEnabled() && editor->mnuInsert->isEnabled());
+    QCOMPARE(editor->controls().lsPrimary->count(), 0);
+    QCOMPARE(editor->document()->entryCount(), 0);
+    QVERIFY(editor->controls().txDescription->isHidden() &&
+            editor->controls().ckHangUp->isHidden());
+    QVERIFY(!editor->controls().mnuMoveUp->isEnabled() &&
+            !editor->controls().picOrg[3]->isEnabled());
+    QVERIFY(editor->controls().btDelete->isEnabled() && editor->controls().mnuInsert->isEnabled());
     // Delete on an empty outline does nothing, not even mark a change.
-    editor->contentChanged = false;
+    editor->document()->setModified(false);
     editor->Delete();
-    QVERIFY(!editor->contentChanged);
-    QCOMPARE(editor->entryCount, 0);
+    QVERIFY(!editor->document()->isModified());
+    QCOMPARE(editor->document()->entryCount(), 0);
 }
 
 void TestOutline::deletedParentLeavesChildrenTooDeep() {
@@ -527,8 +529,8 @@ void TestOutline::deletedParentLeavesChildrenTooDeep() {
     editor->selectLine(0);
     QVERIFY(!editor->ValidateOutline());
     QCOMPARE(f.messages(), QStringList{"Balance - Command is indented too far"});
-    QCOMPARE(editor->lsPrimary->currentRow(), 1);
-    QCOMPARE(editor->txDescription->text(), QStringLiteral("Balance"));
+    QCOMPARE(editor->controls().lsPrimary->currentRow(), 1);
+    QCOMPARE(editor->controls().txDescription->text(), QStringLiteral("Balance"));
 }
 
 void TestOutline::outlineStartingAtLevelOne() {
@@ -538,7 +540,7 @@ void TestOutline::outlineStartingAtLevelOne() {
     QVERIFY(!editor->ValidateOutline());
     QCOMPARE(f.messages(), QStringList{"Rates, fees  - Command is indented too far"});
     QCOMPARE(f.harness().dialogs().messages().first().title, AppTitle);
-    QCOMPARE(editor->lsPrimary->currentRow(), 0);
+    QCOMPARE(editor->controls().lsPrimary->currentRow(), 0);
 }
 
 void TestOutline::organizeAtTheLimitsStillMarksChanged_data() {
@@ -557,33 +559,34 @@ void TestOutline::organizeAtTheLimitsStillMarksChanged() {
     fmService* editor = f.open({{0, "A"}, {1, "B"}, {6, "Deep"}});
     const QStringList before = lines(editor);
     editor->selectLine(row);
-    QVERIFY(!editor->contentChanged);
-    QTest::mouseClick(editor->picOrg[arrow], Qt::LeftButton);
+    QVERIFY(!editor->document()->isModified());
+    QTest::mouseClick(editor->controls().picOrg[arrow], Qt::LeftButton);
     QCOMPARE(lines(editor), before);
     QCOMPARE(levelOfLine(editor, row), row == 0 ? 0 : 6);
-    QCOMPARE(editor->lsPrimary->currentRow(), row);
-    QVERIFY(editor->contentChanged);
-    QVERIFY(editor->lsPrimary->hasFocus());
+    QCOMPARE(editor->controls().lsPrimary->currentRow(), row);
+    QVERIFY(editor->document()->isModified());
+    QVERIFY(editor->controls().lsPrimary->hasFocus());
 }
 
 void TestOutline::moveLeavesSubEntriesBehind() {
     EditorFixture f;
     fmService* editor = f.open({{0, "A"}, {0, "B"}, {1, "B1"}});
     editor->selectLine(1);
-    editor->mnuMoveUp->trigger();
+    editor->controls().mnuMoveUp->trigger();
     QCOMPARE(lines(editor), (QStringList{"B\t", "A\t", " . B1\t"}));
-    QCOMPARE(editor->lsPrimary->currentRow(), 0);
-    QCOMPARE(editor->txDescription->text(), QStringLiteral("B"));
-    editor->mnuDemote->trigger();
+    QCOMPARE(editor->controls().lsPrimary->currentRow(), 0);
+    QCOMPARE(editor->controls().txDescription->text(), QStringLiteral("B"));
+    editor->controls().mnuDemote->trigger();
     QCOMPARE(lines(editor).first(), QStringLiteral(" . B\t"));
     QCOMPARE(levelOfLine(editor, 0), 1);
-    editor->mnuPromote->trigger();
+    editor->controls().mnuPromote->trigger();
     QCOMPARE(lines(editor).first(), QStringLiteral("B\t"));
-    editor->mnuMoveDown->trigger();
-    editor->mnuMoveDown->trigger();
+    editor->controls().mnuMoveDown->trigger();
+    editor->controls().mnuMoveDown->trigger();
     QCOMPARE(lines(editor), (QStringList{"A\t", " . B1\t", "B\t"}));
     // The file is written in line order.
-    QCOMPARE(editor->entriesToWrite(editor->entryCount), (QVector<int>{0, 2, 1}));
+    QCOMPARE(editor->document()->entriesToWrite(editor->document()->entryCount()),
+             (QVector<int>{0, 2, 1}));
 }
 
 void TestOutline::longLineIsCutUntilEdited() {
@@ -592,11 +595,11 @@ void TestOutline::longLineIsCutUntilEdited() {
     fmService* editor = f.open({{0, "Top"}, {1, "Info"}, {2, description}});
     const QString full = QStringLiteral(" .  . ") + QString::fromLatin1(description);
     QCOMPARE(lines(editor)[2], full.right(60) + "\t");
-    QCOMPARE(editor->entries[2].Description, QString::fromLatin1(description));
+    QCOMPARE(editor->document()->entryAt(2)->Description, QString::fromLatin1(description));
     editor->selectLine(2);
-    editor->txDescription->setFocus();
-    editor->txDescription->end(false);
-    QTest::keyClicks(editor->txDescription, "!");
+    editor->controls().txDescription->setFocus();
+    editor->controls().txDescription->end(false);
+    QTest::keyClicks(editor->controls().txDescription, "!");
     QCOMPARE(lines(editor)[2], full + "!\t");
 }
 

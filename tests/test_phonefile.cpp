@@ -3,10 +3,10 @@
 #include "core/fieldreader.h"
 #include "core/folderreadahead.h"
 #include "core/phonefile.h"
+#include "support/testsupport.h"
 #include "ui/desktop/dialogs.h"
 #include "ui/shell/listtargets.h"
 #include "ui/shell/servicelistmodel.h"
-#include "support/testsupport.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -162,6 +162,9 @@ private slots:
     void editorSavesOutlineOrder();
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
+    void rawLinesAreWhatTheWriterWrites_data();
+    void rawLinesAreWhatTheWriterWrites();
+    void rawPiecesWriteTheSameFile();
 
     void listPhoneFiles_data();
     void listPhoneFiles();
@@ -527,6 +530,112 @@ void TestPhoneFile::roundTrip() {
     for (int i = 0; i < expected.size(); ++i)
         QVERIFY2(sameEntry(read[i], expected[i]), qPrintable(read[i].Description));
     QVERIFY(m_log.isEmpty());
+}
+
+// A file is kept as its lines exactly when writing the entries it reads as gives its bytes
+// back: only then may a save write an unchanged line as it was read.
+void TestPhoneFile::rawLinesAreWhatTheWriterWrites_data() {
+    QTest::addColumn<QByteArray>("headerLine");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("exact");
+    const QByteArray bank = "\"Bank\",\"5551234\",\"standard.abc\",\"buttons.bmp\"\r\n";
+    const auto row = [&](const char* name, const QByteArray& body, bool exact,
+                         const QByteArray& headerLine = QByteArray()) {
+        QTest::newRow(name) << (headerLine.isNull() ? bank : headerLine) << body << exact;
+    };
+    row("plain", "0,\"Balance\",\"1\",0,0,0,0\r\n1,\"Savings\",\"2\",1,1,12,1\r\n", true);
+    row("empty texts", "0,\"\",\"\",0,0,0,0\r\n", true);
+    row("16-bit ends", "-1,\"a\",\"b\",-32768,32767,0,0\r\n", true);
+    row("secret mark", "0,\"PIN\",\"1234\",0,0,0,0 secret\r\n", true);
+    row("commas, blanks and high bytes in texts", "0,\" a, b\x80\x81\xff\",\"#,1\",0,0,0,0\r\n",
+        true);
+    row("no entries", "", true);
+    row("LF line ends", "0,\"a\",\"1\",0,0,0,0\n", false);
+    row("no last line end", "0,\"a\",\"1\",0,0,0,0", false);
+    row("leading zero", "01,\"a\",\"1\",0,0,0,0\r\n", false);
+    row("minus zero", "0,\"a\",\"1\",-0,0,0,0\r\n", false);
+    row("plus sign", "+1,\"a\",\"1\",0,0,0,0\r\n", false);
+    row("blank before a field", "0, \"a\",\"1\",0,0,0,0\r\n", false);
+    row("trailing blank in a text", "0,\"a \",\"1\",0,0,0,0\r\n", false);
+    row("level past 16 bits", "40000,\"a\",\"1\",0,0,0,0\r\n", false);
+    row("blank line", "0,\"a\",\"1\",0,0,0,0\r\n\r\n", false);
+    row("eighth field", "0,\"a\",\"1\",0,0,0,0,5\r\n", false);
+    row("secret mark in capitals", "0,\"a\",\"1\",0,0,0,0 SECRET\r\n", false);
+    row("unquoted texts", "0,a,1,0,0,0,0\r\n", false);
+    row("CR inside a line", "0,\"a\rb\",\"1\",0,0,0,0\r\n", false);
+    row("text after a closing quote", "0,\"a\"x,\"1\",0,0,0,0\r\n", false);
+    row("header with a fifth field", "0,\"a\",\"1\",0,0,0,0\r\n", false,
+        "\"Bank\",\"5551234\",\"standard.abc\",\"buttons.bmp\",\"x\"\r\n");
+}
+
+void TestPhoneFile::rawLinesAreWhatTheWriterWrites() {
+    QFETCH(QByteArray, headerLine);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, exact);
+    const QByteArray original = headerLine + body;
+    {
+        QFile file(QStringLiteral("raw.svm"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(original);
+    }
+    RawCommandEntries raw;
+    const RawRead result = ReadRawCommandEntries(QStringLiteral("raw.svm"), raw, &m_log);
+    QCOMPARE(result == RawRead::Read, exact);
+    if (!exact) QCOMPARE(result, RawRead::NotExact);
+
+    QVector<CommandEntry> read;
+    ReadCommandEntries(QStringLiteral("raw.svm"), read, nullptr);
+    FileOrderSaver saver;
+    QVERIFY(WritePhoneFile(QStringLiteral("again.svm"), {header("Bank")}, read, int(read.size()),
+                           saver, &m_log));
+    QFile again(QStringLiteral("again.svm"));
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QCOMPARE(again.readAll() == original, exact);
+    if (!exact) return;
+    QCOMPARE(qsizetype(raw.lines.size()), read.size());
+    qsizetype next = headerLine.size();
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        const RawEntryLine& line = raw.lines[size_t(i)];
+        QCOMPARE(qsizetype(line.offset), next);
+        next += line.size;
+        QCOMPARE(line.level, read[i].Level);
+        CommandEntry decoded;
+        QVERIFY(DecodeEntryLine(QByteArrayView(raw.data).sliced(line.offset, line.size), decoded));
+        QVERIFY(sameEntry(decoded, read[i]));
+    }
+    QCOMPARE(next, original.size());
+    QVERIFY(m_log.isEmpty());
+}
+
+// Lines kept as read and entries encoded, in any mix, make the file WritePhoneFile makes; a
+// file that cannot be written is reported and leaves nothing behind.
+void TestPhoneFile::rawPiecesWriteTheSameFile() {
+    const QVector<CommandEntry> entries{entry(0, "Balance", "1"), secret(entry(1, "PIN", "12")),
+                                        entry(1, QStringLiteral("Caf\u00e9"), "3", 1, 0, 7),
+                                        entry(0, "Hours", "9")};
+    FileOrderSaver saver;
+    QVERIFY(WritePhoneFile(QStringLiteral("whole.svm"), {header("Bank")}, entries,
+                           int(entries.size()), saver, &m_log));
+    RawCommandEntries raw;
+    QCOMPARE(ReadRawCommandEntries(QStringLiteral("whole.svm"), raw, &m_log), RawRead::Read);
+    const auto linesOf = [&](size_t first, size_t count) {
+        const RawEntryLine& a = raw.lines[first];
+        const RawEntryLine& b = raw.lines[first + count - 1];
+        return QByteArrayView(raw.data).sliced(a.offset, b.offset + b.size - a.offset);
+    };
+    const std::vector<EntryLineToWrite> pieces{
+        {linesOf(0, 2), nullptr}, {{}, &entries[2]}, {{}, nullptr}, {linesOf(3, 1), nullptr}};
+    QVERIFY(WritePhoneFileLines(QStringLiteral("pieces.svm"), header("Bank"), pieces, &m_log));
+    QFile whole(QStringLiteral("whole.svm")), pieced(QStringLiteral("pieces.svm"));
+    QVERIFY(whole.open(QIODevice::ReadOnly) && pieced.open(QIODevice::ReadOnly));
+    QCOMPARE(pieced.readAll(), whole.readAll());
+    QVERIFY(m_log.isEmpty());
+
+    QVERIFY(
+        !WritePhoneFileLines(QStringLiteral("missing/pieces.svm"), header("Bank"), pieces, &m_log));
+    QCOMPARE(m_log.size(), 1);
+    QCOMPARE(m_log[0].kind, PhoneFileProblem::Kind::CannotWrite);
+    QVERIFY(!QFile::exists(QStringLiteral("missing")));
 }
 
 void TestPhoneFile::dialerSavesSelectedServiceInStoreOrder() {

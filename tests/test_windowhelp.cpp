@@ -2,6 +2,9 @@
 // dialog, the About and Support boxes, the call log and the waits each open their own help page,
 // modal or not, and a
 // control with a topic of its own opens that one.
+#include "support/recordinghelpviewer.h"
+#include "support/scripteddialogs.h"
+#include "support/testsupport.h"
 #include "ui/app/mainwindow.h"
 #include "ui/dialer/calllogwindow.h"
 #include "ui/dialer/entrygrid.h"
@@ -11,9 +14,6 @@
 #include "ui/editor/service.h"
 #include "ui/modem/commdlg.h"
 #include "ui/shell/helpcontexts.h"
-#include "support/recordinghelpviewer.h"
-#include "support/scripteddialogs.h"
-#include "support/testsupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -114,13 +114,13 @@ void TestWindowHelp::f1FollowsTheWindow() {
         fmService* editor = m->serviceEditor();
         QVERIFY(editor && m->activeChild() == editor);
         if (where == "editor insert") {
-            editor->btInsert->setFocus();
+            editor->controls().btInsert->setFocus();
         } else if (where == "picker") {
             editor->ShowButtonPicker();
-            QVERIFY(editor->buttonPicker);
-            QVERIFY(activate(editor->buttonPicker));
+            QVERIFY(editor->buttonPicker());
+            QVERIFY(activate(editor->buttonPicker()));
         } else {
-            editor->txService->setFocus();
+            editor->controls().txService->setFocus();
         }
         pressF1();
     } else if (where == "setup") {

@@ -174,10 +174,10 @@ public:
             open.push_back(timed([&] { fileItem(QStringLiteral("&Open"))->trigger(); }));
             openFloor.push_back(readFloor(name));
         }
-        if (m_editor->entryCount != total) return false;
+        if (m_editor->document()->entryCount() != total) return false;
         openRatio = {median(open), median(openFloor)};
 
-        OutlineList* list = m_editor->lsPrimary;
+        OutlineList* list = m_editor->controls().lsPrimary;
         std::vector<double> jump, clicks;
         for (int i = 0; i < rounds; ++i) {
             const int row = int((qint64(i) * 7919 + 13) % total);
@@ -189,7 +189,7 @@ public:
                 line = list->lineRect(next = list->currentRow() - 1);
             if (!list->viewport()->rect().contains(line.center())) continue;
             clicks.push_back(timed([&] { click(list->viewport(), line.center()); }));
-            if (list->currentRow() != next || m_editor->currentEntry != list->itemData(next))
+            if (list->currentRow() != next || m_editor->currentEntry() != list->itemData(next))
                 return false;
         }
         rows.push_back({"select: jump to a line", median(jump)});
@@ -206,28 +206,28 @@ public:
         const QString pasted =
             QStringLiteral("0,\"Pasted\",\"1\",0,0,0,0\r\n1,\"Below\",\"2\",0,0,0,0\r\n");
         const std::vector<Step> steps = {
-            {"promote", 2, [&] { m_editor->mnuPromote->trigger(); }},
-            {"demote", 3, [&] { m_editor->mnuDemote->trigger(); }},
-            {"move up", 3, [&] { m_editor->mnuMoveUp->trigger(); }},
-            {"move down", 3, [&] { m_editor->mnuMoveDown->trigger(); }},
-            {"delete", 3, [&] { m_editor->mnuDelete->trigger(); }},
-            {"insert", 3, [&] { m_editor->mnuInsert->trigger(); }},
-            {"insert sub-entry", 3, [&] { m_editor->mnuInsertSub->trigger(); }},
-            {"move branch up", 12, [&] { m_editor->mnuMoveBranchUp->trigger(); }},
-            {"move branch down", 12, [&] { m_editor->mnuMoveBranchDown->trigger(); }},
-            {"duplicate (100 lines)", 0, [&] { m_editor->mnuDuplicate->trigger(); }},
-            {"cut (100 lines)", 0, [&] { m_editor->mnuCut->trigger(); }},
+            {"promote", 2, [&] { m_editor->controls().mnuPromote->trigger(); }},
+            {"demote", 3, [&] { m_editor->controls().mnuDemote->trigger(); }},
+            {"move up", 3, [&] { m_editor->controls().mnuMoveUp->trigger(); }},
+            {"move down", 3, [&] { m_editor->controls().mnuMoveDown->trigger(); }},
+            {"delete", 3, [&] { m_editor->controls().mnuDelete->trigger(); }},
+            {"insert", 3, [&] { m_editor->controls().mnuInsert->trigger(); }},
+            {"insert sub-entry", 3, [&] { m_editor->controls().mnuInsertSub->trigger(); }},
+            {"move branch up", 12, [&] { m_editor->controls().mnuMoveBranchUp->trigger(); }},
+            {"move branch down", 12, [&] { m_editor->controls().mnuMoveBranchDown->trigger(); }},
+            {"duplicate (100 lines)", 0, [&] { m_editor->controls().mnuDuplicate->trigger(); }},
+            {"cut (100 lines)", 0, [&] { m_editor->controls().mnuCut->trigger(); }},
             {"paste", 1,
              [&] {
                  clipboard->setText(pasted);
-                 m_editor->mnuPaste->trigger();
+                 m_editor->controls().mnuPaste->trigger();
              }},
             {"drag a branch", 12,
              [&] { m_editor->DropBranch(list->currentRow(), list->currentRow() - 12); }},
             {"type a character", 3,
              [&] {
-                 m_editor->txDescription->setFocus();
-                 type(m_editor->txDescription, Qt::Key_X, QStringLiteral("x"));
+                 m_editor->controls().txDescription->setFocus();
+                 type(m_editor->controls().txDescription, Qt::Key_X, QStringLiteral("x"));
              }},
         };
         for (const Step& step : steps) {
@@ -236,29 +236,30 @@ public:
                 const int group = int((qint64(i) * 7907 + 5) % (total / GroupSize));
                 m_editor->selectLine(group * GroupSize + step.inGroup);
                 settle();
-                const int before = m_editor->undoStack->index();
+                const int before = m_editor->document()->undoStack()->index();
                 done.push_back(timed(step.run));
-                if (m_editor->undoStack->index() == before) return false; // nothing happened
-                undone.push_back(timed([&] { m_editor->mnuUndo->trigger(); }));
-                redone.push_back(timed([&] { m_editor->mnuRedo->trigger(); }));
-                m_editor->mnuUndo->trigger();
+                if (m_editor->document()->undoStack()->index() == before)
+                    return false; // nothing happened
+                undone.push_back(timed([&] { m_editor->controls().mnuUndo->trigger(); }));
+                redone.push_back(timed([&] { m_editor->controls().mnuRedo->trigger(); }));
+                m_editor->controls().mnuUndo->trigger();
                 settle();
             }
             rows.push_back({step.name, median(done)});
             rows.push_back({std::string(step.name) + ", undo", median(undone)});
             rows.push_back({std::string(step.name) + ", redo", median(redone)});
         }
-        if (m_editor->entryCount != total) return false;
+        if (m_editor->document()->entryCount() != total) return false;
 
         std::vector<double> find, check;
-        m_editor->txFind->setText(QStringLiteral("entry %1").arg(total - 7));
+        m_editor->controls().txFind->setText(QStringLiteral("entry %1").arg(total - 7));
         for (int i = 0; i < rounds; ++i) {
             m_editor->selectLine(0);
             settle();
-            find.push_back(timed([&] { m_editor->mnuFindNext->trigger(); }));
-            check.push_back(timed([&] { m_editor->mnuCheckOutline->trigger(); }));
+            find.push_back(timed([&] { m_editor->controls().mnuFindNext->trigger(); }));
+            check.push_back(timed([&] { m_editor->controls().mnuCheckOutline->trigger(); }));
         }
-        if (m_editor->lsPrimary->currentRow() != total - 7) return false;
+        if (m_editor->controls().lsPrimary->currentRow() != total - 7) return false;
         rows.push_back({"find next (a line near the end)", median(find), false});
         rows.push_back({"check outline", median(check), false});
 
@@ -275,20 +276,20 @@ public:
         for (int g = 0; g < groups; ++g)
             list->setCollapsed(g * GroupSize, true);
         settle();
-        if (m_editor->lsPrimary->outline()->shownCount() != groups) return false;
+        if (m_editor->controls().lsPrimary->outline()->shownCount() != groups) return false;
         for (int i = 0; i < rounds; ++i) {
             const int row = spreadGroup(i) * GroupSize;
             foldedUnfold.push_back(timed([&] { list->setCollapsed(row, false); }));
             foldedFold.push_back(timed([&] { list->setCollapsed(row, true); }));
             m_editor->selectLine(row);
             settle();
-            folded.push_back(timed([&] { m_editor->mnuMoveBranchDown->trigger(); }));
-            foldedUndo.push_back(timed([&] { m_editor->mnuUndo->trigger(); }));
+            folded.push_back(timed([&] { m_editor->controls().mnuMoveBranchDown->trigger(); }));
+            foldedUndo.push_back(timed([&] { m_editor->controls().mnuUndo->trigger(); }));
         }
         for (int g = 0; g < groups; ++g)
             list->setCollapsed(g * GroupSize, false);
         settle();
-        if (m_editor->lsPrimary->outline()->shownCount() != total) return false;
+        if (m_editor->controls().lsPrimary->outline()->shownCount() != total) return false;
         rows.push_back({"fold a group", median(fold)});
         rows.push_back({"unfold a group", median(unfold)});
         rows.push_back({"all folded: unfold a group", median(foldedUnfold)});
@@ -299,8 +300,8 @@ public:
         std::vector<double> save, saveFloor;
         QByteArray saved;
         for (int i = 0; i < std::max(3, rounds / 3); ++i) {
-            m_editor->contentChanged = true;
-            save.push_back(timed([&] { fileItem(QStringLiteral("&Save"))->trigger(); }));
+            m_editor->document()->setModified(true);
+            save.push_back(timed([&] { testsupport::menuItem(m_editor->fileMenu(), QStringLiteral("&Save"))->trigger(); }));
             if (saved.isEmpty()) {
                 QFile file(name);
                 if (!file.open(QIODevice::ReadOnly)) return false;
@@ -308,7 +309,7 @@ public:
             }
             saveFloor.push_back(writeFloor(QStringLiteral("floor.svm"), saved));
         }
-        if (m_editor->contentChanged) return false;
+        if (m_editor->document()->isModified()) return false;
         saveRatio = {median(save), median(saveFloor)};
         return true;
     }

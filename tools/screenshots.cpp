@@ -9,13 +9,13 @@
 //                                                        picture the program draws now
 //
 // Each picture is the whole main window: its menus, its toolbar and the child window.
+#include "support/testsupport.h"
 #include "ui/app/mainwindow.h"
 #include "ui/dialer/entrygrid.h"
 #include "ui/dialer/phone.h"
 #include "ui/dialer/searchpanel.h"
 #include "ui/editor/service.h"
 #include "ui/modem/commdlg.h"
-#include "support/testsupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
              settle();
              main.setFileToOpen(QStringLiteral("riverside-bank.svm"));
              fmService* editor = main.openServiceEditor();
-             if (!editor || editor->entryCount == 0) return nullptr;
+             if (!editor || editor->document()->entryCount() == 0) return nullptr;
              editor->selectLine(0);
              return &main;
          }},

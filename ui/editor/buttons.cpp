@@ -48,7 +48,7 @@ fmButtons::fmButtons(fmService* editor) : QWidget(editor, Qt::Window), m_editor(
 }
 
 QString fmButtons::stripPath() const {
-    const QString name = m_editor ? m_editor->txButton->text() : QString();
+    const QString name = m_editor ? m_editor->controls().txButton->text() : QString();
     return QDir::toNativeSeparators(QDir::currentPath() + u'/' + name);
 }
 

@@ -29,13 +29,19 @@ public:
     // The full name the strip is looked for under.
     QString stripPath() const;
 
-    ImageControl* imgButtons = nullptr;
-    PictureStrip clipButtons;
-    int cellNumber = 0; // the cell of the last press
+    // The picture of the whole strip, which takes the presses.
+    ImageControl* picture() const { return imgButtons; }
+    // The strip as cut into cells (one cell until a strip loads).
+    const PictureStrip& strip() const { return clipButtons; }
+    // The cell of the last press.
+    int pressedCell() const { return cellNumber; }
 
 private:
     void imgButtons_MouseDown(QPoint posTwips);
     void imgButtons_MouseUp();
 
+    ImageControl* imgButtons = nullptr;
+    PictureStrip clipButtons;
+    int cellNumber = 0;
     QPointer<fmService> m_editor;
 };

@@ -1,15 +1,15 @@
 #pragma once
-// The editor's changes as undo steps. Each step names the lines it works on by their position
-// in the outline, never by store slot: every change of the outline goes through the undo
-// stack, so positions are the same when a step is undone or made again, while the slots of
-// lines that come back are new ones. A step that puts lines in therefore carries the entries
-// themselves.
+// The editor's changes as undo steps on its document (outlinedocument.h). Each step names the
+// lines it works on by their position in the outline, never by store slot: every change of
+// the outline goes through the undo stack, so positions are the same when a step is undone or
+// made again, while the slots of lines that come back are new ones. A step that puts lines in
+// therefore carries the entries themselves.
 #include "core/outlinerules.h"
 
 #include <QUndoCommand>
 #include <QVariant>
 
-class fmService;
+class OutlineDocument;
 
 // An entry and the text of its line: what a step keeps of a line it takes out or puts in.
 struct OutlineRecord {
@@ -24,13 +24,13 @@ enum class HeaderField { Service, Number };
 // above them.
 class InsertLinesCommand : public QUndoCommand {
 public:
-    InsertLinesCommand(fmService* editor, const QString& text, int row,
+    InsertLinesCommand(OutlineDocument* document, const QString& text, int row,
                        QVector<OutlineRecord> records, QUndoCommand* parent = nullptr);
     void redo() override;
     void undo() override;
 
 private:
-    fmService* m_editor;
+    OutlineDocument* m_document;
     int m_row;
     QVector<OutlineRecord> m_records;
 };
@@ -39,13 +39,13 @@ private:
 // new last line); undone, puts them back and selects the first.
 class RemoveLinesCommand : public QUndoCommand {
 public:
-    RemoveLinesCommand(fmService* editor, const QString& text, int row, int count,
+    RemoveLinesCommand(OutlineDocument* document, const QString& text, int row, int count,
                        QUndoCommand* parent = nullptr);
     void redo() override;
     void undo() override;
 
 private:
-    fmService* m_editor;
+    OutlineDocument* m_document;
     int m_row;
     int m_count;
     QVector<OutlineRecord> m_records;
@@ -54,26 +54,26 @@ private:
 // Moves a block of lines and selects its first line where it lands.
 class MoveLinesCommand : public QUndoCommand {
 public:
-    MoveLinesCommand(fmService* editor, const QString& text, const LineMove& move,
+    MoveLinesCommand(OutlineDocument* document, const QString& text, const LineMove& move,
                      QUndoCommand* parent = nullptr);
     void redo() override;
     void undo() override;
 
 private:
-    fmService* m_editor;
+    OutlineDocument* m_document;
     LineMove m_move;
 };
 
 // Gives one line a new level and line text (Promote, Demote).
 class LevelCommand : public QUndoCommand {
 public:
-    LevelCommand(fmService* editor, const QString& text, int row, qint16 oldLevel, qint16 newLevel,
-                 const QString& oldText, const QString& newText);
+    LevelCommand(OutlineDocument* document, const QString& text, int row, qint16 oldLevel,
+                 qint16 newLevel, const QString& oldText, const QString& newText);
     void redo() override;
     void undo() override;
 
 private:
-    fmService* m_editor;
+    OutlineDocument* m_document;
     int m_row;
     qint16 m_oldLevel, m_newLevel;
     QString m_oldText, m_newText;
@@ -83,13 +83,13 @@ private:
 // place's level); the lines get the text a line is added with.
 class ShiftLevelsCommand : public QUndoCommand {
 public:
-    ShiftLevelsCommand(fmService* editor, int first, int count, int delta,
+    ShiftLevelsCommand(OutlineDocument* document, int first, int count, int delta,
                        QUndoCommand* parent = nullptr);
     void redo() override;
     void undo() override;
 
 private:
-    fmService* m_editor;
+    OutlineDocument* m_document;
     int m_first;
     int m_count;
     int m_delta;
@@ -101,7 +101,7 @@ private:
 // is selected.
 class EntryFieldCommand : public QUndoCommand {
 public:
-    EntryFieldCommand(fmService* editor, int row, EntryField field, QVariant oldValue,
+    EntryFieldCommand(OutlineDocument* document, int row, EntryField field, QVariant oldValue,
                       QVariant newValue, QString oldText, QString newText, int generation);
     void redo() override;
     void undo() override;
@@ -109,7 +109,7 @@ public:
     bool mergeWith(const QUndoCommand* other) override;
 
 private:
-    fmService* m_editor;
+    OutlineDocument* m_document;
     int m_row;
     EntryField m_field;
     QVariant m_old, m_new;
@@ -120,15 +120,15 @@ private:
 // The service name or number, as the user changed it; typing merges as above.
 class HeaderFieldCommand : public QUndoCommand {
 public:
-    HeaderFieldCommand(fmService* editor, HeaderField field, QString oldValue, QString newValue,
-                       int generation);
+    HeaderFieldCommand(OutlineDocument* document, HeaderField field, QString oldValue,
+                       QString newValue, int generation);
     void redo() override;
     void undo() override;
     int id() const override { return 2; }
     bool mergeWith(const QUndoCommand* other) override;
 
 private:
-    fmService* m_editor;
+    OutlineDocument* m_document;
     HeaderField m_field;
     QString m_old, m_new;
     int m_generation;

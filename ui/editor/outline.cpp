@@ -1,14 +1,15 @@
 // The editor's outline operations: the single-line ones (Insert, Delete, the four arrows, the
 // indentation check), the branch operations, Find and Check Outline. Every change is an undo
 // step (editor/editcommands.h); the rules they follow are in outlinerules.h.
-#include "ui/shell/imagecontrol.h"
-#include "ui/shell/mainframe.h"
+#include "core/outlinerules.h"
 #include "ui/editor/editcommands.h"
 #include "ui/editor/outlinecheck.h"
+#include "ui/editor/outlinedocument.h"
 #include "ui/editor/outlinelist.h"
 #include "ui/editor/outlinemodel.h"
-#include "core/outlinerules.h"
 #include "ui/editor/service.h"
+#include "ui/shell/imagecontrol.h"
+#include "ui/shell/mainframe.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -31,71 +32,9 @@ QVector<OutlineRecord> recordsOf(const QVector<CommandEntry>& entries) {
 }
 } // namespace
 
-// ---- the changes the undo steps make ----
-
-void fmService::insertRecords(int row, const QVector<OutlineRecord>& records) {
-    QVector<OutlineLine> lines;
-    lines.reserve(records.size());
-    entries.reserve(entries.size() + records.size());
-    for (const OutlineRecord& record : records) {
-        ++entryCount;
-        const int slot = TakeInsertSlot(entries, entryCount);
-        entries[slot] = record.entry;
-        lines.append(OutlineLine{slot, record.text});
-    }
-    const QSignalBlocker blocker(lsPrimary);
-    lsPrimary->outline()->insertLines(row, lines);
-}
-
-QVector<OutlineRecord> fmService::takeRecords(int row, int count, int selectAfter) {
-    QVector<OutlineLine> lines;
-    {
-        const QSignalBlocker blocker(lsPrimary);
-        // The line to be selected afterwards becomes current first: a current line taken out
-        // would otherwise pass to a neighbour and then on to it, each change announced to a
-        // screen reader.
-        const int current = lsPrimary->currentRow();
-        const int kept = selectAfter < row ? selectAfter : selectAfter + count;
-        if (current >= row && current < row + count && kept >= 0 && kept < lsPrimary->count() &&
-            !lsPrimary->isFoldedAway(kept))
-            lsPrimary->setCurrentRow(kept);
-        lines = lsPrimary->outline()->takeLines(row, count);
-    }
-    QVector<OutlineRecord> records;
-    records.reserve(lines.size());
-    for (const OutlineLine& line : lines) {
-        const CommandEntry* entry = entryAt(line.slot);
-        records.append({entry ? *entry : CommandEntry(), line.text});
-    }
-    entryCount -= int(lines.size());
-    return records;
-}
-
-void fmService::moveLines(const LineMove& move) {
-    const QSignalBlocker blocker(lsPrimary);
-    lsPrimary->outline()->moveLines(move.first, move.count, move.destination);
-}
-
-void fmService::setLineLevels(int first, const QVector<qint16>& levels, const QStringList& texts) {
-    for (int i = 0; i < levels.size(); ++i)
-        if (CommandEntry* entry = entryAt(lineItemData(first + i))) entry->Level = levels[i];
-    const QSignalBlocker blocker(lsPrimary);
-    lsPrimary->outline()->setLineTexts(first, texts);
-}
-
-void fmService::afterOutlineChange(int row) {
-    if (entryCount == 0) {
-        SetEditState(false);
-        selectLine(-1);
-        return;
-    }
-    if (lbDescription->isHidden()) SetEditState(true);
-    selectLine(qBound(0, row, lsPrimary->count() - 1));
-}
-
-QVector<CommandEntry> fmService::branchEntries(int row) {
+QVector<CommandEntry> fmService::branchEntries(int row) const {
     QVector<CommandEntry> branch;
-    for (int r = row, end = BranchEnd(*lsPrimary->outline(), row); r < end; ++r)
+    for (int r = row, end = BranchEnd(*m_ui.lsPrimary->outline(), row); r < end; ++r)
         if (const CommandEntry* entry = entryAt(lineItemData(r))) branch.append(*entry);
     return branch;
 }
@@ -106,48 +45,50 @@ void fmService::Insert() {
     CommandEntry entry;
     entry.Description = NewCommand;
     int position = 0;
-    const int selected = lsPrimary->currentRow();
-    if (lsPrimary->count() > 0) {
+    const int selected = m_ui.lsPrimary->currentRow();
+    if (m_ui.lsPrimary->count() > 0) {
         const CommandEntry* above = entryAt(lineItemData(selected < 0 ? 0 : selected));
         entry.Level = above ? above->Level : 0;
         position = (selected < 0 ? 0 : selected) + 1;
     }
-    undoStack->push(new InsertLinesCommand(this, tr("Insert"), position,
-                                           {OutlineRecord{entry, EntryLineText(entry)}}));
-    txDescription->setFocus();
-    txDescription->selectAll();
+    m_document->undoStack()->push(new InsertLinesCommand(
+        m_document, tr("Insert"), position, {OutlineRecord{entry, EntryLineText(entry)}}));
+    m_ui.txDescription->setFocus();
+    m_ui.txDescription->selectAll();
 }
 
 void fmService::Delete() {
-    if (lsPrimary->count() == 0) return;
-    const int p = lsPrimary->currentRow() < 0 ? 0 : lsPrimary->currentRow();
-    undoStack->push(new RemoveLinesCommand(this, tr("Delete"), p, 1));
+    if (m_ui.lsPrimary->count() == 0) return;
+    const int p = m_ui.lsPrimary->currentRow() < 0 ? 0 : m_ui.lsPrimary->currentRow();
+    m_document->undoStack()->push(new RemoveLinesCommand(m_document, tr("Delete"), p, 1));
 }
 
 void fmService::OrganizeEntry(OutlineMove move) {
-    const int row = lsPrimary->currentRow();
+    const int row = m_ui.lsPrimary->currentRow();
     const CommandEntry* entry = row >= 0 ? entryAt(lineItemData(row)) : nullptr;
     if (row >= 0 && (move == OutlineMove::Up || move == OutlineMove::Down)) {
         const bool up = move == OutlineMove::Up;
         const int other = up ? row - 1 : row + 1;
-        if (other >= 0 && other < lsPrimary->count())
-            undoStack->push(new MoveLinesCommand(this, up ? tr("Move Up") : tr("Move Down"),
-                                                 LineMove{row, 1, up ? row - 1 : row + 2}));
+        if (other >= 0 && other < m_ui.lsPrimary->count())
+            m_document->undoStack()->push(
+                new MoveLinesCommand(m_document, up ? tr("Move Up") : tr("Move Down"),
+                                     LineMove{row, 1, up ? row - 1 : row + 2}));
     } else if (entry && (move == OutlineMove::Promote || move == OutlineMove::Demote)) {
         const bool promote = move == OutlineMove::Promote;
-        QString text = lsPrimary->lineText(row);
+        QString text = m_ui.lsPrimary->lineText(row);
         qint16 level = entry->Level;
         const bool moved = promote ? PromoteLine(text, level) : DemoteLine(text, level);
         if (moved)
-            undoStack->push(new LevelCommand(this, promote ? tr("Promote") : tr("Demote"), row,
-                                             entry->Level, level, lsPrimary->lineText(row), text));
+            m_document->undoStack()->push(
+                new LevelCommand(m_document, promote ? tr("Promote") : tr("Demote"), row,
+                                 entry->Level, level, m_ui.lsPrimary->lineText(row), text));
     }
-    lsPrimary->setFocus();
-    contentChanged = true;
+    m_ui.lsPrimary->setFocus();
+    m_document->setModified(true);
 }
 
 bool fmService::ValidateOutline() {
-    const int bad = FirstMisindentedLine(*lsPrimary->outline());
+    const int bad = FirstMisindentedLine(*m_ui.lsPrimary->outline());
     if (bad < 0) return true;
     const CommandEntry* entry = entryAt(lineItemData(bad));
     main()->MsgBox(ShownText(entry ? entry->Description : QString()) +
@@ -158,67 +99,68 @@ bool fmService::ValidateOutline() {
 
 void fmService::selectLine(int row) {
     {
-        const QSignalBlocker blocker(lsPrimary);
-        lsPrimary->setCurrentRow(row);
+        const QSignalBlocker blocker(m_ui.lsPrimary);
+        m_ui.lsPrimary->setCurrentRow(row);
     }
-    if (row >= 0 && row < lsPrimary->count()) lsPrimary_Click();
+    if (row >= 0 && row < m_ui.lsPrimary->count()) lsPrimary_Click();
 }
 
 // ---- the branch operations ----
 
 void fmService::InsertSubEntry() {
-    const int row = lsPrimary->currentRow();
-    if (lsPrimary->count() == 0 || row < 0) {
+    const int row = m_ui.lsPrimary->currentRow();
+    if (m_ui.lsPrimary->count() == 0 || row < 0) {
         Insert();
         return;
     }
     CommandEntry entry;
     entry.Description = NewCommand;
-    entry.Level = qint16(lsPrimary->outline()->levelAt(row) + 1);
+    entry.Level = qint16(m_ui.lsPrimary->outline()->levelAt(row) + 1);
     if (entry.Level > OutlineMaxLevel) {
         main()->MsgBox(TooDeep);
         return;
     }
-    undoStack->push(new InsertLinesCommand(this, tr("Insert Sub-entry"), row + 1,
-                                           {OutlineRecord{entry, EntryLineText(entry)}}));
-    txDescription->setFocus();
-    txDescription->selectAll();
+    m_document->undoStack()->push(new InsertLinesCommand(
+        m_document, tr("Insert Sub-entry"), row + 1, {OutlineRecord{entry, EntryLineText(entry)}}));
+    m_ui.txDescription->setFocus();
+    m_ui.txDescription->selectAll();
 }
 
 void fmService::MoveBranch(bool up) {
-    const OutlineModel& levels = *lsPrimary->outline();
-    const int row = lsPrimary->currentRow();
+    const OutlineModel& levels = *m_ui.lsPrimary->outline();
+    const int row = m_ui.lsPrimary->currentRow();
     const std::optional<LineMove> move =
         up ? BranchMoveUp(levels, row) : BranchMoveDown(levels, row);
     if (!move) return;
-    undoStack->push(
-        new MoveLinesCommand(this, up ? tr("Move Branch Up") : tr("Move Branch Down"), *move));
+    m_document->undoStack()->push(new MoveLinesCommand(
+        m_document, up ? tr("Move Branch Up") : tr("Move Branch Down"), *move));
 }
 
 void fmService::DuplicateBranch() {
-    const int row = lsPrimary->currentRow();
+    const int row = m_ui.lsPrimary->currentRow();
     if (row < 0) return;
-    const int end = BranchEnd(*lsPrimary->outline(), row);
+    const int end = BranchEnd(*m_ui.lsPrimary->outline(), row);
     QVector<OutlineRecord> copy;
     for (int r = row; r < end; ++r) {
         const CommandEntry* entry = entryAt(lineItemData(r));
-        copy.append({entry ? *entry : CommandEntry(), lsPrimary->lineText(r)});
+        copy.append({entry ? *entry : CommandEntry(), m_ui.lsPrimary->lineText(r)});
     }
-    undoStack->push(new InsertLinesCommand(this, tr("Duplicate"), end, std::move(copy)));
+    m_document->undoStack()->push(
+        new InsertLinesCommand(m_document, tr("Duplicate"), end, std::move(copy)));
 }
 
 void fmService::CopyBranch() {
-    const int row = lsPrimary->currentRow();
+    const int row = m_ui.lsPrimary->currentRow();
     if (row < 0) return;
     QGuiApplication::clipboard()->setText(EntriesToText(branchEntries(row)));
 }
 
 void fmService::CutBranch() {
-    const int row = lsPrimary->currentRow();
+    const int row = m_ui.lsPrimary->currentRow();
     if (row < 0) return;
     CopyBranch();
-    const int end = BranchEnd(*lsPrimary->outline(), row);
-    undoStack->push(new RemoveLinesCommand(this, tr("Cut"), row, end - row));
+    const int end = BranchEnd(*m_ui.lsPrimary->outline(), row);
+    m_document->undoStack()->push(new RemoveLinesCommand(m_document, tr("Cut"), row, end - row));
 }
 
 void fmService::PasteBranch() {
@@ -227,7 +169,8 @@ void fmService::PasteBranch() {
         main()->MsgBox(QStringLiteral("Can't paste: ") + read.problem);
         return;
     }
-    const PastePlace place = PastePlaceAfter(*lsPrimary->outline(), lsPrimary->currentRow());
+    const PastePlace place =
+        PastePlaceAfter(*m_ui.lsPrimary->outline(), m_ui.lsPrimary->currentRow());
     const std::optional<int> shift = LevelShift(read.entries, place.level);
     if (!shift) {
         main()->MsgBox(QStringLiteral("Can't paste: ") + TooDeep);
@@ -236,18 +179,19 @@ void fmService::PasteBranch() {
     QVector<CommandEntry> pasted = read.entries;
     for (CommandEntry& entry : pasted)
         entry.Level = qint16(entry.Level + *shift);
-    undoStack->push(new InsertLinesCommand(this, tr("Paste"), place.position, recordsOf(pasted)));
+    m_document->undoStack()->push(
+        new InsertLinesCommand(m_document, tr("Paste"), place.position, recordsOf(pasted)));
 }
 
 void fmService::DropBranch(int sourceRow, int lineAbove) {
-    const OutlineModel& levels = *lsPrimary->outline();
+    const OutlineModel& levels = *m_ui.lsPrimary->outline();
     if (sourceRow < 0 || sourceRow >= levels.count()) return;
     const int end = BranchEnd(levels, sourceRow);
     // Into itself: the branch cannot go below one of its own lines.
     if (lineAbove >= sourceRow && lineAbove < end) return;
-    const int position = lineAbove < 0                       ? 0
-                         : lsPrimary->isCollapsed(lineAbove) ? BranchEnd(levels, lineAbove)
-                                                             : lineAbove + 1;
+    const int position = lineAbove < 0                            ? 0
+                         : m_ui.lsPrimary->isCollapsed(lineAbove) ? BranchEnd(levels, lineAbove)
+                                                                  : lineAbove + 1;
     // Into the gap just above or below itself: the branch stays as it is.
     if (position == sourceRow || position == end) return;
     // The level of the gap: a sub-entry of the line above when the line below the gap is
@@ -264,70 +208,73 @@ void fmService::DropBranch(int sourceRow, int lineAbove) {
     }
     auto* step = new QUndoCommand(tr("Move Branch"));
     const LineMove move{sourceRow, end - sourceRow, position};
-    new MoveLinesCommand(this, QString(), move, step);
-    if (*shift != 0) new ShiftLevelsCommand(this, MovedFirst(move), end - sourceRow, *shift, step);
-    undoStack->push(step);
+    new MoveLinesCommand(m_document, QString(), move, step);
+    if (*shift != 0)
+        new ShiftLevelsCommand(m_document, MovedFirst(move), end - sourceRow, *shift, step);
+    m_document->undoStack()->push(step);
 }
 
 // ---- Find ----
 
 void fmService::ShowFindBar() {
-    findBar->show();
+    m_ui.findBar->show();
     updateLeastSize();
-    txFind->setFocus();
-    txFind->selectAll();
+    m_ui.txFind->setFocus();
+    m_ui.txFind->selectAll();
 }
 
 void fmService::HideFindBar() {
-    findBar->hide();
+    m_ui.findBar->hide();
     updateLeastSize();
-    lsPrimary->setFocus();
+    m_ui.lsPrimary->setFocus();
 }
 
 bool fmService::FindEntry(bool forward) {
-    const SearchPattern pattern(txFind->text());
+    const SearchPattern pattern(m_ui.txFind->text());
     if (pattern.isEmpty()) {
         ShowFindBar();
         return false;
     }
-    const int lines = lsPrimary->count();
-    const int current = lsPrimary->currentRow();
+    const int lines = m_ui.lsPrimary->count();
+    const int current = m_ui.lsPrimary->currentRow();
     const int start = current >= 0 ? current : (forward ? -1 : lines);
+    // Every line may be looked at; those not shown yet stay as read.
+    CommandEntry scratch;
     for (int step = 1; step <= lines; ++step) {
         const int row = ((forward ? start + step : start - step) % lines + lines) % lines;
-        const CommandEntry* entry = entryAt(lineItemData(row));
+        const CommandEntry* entry = m_document->store().read(lineItemData(row), scratch);
         if (entry && (pattern.matches(entry->Description) || pattern.matches(entry->Command))) {
             selectLine(row);
-            lbFindStatus->clear();
+            m_ui.lbFindStatus->clear();
             return true;
         }
     }
-    lbFindStatus->setText(tr("Not found"));
+    m_ui.lbFindStatus->setText(tr("Not found"));
     return false;
 }
 
 // ---- Check Outline ----
 
 void fmService::CheckOutline() {
-    if (MisindentedLines(*lsPrimary->outline()).isEmpty()) {
-        if (checkDialog) checkDialog->close();
+    if (MisindentedLines(*m_ui.lsPrimary->outline()).isEmpty()) {
+        if (m_checkDialog) m_checkDialog->close();
         main()->MsgBox(QStringLiteral("No command is indented too far"));
         return;
     }
-    if (!checkDialog) {
-        checkDialog = new OutlineCheckDialog(this);
-        connect(checkDialog, &OutlineCheckDialog::lineChosen, this,
+    if (!m_checkDialog) {
+        m_checkDialog = new OutlineCheckDialog(this);
+        connect(m_checkDialog, &OutlineCheckDialog::lineChosen, this,
                 [this](int row) { selectLine(row); });
     }
-    checkDialog->show();
+    m_checkDialog->show();
     refreshCheckDialog();
-    checkDialog->raise();
-    checkDialog->activateWindow();
+    m_checkDialog->raise();
+    m_checkDialog->activateWindow();
 }
 
 void fmService::refreshCheckDialog() {
-    if (!checkDialog || checkDialog->isHidden()) return;
-    const QVector<int> rows = MisindentedLines(*lsPrimary->outline());
+    if (!m_checkDialog || m_checkDialog->isHidden()) return;
+    const QVector<int> rows = MisindentedLines(*m_ui.lsPrimary->outline());
     QStringList texts;
     texts.reserve(rows.size());
     for (int row : rows) {
@@ -336,5 +283,5 @@ void fmService::refreshCheckDialog() {
                      ShownText(entry ? entry->Description : QString()) +
                      QStringLiteral(" - Command is indented too far");
     }
-    checkDialog->setProblems(rows, texts);
+    m_checkDialog->setProblems(rows, texts);
 }

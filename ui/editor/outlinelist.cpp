@@ -1,7 +1,7 @@
 #include "ui/editor/outlinelist.h"
 
-#include "ui/editor/outlinemodel.h"
 #include "core/outlinerules.h"
+#include "ui/editor/outlinemodel.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -85,7 +85,8 @@ private:
 };
 } // namespace
 
-OutlineList::OutlineList(QWidget* parent) : QTableView(parent), m_model(new OutlineModel(this)) {
+OutlineList::OutlineList(OutlineModel* model, QWidget* parent)
+    : QTableView(parent), m_model(model ? model : new OutlineModel(this)) {
     m_indentation = style()->pixelMetric(QStyle::PM_TreeViewIndentation, nullptr, this);
     // Before the columns are made: the stretched Command column never gets narrower than the
     // size its section had then.

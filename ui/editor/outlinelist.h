@@ -19,7 +19,8 @@ class OutlineModel;
 class OutlineList : public QTableView {
     Q_OBJECT
 public:
-    explicit OutlineList(QWidget* parent = nullptr);
+    // Shows model (one of its own when none is given), which it does not own.
+    explicit OutlineList(OutlineModel* model = nullptr, QWidget* parent = nullptr);
     OutlineModel* outline() const { return m_model; }
 
     int count() const;

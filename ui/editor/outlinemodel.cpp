@@ -59,8 +59,7 @@ OutlineModel::Line& OutlineModel::lineOf(int row) {
 }
 
 int OutlineModel::levelOfLine(const Line& line) const {
-    const int slot = line.line.slot;
-    return m_store && slot >= 0 && slot < m_store->size() ? m_store->at(slot).Level : 0;
+    return m_store ? m_store->level(line.line.slot) : 0;
 }
 
 int OutlineModel::shownRow(int row) const {
@@ -144,8 +143,7 @@ int OutlineModel::slotAt(int row) const {
 }
 
 const CommandEntry* OutlineModel::entryAt(int row) const {
-    const int slot = slotAt(row);
-    return m_store && slot >= 0 && slot < m_store->size() ? &m_store->at(slot) : nullptr;
+    return m_store ? m_store->at(slotAt(row)) : nullptr;
 }
 
 int OutlineModel::levelAt(int row) const {
@@ -154,7 +152,11 @@ int OutlineModel::levelAt(int row) const {
 }
 
 QString OutlineModel::lineText(int row) const {
-    return row >= 0 && row < m_count ? lineOf(row).line.text : QString();
+    if (row < 0 || row >= m_count) return QString();
+    const OutlineLine& line = lineOf(row).line;
+    if (!line.text.isNull()) return line.text;
+    const CommandEntry* entry = entryAt(row);
+    return entry ? EntryLineText(*entry) : QString();
 }
 
 bool OutlineModel::isCollapsed(int row) const {
@@ -200,6 +202,27 @@ void OutlineModel::resetLines(QVector<OutlineLine> lines) {
             setHidden(row, false);
         }
         m_collapsed += line.line.collapsed ? 1 : 0;
+    }
+    endResetModel();
+}
+
+// Every line is shown: nothing is folded.
+void OutlineModel::resetSlots(int count) {
+    beginResetModel();
+    m_chunks.clear();
+    forgetPlace();
+    m_count = qMax(0, count);
+    m_shownCount = m_count;
+    m_collapsed = 0;
+    m_chunks.reserve(size_t(m_count / (MaxChunk / 2) + 1));
+    for (int first = 0; first < m_count; first += MaxChunk / 2) {
+        Chunk chunk;
+        const int end = qMin(m_count, first + MaxChunk / 2);
+        chunk.lines.reserve(size_t(MaxChunk));
+        for (int slot = first; slot < end; ++slot)
+            chunk.lines.push_back(Line{OutlineLine{slot, QString(), false}, false});
+        chunk.shown = end - first;
+        m_chunks.push_back(std::move(chunk));
     }
     endResetModel();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The editor's outline: every line in outline order (the order the file is written in), each
 // with the store index of its entry, its line text in the list-line format and whether its
-// sub-entries are folded away. The entries stay in the editor's store, which the model reads.
+// sub-entries are folded away. The entries stay in the document's store, which the model reads.
 //
 // The lines are kept in a tree of chunks (a shallow B-tree), each chunk counting its lines and
 // its shown lines, so that reaching a line, putting lines in or taking them out, folding and
@@ -17,6 +17,7 @@
 // anywhere without the rows below it changing parents, and an outline that breaks the
 // indentation rule is still shown as it is.
 #include "core/phonefile.h"
+#include "ui/editor/entrystore.h"
 
 #include <QAbstractTableModel>
 #include <QString>
@@ -26,6 +27,9 @@
 
 class QMimeData;
 
+// A line without a text of its own (a null text) shows the text it is added with
+// (EntryLineText of its entry), made when it is asked for: a file just read has no text made
+// for any line.
 struct OutlineLine {
     int slot = -1;
     QString text;
@@ -46,7 +50,7 @@ public:
     static const QString BranchMimeType;
 
     explicit OutlineModel(QObject* parent = nullptr);
-    void setStore(const QVector<CommandEntry>* entries) { m_store = entries; }
+    void setStore(const EntryStore* entries) { m_store = entries; }
 
     int count() const { return m_count; }
     // The number of shown lines: the model's rows.
@@ -78,6 +82,8 @@ public:
     int operator[](int row) const { return levelAt(row); }
 
     void resetLines(QVector<OutlineLine> lines);
+    // The lines of a file just read: count lines, slots 0 to count - 1 in order, none folded.
+    void resetSlots(int count);
     void insertLines(int row, const QVector<OutlineLine>& lines);
     QVector<OutlineLine> takeLines(int row, int count);
     // Moves count lines from first to before the line at destination (counted before the move).
@@ -90,6 +96,14 @@ public:
     // The entry of a line has changed; its level may have, and with it the arrow of the line
     // above.
     void entryChanged(int row);
+
+    // Calls f with the store slot of every line, in outline order: a save walks a million
+    // lines without finding each.
+    template <typename F> void forEachSlot(F&& f) const {
+        for (const Chunk& chunk : m_chunks)
+            for (const Line& line : chunk.lines)
+                f(line.line.slot);
+    }
 
     // The source row of dragged data made by this model, or -1 for anything else.
     int draggedRow(const QMimeData* data) const;
@@ -142,7 +156,7 @@ private:
     // The number of shown lines above a line (all of them for count()).
     int shownBefore(int row) const;
 
-    const QVector<CommandEntry>* m_store = nullptr;
+    const EntryStore* m_store = nullptr;
     std::vector<Chunk> m_chunks;
     int m_count = 0;
     int m_shownCount = 0;
