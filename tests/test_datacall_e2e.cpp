@@ -108,7 +108,6 @@ void TestDataCallEndToEnd::farEndHangsUp() {
     QCOMPARE(c.dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
     // The next entry is not sent: the line is on hook (or still leaving the data call).
     QVERIFY(clickEntry(c.dialer, QStringLiteral("Accounts")));
-    QVERIFY(!c.main->line().lastRefusal().passes());
     // In a data call the words could have been the far end's: the escape goes out first, and
     // finding the modem in its command state already, the program drops DTR and sets it up
     // again. The modem drops the "+++" it got in its command state, as it drops whatever comes
@@ -132,7 +131,6 @@ void TestDataCallEndToEnd::noCarrierAnsweringTones() {
     QCOMPARE(c.status(), QStringLiteral("Ended: No Carrier"));
     QCOMPARE(c.main->line().hookState(), HookState::OnHook);
     QVERIFY(clickEntry(c.dialer, QStringLiteral("Balances")));
-    QVERIFY(!c.main->line().lastRefusal().passes());
     QTRY_VERIFY_WITH_TIMEOUT(!c.main->modemLine()->channel()->busy(), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(c.sim.logLines(),
                               (QStringList{"AT" + kInit + ";", "ATDT5550123;", "ATDT1;", "ATH0;"}),

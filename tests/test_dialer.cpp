@@ -91,8 +91,10 @@ struct Fixture {
     }
     fmCalNst* main() const { return h.main(); }
     QStringList lines() { return h.modem().writtenLines(); }
+    void settle() { testsupport::settle(main()); }
     void pickUp(fmPhone* dialer) {
         dialer->mnuReceiver->trigger();
+        testsupport::settle(main());
         h.modem().clearWritten();
     }
 };
@@ -510,6 +512,7 @@ void TestDialer::descriptionAndKeyboardActivate() {
     EntryGrid* grid = dialer->grid;
     const QImage pressed = asShown(f.main()->pictures().imgButtonDn);
     QTest::mouseClick(grid, Qt::LeftButton, {}, grid->descriptionRect(1).center());
+    f.settle();
     QCOMPARE(shown(dialer), QStringList({"B1", "B2", "B3"}));
     QVERIFY(paintedPicture(dialer, 1) != pressed);
     // A press on the description shows the pressed look on the picture.
@@ -523,6 +526,7 @@ void TestDialer::descriptionAndKeyboardActivate() {
     grid->setFocus();
     grid->setFocusedItem(1);
     QTest::keyClick(grid, Qt::Key_Space);
+    f.settle();
     QCOMPARE(dialer->lastMouseButton, int(Qt::LeftButton));
     QCOMPARE(shown(dialer), QStringList({"B2a", "B2b"}));
     QCOMPARE(f.lines(), QStringList({"ATDT2;", "ATDT2;"}));
@@ -605,6 +609,7 @@ void TestDialer::doubleClickActivatesOnce() {
     QTest::mouseRelease(target, Qt::LeftButton, {}, at);
     QTest::mouseDClick(target, Qt::LeftButton, {}, at);
     QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+    f.settle();
     QCOMPARE(shown(dialer), (QStringList{"B1", "B2", "B3"}));
     QCOMPARE(f.lines(), QStringList{"ATDT2;"});
 }
@@ -684,6 +689,7 @@ void TestDialer::acceptNumber() {
         QTest::keyClick(dialer->txNumber, Qt::Key_Return);
     else
         QTest::mouseClick(dialer->picAccept, Qt::LeftButton);
+    f.settle();
     QCOMPARE(f.lines(), QStringList({"ATDT1800222;"}));
     QVERIFY(dialer->picAccept->isHidden() && dialer->picDelete->isHidden());
     QCOMPARE(dialer->txNumber->selectedText(), QStringLiteral("1-800-ABC"));
@@ -723,11 +729,13 @@ void TestDialer::keypadClick() {
     QCOMPARE(dialer->txNumber->text(), QStringLiteral("5"));
     for (int x : {10, 11, 0})
         QTest::mouseClick(dialer->pbKeyPad[x], Qt::LeftButton);
+    f.settle();
     QCOMPARE(f.lines(), QStringList({"ATDT*;", "ATDT#;", "ATDT0;"}));
     QCOMPARE(dialer->txNumber->text(), QStringLiteral("5*#0"));
     QVERIFY(dialer->cbService->hasFocus());
     dialer->pbKeyPad[3]->setFocus();
     QTest::keyClick(dialer->pbKeyPad[3], Qt::Key_Space);
+    f.settle();
     QCOMPARE(f.lines().last(), QStringLiteral("ATDT3;"));
 }
 
@@ -756,6 +764,7 @@ void TestDialer::pickUpByShortcut() {
     QVERIFY(dialer);
     QVERIFY(dialer->isAncestorOf(QApplication::focusWidget()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+    f.settle();
     QCOMPARE(f.lines(), QStringList({"ATDT5550100;"}));
     QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Hang Up"));
     QCOMPARE(f.main()->line().hookState(), HookState::OffHook);
@@ -771,6 +780,7 @@ void TestDialer::reset() {
     QVERIFY(dialer);
     f.pickUp(dialer);
     dialer->mnuReset->trigger();
+    f.settle();
     QCOMPARE(f.lines(), QStringList({"ATH0;", "ATX3EVM1S6=0;"}));
     QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
     QCOMPARE(f.main()->imgHook->picture().cacheKey(), f.main()->pictures().imgHookDn.cacheKey());

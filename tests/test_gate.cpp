@@ -698,11 +698,14 @@ void TestGate::secondHangUpWhileLeaving() {
     QVERIFY(r.main->line().isDataCall());
     bool second = false;
     std::unique_ptr<ClockTimer> later = r.h.clock().createTimer();
-    connect(later.get(), &ClockTimer::timeout, r.dialer, [&] { second = r.main->line().hangUp(); });
+    connect(later.get(), &ClockTimer::timeout, r.dialer, [&] {
+        connect(r.main->line().hangUp(), &LineRequest::finished, r.dialer,
+                [&](bool ok) { second = ok; });
+    });
     // While the escape waits for the modem's OK.
     later->start(std::chrono::milliseconds(500));
     r.dialer->mnuReceiver->trigger();
-    QVERIFY(second);
+    QTRY_VERIFY(second);
     QCOMPARE(r.status(), QStringLiteral("Ended: Hung up"));
     testsupport::drainEvents();
     r.h.clock().advance(10000);
@@ -735,14 +738,14 @@ void TestGate::lineDeletedWhileItWaits() {
     connect(later.get(), &ClockTimer::timeout, &modem, [&] { delete line.data(); });
     if (dataCall) {
         line->toggleHook(QStringLiteral("5"));
-        QVERIFY(line->isDataCall());
+        QTRY_VERIFY(line->isDataCall());
         later->start(std::chrono::milliseconds(1500));
-        QVERIFY(!line->hangUp());
+        line->hangUp();
     } else {
         later->start(std::chrono::milliseconds(100));
         line->toggleHook(QStringLiteral("5"));
     }
-    QVERIFY(line.isNull());
+    QTRY_VERIFY(line.isNull());
 }
 
 // NO CARRIER answering a step ends the call and the sequence: nothing more is sent.

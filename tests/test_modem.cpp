@@ -413,7 +413,7 @@ void TestModem::hangUpOnHookIsSent() {
     Harness h;
     fmCalNst* m = h.start();
     h.modem().clearWritten();
-    QVERIFY(m->line().sendCommand("H0"));
+    QVERIFY(testsupport::succeeds(m->line().sendCommand("H0")));
     QCOMPARE(h.modem().writtenLines(), QStringList{"ATH0;"});
     QCOMPARE(m->txResult->text(), QStringLiteral("ok"));
 }
@@ -423,9 +423,9 @@ void TestModem::dialOnHookIsRefused() {
     fmCalNst* m = h.start();
     m->txResult->setText("old");
     h.modem().clearWritten();
-    QVERIFY(!m->line().sendCommand("DT5"));
-    QVERIFY(!m->line().sendCommand("S7=60DT5"));
-    QVERIFY(!m->line().sendCommand("D\tT5")); // goes out as DT5 once the tab is removed
+    QVERIFY(testsupport::fails(m->line().sendCommand("DT5")));
+    QVERIFY(testsupport::fails(m->line().sendCommand("S7=60DT5")));
+    QVERIFY(testsupport::fails(m->line().sendCommand("D\tT5"))); // goes out as DT5 once the tab is removed
     QCOMPARE(m->txResult->text(), QString());
     QVERIFY(h.modem().written().isEmpty());
 }
@@ -452,7 +452,7 @@ void TestModem::answers() {
         h.modem().setAnswer("ATM1;", ScriptedModem::Answer::split({{20, "6"}, {30, "\r"}}));
     else
         h.modem().setAnswer("ATM1;", ScriptedModem::Answer::text(answer, 10));
-    QCOMPARE(m->line().sendCommand("M1"), result);
+    QCOMPARE(testsupport::outcome(m->line().sendCommand("M1")), std::optional<bool>(result));
     QCOMPARE(m->txResult->text(), text);
 }
 
@@ -467,7 +467,7 @@ void TestModem::waitingCharactersAreNoAnswer() {
     h.modem().inject("2\r");
     QTRY_COMPARE(rings.count(), 1);
     QCOMPARE(h.modem().inBufferCount(), 0);
-    QVERIFY(!m->line().sendCommand("M1"));
+    QVERIFY(testsupport::fails(m->line().sendCommand("M1")));
     QCOMPARE(m->txResult->text(), QStringLiteral("Modem is not responding"));
 }
 
@@ -476,11 +476,11 @@ void TestModem::silentModemTimesOut() {
     fmCalNst* m = h.start();
     m->modemLine()->setTimeoutSeconds(1);
     h.modem().setDefaultAnswer(ScriptedModem::Answer::silence());
-    QVERIFY(!m->line().sendCommand("M1"));
+    QVERIFY(testsupport::fails(m->line().sendCommand("M1")));
     QCOMPARE(m->txResult->text(), QStringLiteral("Modem is not responding"));
     // The channel is free again: the next command goes out and gets its own answer.
     h.modem().setDefaultAnswer(ScriptedModem::Answer::text("0\r"));
-    QVERIFY(m->line().sendCommand("M0"));
+    QVERIFY(testsupport::succeeds(m->line().sendCommand("M0")));
     QCOMPARE(m->txResult->text(), QStringLiteral("ok"));
 }
 
@@ -495,14 +495,18 @@ void TestModem::commandsAskedDuringWaitGoOutInOrder() {
     bool second = false, third = false;
     QString secondText, thirdText;
     QTimer::singleShot(20, m, [&] {
-        second = m->line().sendCommand("DT2");
-        secondText = m->txResult->text();
+        connect(m->line().sendCommand("DT2"), &LineRequest::finished, m, [&](bool ok) {
+            second = ok;
+            secondText = m->txResult->text();
+        });
     });
     QTimer::singleShot(40, m, [&] {
-        third = m->line().sendCommand("DT3");
-        thirdText = m->txResult->text();
+        connect(m->line().sendCommand("DT3"), &LineRequest::finished, m, [&](bool ok) {
+            third = ok;
+            thirdText = m->txResult->text();
+        });
     });
-    QVERIFY(m->line().sendCommand("DT1"));
+    QVERIFY(testsupport::succeeds(m->line().sendCommand("DT1")));
     QCOMPARE(m->txResult->text(), QStringLiteral("ok"));
     QTRY_VERIFY(second && third);
     QCOMPARE(secondText, QStringLiteral("Busy"));
@@ -515,7 +519,7 @@ void TestModem::controlCharactersCannotSplitCommand() {
     Harness h;
     fmCalNst* m = h.start();
     h.modem().clearWritten();
-    QVERIFY(m->line().sendCommand("M1\r\nATZ"));
+    QVERIFY(testsupport::succeeds(m->line().sendCommand("M1\r\nATZ")));
     QCOMPARE(h.modem().writtenLines(), QStringList{"ATM1ATZ;"});
 }
 
@@ -600,10 +604,10 @@ void TestModem::speakerToggleAndM0() {
     QCOMPARE(h.modem().writtenLines(), (QStringList{"ATM0;", "ATM1;"}));
     // Any command containing M0 turns the speaker off, whatever its answer.
     h.modem().setDefaultAnswer(ScriptedModem::Answer::text("4\r"));
-    QVERIFY(m->line().sendCommand("X3M0"));
+    QVERIFY(testsupport::succeeds(m->line().sendCommand("X3M0")));
     QVERIFY(!m->line().speakerOn());
     m->line().toggleSpeaker() ; // on again
-    QVERIFY(m->line().sendCommand("M\r0")); // goes out as M0
+    QVERIFY(testsupport::succeeds(m->line().sendCommand("M\r0"))); // goes out as M0
     QCOMPARE(h.modem().writtenLines().last(), QStringLiteral("ATM0;"));
     QVERIFY(!m->line().speakerOn());
 }
@@ -620,14 +624,14 @@ void TestModem::busyPortOnActivation() {
     QCOMPARE(box.title, QStringLiteral("Call Nest"));
     QCOMPARE(box.icon, MsgIcon::Stop);
     QVERIFY(!m->line().isOpen());
-    QVERIFY(!m->line().sendCommand("H0"));
-    QVERIFY(!m->line().sendCommand("M1"));
+    QVERIFY(testsupport::fails(m->line().sendCommand("H0")));
+    QVERIFY(testsupport::fails(m->line().sendCommand("M1")));
 
     h.modem().makeUnavailable(3, false);
     m->showMinimized();
     m->showNormal();
     QTRY_VERIFY(m->line().isOpen());
-    QVERIFY(m->line().sendCommand("H0"));
+    QVERIFY(testsupport::succeeds(m->line().sendCommand("H0")));
 }
 
 void TestModem::portMessageOnceUnderAWindowManager_data() {
@@ -664,7 +668,7 @@ void TestModem::portMessageOnceUnderAWindowManager() {
         m->line().toggleHook(QString());
         h.modem().setDefaultAnswer(ScriptedModem::Answer::vanishing());
         h.modem().makeUnavailable(1);
-        QVERIFY(!m->line().sendCommand("DT1"));
+        QVERIFY(testsupport::fails(m->line().sendCommand("DT1")));
         QTRY_COMPARE(told(dialogs), 1);
         h.modem().setDefaultAnswer(ScriptedModem::Answer::text("0\r"));
     }
@@ -714,11 +718,11 @@ void TestModem::portMessageOnceUnderAWindowManager() {
         QCoreApplication::sendEvent(m, &activation);
         QVERIFY(m->line().isOpen());
     }
-    QVERIFY(m->line().sendCommand("H0"));
+    QVERIFY(testsupport::succeeds(m->line().sendCommand("H0")));
     // Told again when it fails anew after having opened.
     h.modem().setDefaultAnswer(ScriptedModem::Answer::vanishing());
     h.modem().makeUnavailable(1);
-    QVERIFY(!m->line().sendCommand("M1"));
+    QVERIFY(testsupport::fails(m->line().sendCommand("M1")));
     ++expected;
     QTRY_COMPARE(told(dialogs), expected);
     dialogs.activateWindowsUnderClosedBoxes();
@@ -750,7 +754,7 @@ void TestModem::vanishedDeviceIsReportedAndReopened() {
     fmCalNst* m = h.start();
     m->line().toggleHook(QString()); // off hook
     h.modem().setDefaultAnswer(ScriptedModem::Answer::vanishing());
-    QVERIFY(!m->line().sendCommand("DT1"));
+    QVERIFY(testsupport::fails(m->line().sendCommand("DT1")));
     QTRY_COMPARE(portMessages(h.dialogs()).size(), 1);
     QVERIFY(!m->line().isOpen());
     QVERIFY(!h.modem().portOpen());
@@ -763,7 +767,7 @@ void TestModem::vanishedDeviceIsReportedAndReopened() {
     m->showNormal();
     QTRY_VERIFY(m->line().isOpen());
     m->line().toggleHook(QString());
-    QVERIFY(m->line().sendCommand("DT2"));
+    QVERIFY(testsupport::succeeds(m->line().sendCommand("DT2")));
 }
 
 void TestModem::dialerPool() {
@@ -801,8 +805,8 @@ void TestModem::endToEndOverModemsim() {
     m->activeDialer()->ToggleHook();
     QCOMPARE(m->line().hookState(), HookState::OffHook);
     QCOMPARE(m->txResult->text(), QStringLiteral("ok"));
-    QVERIFY(m->line().sendCommand("DT1"));
-    QVERIFY(m->line().sendCommand("DT#"));
+    QVERIFY(testsupport::succeeds(m->line().sendCommand("DT1")));
+    QVERIFY(testsupport::succeeds(m->line().sendCommand("DT#")));
     m->activeDialer()->ToggleHook();
     QCOMPARE(m->line().hookState(), HookState::OnHook);
     QTRY_VERIFY(sim.logLines().size() >= 5);

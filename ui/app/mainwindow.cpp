@@ -7,6 +7,7 @@
 #include "ui/dialer/phone.h"
 #include "ui/editor/service.h"
 #include "line/linekinds.h"
+#include "line/linerequest.h"
 #include "ui/modem/commdlg.h"
 #include "line/modem/modemline.h"
 #include "core/clock.h"
@@ -411,7 +412,7 @@ bool fmCalNst::AnyDialersLeft() const {
 void fmCalNst::NewDialerWindow() {
     m_fileToOpen.clear();
     const int k = FindFreeDialerSlot();
-    // Loading waits for the modem; the window may be gone by the time it returns.
+    // Loading may ask for a file in a dialog of its own; the window may be gone by then.
     QPointer<fmPhone> dialer = LoadDialerWindow(k);
     if (m_dialerLoadFailed && dialer) dialer->close();
 }
@@ -636,9 +637,19 @@ void fmCalNst::Form_Resize() {
     }
 }
 
+// The program ends once the line has let go of its call (the modem has answered its hang-up).
 bool fmCalNst::Form_QueryUnload() {
-    m_line->shutDown();
+    m_lineDown = false;
+    connect(m_line->shutDown(), &LineRequest::finished, this, [this] {
+        m_lineDown = true;
+        if (m_unloaded) endWithLine();
+    });
     return true;
+}
+
+void fmCalNst::endWithLine() {
+    m_line->close();
+    emit ended();
 }
 
 void fmCalNst::closeEvent(QCloseEvent* e) {
@@ -667,7 +678,6 @@ void fmCalNst::closeEvent(QCloseEvent* e) {
 void fmCalNst::Form_Unload() {
     m_unloaded = true;
     m_closingDown = true;
-    m_line->close();
     if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
         const QRect frame = frameGeometry();
         WriteIniString(QStringLiteral("General"), QStringLiteral("Top"),
@@ -677,7 +687,7 @@ void fmCalNst::Form_Unload() {
     }
     for (QMdiSubWindow* child : mdiArea->subWindowList())
         child->close();
-    emit ended();
+    if (m_lineDown) endWithLine();
 }
 
 void fmCalNst::EndProgram() {
