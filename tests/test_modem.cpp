@@ -372,6 +372,7 @@ void TestModem::minimiseReleasesPortOnlyOnHook() {
     QVERIFY(m->line().isOpen());
 
     m->line().toggleHook(QString()); // off hook
+    testsupport::settle(m);
     m->showMinimized();
     testsupport::drainEvents();
     QVERIFY(h.modem().portOpen());
@@ -382,8 +383,10 @@ void TestModem::closeOffHookHangsUpFirst() {
     Harness h;
     fmCalNst* m = h.start();
     m->line().toggleHook(QString()); // off hook
+    testsupport::settle(m);
     h.modem().clearWritten();
     QVERIFY(m->close());
+    testsupport::settle(m);
     QCOMPARE(h.modem().writtenLines(), QStringList{"ATX3EVM1S6=0H0;"});
     QVERIFY(!h.modem().portOpen());
 }
@@ -394,6 +397,7 @@ void TestModem::maximisedExitLeavesGeneralUntouched() {
     m->showMaximized();
     QTRY_VERIFY(m->isMaximized());
     QVERIFY(m->close());
+    testsupport::settle(m);
     QCOMPARE(h.ini().readString("General", "Top", "none"), QStringLiteral("none"));
     QCOMPARE(h.ini().readString("General", "Left", "none"), QStringLiteral("none"));
 }
@@ -403,6 +407,7 @@ void TestModem::normalExitWritesSignedPosition() {
     fmCalNst* m = h.start();
     m->move(-4, 20);
     QVERIFY(m->close());
+    testsupport::settle(m);
     QCOMPARE(h.ini().readInt("General", "Left", 0), -60);
     QCOMPARE(h.ini().readInt("General", "Top", 0), 300);
 }
@@ -488,27 +493,37 @@ void TestModem::commandsAskedDuringWaitGoOutInOrder() {
     Harness h;
     fmCalNst* m = h.start();
     m->line().toggleHook(QString()); // off hook
+    testsupport::settle(m);
     h.modem().setAnswer("ATDT1;", ScriptedModem::Answer::text("0\r", 150));
     h.modem().setAnswer("ATDT2;", ScriptedModem::Answer::text("7\r", 50));
     h.modem().setAnswer("ATDT3;", ScriptedModem::Answer::text("12\r", 50));
     h.modem().clearWritten();
     bool second = false, third = false;
     QString secondText, thirdText;
-    QTimer::singleShot(20, m, [&] {
+    // Asked while the first waits for its answer, on the test clock.
+    const std::unique_ptr<ClockTimer> at20 = h.clock().createTimer();
+    const std::unique_ptr<ClockTimer> at40 = h.clock().createTimer();
+    connect(at20.get(), &ClockTimer::timeout, m, [&] {
         connect(m->line().sendCommand("DT2"), &LineRequest::finished, m, [&](bool ok) {
             second = ok;
             secondText = m->txResult->text();
         });
     });
-    QTimer::singleShot(40, m, [&] {
+    connect(at40.get(), &ClockTimer::timeout, m, [&] {
         connect(m->line().sendCommand("DT3"), &LineRequest::finished, m, [&](bool ok) {
             third = ok;
             thirdText = m->txResult->text();
         });
     });
-    QVERIFY(testsupport::succeeds(m->line().sendCommand("DT1")));
-    QCOMPARE(m->txResult->text(), QStringLiteral("ok"));
-    QTRY_VERIFY(second && third);
+    at20->start(std::chrono::milliseconds(20));
+    at40->start(std::chrono::milliseconds(40));
+    LineRequest* first = m->line().sendCommand("DT1");
+    QString firstText;
+    connect(first, &LineRequest::finished, m, [&] { firstText = m->txResult->text(); });
+    QVERIFY(testsupport::succeeds(first));
+    QCOMPARE(firstText, QStringLiteral("ok"));
+    testsupport::settle(m);
+    QVERIFY(second && third);
     QCOMPARE(secondText, QStringLiteral("Busy"));
     QCOMPARE(thirdText, QStringLiteral("Who Knows"));
     QCOMPARE(h.modem().writtenLines(), (QStringList{"ATDT1;", "ATDT2;", "ATDT3;"}));
@@ -533,6 +548,7 @@ void TestModem::pickUpWithEmptyNumberSendsH1() {
     d->txNumber->clear();
     h.modem().clearWritten();
     m->activeDialer()->ToggleHook();
+    testsupport::settle(m);
     QCOMPARE(h.modem().writtenLines(), QStringList{"ATH1;"});
     QCOMPARE(m->line().hookState(), HookState::OffHook);
     QCOMPARE(d->mnuReceiver->text(), QStringLiteral("&Hang Up"));
@@ -565,12 +581,14 @@ void TestModem::hookStateTable() {
     d->txNumber->setText("5551234");
     if (startOffHook) {
         m->line().toggleHook(QString()); // off hook
+        testsupport::settle(m);
         d->mnuReceiver->setText("&Hang Up");
     }
     if (!answers) h.modem().setDefaultAnswer(ScriptedModem::Answer::silence());
     h.modem().clearWritten();
     QSignalSpy volume(m->hscVolume, &QScrollBar::valueChanged);
     m->activeDialer()->ToggleHook();
+    testsupport::settle(m);
     QCOMPARE(int(m->line().hookState()), hook);
     QCOMPARE(d->mnuReceiver->text(), caption);
     QCOMPARE(d->mnuSpeaker->isEnabled(), speakerEnabled);
@@ -596,10 +614,12 @@ void TestModem::speakerToggleAndM0() {
     QVERIFY(d && d->mnuSpeaker->isChecked());
     h.modem().clearWritten();
     m->line().toggleSpeaker();
+    testsupport::settle(m);
     QVERIFY(!d->mnuSpeaker->isChecked());
     QVERIFY(!m->line().speakerOn());
     QCOMPARE(m->imgSpeaker->picture().cacheKey(), m->pictures().imgSpeakerDn.cacheKey());
     m->line().toggleSpeaker();
+    testsupport::settle(m);
     QVERIFY(m->line().speakerOn());
     QCOMPARE(h.modem().writtenLines(), (QStringList{"ATM0;", "ATM1;"}));
     // Any command containing M0 turns the speaker off, whatever its answer.
@@ -607,6 +627,7 @@ void TestModem::speakerToggleAndM0() {
     QVERIFY(testsupport::succeeds(m->line().sendCommand("X3M0")));
     QVERIFY(!m->line().speakerOn());
     m->line().toggleSpeaker() ; // on again
+    testsupport::settle(m);
     QVERIFY(testsupport::succeeds(m->line().sendCommand("M\r0"))); // goes out as M0
     QCOMPARE(h.modem().writtenLines().last(), QStringLiteral("ATM0;"));
     QVERIFY(!m->line().speakerOn());
@@ -666,6 +687,7 @@ void TestModem::portMessageOnceUnderAWindowManager() {
     if (inCall) {
         QVERIFY(m->line().isOpen());
         m->line().toggleHook(QString());
+        testsupport::settle(m);
         h.modem().setDefaultAnswer(ScriptedModem::Answer::vanishing());
         h.modem().makeUnavailable(1);
         QVERIFY(testsupport::fails(m->line().sendCommand("DT1")));
@@ -700,6 +722,7 @@ void TestModem::portMessageOnceUnderAWindowManager() {
     int expected = 1;
     if (pickUp) { // asked for by the user, it is told again
         d->mnuReceiver->trigger();
+        testsupport::settle(m);
         QCOMPARE(told(dialogs), ++expected);
         QCOMPARE(m->line().hookState(), HookState::OnHook);
         dialogs.activateWindowsUnderClosedBoxes();
@@ -709,10 +732,12 @@ void TestModem::portMessageOnceUnderAWindowManager() {
     h.modem().makeUnavailable(1, false);
     if (pickUp) {
         d->mnuReceiver->trigger();
+        testsupport::settle(m);
         QVERIFY(m->line().isOpen());
         QCOMPARE(m->line().hookState(), HookState::OffHook);
         QCOMPARE(h.modem().writtenLines().constLast(), QStringLiteral("ATH1;"));
         d->mnuReceiver->trigger();
+        testsupport::settle(m);
         QCOMPARE(m->line().hookState(), HookState::OnHook);
     } else {
         QCoreApplication::sendEvent(m, &activation);
@@ -742,6 +767,7 @@ void TestModem::timerOnlyHangsUp() {
     fmPhone* d = m->activeDialer();
     d->txNumber->setText("1");
     m->activeDialer()->ToggleHook();
+    testsupport::settle(m);
     QCOMPARE(m->line().hookState(), HookState::OffHook);
     m->armHangUp();
     h.clock().advance(1000);
@@ -753,6 +779,7 @@ void TestModem::vanishedDeviceIsReportedAndReopened() {
     Harness h;
     fmCalNst* m = h.start();
     m->line().toggleHook(QString()); // off hook
+    testsupport::settle(m);
     h.modem().setDefaultAnswer(ScriptedModem::Answer::vanishing());
     QVERIFY(testsupport::fails(m->line().sendCommand("DT1")));
     QTRY_COMPARE(portMessages(h.dialogs()).size(), 1);
@@ -767,6 +794,7 @@ void TestModem::vanishedDeviceIsReportedAndReopened() {
     m->showNormal();
     QTRY_VERIFY(m->line().isOpen());
     m->line().toggleHook(QString());
+    testsupport::settle(m);
     QVERIFY(testsupport::succeeds(m->line().sendCommand("DT2")));
 }
 
@@ -803,11 +831,13 @@ void TestModem::endToEndOverModemsim() {
     fmPhone* d = m->activeDialer();
     d->txNumber->setText("5551234");
     m->activeDialer()->ToggleHook();
+    testsupport::settle(m);
     QCOMPARE(m->line().hookState(), HookState::OffHook);
     QCOMPARE(m->txResult->text(), QStringLiteral("ok"));
     QVERIFY(testsupport::succeeds(m->line().sendCommand("DT1")));
     QVERIFY(testsupport::succeeds(m->line().sendCommand("DT#")));
     m->activeDialer()->ToggleHook();
+    testsupport::settle(m);
     QCOMPARE(m->line().hookState(), HookState::OnHook);
     QTRY_VERIFY(sim.logLines().size() >= 5);
     QCOMPARE(sim.logLines(),

@@ -27,6 +27,7 @@
 #include <QScrollArea>
 #include <QSerialPort>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
 
 #include <cerrno>
@@ -152,8 +153,11 @@ bool anyUnderWay(const QObject* owner) {
 
 bool underWay(MainFrame* frame) {
     if (anyUnderWay(frame->frameWidget()) || anyUnderWay(&frame->line())) return true;
-    const auto* modem = qobject_cast<const ModemLine*>(&frame->line());
-    return modem && modem->channel()->busy();
+    // The modem goes on hanging up after another line took over.
+    auto* main = dynamic_cast<fmCalNst*>(frame);
+    const ModemLine* modem =
+        main ? main->modemLine() : qobject_cast<const ModemLine*>(&frame->line());
+    return modem && (anyUnderWay(modem) || modem->channel()->busy());
 }
 
 void settle(MainFrame* frame) {
@@ -161,11 +165,16 @@ void settle(MainFrame* frame) {
     QDeadlineTimer limit(20000);
     for (;;) {
         drainEvents();
-        if (!underWay(frame) || limit.hasExpired()) return;
+        // Time the test moves itself moves only when the test says.
+        if (!underWay(frame) || limit.hasExpired() || (manual && !manual->autoAdvance())) return;
         // On the manual clock time jumps to what the line waits for (the modem's answer, a
         // time-out), as it would when nothing else is left to happen; a real process takes
         // real time.
-        if (!manual || !manual->advanceToNext()) QTest::qWait(5);
+        if (manual && manual->advanceToNext()) continue;
+        // Whatever comes first: the port's bytes, a real timer, or a short look again.
+        QTimer wake;
+        wake.start(20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
 

@@ -42,7 +42,8 @@ QPoint showEntryPart(fmPhone* dialer, int k, bool description = false);
 bool underWay(MainFrame* frame);
 // Lets the program finish what it has started, as a user would wait for it: handles events
 // until nothing is under way (time jumping to the next deadline on the manual clock, real
-// time passing with a real process), then handles what the ends posted.
+// time passing with a real process), then handles what the ends posted. On a manual clock
+// the test moves itself (auto-advance off) it only handles what is due now.
 void settle(MainFrame* frame);
 // Clicks the picture of the shown entry of a dialer whose description is the text, and lets
 // what the click started finish; false when the menu shown has no such entry.
