@@ -23,6 +23,7 @@
 #include <QDBusConnection>
 #include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QSignalSpy>
 #include <QTest>
 
 using testsupport::MockModemManager;
@@ -161,7 +162,9 @@ void TestCellularLineE2e::closingTheProgramEndsTheCall() {
     QVERIFY(main);
     main->activeDialer()->mnuReceiver->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(main->lineStatus()->stateText().startsWith("In call "), 10000);
+    QSignalSpy ended(main, &fmCalNst::ended);
     QVERIFY(main->close());
+    QVERIFY(ended.wait(10000));
     // Taken down before the program has gone, not left up on the modem.
     QCOMPARE(m_mm.methods(), (QStringList{"CreateCall", "Start", "Hangup", "DeleteCall"}));
     QCOMPARE(m_mm.liveCalls(), QStringList());

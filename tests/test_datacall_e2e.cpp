@@ -69,13 +69,16 @@ void TestDataCallEndToEnd::connectThenHangUp() {
     Call c;
     QVERIFY2(c.start({QStringLiteral("--data-line")}), "the call could not be set up");
     c.dialer->mnuReceiver->trigger();
+    testsupport::settle(c.main);
     QCOMPARE(c.main->line().callState(), CallState::InCall);
     QVERIFY(c.main->line().isDataCall());
     QCOMPARE(c.status(), QStringLiteral("Connected (data)"));
     QVERIFY(clickEntry(c.dialer, QStringLiteral("Accounts")));
     QTest::mouseClick(c.dialer->pbKeyPad[5], Qt::LeftButton);
+    testsupport::settle(c.main);
 
     c.dialer->mnuReceiver->trigger();
+    testsupport::settle(c.main);
     QCOMPARE(c.status(), QStringLiteral("Ended: Hung up"));
     QCOMPARE(c.main->line().hookState(), HookState::OnHook);
     // The volume goes back to its middle as after every hang-up.
@@ -101,6 +104,7 @@ void TestDataCallEndToEnd::farEndHangsUp() {
     if (data) arguments << QStringLiteral("--data-line");
     QVERIFY2(c.start(arguments), "the call could not be set up");
     c.dialer->mnuReceiver->trigger();
+    testsupport::settle(c.main);
     QCOMPARE(c.main->line().callState(), CallState::InCall);
     QCOMPARE(c.main->line().isDataCall(), data);
     QTRY_COMPARE_WITH_TIMEOUT(c.status(), QStringLiteral("Ended: No Carrier"), 5000);
@@ -126,6 +130,7 @@ void TestDataCallEndToEnd::noCarrierAnsweringTones() {
     QVERIFY2(c.start({QStringLiteral("--no-carrier"), QStringLiteral("1")}),
              "the call could not be set up");
     c.dialer->mnuReceiver->trigger();
+    testsupport::settle(c.main);
     QCOMPARE(c.main->line().callState(), CallState::InCall);
     QVERIFY(clickEntry(c.dialer, QStringLiteral("Accounts")));
     QCOMPARE(c.status(), QStringLiteral("Ended: No Carrier"));

@@ -440,8 +440,10 @@ void fmCalNst::dialerClosed(int tag) {
     ShowDialerToolbar(false);
     // With the last dialer gone nothing could hang the line up any more.
     if (!m_closingDown && (m_line->isOffHook() || m_line->callState() == CallState::Dialing)) {
-        m_line->hangUp();
-        m_lineStatus->showNote(QStringLiteral("Hung up: the last dialer was closed"));
+        // Said once the line is on hook, after the modem's own answer.
+        connect(m_line->hangUp(), &LineRequest::finished, this, [this] {
+            m_lineStatus->showNote(QStringLiteral("Hung up: the last dialer was closed"));
+        });
     }
 }
 
