@@ -31,6 +31,8 @@
 #include <QTimer>
 
 using testsupport::clickEntry;
+using testsupport::entryPair;
+using testsupport::showEntryPart;
 using testsupport::Harness;
 
 namespace {
@@ -131,6 +133,9 @@ private slots:
     void entryCommands();
     void hangUpMark_data();
     void hangUpMark();
+    void menuMovesAfterItsTones();
+    void serviceChosenWhileTonesGo();
+    void dialerClosedWhileTonesGo();
     void acceptNumber_data();
     void acceptNumber();
     void cancelRestoresNumber();
@@ -663,6 +668,93 @@ void TestDialer::hangUpMark() {
     f.h.clock().advance(1);
     QCOMPARE(f.lines(), QStringList({"ATDT9#;", "ATH0;", "ATL2;"}));
     QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
+    QCOMPARE(f.main()->line().hookState(), HookState::OnHook);
+}
+
+// The click returns at once; the menu moves once the modem has taken the entry's tones, and a
+// second click meanwhile goes out after the first.
+void TestDialer::menuMovesAfterItsTones() {
+    Fixture f;
+    f.h.writeFile(QStringLiteral("abc.svm"), phoneFile(QStringLiteral("Abc"), "1", abcOutline()));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    f.pickUp(dialer);
+    f.h.clock().setAutoAdvance(false);
+    f.h.modem().setAnswer(QStringLiteral("ATDT2;"), ScriptedModem::Answer::text("0\r", 500));
+    const QPoint atB = showEntryPart(dialer, entryPair(dialer, QStringLiteral("B")));
+    const QPoint atC = showEntryPart(dialer, entryPair(dialer, QStringLiteral("C")));
+    QTest::mouseClick(dialer->grid, Qt::LeftButton, {}, atB);
+    QTest::mouseClick(dialer->grid, Qt::LeftButton, {}, atC);
+    testsupport::drainEvents();
+    QCOMPARE(f.lines(), QStringList{"ATDT2;"});
+    QCOMPARE(shown(dialer), QStringList({"A", "B", "C"}));
+    QCOMPARE(dialer->txNumber->text(), QStringLiteral("3"));
+    f.h.clock().advance(499);
+    testsupport::drainEvents();
+    QCOMPARE(shown(dialer), QStringList({"A", "B", "C"}));
+    f.h.clock().advance(1);
+    testsupport::drainEvents();
+    QCOMPARE(f.lines(), QStringList({"ATDT2;", "ATDT3;"}));
+    // B's sub-menu came with B's answer; C, on the top menu, leads nowhere.
+    QCOMPARE(shown(dialer), QStringList({"B1", "B2", "B3"}));
+}
+
+// Another service chosen before the modem has taken an entry's tones: the old service's entry
+// does not move the new service's menu.
+void TestDialer::serviceChosenWhileTonesGo() {
+    Fixture f;
+    f.h.writeFile(QStringLiteral("a.svm"), phoneFile(QStringLiteral("Abc"), "1", abcOutline()));
+    f.h.writeFile(QStringLiteral("b.svm"),
+                  phoneFile(QStringLiteral("Other"), "2",
+                            {{0, "X", "4"}, {0, "Y", "5"}, {1, "Y1", "6"}}));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    QCOMPARE(dialer->cbService->currentText(), QStringLiteral("Abc"));
+    f.pickUp(dialer);
+    f.h.clock().setAutoAdvance(false);
+    f.h.modem().setAnswer(QStringLiteral("ATDT2;"), ScriptedModem::Answer::text("0\r", 500));
+    QTest::mouseClick(dialer->grid, Qt::LeftButton, {},
+                      showEntryPart(dialer, entryPair(dialer, QStringLiteral("B"))));
+    testsupport::drainEvents();
+    dialer->cbService->setCurrentIndex(1);
+    QCOMPARE(shown(dialer), QStringList({"X", "Y"}));
+    f.h.clock().advance(500);
+    testsupport::drainEvents();
+    QCOMPARE(f.lines(), QStringList{"ATDT2;"});
+    // B's place in the old file is Y's in the new one, which has a menu below it.
+    QCOMPARE(shown(dialer), QStringList({"X", "Y"}));
+    QCOMPARE(f.main()->line().lastResultText(), QStringLiteral("ok"));
+}
+
+// The dialer closed while its entry's tones go: the call still ends as the entry asks, a
+// second after the tones.
+void TestDialer::dialerClosedWhileTonesGo() {
+    Fixture f;
+    f.h.writeFile(QStringLiteral("bye.svm"),
+                  phoneFile(QStringLiteral("Bye"), "5550100", {{0, "Goodbye", "9#", 0, 1}}));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    // The line stays up while a dialer is left.
+    f.h.dialogs().queueFile(f.h.path(QStringLiteral("bye.svm")));
+    f.main()->NewDialerWindow();
+    QCOMPARE(f.main()->dialerWindows().size(), 2);
+    f.pickUp(dialer);
+    f.h.clock().setAutoAdvance(false);
+    f.h.modem().setAnswer(QStringLiteral("ATDT9#;"), ScriptedModem::Answer::text("0\r", 300));
+    QTest::mouseClick(dialer->grid, Qt::LeftButton, {},
+                      showEntryPart(dialer, entryPair(dialer, QStringLiteral("Goodbye"))));
+    testsupport::drainEvents();
+    QPointer<fmPhone> gone(dialer);
+    dialer->close();
+    testsupport::drainEvents();
+    QVERIFY(gone.isNull() || gone->isHidden());
+    QVERIFY(!f.main()->Timer->isActive());
+    f.h.clock().advance(300);
+    testsupport::drainEvents();
+    QVERIFY(f.main()->Timer->isActive());
+    f.h.clock().advance(1000);
+    testsupport::drainEvents();
+    QCOMPARE(f.lines(), QStringList({"ATDT9#;", "ATH0;", "ATL2;"}));
     QCOMPARE(f.main()->line().hookState(), HookState::OnHook);
 }
 
