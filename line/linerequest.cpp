@@ -14,8 +14,3 @@ void LineRequest::finish(bool ok, const GateVerdict& refusal) {
         },
         Qt::QueuedConnection);
 }
-
-void LineRequest::finishWith(LineRequest* other) {
-    connect(other, &LineRequest::finished, this,
-            [this, other](bool ok) { finish(ok, other->refusal()); });
-}

@@ -20,8 +20,6 @@ public:
     // caller's own call has returned. Only the first end counts. refusal: why a command was
     // not written (Pass when it was, or failed for another reason).
     void finish(bool ok, const GateVerdict& refusal = {});
-    // The same as soon as another request ends, with its outcome.
-    void finishWith(LineRequest* other);
 
     bool isFinished() const { return m_finishing; }
     bool ok() const { return m_ok; }

@@ -32,8 +32,8 @@
 
 using testsupport::clickEntry;
 using testsupport::entryPair;
-using testsupport::showEntryPart;
 using testsupport::Harness;
+using testsupport::showEntryPart;
 
 namespace {
 using Entry = testsupport::PhoneEntry;
@@ -704,9 +704,9 @@ void TestDialer::menuMovesAfterItsTones() {
 void TestDialer::serviceChosenWhileTonesGo() {
     Fixture f;
     f.h.writeFile(QStringLiteral("a.svm"), phoneFile(QStringLiteral("Abc"), "1", abcOutline()));
-    f.h.writeFile(QStringLiteral("b.svm"),
-                  phoneFile(QStringLiteral("Other"), "2",
-                            {{0, "X", "4"}, {0, "Y", "5"}, {1, "Y1", "6"}}));
+    f.h.writeFile(
+        QStringLiteral("b.svm"),
+        phoneFile(QStringLiteral("Other"), "2", {{0, "X", "4"}, {0, "Y", "5"}, {1, "Y1", "6"}}));
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
     QCOMPARE(dialer->cbService->currentText(), QStringLiteral("Abc"));

@@ -59,9 +59,8 @@ void TestLineRequest::commandReturnsBeforeItsEnd_data() {
                               << int(GateVerdict::Kind::Pass);
     QTest::newRow("timed out") << "M1" << int(CommandOrigin::User) << -1 << false
                                << int(GateVerdict::Kind::Pass);
-    QTest::newRow("refused at once")
-        << "&W" << int(CommandOrigin::PhoneFile) << 0 << false
-        << int(GateVerdict::Kind::NotAllowed);
+    QTest::newRow("refused at once") << "&W" << int(CommandOrigin::PhoneFile) << 0 << false
+                                     << int(GateVerdict::Kind::NotAllowed);
 }
 
 // Even a refusal known at once is reported after the call: a caller connects to its request

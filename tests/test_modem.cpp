@@ -430,7 +430,8 @@ void TestModem::dialOnHookIsRefused() {
     h.modem().clearWritten();
     QVERIFY(testsupport::fails(m->line().sendCommand("DT5")));
     QVERIFY(testsupport::fails(m->line().sendCommand("S7=60DT5")));
-    QVERIFY(testsupport::fails(m->line().sendCommand("D\tT5"))); // goes out as DT5 once the tab is removed
+    QVERIFY(testsupport::fails(
+        m->line().sendCommand("D\tT5"))); // goes out as DT5 once the tab is removed
     QCOMPARE(m->txResult->text(), QString());
     QVERIFY(h.modem().written().isEmpty());
 }

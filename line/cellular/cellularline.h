@@ -57,8 +57,7 @@ protected:
     // "DT" and dial characters are sent as DTMF once the call is connected; the request ends
     // when they have been sent (not ok when the call ended first, or there is no call). Brace
     // commands are not sent.
-    void startCommand(const QString& command, CommandOrigin origin,
-                      LineRequest* request) override;
+    void startCommand(const QString& command, CommandOrigin origin, LineRequest* request) override;
 
 private:
     void endDialRequest(bool ok);

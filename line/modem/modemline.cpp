@@ -334,8 +334,7 @@ void ModemLine::showResult(int code) {
     setResult(code, ModemResultText(code));
 }
 
-void ModemLine::startCommand(const QString& command, CommandOrigin origin,
-                             LineRequest* request) {
+void ModemLine::startCommand(const QString& command, CommandOrigin origin, LineRequest* request) {
     exchange(command, origin, {}, request);
 }
 
@@ -401,8 +400,8 @@ LineRequest* ModemLine::toggleHook(const QString& number) {
     const CommandOrigin origin = number.isEmpty() ? CommandOrigin::User : CommandOrigin::PhoneFile;
     LineRequest* request = newRequest();
     if (!exchange(
-            command, origin,
-            [this](const ModemChannel::Result& result) { onDialFinished(result); }, request))
+            command, origin, [this](const ModemChannel::Result& result) { onDialFinished(result); },
+            request))
         endDial(QString(), false);
     return request;
 }
@@ -527,23 +526,23 @@ void ModemLine::leaveDataMode(std::function<void(Leaving)> then) {
     m_leavingDataMode = true;
     // OK is the command state; NO CARRIER means the call went meanwhile, which leaves the
     // modem in its command state as well.
-    m_channel->postEscape(
-        m_settings.escapeGuardMs(), AbortWaitMs, false,
-        [this, then = std::move(then)](const ModemChannel::Result& result) {
-            if (result.outcome == ModemChannel::Outcome::Answered &&
-                (result.code == 0 || result.code == NoCarrierCode)) {
-                m_dataMode = false;
-                m_leavingDataMode = false;
-                then(Leaving::CommandState);
-                return;
-            }
-            m_channel->postDtrDrop(DtrDropMs, true, [this, then](const ModemChannel::Result&) {
-                m_dataMode = false;
-                m_leavingDataMode = false;
-                postInit();
-                then(Leaving::ByDtr);
-            });
-        });
+    m_channel->postEscape(m_settings.escapeGuardMs(), AbortWaitMs, false,
+                          [this, then = std::move(then)](const ModemChannel::Result& result) {
+                              if (result.outcome == ModemChannel::Outcome::Answered &&
+                                  (result.code == 0 || result.code == NoCarrierCode)) {
+                                  m_dataMode = false;
+                                  m_leavingDataMode = false;
+                                  then(Leaving::CommandState);
+                                  return;
+                              }
+                              m_channel->postDtrDrop(DtrDropMs, true,
+                                                     [this, then](const ModemChannel::Result&) {
+                                                         m_dataMode = false;
+                                                         m_leavingDataMode = false;
+                                                         postInit();
+                                                         then(Leaving::ByDtr);
+                                                     });
+                          });
 }
 
 // Queued ahead of everything else, in order: the escape, then H0 once the modem is in its
@@ -629,8 +628,9 @@ void ModemLine::reset() {
     } else if (isOffHook()) {
         leaveDataMode([this](Leaving leaving) {
             if (leaving == Leaving::CommandState &&
-                exchange(QStringLiteral("H0"), CommandOrigin::User,
-                         [this](const ModemChannel::Result&) { endReset(); }, nullptr))
+                exchange(
+                    QStringLiteral("H0"), CommandOrigin::User,
+                    [this](const ModemChannel::Result&) { endReset(); }, nullptr))
                 return;
             endReset();
         });
@@ -705,8 +705,9 @@ LineRequest* ModemLine::shutDown() {
             request->finish(true);
         };
         if (leaving == Leaving::CommandState &&
-            exchange(m_settings.initString + QStringLiteral("H0"), CommandOrigin::User,
-                     [done](const ModemChannel::Result&) { done(); }, nullptr))
+            exchange(
+                m_settings.initString + QStringLiteral("H0"), CommandOrigin::User,
+                [done](const ModemChannel::Result&) { done(); }, nullptr))
             return;
         done();
     });

@@ -166,8 +166,7 @@ private:
     // The one gate: every line the channel writes is shown to it at the moment it goes out.
     GateVerdict gate(const ModemChannel::Outgoing& outgoing) const;
     void noteRefusal(const GateVerdict& verdict);
-    void startCommand(const QString& command, CommandOrigin origin,
-                      LineRequest* request) override;
+    void startCommand(const QString& command, CommandOrigin origin, LineRequest* request) override;
     // SendModemCommand with a step that runs the moment the answer is in, before any command
     // queued behind it is written. request (if any) ends with the command. False when the
     // command was refused at once and nothing was queued (request has ended then too).

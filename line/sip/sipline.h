@@ -81,8 +81,7 @@ protected:
     // "DT" and dial characters go out as touch tones in the call, paced, once it is answered;
     // the request ends when they have gone (not ok when the call ended first). Brace commands
     // are not sent.
-    void startCommand(const QString& command, CommandOrigin origin,
-                      LineRequest* request) override;
+    void startCommand(const QString& command, CommandOrigin origin, LineRequest* request) override;
 
 private:
     void onCallEvent(SipCallEvent event, int code, const QString& reason);

@@ -46,8 +46,7 @@ protected:
     // they have been heard (not ok when they were stopped or there is no sound output). A
     // command that does not start with "DT" (a brace command) is not sent. A tone asked for
     // while on hook takes the line: the user may have dialled on the telephone itself.
-    void startCommand(const QString& command, CommandOrigin origin,
-                      LineRequest* request) override;
+    void startCommand(const QString& command, CommandOrigin origin, LineRequest* request) override;
 
 private:
     void onStep(const DialStep& step);

@@ -33,8 +33,12 @@ void drainEvents();
 // advances it for the request to end; this only handles what comes of it.
 std::optional<bool> outcome(LineRequest* request, int timeoutMs = 10000);
 // Whether it ended ok; ended not ok.
-inline bool succeeds(LineRequest* request) { return outcome(request) == true; }
-inline bool fails(LineRequest* request) { return outcome(request) == false; }
+inline bool succeeds(LineRequest* request) {
+    return outcome(request) == true;
+}
+inline bool fails(LineRequest* request) {
+    return outcome(request) == false;
+}
 
 // An entry line of a phone file as the tests write them.
 struct PhoneEntry {

@@ -178,5 +178,4 @@ void settle(MainFrame* frame) {
     }
 }
 
-
 } // namespace testsupport

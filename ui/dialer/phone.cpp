@@ -516,42 +516,44 @@ LineRequest* fmPhone::sendFromFile(const QString& converted, const QString& show
     const QString file = windowTitle();
     auto* request = new LineRequest(m->frameWidget());
     LineRequest* first = m->line().sendCommand(converted, CommandOrigin::PhoneFile);
-    connect(first, &LineRequest::finished, request, [m, request, first, converted, shown,
-                                                      file](bool ok) {
-        if (ok) {
-            request->finish(true);
-            return;
-        }
-        const GateVerdict verdict = first->refusal();
-        // An entry's own tones on hook are simply not sent, as always; a brace command that
-        // dials would take the line behind the window's back, and is refused with a word.
-        const QString text = verdict.kind == GateVerdict::Kind::OnHookDial && !shown.contains(u'{')
-                                 ? QString()
-                                 : GateMessage(verdict, shown, file);
-        if (text.isEmpty()) {
-            request->finish(false);
-            return;
-        }
-        if (!verdict.offered()) {
-            m->MsgBox(text, MsgButtons::Ok, MsgIcon::Exclamation);
-            request->finish(false);
-            return;
-        }
-        if (m->MsgBox(text, MsgButtons::YesNoDefaultNo, MsgIcon::Exclamation) != MsgAnswer::Yes) {
-            request->finish(false);
-            return;
-        }
-        LineRequest* confirmed = m->line().sendCommand(converted, CommandOrigin::Confirmed);
-        connect(confirmed, &LineRequest::finished, request,
-                [m, request, confirmed, shown, file](bool sent) {
-                    // The line may have changed while the question was open (a call that
-                    // ended).
-                    const QString again = GateMessage(confirmed->refusal(), shown, file);
-                    if (!sent && !again.isEmpty() && !confirmed->refusal().offered())
-                        m->MsgBox(again, MsgButtons::Ok, MsgIcon::Exclamation);
-                    request->finish(sent);
-                });
-    });
+    connect(first, &LineRequest::finished, request,
+            [m, request, first, converted, shown, file](bool ok) {
+                if (ok) {
+                    request->finish(true);
+                    return;
+                }
+                const GateVerdict verdict = first->refusal();
+                // An entry's own tones on hook are simply not sent, as always; a brace command that
+                // dials would take the line behind the window's back, and is refused with a word.
+                const QString text =
+                    verdict.kind == GateVerdict::Kind::OnHookDial && !shown.contains(u'{')
+                        ? QString()
+                        : GateMessage(verdict, shown, file);
+                if (text.isEmpty()) {
+                    request->finish(false);
+                    return;
+                }
+                if (!verdict.offered()) {
+                    m->MsgBox(text, MsgButtons::Ok, MsgIcon::Exclamation);
+                    request->finish(false);
+                    return;
+                }
+                if (m->MsgBox(text, MsgButtons::YesNoDefaultNo, MsgIcon::Exclamation) !=
+                    MsgAnswer::Yes) {
+                    request->finish(false);
+                    return;
+                }
+                LineRequest* confirmed = m->line().sendCommand(converted, CommandOrigin::Confirmed);
+                connect(confirmed, &LineRequest::finished, request,
+                        [m, request, confirmed, shown, file](bool sent) {
+                            // The line may have changed while the question was open (a call that
+                            // ended).
+                            const QString again = GateMessage(confirmed->refusal(), shown, file);
+                            if (!sent && !again.isEmpty() && !confirmed->refusal().offered())
+                                m->MsgBox(again, MsgButtons::Ok, MsgIcon::Exclamation);
+                            request->finish(sent);
+                        });
+            });
     return request;
 }
 
