@@ -642,7 +642,9 @@ void fmCalNst::Form_Resize() {
 // The program ends once the line has let go of its call (the modem has answered its hang-up).
 bool fmCalNst::Form_QueryUnload() {
     m_lineDown = false;
-    connect(m_line->shutDown(), &LineRequest::finished, this, [this] {
+    // Only the latest shut-down counts: a close the editor cancelled may have asked before.
+    disconnect(m_lineShutDown);
+    m_lineShutDown = connect(m_line->shutDown(), &LineRequest::finished, this, [this] {
         m_lineDown = true;
         if (m_unloaded) endWithLine();
     });

@@ -259,6 +259,7 @@ private:
     bool m_closingDown = false;
     // The line has let go of its call (or was never asked to): the program may end.
     bool m_lineDown = true;
+    QMetaObject::Connection m_lineShutDown;
     // A problem of the line was shown in a box, and the line has not opened since.
     bool m_lineProblemTold = false;
     // OpenPortIfNeeded is opening the line (not an action of the user's).
