@@ -52,7 +52,20 @@ std::optional<QString> Line::toneCommand(const QString& command, bool* noted,
     return std::nullopt;
 }
 
-void Line::shutDown() {
+LineRequest* Line::sendCommand(const QString& command, CommandOrigin origin) {
+    LineRequest* request = newRequest();
+    startCommand(command, origin, request);
+    return request;
+}
+
+LineRequest* Line::endedRequest(bool ok, const GateVerdict& refusal) {
+    LineRequest* request = newRequest();
+    request->finish(ok, refusal);
+    return request;
+}
+
+LineRequest* Line::shutDown() {
     if (isOffHook() || callState() == CallState::Dialing) hangUp();
     close();
+    return endedRequest(true);
 }

@@ -6,6 +6,7 @@
 // The base class keeps the states and signals each change once; a kind of line sets them
 // through the protected setters.
 #include "core/commandgate.h"
+#include "line/linerequest.h"
 
 #include <QObject>
 #include <QString>
@@ -33,26 +34,24 @@ public:
     ~Line() override = default;
 
     // ---- operations ----
+    // Each starts its work and returns at once; nothing waits in place. What the work changes
+    // arrives by the signals below, and a request's own end by the LineRequest it gives: the
+    // line owns it, and it goes once it has reported. The line keeps its requests in order: a
+    // command asked for while another is under way goes after it.
 
     // Sends one command as the dialer makes it: converted digits after "DT", or a brace
-    // command's literal text. Returns once the line is done with it (the modem answered, the
-    // tones played); false when it could not be sent or got no usable answer.
-    virtual bool sendCommand(const QString& command) = 0;
-    // The same for a command that came from origin (a phone file, or the user). A line that
-    // writes commands puts each through its gate; lastRefusal() then says why one was not
-    // sent. A line of tones alone sends tones whatever their origin.
-    virtual bool sendCommand(const QString& command, CommandOrigin origin) {
-        (void)origin;
-        return sendCommand(command);
-    }
-    // Why the last sendCommand() did not send its command (Pass when it was sent or failed
-    // for another reason).
-    const GateVerdict& lastRefusal() const { return m_refusal; }
-    // Pick Up while on hook: dials number (an empty number only takes the line). Hang Up while
-    // off hook or while a dial waits.
-    virtual void toggleHook(const QString& number) = 0;
-    // Ends the call. Returns whether the line confirmed it.
-    virtual bool hangUp() = 0;
+    // command's literal text, from origin (a phone file, or the user). The request ends ok
+    // once the line is done with it (the modem answered, the tones played), not ok when it
+    // could not be sent or got no usable answer. A line that writes commands puts each through
+    // its gate; the request's refusal() then says why one was not sent. A line of tones alone
+    // sends tones whatever their origin.
+    LineRequest* sendCommand(const QString& command, CommandOrigin origin = CommandOrigin::User);
+    // Pick Up while on hook: dials number (an empty number only takes the line); the request
+    // ends with the dial (ok once the service answered). Hang Up while off hook or while a
+    // dial waits: the request is the hang-up's.
+    virtual LineRequest* toggleHook(const QString& number) = 0;
+    // Ends the call; the request ends ok once the line confirmed it.
+    virtual LineRequest* hangUp() = 0;
     virtual void toggleSpeaker() = 0;
     // The volume bar's position, 0 to 3.
     virtual void setVolume(int position) = 0;
@@ -64,8 +63,8 @@ public:
     virtual bool open() = 0;
     virtual void close() = 0;
     // Before the program lets go of the line (another kind chosen, the program ending): a call
-    // in progress is ended and the line closed.
-    virtual void shutDown();
+    // in progress is ended and the line closed. The request ends once the line is closed.
+    virtual LineRequest* shutDown();
     // Takes the stored options of the [Line] section that concern this kind (tone pacing, the
     // cellular modem to use); called when the line is made and each time it is chosen again.
     virtual void applyChoice(const LineChoice& choice) { Q_UNUSED(choice); }
@@ -105,13 +104,19 @@ signals:
     void ring();
 
 protected:
+    // The line's part of sendCommand(): starts the command and ends request with it.
+    virtual void startCommand(const QString& command, CommandOrigin origin,
+                              LineRequest* request) = 0;
+    // A request the line owns, for an operation to end.
+    LineRequest* newRequest() { return new LineRequest(this); }
+    // One that has ended already (ok, or refused with refusal).
+    LineRequest* endedRequest(bool ok, const GateVerdict& refusal = {});
     void setPortState(PortState state);
     void setHookState(HookState state);
     void setSpeakerState(bool on);
     void setVolumeState(int position);
     void setCallState(CallState state, const QString& detail, qint64 nowMs);
     void setResult(int code, const QString& text);
-    void setRefusal(const GateVerdict& verdict) { m_refusal = verdict; }
     void setDataCall(bool on) { m_dataCall = on; }
     // For a line that sends touch tones only: clears the result and gives the tones of a "DT"
     // command. Any other command (a brace command) is not sent: notSent is shown as the result
@@ -128,6 +133,5 @@ private:
     qint64 m_callSince = 0;
     int m_resultCode = 0;
     QString m_resultText;
-    GateVerdict m_refusal;
     bool m_dataCall = false;
 };

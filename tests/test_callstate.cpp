@@ -77,6 +77,7 @@ void TestCallState::failedDialGoesBackOnHook() {
     QVERIFY(r.start());
     r.h.modem().setAnswer(QStringLiteral("ATDT5550100;"), Answer::text(answer));
     r.dialer->mnuReceiver->trigger();
+    testsupport::settle(r.main);
     QCOMPARE(r.status(), status);
     QCOMPARE(r.dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
     QVERIFY(!r.main->line().isOffHook());
@@ -111,6 +112,7 @@ void TestCallState::hangUpCancelsAWaitingDial() {
         r.h.modem().inject("3\r"); // NO CARRIER: the dial gave up
     });
     r.dialer->mnuReceiver->trigger();
+    testsupport::settle(r.main);
     QCOMPARE(r.status(), QStringLiteral("Ended: Cancelled"));
     QCOMPARE(r.dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
     QTRY_COMPARE(r.h.modem().written(), QByteArray("ATDT5550100;\r\n\rATH0;\r\n"));
@@ -132,6 +134,7 @@ void TestCallState::toneAskedDuringAFailedDialIsNotWritten() {
     });
     later->start(std::chrono::milliseconds(100));
     r.dialer->mnuReceiver->trigger(); // the silent modem's time-out passes on the test clock
+    testsupport::settle(r.main);
     QVERIFY(clicked);
     QCOMPARE(r.status(), QStringLiteral("Ended: Modem is not responding"));
     testsupport::drainEvents();
@@ -149,6 +152,7 @@ void TestCallState::callLengthCountsOn() {
     // Time moves here only as the test moves it.
     r.h.clock().setAutoAdvance(false);
     r.dialer->mnuReceiver->trigger();
+    testsupport::settle(r.main);
     QCOMPARE(r.status(), QStringLiteral("In call 00:00"));
     r.h.clock().advance(999);
     QCOMPARE(r.status(), QStringLiteral("In call 00:00"));
@@ -157,6 +161,7 @@ void TestCallState::callLengthCountsOn() {
     QCOMPARE(r.main->findChild<QLabel*>(QStringLiteral("lblLineState"))->text(),
              QStringLiteral("In call 01:05"));
     r.dialer->mnuReceiver->trigger();
+    testsupport::settle(r.main);
     QCOMPARE(r.status(), QStringLiteral("Ended: Hung up"));
     QCOMPARE(r.main->lineStatus()->resultText(), QStringLiteral("ok"));
 }

@@ -23,6 +23,7 @@
 #include <QDBusConnection>
 #include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QSignalSpy>
 #include <QTest>
 
 using testsupport::MockModemManager;
@@ -158,10 +159,11 @@ void TestCellularLineE2e::callThroughTheWindows() {
     QCOMPARE(calls.value(), QList<QDBusObjectPath>{QDBusObjectPath(call)});
     QCOMPARE(main->lineStatus()->resultText(), QStringLiteral("Connected: answered"));
 
-    // The click returns once its tones have gone out, one at a time.
+    // The click's tones go out one at a time, each paced on the clock.
     paceTones(h, main);
     QVERIFY(testsupport::clickEntry(dialer, QStringLiteral("Balance")));
-    QCOMPARE(m_mm.methods().mid(2), (QStringList{"SendDtmf 1", "SendDtmf 2", "SendDtmf #"}));
+    QTRY_COMPARE_WITH_TIMEOUT(m_mm.methods().mid(2),
+                              (QStringList{"SendDtmf 1", "SendDtmf 2", "SendDtmf #"}), 10000);
 
     dialer->mnuReceiver->trigger();
     QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
@@ -181,7 +183,9 @@ void TestCellularLineE2e::closingTheProgramEndsTheCall() {
     QVERIFY(main);
     main->activeDialer()->mnuReceiver->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(main->lineStatus()->stateText().startsWith("In call "), 10000);
+    QSignalSpy ended(main, &fmCalNst::ended);
     QVERIFY(main->close());
+    QVERIFY(ended.wait(10000));
     // Taken down before the program has gone, not left up on the modem.
     QCOMPARE(m_mm.methods(), (QStringList{"CreateCall", "Start", "Hangup", "DeleteCall"}));
     QCOMPARE(m_mm.liveCalls(), QStringList());

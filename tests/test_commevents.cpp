@@ -97,7 +97,7 @@ void TestCommEvents::framingErrorReplacesTheLastAnswer() {
     fmCalNst* main = h.start();
     QVERIFY(main);
     h.modem().setAnswer(QStringLiteral("ATH0;"), ScriptedModem::Answer::text("7\r"));
-    QVERIFY(main->line().sendCommand(QStringLiteral("H0")));
+    QVERIFY(testsupport::succeeds(main->line().sendCommand(QStringLiteral("H0"))));
     QCOMPARE(main->resultBox()->text(), QStringLiteral("Busy"));
 
     h.modem().raiseEvent(CommEventCode::Frame);

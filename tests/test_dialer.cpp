@@ -31,7 +31,9 @@
 #include <QTimer>
 
 using testsupport::clickEntry;
+using testsupport::entryPair;
 using testsupport::Harness;
+using testsupport::showEntryPart;
 
 namespace {
 using Entry = testsupport::PhoneEntry;
@@ -91,8 +93,10 @@ struct Fixture {
     }
     fmCalNst* main() const { return h.main(); }
     QStringList lines() { return h.modem().writtenLines(); }
+    void settle() { testsupport::settle(main()); }
     void pickUp(fmPhone* dialer) {
         dialer->mnuReceiver->trigger();
+        testsupport::settle(main());
         h.modem().clearWritten();
     }
 };
@@ -129,6 +133,9 @@ private slots:
     void entryCommands();
     void hangUpMark_data();
     void hangUpMark();
+    void menuMovesAfterItsTones();
+    void serviceChosenWhileTonesGo();
+    void dialerClosedWhileTonesGo();
     void acceptNumber_data();
     void acceptNumber();
     void cancelRestoresNumber();
@@ -513,6 +520,7 @@ void TestDialer::descriptionAndKeyboardActivate() {
     EntryGrid* grid = dialer->grid;
     const QImage pressed = asShown(f.main()->pictures().imgButtonDn);
     QTest::mouseClick(grid, Qt::LeftButton, {}, grid->descriptionRect(1).center());
+    f.settle();
     QCOMPARE(shown(dialer), QStringList({"B1", "B2", "B3"}));
     QVERIFY(paintedPicture(dialer, 1) != pressed);
     // A press on the description shows the pressed look on the picture.
@@ -526,6 +534,7 @@ void TestDialer::descriptionAndKeyboardActivate() {
     grid->setFocus();
     grid->setFocusedItem(1);
     QTest::keyClick(grid, Qt::Key_Space);
+    f.settle();
     QCOMPARE(dialer->lastMouseButton, int(Qt::LeftButton));
     QCOMPARE(shown(dialer), QStringList({"B2a", "B2b"}));
     QCOMPARE(f.lines(), QStringList({"ATDT2;", "ATDT2;"}));
@@ -608,6 +617,7 @@ void TestDialer::doubleClickActivatesOnce() {
     QTest::mouseRelease(target, Qt::LeftButton, {}, at);
     QTest::mouseDClick(target, Qt::LeftButton, {}, at);
     QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+    f.settle();
     QCOMPARE(shown(dialer), (QStringList{"B1", "B2", "B3"}));
     QCOMPARE(f.lines(), QStringList{"ATDT2;"});
 }
@@ -664,6 +674,93 @@ void TestDialer::hangUpMark() {
     QCOMPARE(f.main()->line().hookState(), HookState::OnHook);
 }
 
+// The click returns at once; the menu moves once the modem has taken the entry's tones, and a
+// second click meanwhile goes out after the first.
+void TestDialer::menuMovesAfterItsTones() {
+    Fixture f;
+    f.h.writeFile(QStringLiteral("abc.svm"), phoneFile(QStringLiteral("Abc"), "1", abcOutline()));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    f.pickUp(dialer);
+    f.h.clock().setAutoAdvance(false);
+    f.h.modem().setAnswer(QStringLiteral("ATDT2;"), ScriptedModem::Answer::text("0\r", 500));
+    const QPoint atB = showEntryPart(dialer, entryPair(dialer, QStringLiteral("B")));
+    const QPoint atC = showEntryPart(dialer, entryPair(dialer, QStringLiteral("C")));
+    QTest::mouseClick(dialer->grid, Qt::LeftButton, {}, atB);
+    QTest::mouseClick(dialer->grid, Qt::LeftButton, {}, atC);
+    testsupport::drainEvents();
+    QCOMPARE(f.lines(), QStringList{"ATDT2;"});
+    QCOMPARE(shown(dialer), QStringList({"A", "B", "C"}));
+    QCOMPARE(dialer->txNumber->text(), QStringLiteral("3"));
+    f.h.clock().advance(499);
+    testsupport::drainEvents();
+    QCOMPARE(shown(dialer), QStringList({"A", "B", "C"}));
+    f.h.clock().advance(1);
+    testsupport::drainEvents();
+    QCOMPARE(f.lines(), QStringList({"ATDT2;", "ATDT3;"}));
+    // B's sub-menu came with B's answer; C, on the top menu, leads nowhere.
+    QCOMPARE(shown(dialer), QStringList({"B1", "B2", "B3"}));
+}
+
+// Another service chosen before the modem has taken an entry's tones: the old service's entry
+// does not move the new service's menu.
+void TestDialer::serviceChosenWhileTonesGo() {
+    Fixture f;
+    f.h.writeFile(QStringLiteral("a.svm"), phoneFile(QStringLiteral("Abc"), "1", abcOutline()));
+    f.h.writeFile(
+        QStringLiteral("b.svm"),
+        phoneFile(QStringLiteral("Other"), "2", {{0, "X", "4"}, {0, "Y", "5"}, {1, "Y1", "6"}}));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    QCOMPARE(dialer->cbService->currentText(), QStringLiteral("Abc"));
+    f.pickUp(dialer);
+    f.h.clock().setAutoAdvance(false);
+    f.h.modem().setAnswer(QStringLiteral("ATDT2;"), ScriptedModem::Answer::text("0\r", 500));
+    QTest::mouseClick(dialer->grid, Qt::LeftButton, {},
+                      showEntryPart(dialer, entryPair(dialer, QStringLiteral("B"))));
+    testsupport::drainEvents();
+    dialer->cbService->setCurrentIndex(1);
+    QCOMPARE(shown(dialer), QStringList({"X", "Y"}));
+    f.h.clock().advance(500);
+    testsupport::drainEvents();
+    QCOMPARE(f.lines(), QStringList{"ATDT2;"});
+    // B's place in the old file is Y's in the new one, which has a menu below it.
+    QCOMPARE(shown(dialer), QStringList({"X", "Y"}));
+    QCOMPARE(f.main()->line().lastResultText(), QStringLiteral("ok"));
+}
+
+// The dialer closed while its entry's tones go: the call still ends as the entry asks, a
+// second after the tones.
+void TestDialer::dialerClosedWhileTonesGo() {
+    Fixture f;
+    f.h.writeFile(QStringLiteral("bye.svm"),
+                  phoneFile(QStringLiteral("Bye"), "5550100", {{0, "Goodbye", "9#", 0, 1}}));
+    fmPhone* dialer = f.start();
+    QVERIFY(dialer);
+    // The line stays up while a dialer is left.
+    f.h.dialogs().queueFile(f.h.path(QStringLiteral("bye.svm")));
+    f.main()->NewDialerWindow();
+    QCOMPARE(f.main()->dialerWindows().size(), 2);
+    f.pickUp(dialer);
+    f.h.clock().setAutoAdvance(false);
+    f.h.modem().setAnswer(QStringLiteral("ATDT9#;"), ScriptedModem::Answer::text("0\r", 300));
+    QTest::mouseClick(dialer->grid, Qt::LeftButton, {},
+                      showEntryPart(dialer, entryPair(dialer, QStringLiteral("Goodbye"))));
+    testsupport::drainEvents();
+    QPointer<fmPhone> gone(dialer);
+    dialer->close();
+    testsupport::drainEvents();
+    QVERIFY(gone.isNull() || gone->isHidden());
+    QVERIFY(!f.main()->hangUpArmed());
+    f.h.clock().advance(300);
+    testsupport::drainEvents();
+    QVERIFY(f.main()->hangUpArmed());
+    f.h.clock().advance(1000);
+    testsupport::drainEvents();
+    QCOMPARE(f.lines(), QStringList({"ATDT9#;", "ATH0;", "ATL2;"}));
+    QCOMPARE(f.main()->line().hookState(), HookState::OnHook);
+}
+
 void TestDialer::acceptNumber_data() {
     QTest::addColumn<bool>("byEnter");
     QTest::newRow("accept picture") << false;
@@ -687,6 +784,7 @@ void TestDialer::acceptNumber() {
         QTest::keyClick(dialer->txNumber, Qt::Key_Return);
     else
         QTest::mouseClick(dialer->picAccept, Qt::LeftButton);
+    f.settle();
     QCOMPARE(f.lines(), QStringList({"ATDT1800222;"}));
     QVERIFY(dialer->picAccept->isHidden() && dialer->picDelete->isHidden());
     QCOMPARE(dialer->txNumber->selectedText(), QStringLiteral("1-800-ABC"));
@@ -726,11 +824,13 @@ void TestDialer::keypadClick() {
     QCOMPARE(dialer->txNumber->text(), QStringLiteral("5"));
     for (int x : {10, 11, 0})
         QTest::mouseClick(dialer->pbKeyPad[x], Qt::LeftButton);
+    f.settle();
     QCOMPARE(f.lines(), QStringList({"ATDT*;", "ATDT#;", "ATDT0;"}));
     QCOMPARE(dialer->txNumber->text(), QStringLiteral("5*#0"));
     QVERIFY(dialer->cbService->hasFocus());
     dialer->pbKeyPad[3]->setFocus();
     QTest::keyClick(dialer->pbKeyPad[3], Qt::Key_Space);
+    f.settle();
     QCOMPARE(f.lines().last(), QStringLiteral("ATDT3;"));
 }
 
@@ -759,6 +859,7 @@ void TestDialer::pickUpByShortcut() {
     QVERIFY(dialer);
     QVERIFY(dialer->isAncestorOf(QApplication::focusWidget()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+    f.settle();
     QCOMPARE(f.lines(), QStringList({"ATDT5550100;"}));
     QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Hang Up"));
     QCOMPARE(f.main()->line().hookState(), HookState::OffHook);
@@ -774,6 +875,7 @@ void TestDialer::reset() {
     QVERIFY(dialer);
     f.pickUp(dialer);
     dialer->mnuReset->trigger();
+    f.settle();
     QCOMPARE(f.lines(), QStringList({"ATH0;", "ATX3EVM1S6=0;"}));
     QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
     QCOMPARE(f.main()->hookButton()->picture().cacheKey(),

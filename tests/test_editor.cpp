@@ -420,8 +420,12 @@ void TestEditor::cancelledPromptCancelsMainWindowClose() {
     QVERIFY(f.main()->isVisible());
     QVERIFY(f.main()->serviceEditor());
     QVERIFY(liveDialers(f.main()) > 0);
+    QSignalSpy ended(f.main(), &fmCalNst::ended);
     f.dialogs().queueAnswer(MsgAnswer::No);
     QVERIFY(f.main()->close());
+    // The program ends once, when the line has let go after the second close.
+    testsupport::settle(f.main());
+    QCOMPARE(ended.count(), 1);
 }
 
 void TestEditor::failedSaveAsKeepsChanges() {

@@ -114,6 +114,7 @@ void TestEditorRoundTrip::buildSaveAndDial() {
     ScriptedModem& modem = harness.modem();
     const int before = int(modem.writtenLines().size());
     dialer->mnuReceiver->trigger();
+    testsupport::settle(dialer->main());
     QCOMPARE(modem.writtenLines().mid(before), QStringList{"ATDT5551234;"});
     QCOMPARE(choose(dialer, modem, "Accounts"), QStringList{"ATDT1;"});
     QCOMPARE(shownMenu(dialer), (QStringList{"Savings", "Loans"}));

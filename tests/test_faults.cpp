@@ -199,12 +199,14 @@ void TestFaults::modemVanishesInACall() {
     fmPhone* d = rig.dialer();
     QVERIFY(d);
     d->mnuReceiver->trigger();
+    testsupport::settle(m);
     QCOMPARE(d->mnuReceiver->text(), QStringLiteral("&Hang Up"));
 
     // The second line is the last the modem hears: the tone's wait ends when the port goes.
     QElapsedTimer t;
     t.start();
     QTest::mouseClick(d->pbKeyPad[5], Qt::LeftButton);
+    testsupport::settle(m);
     QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
     QTRY_VERIFY(!rig.comm->portOpen());
     QVERIFY(!m->line().isOpen());
@@ -222,6 +224,7 @@ void TestFaults::modemVanishesInACall() {
     // Without a modem the keys still answer at once and nothing more is said.
     t.restart();
     QTest::mouseClick(d->pbKeyPad[1], Qt::LeftButton);
+    testsupport::settle(m);
     QVERIFY(t.elapsed() < 1000);
     QCOMPARE(countMessages(rig.h.dialogs(), PortMessage), 1);
 
@@ -233,8 +236,10 @@ void TestFaults::modemVanishesInACall() {
     QTRY_VERIFY(rig.comm->portOpen());
     QVERIFY(m->line().isOpen());
     d->mnuReceiver->trigger();
+    testsupport::settle(m);
     QCOMPARE(m->line().hookState(), HookState::OffHook);
     d->mnuReceiver->trigger();
+    testsupport::settle(m);
     QCOMPARE(m->line().hookState(), HookState::OnHook);
     QCOMPARE(d->mnuReceiver->text(), QStringLiteral("&Pick Up"));
     QTRY_VERIFY(again.logLines().contains(QStringLiteral("ATH0;")));
@@ -262,6 +267,7 @@ void TestFaults::silentModem() {
     fmPhone* d = rig.dialer();
     for (int i = 0; i < answered; ++i) {
         d->mnuReset->trigger();
+        testsupport::settle(m);
         QCOMPARE(m->resultBox()->text(), QStringLiteral("ok"));
     }
     for (int round = 0; round < 2; ++round) { // and it stays usable after the first time-out
@@ -269,6 +275,7 @@ void TestFaults::silentModem() {
         t.start();
         const double cpu = cpuMs();
         d->mnuReset->trigger();
+        testsupport::settle(m);
         const qint64 waited = t.elapsed();
         const double used = cpuMs() - cpu;
         qInfo("time-out after %lld ms, %.0f ms CPU", waited, used);
@@ -312,15 +319,18 @@ void TestFaults::noisyAnswers() {
         QElapsedTimer t;
         t.start();
         d->mnuReset->trigger();
+        testsupport::settle(m);
         QCOMPARE(m->resultBox()->text(), expected);
         QVERIFY(t.elapsed() < 3000);
     }
     // A dial that gets only noise back is no call: the line goes back on hook.
     const bool answered = sample.contains("OK");
     d->mnuReceiver->trigger();
+    testsupport::settle(m);
     QCOMPARE(m->line().hookState(), answered ? HookState::OffHook : HookState::OnHook);
     if (answered) {
         QTest::mouseClick(d->pbKeyPad[3], Qt::LeftButton);
+        testsupport::settle(m);
         QCOMPARE(m->resultBox()->text(), expected);
     }
     QVERIFY(rig.comm->portOpen());
@@ -357,6 +367,7 @@ void TestFaults::portHeldByAnotherProcess() {
     reactivate(m);
     QTRY_VERIFY(rig.comm->portOpen());
     rig.dialer()->mnuReset->trigger();
+    testsupport::settle(m);
     QCOMPARE(m->resultBox()->text(), QStringLiteral("ok"));
 }
 
@@ -369,6 +380,7 @@ void TestFaults::deviceReplacedByAPlainFile() {
     QTRY_VERIFY(rig.comm->portOpen());
     fmPhone* d = rig.dialer();
     d->mnuReset->trigger();
+    testsupport::settle(m);
     QCOMPARE(m->resultBox()->text(), QStringLiteral("ok"));
 
     // Minimised on hook, the program lets the port go; meanwhile the device becomes a file.
@@ -389,6 +401,7 @@ void TestFaults::deviceReplacedByAPlainFile() {
     QVERIFY(QTest::qWaitForWindowActive(m));
     t.restart();
     d->mnuReset->trigger();
+    testsupport::settle(m);
     QVERIFY(t.elapsed() < 1000);
     QCOMPARE(m->resultBox()->text(), QString());
     QCOMPARE(readFile(rig.link()), contents);

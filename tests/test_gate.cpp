@@ -73,6 +73,7 @@ struct Rig {
     void pressEnter() {
         dialer->txNumber->setFocus();
         QTest::keyClick(dialer->txNumber, Qt::Key_Return);
+        testsupport::settle(main);
     }
     QStringList lines() { return h.modem().writtenLines(); }
     QString status() const { return main->lineStatus()->stateText(); }
@@ -289,9 +290,11 @@ void TestGate::everyPath() {
     QVERIFY(r.start(bankFile(command)));
     if (path == u"straight") {
         r.dialer->GoStraightToEntry(0);
+        testsupport::settle(r.main);
         QCOMPARE(r.lines(), QStringList{"ATDT5550123;"});
         r.h.modem().clearWritten();
         r.h.clock().advance(6000);
+        testsupport::settle(r.main);
     } else {
         if (offHook) r.pickUp();
         QVERIFY(clickEntry(r.dialer, QStringLiteral("Try")));
@@ -302,6 +305,7 @@ void TestGate::everyPath() {
             r.h.modem().clearWritten();
             r.h.dialogs().clearRecords();
             r.pressEnter();
+            testsupport::settle(r.main);
         }
     }
     const bool sends =
@@ -331,6 +335,7 @@ void TestGate::everyPath() {
                                      : QStringLiteral("Go straight stopped after 0 of 1 steps "
                                                       "(the command could not be sent)"));
     r.h.clock().advance(60000);
+    testsupport::settle(r.main);
     QCOMPARE(r.lines(), sends ? QStringList{line} : QStringList());
 }
 
@@ -384,11 +389,13 @@ void TestGate::headerNumberAndTableByEnter() {
     } else {
         QCOMPARE(r.dialer->txNumber->text(), QString::fromLatin1(number));
         r.dialer->mnuReceiver->trigger();
+        testsupport::settle(r.main);
         QCOMPARE(r.h.dialogs().messages().size(), 1);
         QVERIFY(!r.main->line().isOffHook());
         r.h.dialogs().clearRecords();
     }
     r.pressEnter();
+    testsupport::settle(r.main);
     QCOMPARE(r.lines(), QStringList());
     QCOMPARE(r.h.dialogs().messages().size(), 1);
     QCOMPARE(r.h.dialogs().messages()[0].text, message);
@@ -409,6 +416,7 @@ void TestGate::userTextIsTheUsers() {
     QTest::mouseClick(r.dialer->pbKeyPad[5], Qt::LeftButton);
     QCOMPARE(r.dialer->txNumber->text(), QStringLiteral("{S0=0}5"));
     r.pressEnter();
+    testsupport::settle(r.main);
     QCOMPARE(r.lines(), (QStringList{"ATDT5;", "ATS0=0;"}));
     QVERIFY(r.h.dialogs().messages().isEmpty());
 }
@@ -421,11 +429,13 @@ void TestGate::typingOverTheBoxMakesItTheUsers() {
     r.pickUp();
     QVERIFY(clickEntry(r.dialer, QStringLiteral("Try"))); // declined
     r.pressEnter();                                       // declined again
+    testsupport::settle(r.main);
     QCOMPARE(r.dialer->txNumber->selectedText(), QStringLiteral("{S0=1}"));
     QTest::mouseClick(r.dialer->pbKeyPad[5], Qt::LeftButton); // its tone
     r.h.modem().clearWritten();
     r.h.dialogs().clearRecords();
     r.pressEnter();
+    testsupport::settle(r.main);
     QCOMPARE(r.lines(), QStringList());
     QCOMPARE(r.h.dialogs().messages().size(), 1); // still the file's: asked again
 
@@ -434,6 +444,7 @@ void TestGate::typingOverTheBoxMakesItTheUsers() {
     QTest::keyClicks(r.dialer->txNumber, QStringLiteral("{H0}"));
     QCOMPARE(r.dialer->txNumber->text(), QStringLiteral("{H0}"));
     r.pressEnter();
+    testsupport::settle(r.main);
     QCOMPARE(r.lines(), QStringList{"ATH0;"});
     QVERIFY(r.h.dialogs().messages().isEmpty());
 }
@@ -455,6 +466,7 @@ void TestGate::restoredTextKeepsItsOwner() {
     r.dialer->picDelete_Click();
     QCOMPARE(r.dialer->txNumber->text(), QStringLiteral("{S0=0}"));
     r.pressEnter();
+    testsupport::settle(r.main);
     QCOMPARE(r.lines(), QStringList{"ATS0=0;"});
     QVERIFY(r.h.dialogs().messages().isEmpty());
 
@@ -469,6 +481,7 @@ void TestGate::restoredTextKeepsItsOwner() {
     r.dialer->picDelete_Click();
     QCOMPARE(r.dialer->txNumber->text(), QStringLiteral("{S0=1}"));
     r.pressEnter();
+    testsupport::settle(r.main);
     QCOMPARE(r.lines(), QStringList());
     QCOMPARE(r.h.dialogs().messages().size(), 1);
 }
@@ -496,15 +509,18 @@ void TestGate::dataCallLeftByTheEscape() {
     r.h.modem().setAnswer(QStringLiteral("ATDT5550123;"), Answer::text("CONNECT 2400\r\n"));
     r.h.modem().setAnswer(QStringLiteral("+++"), Answer::text("0\r", 500));
     r.dialer->mnuReceiver->trigger();
+    testsupport::settle(r.main);
     QCOMPARE(r.status(), QStringLiteral("Connected (data)"));
     // Nothing more of the dialer goes out as data.
     r.h.clock().advance(3000);
+    testsupport::settle(r.main);
     QVERIFY(clickEntry(r.dialer, QStringLiteral("Try")));
     r.main->line().setVolume(3);
     QCOMPARE(r.lines(), QStringList{"ATDT5550123;"});
     QVERIFY(r.h.dialogs().messages().isEmpty());
 
     r.dialer->mnuReceiver->trigger();
+    testsupport::settle(r.main);
     QCOMPARE(r.status(), QStringLiteral("Ended: Hung up"));
     testsupport::drainEvents();
     const QList<ScriptedModem::Write> writes = r.h.modem().writes();
@@ -527,8 +543,10 @@ void TestGate::dataCallLeftByDtr() {
     r.h.modem().setAnswer(QStringLiteral("ATDT5550123;"), Answer::text("1\r"));
     r.h.modem().setAnswer(QStringLiteral("+++"), Answer::silence());
     r.dialer->mnuReceiver->trigger();
+    testsupport::settle(r.main);
     QVERIFY(r.main->line().isDataCall());
     r.dialer->mnuReceiver->trigger();
+    testsupport::settle(r.main);
     QCOMPARE(r.status(), QStringLiteral("Ended: Hung up"));
     QCOMPARE(r.main->line().hookState(), HookState::OnHook);
     QCOMPARE(r.h.modem().dtrChanges(), (QList<bool>{false, true}));
@@ -560,6 +578,7 @@ void TestGate::everyEndingLeavesADataCall() {
     QVERIFY(r.start(bankFile("1")));
     r.h.modem().setAnswer(QStringLiteral("ATDT5550123;"), Answer::text("1\r"));
     r.dialer->mnuReceiver->trigger();
+    testsupport::settle(r.main);
     QVERIFY(r.main->line().isDataCall());
     if (ending == u"reset")
         r.dialer->mnuReset->trigger();
@@ -567,7 +586,7 @@ void TestGate::everyEndingLeavesADataCall() {
         QVERIFY(r.main->close());
     else
         r.dialer->close();
-    testsupport::drainEvents();
+    testsupport::settle(r.main);
     QStringList written;
     for (const ScriptedModem::Write& w : r.h.modem().writes())
         written << QString::fromLatin1(w.bytes).trimmed();
@@ -585,8 +604,10 @@ void TestGate::cancelledDialThatConnects() {
     connect(later.get(), &ClockTimer::timeout, r.dialer, [&] { r.dialer->mnuReceiver->trigger(); });
     later->start(std::chrono::milliseconds(100));
     r.dialer->mnuReceiver->trigger();
+    testsupport::settle(r.main);
     QCOMPARE(r.status(), QStringLiteral("Ended: Cancelled"));
     r.h.clock().advance(10000);
+    testsupport::settle(r.main);
     QStringList written;
     for (const ScriptedModem::Write& w : r.h.modem().writes())
         written << QString::fromLatin1(w.bytes).trimmed();
@@ -617,10 +638,12 @@ void TestGate::everyConnectCode() {
     r.h.modem().setAnswer(QStringLiteral("ATDT5550123;"), Answer::text(answer));
     r.h.modem().setAnswer(QStringLiteral("+++"), Answer::text("0\r", 1000));
     r.dialer->mnuReceiver->trigger();
+    testsupport::settle(r.main);
     QCOMPARE(r.main->line().callState(), CallState::InCall);
     QCOMPARE(r.main->line().isDataCall(), data);
     if (data) QCOMPARE(r.status(), QStringLiteral("Connected (data)"));
     r.dialer->mnuReceiver->trigger();
+    testsupport::settle(r.main);
     QCOMPARE(r.main->line().hookState(), HookState::OnHook);
     const QList<ScriptedModem::Write> writes = r.h.modem().writes();
     QVERIFY(writes.size() >= 2);
@@ -647,13 +670,16 @@ void TestGate::farEndNoCarrierInADataCall() {
     r.h.modem().setAnswer(QStringLiteral("+++"),
                           stillConnected ? Answer::text("0\r", 1000) : Answer::silence());
     r.dialer->mnuReceiver->trigger();
+    testsupport::settle(r.main);
     QVERIFY(r.main->line().isDataCall());
     r.h.clock().advance(3000);
+    testsupport::settle(r.main);
     r.h.modem().inject(line);
     testsupport::drainEvents();
     QCOMPARE(r.status(), QStringLiteral("Ended: No Carrier"));
     QCOMPARE(r.main->line().hookState(), HookState::OnHook);
     r.h.clock().advance(10000);
+    testsupport::settle(r.main);
     QStringList written;
     for (const ScriptedModem::Write& w : r.h.modem().writes())
         written << QString::fromLatin1(w.bytes).trimmed();
@@ -677,8 +703,10 @@ void TestGate::farEndOkDuringTheEscape() {
     r.h.modem().setAnswer(QStringLiteral("+++"),
                           Answer::split({{100, "\r\nOK\r\n"}, {100, "0\r"}, {900, "0\r"}}));
     r.dialer->mnuReceiver->trigger();
+    testsupport::settle(r.main);
     QVERIFY(r.main->line().isDataCall());
     r.dialer->mnuReceiver->trigger();
+    testsupport::settle(r.main);
     QCOMPARE(r.status(), QStringLiteral("Ended: Hung up"));
     const QList<ScriptedModem::Write> writes = r.h.modem().writes();
     QVERIFY(writes.size() >= 3);
@@ -695,17 +723,23 @@ void TestGate::secondHangUpWhileLeaving() {
     r.h.modem().setAnswer(QStringLiteral("ATDT5550123;"), Answer::text("1\r"));
     r.h.modem().setAnswer(QStringLiteral("+++"), Answer::text("0\r", 1000));
     r.dialer->mnuReceiver->trigger();
+    testsupport::settle(r.main);
     QVERIFY(r.main->line().isDataCall());
     bool second = false;
     std::unique_ptr<ClockTimer> later = r.h.clock().createTimer();
-    connect(later.get(), &ClockTimer::timeout, r.dialer, [&] { second = r.main->line().hangUp(); });
+    connect(later.get(), &ClockTimer::timeout, r.dialer, [&] {
+        connect(r.main->line().hangUp(), &LineRequest::finished, r.dialer,
+                [&](bool ok) { second = ok; });
+    });
     // While the escape waits for the modem's OK.
     later->start(std::chrono::milliseconds(500));
     r.dialer->mnuReceiver->trigger();
-    QVERIFY(second);
+    testsupport::settle(r.main);
+    QTRY_VERIFY(second);
     QCOMPARE(r.status(), QStringLiteral("Ended: Hung up"));
     testsupport::drainEvents();
     r.h.clock().advance(10000);
+    testsupport::settle(r.main);
     QStringList written;
     for (const ScriptedModem::Write& w : r.h.modem().writes())
         written << QString::fromLatin1(w.bytes).trimmed();
@@ -733,16 +767,25 @@ void TestGate::lineDeletedWhileItWaits() {
     testsupport::drainEvents();
     std::unique_ptr<ClockTimer> later = clock.createTimer();
     connect(later.get(), &ClockTimer::timeout, &modem, [&] { delete line.data(); });
+    // Time moves on as the line's waits fall due, until the line has gone.
+    const auto runUntil = [&clock](const std::function<bool()>& done) {
+        for (int n = 0; n < 100 && !done(); ++n) {
+            testsupport::drainEvents();
+            if (!done()) clock.advanceToNext();
+        }
+        return done();
+    };
     if (dataCall) {
         line->toggleHook(QStringLiteral("5"));
-        QVERIFY(line->isDataCall());
+        QVERIFY(runUntil([&] { return line->isDataCall(); }));
         later->start(std::chrono::milliseconds(1500));
-        QVERIFY(!line->hangUp());
+        line->hangUp();
     } else {
         later->start(std::chrono::milliseconds(100));
         line->toggleHook(QStringLiteral("5"));
     }
-    QVERIFY(line.isNull());
+    QVERIFY(runUntil([&] { return line.isNull(); }));
+    testsupport::drainEvents();
 }
 
 // NO CARRIER answering a step ends the call and the sequence: nothing more is sent.
@@ -752,12 +795,15 @@ void TestGate::noCarrierStopsGoStraight() {
                     "0,\"Accounts\",\"1\",0,0,0,0\r\n1,\"Balance\",\"2\",0,0,0,0\r\n"));
     r.h.modem().setAnswer(QStringLiteral("ATDT1;"), Answer::text("NO CARRIER\r\n"));
     r.dialer->GoStraightToEntry(1);
+    testsupport::settle(r.main);
     r.h.clock().advance(6000);
+    testsupport::settle(r.main);
     QCOMPARE(r.status(), QStringLiteral("Ended: No Carrier"));
     QCOMPARE(r.main->line().hookState(), HookState::OnHook);
     QVERIFY2(r.progress().startsWith(QStringLiteral("Go straight stopped")),
              qPrintable(r.progress()));
     r.h.clock().advance(60000);
+    testsupport::settle(r.main);
     QCOMPARE(r.lines(), (QStringList{"ATDT5550123;", "ATDT1;", "ATH0;"}));
 }
 

@@ -55,11 +55,14 @@ void TestGateEndToEnd::clickAndEnter() {
     fmPhone* dialer = main->activeDialer();
     QVERIFY(dialer);
     dialer->mnuReceiver->trigger();
+    testsupport::settle(main);
     QCOMPARE(main->line().callState(), CallState::InCall);
     QVERIFY(clickEntry(dialer, QStringLiteral("Try")));
     dialer->txNumber->setFocus();
     QTest::keyClick(dialer->txNumber, Qt::Key_Return);
+    testsupport::settle(main);
     dialer->mnuReceiver->trigger();
+    testsupport::settle(main);
     const QStringList expected =
         QStringList{"ATX3EVM1S6=0;", "ATDT5550123;"} + sent + QStringList{"ATH0;", "ATL2;"};
     QTRY_COMPARE_WITH_TIMEOUT(sim.logLines().join(u'|'), expected.join(u'|'), 5000);

@@ -229,6 +229,7 @@ void TestLineChoice::setupSwitchesTheLine() {
     // number box takes it.
     dialer->txNumber->clear();
     dialer->mnuReceiver->trigger();
+    testsupport::settle(main);
     QTRY_COMPARE(main->line().hookState(), LineKind(kind) == LineKind::ModemManager
                                                ? HookState::OnHook // there is no number to call
                                                : HookState::OffHook);
@@ -239,6 +240,7 @@ void TestLineChoice::setupSwitchesTheLine() {
                      QStringLiteral("ModemManager is not running"));
         dialer->txNumber->setText(QStringLiteral("555-0123"));
         dialer->mnuReceiver->trigger();
+        testsupport::settle(main);
         QTRY_COMPARE(main->lineStatus()->stateText(),
                      QStringLiteral("Ended: ModemManager is not running"));
         QCOMPARE(main->line().hookState(), HookState::OnHook);
@@ -252,6 +254,7 @@ void TestLineChoice::setupSwitchesTheLine() {
     QCOMPARE(main->hookButton()->picture().cacheKey(), main->pictures().imgHookUp.cacheKey());
     QTRY_VERIFY(main->lineStatus()->stateText().startsWith(QStringLiteral("In call ")));
     dialer->mnuReceiver->trigger();
+    testsupport::settle(main);
     QTRY_COMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
     QCOMPARE(main->lineStatus()->stateText(), QStringLiteral("Ended: Hung up"));
 }
@@ -264,12 +267,15 @@ void TestLineChoice::switchingHangsUpTheOldLine() {
     QVERIFY(main);
     fmPhone* dialer = main->activeDialer();
     dialer->mnuReceiver->trigger();
+    testsupport::settle(main);
     QTRY_COMPARE(main->line().callState(), CallState::InCall);
     h.modem().clearWritten();
     main->ShowSetupDialog(false);
     fmCommSettings* dlg = main->commSettings();
     h.modem().clearWritten(); // the dialog's loading sets the port up again
     QVERIFY(pick(dlg->cbLine, QStringLiteral("Sound card")));
+    testsupport::settle(main);
+    QVERIFY(!h.modem().writtenLines().isEmpty());
     QVERIFY(h.modem().writtenLines().last().endsWith(QStringLiteral("H0;")));
     QVERIFY(!h.modem().portOpen());
     QCOMPARE(main->modemLine()->hookState(), HookState::OnHook);

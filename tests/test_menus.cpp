@@ -269,6 +269,7 @@ void TestMenus::clickCountsOnlyOverTheButton() {
     QVERIFY(f.h.modem().writtenLines().isEmpty());
 
     QTest::mouseClick(m->hookButton(), Qt::LeftButton, {}, inside());
+    testsupport::settle(m);
     QTRY_COMPARE(m->line().hookState(), HookState::OffHook);
     QVERIFY(!f.h.modem().writtenLines().isEmpty());
     QVERIFY(f.h.modem().writtenLines().last().startsWith(QLatin1String("ATDT")) ||
@@ -368,23 +369,29 @@ void TestMenus::volumeBar() {
     // Clicking the right arrow twice: one step each.
     const QPoint rightArrow(bar->width() - 3, bar->height() / 2);
     QTest::mouseClick(bar, Qt::LeftButton, {}, rightArrow);
+    testsupport::settle(m);
     QTRY_COMPARE(f.h.modem().writtenLines(), QStringList({"ATL2;"}));
     QTest::mouseClick(bar, Qt::LeftButton, {}, rightArrow);
+    testsupport::settle(m);
     QTRY_COMPARE(f.h.modem().writtenLines(), QStringList({"ATL2;", "ATL3;"}));
     QCOMPARE(bar->value(), 3);
     QTest::mouseClick(bar, Qt::LeftButton, {}, rightArrow); // at the end: no change, no command
+    testsupport::settle(m);
     testsupport::drainEvents();
     QCOMPARE(f.h.modem().writtenLines().size(), 2);
 
     f.h.modem().clearWritten();
     bar->setValue(0);
+    testsupport::settle(m);
     QCOMPARE(f.h.modem().writtenLines(), QStringList({"ATL;"}));
     bar->setValue(1);
+    testsupport::settle(m);
     QCOMPARE(f.h.modem().writtenLines(), QStringList({"ATL;", "ATL1;"}));
 
     // A closed port: the command fails quietly and the bar keeps its position.
     m->modemLine()->comm()->setPortOpen(false);
     bar->setValue(2);
+    testsupport::settle(m);
     QCOMPARE(bar->value(), 2);
     QVERIFY(f.h.dialogs().messages().isEmpty());
 }
@@ -541,6 +548,8 @@ void TestMenus::exitClosesTheProgram() {
     QVERIFY(f.start());
     QSignalSpy ended(f.main, &fmCalNst::ended);
     testsupport::frameItem(f.main, QStringLiteral("&File"), QStringLiteral("&Exit"))->trigger();
+    // Once the modem has answered the hang-up that leaves it set up.
+    testsupport::settle(f.main);
     QCOMPARE(ended.size(), 1);
     QVERIFY(!f.main->isVisible());
     QVERIFY(!f.h.modem().portOpen());

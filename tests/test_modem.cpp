@@ -374,6 +374,7 @@ void TestModem::minimiseReleasesPortOnlyOnHook() {
     QVERIFY(m->line().isOpen());
 
     m->line().toggleHook(QString()); // off hook
+    testsupport::settle(m);
     m->showMinimized();
     testsupport::drainEvents();
     QVERIFY(h.modem().portOpen());
@@ -384,8 +385,10 @@ void TestModem::closeOffHookHangsUpFirst() {
     Harness h;
     fmCalNst* m = h.start();
     m->line().toggleHook(QString()); // off hook
+    testsupport::settle(m);
     h.modem().clearWritten();
     QVERIFY(m->close());
+    testsupport::settle(m);
     QCOMPARE(h.modem().writtenLines(), QStringList{"ATX3EVM1S6=0H0;"});
     QVERIFY(!h.modem().portOpen());
 }
@@ -396,6 +399,7 @@ void TestModem::maximisedExitLeavesGeneralUntouched() {
     m->showMaximized();
     QTRY_VERIFY(m->isMaximized());
     QVERIFY(m->close());
+    testsupport::settle(m);
     QCOMPARE(h.ini().readString("General", "Top", "none"), QStringLiteral("none"));
     QCOMPARE(h.ini().readString("General", "Left", "none"), QStringLiteral("none"));
 }
@@ -405,6 +409,7 @@ void TestModem::normalExitWritesSignedPosition() {
     fmCalNst* m = h.start();
     m->move(-4, 20);
     QVERIFY(m->close());
+    testsupport::settle(m);
     QCOMPARE(h.ini().readInt("General", "Left", 0), -60);
     QCOMPARE(h.ini().readInt("General", "Top", 0), 300);
 }
@@ -415,7 +420,7 @@ void TestModem::hangUpOnHookIsSent() {
     Harness h;
     fmCalNst* m = h.start();
     h.modem().clearWritten();
-    QVERIFY(m->line().sendCommand("H0"));
+    QVERIFY(testsupport::succeeds(m->line().sendCommand("H0")));
     QCOMPARE(h.modem().writtenLines(), QStringList{"ATH0;"});
     QCOMPARE(m->resultBox()->text(), QStringLiteral("ok"));
 }
@@ -425,9 +430,10 @@ void TestModem::dialOnHookIsRefused() {
     fmCalNst* m = h.start();
     m->resultBox()->setText("old");
     h.modem().clearWritten();
-    QVERIFY(!m->line().sendCommand("DT5"));
-    QVERIFY(!m->line().sendCommand("S7=60DT5"));
-    QVERIFY(!m->line().sendCommand("D\tT5")); // goes out as DT5 once the tab is removed
+    QVERIFY(testsupport::fails(m->line().sendCommand("DT5")));
+    QVERIFY(testsupport::fails(m->line().sendCommand("S7=60DT5")));
+    QVERIFY(testsupport::fails(
+        m->line().sendCommand("D\tT5"))); // goes out as DT5 once the tab is removed
     QCOMPARE(m->resultBox()->text(), QString());
     QVERIFY(h.modem().written().isEmpty());
 }
@@ -454,7 +460,7 @@ void TestModem::answers() {
         h.modem().setAnswer("ATM1;", ScriptedModem::Answer::split({{20, "6"}, {30, "\r"}}));
     else
         h.modem().setAnswer("ATM1;", ScriptedModem::Answer::text(answer, 10));
-    QCOMPARE(m->line().sendCommand("M1"), result);
+    QCOMPARE(testsupport::outcome(m->line().sendCommand("M1")), std::optional<bool>(result));
     QCOMPARE(m->resultBox()->text(), text);
 }
 
@@ -469,7 +475,7 @@ void TestModem::waitingCharactersAreNoAnswer() {
     h.modem().inject("2\r");
     QTRY_COMPARE(rings.count(), 1);
     QCOMPARE(h.modem().inBufferCount(), 0);
-    QVERIFY(!m->line().sendCommand("M1"));
+    QVERIFY(testsupport::fails(m->line().sendCommand("M1")));
     QCOMPARE(m->resultBox()->text(), QStringLiteral("Modem is not responding"));
 }
 
@@ -478,11 +484,11 @@ void TestModem::silentModemTimesOut() {
     fmCalNst* m = h.start();
     m->modemLine()->setTimeoutSeconds(1);
     h.modem().setDefaultAnswer(ScriptedModem::Answer::silence());
-    QVERIFY(!m->line().sendCommand("M1"));
+    QVERIFY(testsupport::fails(m->line().sendCommand("M1")));
     QCOMPARE(m->resultBox()->text(), QStringLiteral("Modem is not responding"));
     // The channel is free again: the next command goes out and gets its own answer.
     h.modem().setDefaultAnswer(ScriptedModem::Answer::text("0\r"));
-    QVERIFY(m->line().sendCommand("M0"));
+    QVERIFY(testsupport::succeeds(m->line().sendCommand("M0")));
     QCOMPARE(m->resultBox()->text(), QStringLiteral("ok"));
 }
 
@@ -490,23 +496,37 @@ void TestModem::commandsAskedDuringWaitGoOutInOrder() {
     Harness h;
     fmCalNst* m = h.start();
     m->line().toggleHook(QString()); // off hook
+    testsupport::settle(m);
     h.modem().setAnswer("ATDT1;", ScriptedModem::Answer::text("0\r", 150));
     h.modem().setAnswer("ATDT2;", ScriptedModem::Answer::text("7\r", 50));
     h.modem().setAnswer("ATDT3;", ScriptedModem::Answer::text("12\r", 50));
     h.modem().clearWritten();
     bool second = false, third = false;
     QString secondText, thirdText;
-    QTimer::singleShot(20, m, [&] {
-        second = m->line().sendCommand("DT2");
-        secondText = m->resultBox()->text();
+    // Asked while the first waits for its answer, on the test clock.
+    const std::unique_ptr<ClockTimer> at20 = h.clock().createTimer();
+    const std::unique_ptr<ClockTimer> at40 = h.clock().createTimer();
+    connect(at20.get(), &ClockTimer::timeout, m, [&] {
+        connect(m->line().sendCommand("DT2"), &LineRequest::finished, m, [&](bool ok) {
+            second = ok;
+            secondText = m->resultBox()->text();
+        });
     });
-    QTimer::singleShot(40, m, [&] {
-        third = m->line().sendCommand("DT3");
-        thirdText = m->resultBox()->text();
+    connect(at40.get(), &ClockTimer::timeout, m, [&] {
+        connect(m->line().sendCommand("DT3"), &LineRequest::finished, m, [&](bool ok) {
+            third = ok;
+            thirdText = m->resultBox()->text();
+        });
     });
-    QVERIFY(m->line().sendCommand("DT1"));
-    QCOMPARE(m->resultBox()->text(), QStringLiteral("ok"));
-    QTRY_VERIFY(second && third);
+    at20->start(std::chrono::milliseconds(20));
+    at40->start(std::chrono::milliseconds(40));
+    LineRequest* first = m->line().sendCommand("DT1");
+    QString firstText;
+    connect(first, &LineRequest::finished, m, [&] { firstText = m->resultBox()->text(); });
+    QVERIFY(testsupport::succeeds(first));
+    QCOMPARE(firstText, QStringLiteral("ok"));
+    testsupport::settle(m);
+    QVERIFY(second && third);
     QCOMPARE(secondText, QStringLiteral("Busy"));
     QCOMPARE(thirdText, QStringLiteral("Who Knows"));
     QCOMPARE(h.modem().writtenLines(), (QStringList{"ATDT1;", "ATDT2;", "ATDT3;"}));
@@ -517,7 +537,7 @@ void TestModem::controlCharactersCannotSplitCommand() {
     Harness h;
     fmCalNst* m = h.start();
     h.modem().clearWritten();
-    QVERIFY(m->line().sendCommand("M1\r\nATZ"));
+    QVERIFY(testsupport::succeeds(m->line().sendCommand("M1\r\nATZ")));
     QCOMPARE(h.modem().writtenLines(), QStringList{"ATM1ATZ;"});
 }
 
@@ -531,6 +551,7 @@ void TestModem::pickUpWithEmptyNumberSendsH1() {
     d->txNumber->clear();
     h.modem().clearWritten();
     m->activeDialer()->ToggleHook();
+    testsupport::settle(m);
     QCOMPARE(h.modem().writtenLines(), QStringList{"ATH1;"});
     QCOMPARE(m->line().hookState(), HookState::OffHook);
     QCOMPARE(d->mnuReceiver->text(), QStringLiteral("&Hang Up"));
@@ -563,12 +584,14 @@ void TestModem::hookStateTable() {
     d->txNumber->setText("5551234");
     if (startOffHook) {
         m->line().toggleHook(QString()); // off hook
+        testsupport::settle(m);
         d->mnuReceiver->setText("&Hang Up");
     }
     if (!answers) h.modem().setDefaultAnswer(ScriptedModem::Answer::silence());
     h.modem().clearWritten();
     QSignalSpy volume(m->volumeBar(), &QScrollBar::valueChanged);
     m->activeDialer()->ToggleHook();
+    testsupport::settle(m);
     QCOMPARE(int(m->line().hookState()), hook);
     QCOMPARE(d->mnuReceiver->text(), caption);
     QCOMPARE(d->mnuSpeaker->isEnabled(), speakerEnabled);
@@ -595,18 +618,21 @@ void TestModem::speakerToggleAndM0() {
     QVERIFY(d && d->mnuSpeaker->isChecked());
     h.modem().clearWritten();
     m->line().toggleSpeaker();
+    testsupport::settle(m);
     QVERIFY(!d->mnuSpeaker->isChecked());
     QVERIFY(!m->line().speakerOn());
     QCOMPARE(m->speakerButton()->picture().cacheKey(), m->pictures().imgSpeakerDn.cacheKey());
     m->line().toggleSpeaker();
+    testsupport::settle(m);
     QVERIFY(m->line().speakerOn());
     QCOMPARE(h.modem().writtenLines(), (QStringList{"ATM0;", "ATM1;"}));
     // Any command containing M0 turns the speaker off, whatever its answer.
     h.modem().setDefaultAnswer(ScriptedModem::Answer::text("4\r"));
-    QVERIFY(m->line().sendCommand("X3M0"));
+    QVERIFY(testsupport::succeeds(m->line().sendCommand("X3M0")));
     QVERIFY(!m->line().speakerOn());
     m->line().toggleSpeaker() ; // on again
-    QVERIFY(m->line().sendCommand("M\r0")); // goes out as M0
+    testsupport::settle(m);
+    QVERIFY(testsupport::succeeds(m->line().sendCommand("M\r0"))); // goes out as M0
     QCOMPARE(h.modem().writtenLines().last(), QStringLiteral("ATM0;"));
     QVERIFY(!m->line().speakerOn());
 }
@@ -623,14 +649,14 @@ void TestModem::busyPortOnActivation() {
     QCOMPARE(box.title, QStringLiteral("Call Nest"));
     QCOMPARE(box.icon, MsgIcon::Stop);
     QVERIFY(!m->line().isOpen());
-    QVERIFY(!m->line().sendCommand("H0"));
-    QVERIFY(!m->line().sendCommand("M1"));
+    QVERIFY(testsupport::fails(m->line().sendCommand("H0")));
+    QVERIFY(testsupport::fails(m->line().sendCommand("M1")));
 
     h.modem().makeUnavailable(3, false);
     m->showMinimized();
     m->showNormal();
     QTRY_VERIFY(m->line().isOpen());
-    QVERIFY(m->line().sendCommand("H0"));
+    QVERIFY(testsupport::succeeds(m->line().sendCommand("H0")));
 }
 
 void TestModem::portMessageOnceUnderAWindowManager_data() {
@@ -665,9 +691,10 @@ void TestModem::portMessageOnceUnderAWindowManager() {
     if (inCall) {
         QVERIFY(m->line().isOpen());
         m->line().toggleHook(QString());
+        testsupport::settle(m);
         h.modem().setDefaultAnswer(ScriptedModem::Answer::vanishing());
         h.modem().makeUnavailable(1);
-        QVERIFY(!m->line().sendCommand("DT1"));
+        QVERIFY(testsupport::fails(m->line().sendCommand("DT1")));
         QTRY_COMPARE(told(dialogs), 1);
         h.modem().setDefaultAnswer(ScriptedModem::Answer::text("0\r"));
     }
@@ -699,6 +726,7 @@ void TestModem::portMessageOnceUnderAWindowManager() {
     int expected = 1;
     if (pickUp) { // asked for by the user, it is told again
         d->mnuReceiver->trigger();
+        testsupport::settle(m);
         QCOMPARE(told(dialogs), ++expected);
         QCOMPARE(m->line().hookState(), HookState::OnHook);
         dialogs.activateWindowsUnderClosedBoxes();
@@ -708,20 +736,22 @@ void TestModem::portMessageOnceUnderAWindowManager() {
     h.modem().makeUnavailable(1, false);
     if (pickUp) {
         d->mnuReceiver->trigger();
+        testsupport::settle(m);
         QVERIFY(m->line().isOpen());
         QCOMPARE(m->line().hookState(), HookState::OffHook);
         QCOMPARE(h.modem().writtenLines().constLast(), QStringLiteral("ATH1;"));
         d->mnuReceiver->trigger();
+        testsupport::settle(m);
         QCOMPARE(m->line().hookState(), HookState::OnHook);
     } else {
         QCoreApplication::sendEvent(m, &activation);
         QVERIFY(m->line().isOpen());
     }
-    QVERIFY(m->line().sendCommand("H0"));
+    QVERIFY(testsupport::succeeds(m->line().sendCommand("H0")));
     // Told again when it fails anew after having opened.
     h.modem().setDefaultAnswer(ScriptedModem::Answer::vanishing());
     h.modem().makeUnavailable(1);
-    QVERIFY(!m->line().sendCommand("M1"));
+    QVERIFY(testsupport::fails(m->line().sendCommand("M1")));
     ++expected;
     QTRY_COMPARE(told(dialogs), expected);
     dialogs.activateWindowsUnderClosedBoxes();
@@ -741,6 +771,7 @@ void TestModem::timerOnlyHangsUp() {
     fmPhone* d = m->activeDialer();
     d->txNumber->setText("1");
     m->activeDialer()->ToggleHook();
+    testsupport::settle(m);
     QCOMPARE(m->line().hookState(), HookState::OffHook);
     testsupport::frameOf(m).armHangUp();
     h.clock().advance(1000);
@@ -752,8 +783,9 @@ void TestModem::vanishedDeviceIsReportedAndReopened() {
     Harness h;
     fmCalNst* m = h.start();
     m->line().toggleHook(QString()); // off hook
+    testsupport::settle(m);
     h.modem().setDefaultAnswer(ScriptedModem::Answer::vanishing());
-    QVERIFY(!m->line().sendCommand("DT1"));
+    QVERIFY(testsupport::fails(m->line().sendCommand("DT1")));
     QTRY_COMPARE(portMessages(h.dialogs()).size(), 1);
     QVERIFY(!m->line().isOpen());
     QVERIFY(!h.modem().portOpen());
@@ -766,7 +798,8 @@ void TestModem::vanishedDeviceIsReportedAndReopened() {
     m->showNormal();
     QTRY_VERIFY(m->line().isOpen());
     m->line().toggleHook(QString());
-    QVERIFY(m->line().sendCommand("DT2"));
+    testsupport::settle(m);
+    QVERIFY(testsupport::succeeds(m->line().sendCommand("DT2")));
 }
 
 void TestModem::dialerPool() {
@@ -802,11 +835,13 @@ void TestModem::endToEndOverModemsim() {
     fmPhone* d = m->activeDialer();
     d->txNumber->setText("5551234");
     m->activeDialer()->ToggleHook();
+    testsupport::settle(m);
     QCOMPARE(m->line().hookState(), HookState::OffHook);
     QCOMPARE(m->resultBox()->text(), QStringLiteral("ok"));
-    QVERIFY(m->line().sendCommand("DT1"));
-    QVERIFY(m->line().sendCommand("DT#"));
+    QVERIFY(testsupport::succeeds(m->line().sendCommand("DT1")));
+    QVERIFY(testsupport::succeeds(m->line().sendCommand("DT#")));
     m->activeDialer()->ToggleHook();
+    testsupport::settle(m);
     QCOMPARE(m->line().hookState(), HookState::OnHook);
     QTRY_VERIFY(sim.logLines().size() >= 5);
     QCOMPARE(sim.logLines(),

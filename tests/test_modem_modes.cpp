@@ -64,6 +64,7 @@ void TestModemModes::session() {
 
     // A call down the menus to an entry that hangs up a second after its tones.
     d->mnuReceiver->trigger();
+    testsupport::settle(m);
     QCOMPARE(status->stateText(), QStringLiteral("In call 00:00"));
     QCOMPARE(d->mnuReceiver->text(), QStringLiteral("&Hang Up"));
     QVERIFY(clickEntry(d, QStringLiteral("Accounts")));
@@ -74,6 +75,7 @@ void TestModemModes::session() {
     // A busy number: the line goes back on hook, and says why.
     d->cbService->setCurrentIndex(1);
     d->mnuReceiver->trigger();
+    testsupport::settle(m);
     QCOMPARE(status->stateText(), QStringLiteral("Ended: Busy"));
     QCOMPARE(d->mnuReceiver->text(), QStringLiteral("&Pick Up"));
     QVERIFY(!m->line().isOffHook());
@@ -81,15 +83,19 @@ void TestModemModes::session() {
     // Reset during a call hangs up first.
     d->cbService->setCurrentIndex(0);
     d->mnuReceiver->trigger();
+    testsupport::settle(m);
     QCOMPARE(status->stateText(), QStringLiteral("In call 00:00"));
     d->mnuReset->trigger();
+    testsupport::settle(m);
     QVERIFY(!m->line().isOffHook());
     QCOMPARE(status->stateText(), QStringLiteral("Ended: Reset"));
 
     // Closing the last dialer during a call hangs the line up.
     d->mnuReceiver->trigger();
+    testsupport::settle(m);
     QVERIFY(m->line().isOffHook());
     d->close();
+    testsupport::settle(m);
     QTRY_VERIFY(!m->line().isOffHook());
     QCOMPARE(status->resultText(), QStringLiteral("Hung up: the last dialer was closed"));
 

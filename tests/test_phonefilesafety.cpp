@@ -231,8 +231,8 @@ void TestPhoneFileSafety::dialOnHookIsNotSent() {
              QStringLiteral("The command {D5551212} in bank.svm would dial while the line is on "
                             "hook and was not sent."));
     // Asked for directly, the line refuses it too: P and plain D are dials as well.
-    QVERIFY(!m->line().sendCommand(QStringLiteral("X3DP5")));
-    QVERIFY(!m->line().sendCommand(QStringLiteral("D5")));
+    QVERIFY(testsupport::fails(m->line().sendCommand(QStringLiteral("X3DP5"))));
+    QVERIFY(testsupport::fails(m->line().sendCommand(QStringLiteral("D5"))));
     QCOMPARE(h.modem().writtenLines(), QStringList());
 }
 

@@ -5,6 +5,7 @@
 #include "line/sip/sipuri.h"
 #include "core/clock.h"
 #include "core/profilefile.h"
+#include "support/linesupport.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -238,14 +239,14 @@ void TestSipLine::callAnsweredTonesInOrderHangUpSendsBye() {
     QVERIFY(line.isOffHook());
     QTRY_VERIFY2_WITH_TIMEOUT(line.callState() == CallState::InCall, qPrintable(agent.log()),
                               10000);
-    QVERIFY(line.sendCommand(QStringLiteral("DT12#")));
+    QVERIFY(testsupport::succeeds(line.sendCommand(QStringLiteral("DT12#"))));
     QTRY_VERIFY2_WITH_TIMEOUT(agent.events().startsWith(QLatin1String("12")),
                               qPrintable(agent.events()), 5000);
     // baresip drops the first packets of every event as a repeat and, of the last one, logs
     // nothing before the call ends; what arrived is checked in order.
     QEXPECT_FAIL("", "baresip 1.0.0 does not log the last event of the call", Continue);
     QCOMPARE(agent.events(), QStringLiteral("12#"));
-    QVERIFY(line.hangUp());
+    QVERIFY(testsupport::succeeds(line.hangUp()));
     QCOMPARE(line.callState(), CallState::Ended);
     QCOMPARE(line.callDetail(), QStringLiteral("Hung up"));
     // The agent's SIP library reports a BYE received as the peer resetting the session.

@@ -123,6 +123,7 @@ void TestSoak::tenThousandCommands() {
     clock.start();
     while (sent < wanted) {
         d->mnuReceiver->trigger();
+        testsupport::settle(m);
         answered("pick up");
         QCOMPARE(m->line().hookState(), HookState::OffHook);
         for (const char* entry : {"Accounts", "Balances", "Savings", "Transfers"}) {
@@ -132,9 +133,11 @@ void TestSoak::tenThousandCommands() {
         d->mnuBackup->trigger(); // back to the top menu: no command
         for (QPushButton* key : std::as_const(d->pbKeyPad)) {
             QTest::mouseClick(key, Qt::LeftButton);
+            testsupport::settle(m);
             answered("keypad");
         }
         d->mnuReceiver->trigger();
+        testsupport::settle(m);
         answered("hang up");
         QCOMPARE(m->line().hookState(), HookState::OnHook);
         if (afterFirst500 < 0 && sent >= 500) afterFirst500 = residentKiB();

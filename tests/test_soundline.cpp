@@ -4,6 +4,7 @@
 // and a machine without sound output.
 #include "line/sound/soundline.h"
 #include "memoryaudiooutput.h"
+#include "support/linesupport.h"
 #include "support/manualclock.h"
 
 #include <QSignalSpy>
@@ -79,7 +80,7 @@ void TestSoundLine::returnsOnceItsTonesAreHeard() {
     connect(&rig.line.player(), &TonePlayer::started, this, [&](const DialStep& step) {
         if (step.symbol == QLatin1Char('2')) returnedBeforeLastTone = returned;
     });
-    QVERIFY(rig.line.sendCommand(QStringLiteral("DT12")));
+    QVERIFY(testsupport::succeeds(rig.line.sendCommand(QStringLiteral("DT12"))));
     returned = true;
     QVERIFY(!returnedBeforeLastTone);
     QCOMPARE(rig.steps, QStringLiteral("12"));
@@ -100,11 +101,11 @@ void TestSoundLine::clickDuringPlaybackQueuesBehind() {
         rig.sink->allow(planFrames("1") / 2);
         QTimer::singleShot(0, this, [&] {
             QTimer::singleShot(0, this, [&] { rig.sink->allow(1 << 20); });
-            QVERIFY(rig.line.sendCommand(QStringLiteral("DT3#")));
+            QVERIFY(testsupport::succeeds(rig.line.sendCommand(QStringLiteral("DT3#"))));
             returns << "3#";
         });
     });
-    QVERIFY(rig.line.sendCommand(QStringLiteral("DT12")));
+    QVERIFY(testsupport::succeeds(rig.line.sendCommand(QStringLiteral("DT12"))));
     returns << "12";
     QCOMPARE(returns, (QStringList{"3#", "12"}));
     QCOMPARE(rig.steps, QStringLiteral("123#"));
@@ -161,7 +162,7 @@ void TestSoundLine::hangUpStopsAtOnce() {
         QTRY_COMPARE(rig.line.callState(), CallState::Ended);
     } else {
         rig.line.toggleHook(QString());
-        QVERIFY(!rig.line.sendCommand(QStringLiteral("DT123")));
+        QVERIFY(testsupport::fails(rig.line.sendCommand(QStringLiteral("DT123"))));
     }
     QCOMPARE(rig.line.hookState(), HookState::OnHook);
     QCOMPARE(rig.line.callState(), CallState::Ended);
@@ -175,7 +176,7 @@ void TestSoundLine::hangUpStopsAtOnce() {
     // Nothing of the stopped tones follows: the next command is heard alone and whole.
     rig.steps.clear();
     rig.sink->allow(1 << 20);
-    QVERIFY(rig.line.sendCommand(QStringLiteral("DT9")));
+    QVERIFY(testsupport::succeeds(rig.line.sendCommand(QStringLiteral("DT9"))));
     QCOMPARE(rig.steps, QStringLiteral("9"));
     QCOMPARE(rig.sink->take().mid(heard), renderPlan(planDialString("9"), rate, 0.5));
 }
@@ -183,12 +184,12 @@ void TestSoundLine::hangUpStopsAtOnce() {
 void TestSoundLine::braceCommandsSkippedOncePerCall() {
     Rig rig(false);
     rig.line.toggleHook(QString());
-    QVERIFY(!rig.line.sendCommand(QStringLiteral("S7=60")));
+    QVERIFY(testsupport::fails(rig.line.sendCommand(QStringLiteral("S7=60"))));
     QVERIFY(!rig.line.player().isPlaying());
     QCOMPARE(rig.line.lastResultText(), braceText);
-    QVERIFY(!rig.line.sendCommand(QStringLiteral("X3")));
-    QVERIFY(rig.line.sendCommand(QStringLiteral("DT1")));
-    QVERIFY(!rig.line.sendCommand(QStringLiteral("M0")));
+    QVERIFY(testsupport::fails(rig.line.sendCommand(QStringLiteral("X3"))));
+    QVERIFY(testsupport::succeeds(rig.line.sendCommand(QStringLiteral("DT1"))));
+    QVERIFY(testsupport::fails(rig.line.sendCommand(QStringLiteral("M0"))));
     QCOMPARE(rig.results, QStringList{braceText});
     QCOMPARE(rig.steps, QStringLiteral("1"));
     QCOMPARE(rig.sink->written(), planFrames("1"));
@@ -196,7 +197,7 @@ void TestSoundLine::braceCommandsSkippedOncePerCall() {
     // A new call says it again.
     rig.line.toggleHook(QString());
     rig.line.toggleHook(QString());
-    QVERIFY(!rig.line.sendCommand(QStringLiteral("S7=60")));
+    QVERIFY(testsupport::fails(rig.line.sendCommand(QStringLiteral("S7=60"))));
     QCOMPARE(rig.results, (QStringList{braceText, braceText}));
 }
 
@@ -209,7 +210,7 @@ void TestSoundLine::pausesAreHeardAndSaid() {
     timing.waitForDialTone = 500ms;
     timing.waitForQuiet = 700ms;
     rig.line.setTiming(timing);
-    QVERIFY(rig.line.sendCommand(QStringLiteral("DT1,2W3@4")));
+    QVERIFY(testsupport::succeeds(rig.line.sendCommand(QStringLiteral("DT1,2W3@4"))));
     QCOMPARE(rig.steps, QStringLiteral("1,2W3@4"));
     // Each pause lasts the time set for it, in silence.
     QCOMPARE(rig.sink->take(), renderPlan(planDialString("1,2W3@4", timing), rate, 0.5));
@@ -240,12 +241,12 @@ void TestSoundLine::volumeAndMute() {
     QCOMPARE(rig.line.volume(), position);
     QCOMPARE(rig.line.speakerOn(), speaker);
     QCOMPARE(speakerChanged.count(), speaker ? 0 : 1);
-    QVERIFY(rig.line.sendCommand(QStringLiteral("DT5")));
+    QVERIFY(testsupport::succeeds(rig.line.sendCommand(QStringLiteral("DT5"))));
     QCOMPARE(rig.sink->take(), renderPlan(planDialString("5"), rate, level));
     // Speaker back on: the bar's level again.
     if (!speaker) {
         rig.line.toggleSpeaker();
-        QVERIFY(rig.line.sendCommand(QStringLiteral("DT5")));
+        QVERIFY(testsupport::succeeds(rig.line.sendCommand(QStringLiteral("DT5"))));
         QCOMPARE(rig.sink->take(), renderPlan(planDialString("5"), rate, 1.0));
     }
     rig.line.setVolume(4); // past the bar's end: ignored
@@ -263,7 +264,7 @@ void TestSoundLine::noSoundOutput() {
     QCOMPARE(rig.line.hookState(), HookState::OnHook);
     QCOMPARE(rig.line.lastResultText(), text);
     // An entry clicked then does not hang: it returns, not played, and says so again.
-    QVERIFY(!rig.line.sendCommand(QStringLiteral("DT1")));
+    QVERIFY(testsupport::fails(rig.line.sendCommand(QStringLiteral("DT1"))));
     QCOMPARE(rig.line.hookState(), HookState::OnHook);
     QCOMPARE(rig.line.callDetail(), text);
     QCOMPARE(rig.results, (QStringList{text, text}));

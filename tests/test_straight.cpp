@@ -137,6 +137,13 @@ struct Fixture {
         if (stillTime) h.clock().setAutoAdvance(false);
         h.modem().clearWritten();
         QTest::keyClick(panel()->box(), Qt::Key_Return, Qt::ControlModifier);
+        testsupport::settle(main());
+    }
+    // Moves the test's clock on, and lets what came due finish (the modem's answer to a step,
+    // the menu it leads to).
+    void advance(qint64 ms) {
+        h.clock().advance(ms);
+        testsupport::settle(main());
     }
     CallLogContents log() const { return CallLog(DefaultCallLogPath()).read(); }
 };
@@ -458,13 +465,15 @@ void TestStraight::doubleClickGoesAllTheWay() {
     QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
     QTest::mousePress(viewport, Qt::LeftButton, {}, at);
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
-    testsupport::drainEvents();
+    testsupport::settle(f.main());
     QCOMPARE(line.callState(), CallState::InCall);
     QCOMPARE(f.lines(), QStringList({"ATDT555-0123;"}));
     QCOMPARE(f.progress(), QStringLiteral("Going straight to Between accounts: dialling"));
 
     f.h.clock().setAutoAdvance(false);
-    f.h.clock().advance(6000 + 4000 + 4000);
+    f.advance(6000);
+    f.advance(4000);
+    f.advance(4000);
     QCOMPARE(f.lines(), QStringList({"ATDT555-0123;", "ATDT1;", "ATDT2;", "ATDT1;"}));
     QCOMPARE(f.progress(), QStringLiteral("Reached Between accounts"));
     QCOMPARE(f.shown(), QStringList({"Between accounts", "Pay a bill"}));
@@ -501,9 +510,9 @@ void TestStraight::goStraightDelays() {
     QStringList expected{"ATDT555-0123;"};
     for (int i = 0; i < steps.size(); ++i) {
         const int wait = i == 0 ? first : between;
-        f.h.clock().advance(wait - 1);
+        f.advance(wait - 1);
         QCOMPARE(f.lines(), expected);
-        f.h.clock().advance(1);
+        f.advance(1);
         expected << steps[i].line;
         QCOMPARE(f.lines(), expected);
         QCOMPARE(f.shown(), steps[i].menu);
@@ -512,7 +521,7 @@ void TestStraight::goStraightDelays() {
                      QStringLiteral("Going straight to Pay a bill: step %1 of 3").arg(i + 1));
     }
     QCOMPARE(f.progress(), QStringLiteral("Reached Pay a bill"));
-    f.h.clock().advance(60000);
+    f.advance(60000);
     QCOMPARE(f.lines(), expected);
     QCOMPARE(f.main()->line().callState(), CallState::InCall);
 }
@@ -551,7 +560,7 @@ void TestStraight::stoppedBy() {
         f.h.clock().setAutoAdvance(false);
     } else {
         f.pressGoStraight();
-        f.h.clock().advance(6000);
+        f.advance(6000);
         expected << "ATDT1;";
         QCOMPARE(f.lines(), expected);
         if (how == QLatin1String("click")) {
@@ -560,12 +569,13 @@ void TestStraight::stoppedBy() {
             QTest::keyClick(f.dialer->cbService, Qt::Key_Escape);
         } else {
             f.dialer->mnuReceiver->trigger();
+            testsupport::settle(f.main());
             expected << "ATH0;"
                      << "ATL2;";
         }
     }
     QCOMPARE(f.progress(), text);
-    f.h.clock().advance(60000);
+    f.advance(60000);
     QCOMPARE(f.lines(), expected);
     QCOMPARE(f.main()->line().isOffHook(), offHook);
 }
@@ -577,7 +587,7 @@ void TestStraight::questionAnsweredGoesOn() {
     QVERIFY(f.start());
     QVERIFY(f.search(QStringLiteral("pay")));
     f.pressGoStraight();
-    f.h.clock().advance(6000);
+    f.advance(6000);
     QCOMPARE(f.lines(), QStringList({"ATDT555-0123;", "ATDT1;"}));
     QDialog question(f.dialer);
     question.setModal(true);
@@ -599,7 +609,7 @@ void TestStraight::failedDialStops() {
     QVERIFY(f.start());
     QVERIFY(f.goStraight(QStringLiteral("pay")));
     QCOMPARE(f.progress(), QStringLiteral("Go straight stopped while dialling (Busy)"));
-    f.h.clock().advance(60000);
+    f.advance(60000);
     QCOMPARE(f.lines(), QStringList({"ATDT555-0123;", "ATH0;"}));
     QCOMPARE(f.main()->line().hookState(), HookState::OnHook);
     const CallLogContents log = f.log();
@@ -613,12 +623,12 @@ void TestStraight::hangUpEntryAtTheEnd() {
     Fixture f;
     QVERIFY(f.start());
     QVERIFY(f.goStraight(QStringLiteral("end the call")));
-    f.h.clock().advance(6000);
+    f.advance(6000);
     QCOMPARE(f.lines(), QStringList({"ATDT555-0123;", "ATDT9;"}));
     QVERIFY(f.main()->hangUpArmed());
-    f.h.clock().advance(999);
+    f.advance(999);
     QCOMPARE(f.main()->line().hookState(), HookState::OffHook);
-    f.h.clock().advance(1);
+    f.advance(1);
     QCOMPARE(f.lines(), QStringList({"ATDT555-0123;", "ATDT9;", "ATH0;", "ATL2;"}));
     QCOMPARE(f.main()->line().hookState(), HookState::OnHook);
     const CallLogContents log = f.log();
@@ -652,8 +662,8 @@ void TestStraight::fromTheFocusedEntry() {
     QTest::keyClick(f.dialer->grid, Qt::Key_G, Qt::ControlModifier);
     QCOMPARE(f.lines(), QStringList({"ATDT555-0123;"}));
     QCOMPARE(f.progress(), QStringLiteral("Going straight to Transfers: dialling"));
-    f.h.clock().advance(6000);
-    f.h.clock().advance(4000);
+    f.advance(6000);
+    f.advance(4000);
     QCOMPARE(f.lines(), QStringList({"ATDT555-0123;", "ATDT1;", "ATDT2;"}));
     QCOMPARE(f.shown(), QStringList({"Between accounts", "Pay a bill"}));
     QCOMPARE(f.progress(), QStringLiteral("Reached Transfers"));
@@ -663,12 +673,13 @@ void TestStraight::notWhileInACall() {
     Fixture f;
     QVERIFY(f.start());
     f.dialer->mnuReceiver->trigger();
+    testsupport::settle(f.main());
     f.h.modem().clearWritten();
     QVERIFY(f.search(QStringLiteral("pay")));
     QTest::keyClick(f.panel()->box(), Qt::Key_Return, Qt::ControlModifier);
     QCOMPARE(f.progress(), QStringLiteral("Hang up before going straight to an entry"));
     f.h.clock().setAutoAdvance(false);
-    f.h.clock().advance(60000);
+    f.advance(60000);
     QVERIFY(f.lines().isEmpty());
 }
 
@@ -721,20 +732,24 @@ void TestStraight::callLogContents() {
     // Time stands still but where the test moves it: the call lasts 65.4 s.
     f.h.clock().setAutoAdvance(false);
     f.dialer->mnuReceiver->trigger();
+    testsupport::settle(f.main());
     QVERIFY(clickEntry(f.dialer, QStringLiteral("Accounts")));
     QVERIFY(clickEntry(f.dialer, QStringLiteral("PIN")));
-    f.h.clock().advance(65400);
+    f.advance(65400);
     f.dialer->mnuReceiver->trigger();
+    testsupport::settle(f.main());
     f.h.clock().setAutoAdvance(true);
     // The number box shows the last command sent; the service's number comes back with it.
     f.dialer->cbService_Click();
 
     f.h.modem().setAnswer(QStringLiteral("ATDT555-0123;"), ScriptedModem::Answer::text("7\r"));
     f.dialer->mnuReceiver->trigger();
+    testsupport::settle(f.main());
 
     f.h.modem().setAnswer(QStringLiteral("ATDT555-0123;"), ScriptedModem::Answer::silence());
     QTimer::singleShot(0, f.dialer, [&f] { f.dialer->mnuReceiver->trigger(); });
     f.dialer->mnuReceiver->trigger();
+    testsupport::settle(f.main());
     QTRY_COMPARE(f.main()->line().callState(), CallState::Ended);
     const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(1);
 
@@ -805,6 +820,7 @@ void TestStraight::callLogWindow() {
     QCOMPARE(f.dialer->cbService->currentText(), QStringLiteral("Weather Line"));
     QCOMPARE(f.lines(), QStringList({"ATDT555-0199;"}));
     f.dialer->mnuReceiver->trigger();
+    testsupport::settle(f.main());
     QTRY_COMPARE(window->callList()->topLevelItemCount(), 3);
 
     // Repeat Path: the same entries again, the secret one with the file's own command.
@@ -815,9 +831,9 @@ void TestStraight::callLogWindow() {
     f.h.modem().clearWritten();
     QTest::mouseClick(window->repeatButton(), Qt::LeftButton);
     QCOMPARE(f.dialer->cbService->currentText(), QStringLiteral("First Bank"));
-    f.h.clock().advance(6000);
-    f.h.clock().advance(4000);
-    f.h.clock().advance(4000);
+    f.advance(6000);
+    f.advance(4000);
+    f.advance(4000);
     QCOMPARE(f.lines(), QStringList({"ATDT555-0123;", "ATDT1;", "ATDT4711;", "ATDT1;"}));
     QCOMPARE(f.progress(), QStringLiteral("Reached Balance"));
 }
@@ -827,11 +843,13 @@ void TestStraight::repeatAfterBackup() {
     Fixture f;
     QVERIFY(f.start());
     f.dialer->mnuReceiver->trigger();
+    testsupport::settle(f.main());
     QVERIFY(clickEntry(f.dialer, QStringLiteral("Accounts")));
     QVERIFY(f.dialer->mnuBackup->isEnabled());
     f.dialer->mnuBackup->trigger();
     QVERIFY(clickEntry(f.dialer, QStringLiteral("Opening hours")));
     f.dialer->mnuReceiver->trigger();
+    testsupport::settle(f.main());
     LoggedEntry backup;
     backup.backup = true;
     const QVector<LoggedEntry> walked{{"Accounts", "1"}, backup, {"Opening hours", "5"}};
@@ -847,13 +865,14 @@ void TestStraight::repeatAfterBackup() {
     f.h.modem().clearWritten();
     QTest::mouseClick(window->repeatButton(), Qt::LeftButton);
     QVERIFY(f.h.dialogs().messages().isEmpty());
-    f.h.clock().advance(6000);
-    f.h.clock().advance(4000);
+    f.advance(6000);
+    f.advance(4000);
     QCOMPARE(f.lines(), QStringList({"ATDT555-0123;", "ATDT1;", "ATDT5;"}));
     QCOMPARE(f.progress(), QStringLiteral("Reached Opening hours"));
     QCOMPARE(f.shown(), QStringList({"Accounts", "Opening hours", "End the call"}));
     f.h.clock().setAutoAdvance(true);
     f.dialer->mnuReceiver->trigger();
+    testsupport::settle(f.main());
     QCOMPARE(f.log().calls.size(), 2);
     QCOMPARE(f.log().calls[0].entries, walked);
 }
@@ -872,8 +891,10 @@ void TestStraight::unwritableLogSaidForEveryCall() {
     const QString note = QStringLiteral("The call could not be logged: ");
     for (int call = 0; call < 2; ++call) {
         f.dialer->mnuReceiver->trigger();
+        testsupport::settle(f.main());
         QVERIFY(clickEntry(f.dialer, QStringLiteral("Opening hours")));
         f.dialer->mnuReceiver->trigger();
+        testsupport::settle(f.main());
         QTRY_COMPARE(f.main()->line().callState(), CallState::Ended);
         QVERIFY2(f.progress().startsWith(note), qPrintable(f.progress()));
         QCOMPARE(f.progress().count(note), 1);
@@ -890,7 +911,9 @@ void TestStraight::unwritableLogSaidForEveryCall() {
     // Once the log can be written again, the next call is logged and the remark goes.
     QVERIFY(QFile::remove(folder));
     f.dialer->mnuReceiver->trigger();
+    testsupport::settle(f.main());
     f.dialer->mnuReceiver->trigger();
+    testsupport::settle(f.main());
     QTRY_COMPARE(window->callList()->topLevelItemCount(), 1);
     QVERIFY(!window->infoLabel()->text().contains(QStringLiteral("could not be logged")));
 }
@@ -902,18 +925,22 @@ void TestStraight::redial() {
     QVERIFY(!f.dialer->mnuRedial->isEnabled());
     f.dialer->cbService->setCurrentIndex(1);
     f.dialer->mnuReceiver->trigger();
+    testsupport::settle(f.main());
     f.dialer->mnuReceiver->trigger();
+    testsupport::settle(f.main());
     f.dialer->cbService->setCurrentIndex(0);
     f.h.modem().clearWritten();
     QVERIFY(f.dialer->mnuRedial->isEnabled());
     QVERIFY(f.dialer->isAncestorOf(QApplication::focusWidget()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::ControlModifier);
+    testsupport::settle(f.main());
     QCOMPARE(f.dialer->cbService->currentText(), QString::fromUtf8("Café Rouge"));
     QCOMPARE(f.lines(), QStringList({"ATDT555-0150;"}));
     QCOMPARE(f.main()->line().hookState(), HookState::OffHook);
     // In a call, Redial does not dial over it.
     f.h.modem().clearWritten();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::ControlModifier);
+    testsupport::settle(f.main());
     QVERIFY(f.lines().isEmpty());
     QCOMPARE(f.progress(), QStringLiteral("Hang up before redialling"));
 }

@@ -9,6 +9,7 @@
 #include "ui/app/mainwindow.h"
 #include "bench_goals.h"
 #include "line/line.h"
+#include "line/linerequest.h"
 #include "core/hayes.h"
 #include "line/modem/modemline.h"
 #include "core/profilefile.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -120,6 +122,19 @@ public:
 private:
     int m_fd;
 };
+// SendModemCommand's whole round: asked for, answered, and its end reported. The bench waits
+// for it; the program never does.
+bool sendAndWait(Line& line, const QString& command) {
+    LineRequest* request = line.sendCommand(command);
+    bool ok = false;
+    QEventLoop loop;
+    QObject::connect(request, &LineRequest::finished, &loop, [&](bool answered) {
+        ok = answered;
+        loop.quit();
+    });
+    loop.exec();
+    return ok;
+}
 } // namespace
 
 // The port opens once the main window has been painted, as for a user: the window is shown
@@ -175,7 +190,7 @@ int main(int argc, char** argv) {
             ++floorFailed;
         QElapsedTimer clock;
         clock.start();
-        const bool answered = main.line().sendCommand(QStringLiteral("M1"));
+        const bool answered = sendAndWait(main.line(), QStringLiteral("M1"));
         const double oursMs = clock.nsecsElapsed() / 1e6;
         if (answered)
             ours.push_back(oursMs);
@@ -212,7 +227,7 @@ int main(int argc, char** argv) {
     const double cpuBefore = processCpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    const bool answered = main.line().sendCommand(QStringLiteral("M1"));
+    const bool answered = sendAndWait(main.line(), QStringLiteral("M1"));
     const double waited = wall.nsecsElapsed() / 1e9;
     const double cpu = processCpuSeconds() - cpuBefore;
     constexpr double ShareGoal = 1.0; // per cent of the wait

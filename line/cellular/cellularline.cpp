@@ -4,10 +4,6 @@
 
 #include "core/clock.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QPointer>
-
 #include <utility>
 
 namespace {
@@ -26,9 +22,7 @@ CellularLine::CellularLine(Clock& clock, const QDBusConnection& bus, QObject* pa
     connect(m_client, &MmClient::tonesFinished, this, [this] { m_waits.endAll(true); });
 }
 
-CellularLine::~CellularLine() {
-    m_waits.endAll(false);
-}
+CellularLine::~CellularLine() = default;
 
 void CellularLine::setTiming(const ToneTiming& timing) {
     m_timing = timing;
@@ -50,43 +44,54 @@ CellularLine::SplitNumber CellularLine::splitNumber(const QString& number) {
     return split;
 }
 
-bool CellularLine::sendCommand(const QString& command) {
+void CellularLine::startCommand(const QString& command, CommandOrigin, LineRequest* request) {
     const std::optional<QString> tones = toneCommand(command, &m_braceNoted, BraceText);
-    if (!tones) return false;
+    if (!tones) {
+        request->finish(false);
+        return;
+    }
     const QString dial = *tones;
-    if (planDialString(dial, m_timing).isEmpty()) return true;
+    if (planDialString(dial, m_timing).isEmpty()) {
+        request->finish(true);
+        return;
+    }
     if (!isOffHook()) {
         setResult(0, QStringLiteral("There is no call to send tones in: Pick Up first"));
-        return false;
+        request->finish(false);
+        return;
     }
+    m_waits.add(request);
     if (m_dialPending) {
         m_pending.tones += dial;
     } else {
         m_client->sendTones(dial);
     }
-    return m_waits.wait(this);
 }
 
-
-void CellularLine::toggleHook(const QString& number) {
-    if (isOffHook() || callState() == CallState::Dialing) {
-        hangUp();
-        return;
-    }
+LineRequest* CellularLine::toggleHook(const QString& number) {
+    if (isOffHook() || callState() == CallState::Dialing) return hangUp();
     const SplitNumber split = splitNumber(number);
     if (split.call.isEmpty()) {
         setResult(0, QStringLiteral("There is no number to call"));
-        return;
+        return endedRequest(false);
     }
     m_braceNoted = false;
+    endDialRequest(false);
+    m_dialRequest = newRequest();
+    LineRequest* request = m_dialRequest;
     setHookState(HookState::OffHook);
     setCallState(CallState::Dialing, number, m_clock.nowMs());
     if (m_client->inCall()) {
         m_dialPending = true;
         m_pending = split;
-        return;
+        return request;
     }
     dial(split);
+    return request;
+}
+
+void CellularLine::endDialRequest(bool ok) {
+    if (m_dialRequest) std::exchange(m_dialRequest, nullptr)->finish(ok);
 }
 
 void CellularLine::dial(const SplitNumber& number) {
@@ -97,8 +102,10 @@ void CellularLine::dial(const SplitNumber& number) {
 void CellularLine::onCallState(MmCallState state, const QString& text) {
     if (!isOffHook()) return; // the end of a call already hung up
     setResult(0, text);
-    if (state == MmCallState::Active && callState() == CallState::Dialing)
+    if (state == MmCallState::Active && callState() == CallState::Dialing) {
         setCallState(CallState::InCall, QString(), m_clock.nowMs());
+        endDialRequest(true);
+    }
 }
 
 // Whatever broke the call off is the reason the status bar gives; only a ModemManager that
@@ -116,6 +123,7 @@ void CellularLine::onFailed(const QString& message) {
 }
 
 void CellularLine::onCallEnded() {
+    endShutDown();
     if (m_dialPending) {
         m_dialPending = false;
         dial(std::exchange(m_pending, {}));
@@ -126,11 +134,12 @@ void CellularLine::onCallEnded() {
 }
 
 void CellularLine::endCall(const QString& reason) {
+    endDialRequest(false);
     setHookState(HookState::OnHook);
     setCallState(CallState::Ended, reason, m_clock.nowMs());
 }
 
-bool CellularLine::hangUp() {
+LineRequest* CellularLine::hangUp() {
     const bool dialing = callState() == CallState::Dialing;
     m_dialPending = false;
     m_braceNoted = false;
@@ -138,7 +147,7 @@ bool CellularLine::hangUp() {
     m_client->hangUp();
     if (isOffHook() || dialing)
         endCall(dialing ? QStringLiteral("Cancelled") : QStringLiteral("Hung up"));
-    return true;
+    return endedRequest(true);
 }
 
 void CellularLine::setVolume(int position) {
@@ -167,20 +176,26 @@ void CellularLine::applyChoice(const LineChoice& choice) {
     setModem(choice.modem);
 }
 
-void CellularLine::shutDown(std::chrono::milliseconds patience) {
+LineRequest* CellularLine::shutDown(std::chrono::milliseconds patience) {
+    if (m_shutDown) return m_shutDown;
     if (isOffHook() || callState() == CallState::Dialing) hangUp();
-    if (m_client->inCall()) {
-        bool done = false;
-        const std::unique_ptr<ClockTimer> limit = m_clock.createTimer();
-        const QMetaObject::Connection ended =
-            connect(m_client, &MmClient::callEnded, this, [&done] { done = true; });
-        connect(limit.get(), &ClockTimer::timeout, this, [&done] { done = true; });
-        limit->start(patience);
-        QPointer<CellularLine> alive(this);
-        while (!done && alive)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (!alive) return;
-        disconnect(ended);
+    m_shutDown = newRequest();
+    LineRequest* request = m_shutDown;
+    if (!m_client->inCall()) {
+        endShutDown();
+        return request;
     }
+    if (!m_shutDownLimit) {
+        m_shutDownLimit = m_clock.createTimer();
+        connect(m_shutDownLimit.get(), &ClockTimer::timeout, this, &CellularLine::endShutDown);
+    }
+    m_shutDownLimit->start(patience);
+    return request;
+}
+
+void CellularLine::endShutDown() {
+    if (!m_shutDown) return;
+    if (m_shutDownLimit) m_shutDownLimit->stop();
     close();
+    std::exchange(m_shutDown, nullptr)->finish(true);
 }

@@ -6,10 +6,6 @@
 #include "core/linesettings.h"
 #include "platform/serialcontrol.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QPointer>
-
 #include <chrono>
 
 namespace {
@@ -55,7 +51,6 @@ struct ModemChannel::Request {
     // the far end may well send "OK".
     int answerAfterMs = 0;
     Finished finished;
-    bool done = false;
     Result result;
 };
 
@@ -68,32 +63,7 @@ ModemChannel::ModemChannel(SerialControl* comm, Clock& clock, QObject* parent)
     }
 }
 
-ModemChannel::~ModemChannel() {
-    // Wake every waiting caller; they see a failed port.
-    for (const auto& r : std::as_const(m_queue))
-        r->done = true;
-}
-
-ModemChannel::Result ModemChannel::wait(std::shared_ptr<Request> request) {
-    enqueue(request, false);
-    // Wait in place: each pass blocks until an event arrives (received characters, the
-    // time-out, any window event) and handles it. Ending the wait needs no wake-up of its own.
-    while (!request->done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return request->result;
-}
-
-ModemChannel::Result ModemChannel::transact(const QByteArray& line, int timeoutMs,
-                                            Finished finished, CommandOrigin origin,
-                                            const QString& command) {
-    auto request = std::make_shared<Request>();
-    request->line = line;
-    request->command = command.isEmpty() ? QString::fromLatin1(commandPart(line)) : command;
-    request->origin = origin;
-    request->timeoutMs = timeoutMs;
-    request->finished = std::move(finished);
-    return wait(std::move(request));
-}
+ModemChannel::~ModemChannel() = default;
 
 namespace {
 std::shared_ptr<ModemChannel::Request> escapeRequest(int guardMs, int answerMs,
@@ -115,14 +85,6 @@ std::shared_ptr<ModemChannel::Request> dtrRequest(int ms, ModemChannel::Finished
 }
 } // namespace
 
-ModemChannel::Result ModemChannel::escape(int guardMs, int answerMs, Finished finished) {
-    return wait(escapeRequest(guardMs, answerMs, std::move(finished)));
-}
-
-ModemChannel::Result ModemChannel::dropDtr(int ms, Finished finished) {
-    return wait(dtrRequest(ms, std::move(finished)));
-}
-
 void ModemChannel::postEscape(int guardMs, int answerMs, bool first, Finished finished) {
     enqueue(escapeRequest(guardMs, answerMs, std::move(finished)), first);
 }
@@ -131,10 +93,12 @@ void ModemChannel::postDtrDrop(int ms, bool first, Finished finished) {
     enqueue(dtrRequest(ms, std::move(finished)), first);
 }
 
-void ModemChannel::post(const QByteArray& line, int timeoutMs, bool first, Finished finished) {
+void ModemChannel::post(const QByteArray& line, int timeoutMs, bool first, Finished finished,
+                        CommandOrigin origin, const QString& command) {
     auto request = std::make_shared<Request>();
     request->line = line;
-    request->command = QString::fromLatin1(commandPart(line));
+    request->command = command.isEmpty() ? QString::fromLatin1(commandPart(line)) : command;
+    request->origin = origin;
     request->timeoutMs = timeoutMs;
     request->finished = std::move(finished);
     enqueue(request, first);
@@ -240,14 +204,11 @@ void ModemChannel::checkAnswer() {
         }
         return;
     }
-    QPointer<ModemChannel> alive(this);
     for (const AnswerReader::Event& event : m_reader.feed(bytes)) {
         if (event.kind == AnswerReader::Kind::Ring) {
             emit ringReported();
-            if (!alive) return;
         } else if (event.kind == AnswerReader::Kind::Stray) {
             emit strayResult(event.code);
-            if (!alive) return;
         } else if (event.kind == AnswerReader::Kind::Result && waiting && !m_queue.isEmpty() &&
                    m_phase == Phase::Wire) {
             const std::shared_ptr<Request>& head = m_queue.first();
@@ -272,10 +233,8 @@ void ModemChannel::finishHead(Outcome outcome, CommError error) {
     const std::shared_ptr<Request> head = m_queue.takeFirst();
     head->result.outcome = outcome;
     head->result.error = error;
-    QPointer<ModemChannel> alive(this);
     if (head->finished) head->finished(head->result);
-    head->done = true;
-    if (alive) startHead();
+    startHead();
 }
 
 void ModemChannel::onPortLost(CommError error) {
@@ -333,6 +292,7 @@ bool ModemLine::configure() {
 }
 
 CommError ModemLine::choosePort(int port) {
+    m_shuttingDown = false;
     if (!m_comm) return CommError::PortNotOpen;
     CommError error = m_comm->portOpen() ? m_comm->setPortOpen(false) : CommError::None;
     if (error == CommError::None) {
@@ -366,7 +326,6 @@ GateVerdict ModemLine::gate(const ModemChannel::Outgoing& out) const {
 }
 
 void ModemLine::noteRefusal(const GateVerdict& verdict) {
-    setRefusal(verdict);
     if (verdict.kind == GateVerdict::Kind::DataCall)
         setResult(0, QStringLiteral("Not sent: the line is in a data call"));
 }
@@ -375,66 +334,63 @@ void ModemLine::showResult(int code) {
     setResult(code, ModemResultText(code));
 }
 
-bool ModemLine::sendCommand(const QString& command) {
-    return exchange(command, CommandOrigin::User, {});
-}
-
-bool ModemLine::sendCommand(const QString& command, CommandOrigin origin) {
-    return exchange(command, origin, {});
+void ModemLine::startCommand(const QString& command, CommandOrigin origin, LineRequest* request) {
+    exchange(command, origin, {}, request);
 }
 
 bool ModemLine::exchange(const QString& command, CommandOrigin origin,
-                         ModemChannel::Finished finished) {
+                         ModemChannel::Finished finished, LineRequest* request) {
     setResult(0, QString());
-    setRefusal({});
     const QByteArray line = ModemCommandLine(command);
     // Asked now so that nothing waits in the queue for a refusal; the gate asks again when
     // the line goes out.
     const GateVerdict now = gate(ModemChannel::Outgoing{line, command, origin, false});
     if (!now.passes()) {
         noteRefusal(now);
+        if (request) request->finish(false, now);
         return false;
     }
     // The checks look at what goes out: a control character removed from the line must not
     // hide an "M0" from them.
     if (commandPart(line).contains("M0")) setSpeakerState(false);
-    QPointer<ModemLine> alive(this);
-    const ModemChannel::Result result =
-        m_channel->transact(line, timeoutFor(command), std::move(finished), origin, command);
-    if (!alive) return false;
-    // Commands sent while this one waited have noted their own refusals: this one's is what
-    // its caller asks about.
-    setRefusal({});
-    switch (result.outcome) {
-    case ModemChannel::Outcome::TimedOut:
-        showResult(CodeNotResponding);
-        return false;
-    case ModemChannel::Outcome::PortFailed:
-        reportPortError(result.error);
-        return false;
-    case ModemChannel::Outcome::Refused:
-        noteRefusal(result.verdict);
-        return false;
-    case ModemChannel::Outcome::Answered:
-        break;
-    }
-    showResult(result.code);
-    // The tones reached a line the far end has left.
-    if (result.code == NoCarrierCode && callState() == CallState::InCall)
-        endCall(ModemResultText(NoCarrierCode));
+    m_channel->post(
+        line, timeoutFor(command), false,
+        [this, finished = std::move(finished), request](const ModemChannel::Result& result) {
+            if (finished) finished(result);
+            bool ok = false;
+            GateVerdict refusal;
+            switch (result.outcome) {
+            case ModemChannel::Outcome::TimedOut:
+                showResult(CodeNotResponding);
+                break;
+            case ModemChannel::Outcome::PortFailed:
+                reportPortError(result.error);
+                break;
+            case ModemChannel::Outcome::Refused:
+                noteRefusal(result.verdict);
+                refusal = result.verdict;
+                break;
+            case ModemChannel::Outcome::Answered:
+                ok = true;
+                showResult(result.code);
+                // The tones reached a line the far end has left.
+                if (result.code == NoCarrierCode && callState() == CallState::InCall)
+                    endCall(ModemResultText(NoCarrierCode));
+                break;
+            }
+            if (request) request->finish(ok, refusal);
+        },
+        origin, command);
     return true;
 }
 
-void ModemLine::toggleHook(const QString& number) {
+LineRequest* ModemLine::toggleHook(const QString& number) {
     // A second Pick Up while the dial waits cancels it; it never queues another dial.
     if (callState() == CallState::Dialing) {
         cancelDial();
-        return;
+        return endedRequest(true);
     }
-    if (isOffHook()) {
-        hangUp();
-        return;
-    }
+    if (isOffHook()) return hangUp();
     reopenIfClosed();
     m_dialCancelled = false;
     setHookState(HookState::OffHook);
@@ -442,11 +398,12 @@ void ModemLine::toggleHook(const QString& number) {
     // A number is dial characters only, wherever it came from: the gate holds it to that.
     const QString command = number.isEmpty() ? QStringLiteral("H1") : QStringLiteral("DT") + number;
     const CommandOrigin origin = number.isEmpty() ? CommandOrigin::User : CommandOrigin::PhoneFile;
-    QPointer<ModemLine> alive(this);
-    const bool sent = exchange(
-        command, origin, [this](const ModemChannel::Result& result) { onDialFinished(result); });
-    // False also when the line went while the dial waited: nothing of it is left to ask.
-    if (!sent && alive && !lastRefusal().passes()) endDial(QString(), false);
+    LineRequest* request = newRequest();
+    if (!exchange(
+            command, origin, [this](const ModemChannel::Result& result) { onDialFinished(result); },
+            request))
+        endDial(QString(), false);
+    return request;
 }
 
 // Decided the moment the dial's answer is in: a tone clicked during the wait is written after
@@ -517,61 +474,75 @@ bool ModemLine::reopenIfClosed() {
 }
 
 // "H0", and once the modem has answered the line is on hook and the volume back at its middle.
-bool ModemLine::hangUp() {
+LineRequest* ModemLine::hangUp() {
     if (callState() == CallState::Dialing) {
         cancelDial();
-        return true;
+        return endedRequest(true);
     }
+    LineRequest* request = newRequest();
     const bool dataCall = m_dataMode;
-    switch (leaveDataMode()) {
-    case Leaving::Gone:
-        return false;
-    case Leaving::Underway:
-        // An earlier Hang Up is leaving the call already; it ends it.
-        return true;
-    case Leaving::ByDtr:
-        // Hung up by DTR, and set up again.
-        setHookState(HookState::OnHook);
-        setCallState(CallState::Ended, QStringLiteral("Hung up"), m_clock.nowMs());
-        setVolume(2);
-        return true;
-    case Leaving::CommandState:
-        break;
-    }
-    if (!sendCommand(QStringLiteral("H0"))) return false;
+    leaveDataMode([this, request, dataCall](Leaving leaving) {
+        switch (leaving) {
+        case Leaving::Underway:
+            // An earlier Hang Up is leaving the call already; it ends it.
+            request->finish(true);
+            return;
+        case Leaving::ByDtr:
+            // Hung up by DTR, and set up again.
+            hungUp();
+            request->finish(true);
+            return;
+        case Leaving::CommandState:
+            break;
+        }
+        exchange(
+            QStringLiteral("H0"), CommandOrigin::User,
+            [this, dataCall](const ModemChannel::Result& result) {
+                if (result.outcome != ModemChannel::Outcome::Answered) return;
+                hungUp();
+                // A data call may have left the modem in settings of its own.
+                if (dataCall) postInit();
+            },
+            request);
+    });
+    return request;
+}
+
+void ModemLine::hungUp() {
     setHookState(HookState::OnHook);
     setCallState(CallState::Ended, QStringLiteral("Hung up"), m_clock.nowMs());
     setVolume(2);
-    // A data call may have left the modem in settings of its own.
-    if (dataCall) postInit();
-    return true;
 }
 
-ModemLine::Leaving ModemLine::leaveDataMode() {
-    if (m_leavingDataMode) return Leaving::Underway;
-    if (!m_dataMode) return Leaving::CommandState;
-    const int guard = m_settings.escapeGuardMs();
-    QPointer<ModemLine> alive(this);
+void ModemLine::leaveDataMode(std::function<void(Leaving)> then) {
+    if (m_leavingDataMode) {
+        then(Leaving::Underway);
+        return;
+    }
+    if (!m_dataMode) {
+        then(Leaving::CommandState);
+        return;
+    }
     m_leavingDataMode = true;
     // OK is the command state; NO CARRIER means the call went meanwhile, which leaves the
     // modem in its command state as well.
-    m_channel->escape(guard, AbortWaitMs,
-                      [this](const ModemChannel::Result& result) {
-                          if (result.outcome == ModemChannel::Outcome::Answered &&
-                              (result.code == 0 || result.code == NoCarrierCode))
-                              m_dataMode = false;
-                      });
-    if (!alive) return Leaving::Gone;
-    if (!m_dataMode) {
-        m_leavingDataMode = false;
-        return Leaving::CommandState;
-    }
-    m_channel->dropDtr(DtrDropMs, [this](const ModemChannel::Result&) { m_dataMode = false; });
-    if (!alive) return Leaving::Gone;
-    m_dataMode = false;
-    m_leavingDataMode = false;
-    postInit();
-    return Leaving::ByDtr;
+    m_channel->postEscape(m_settings.escapeGuardMs(), AbortWaitMs, false,
+                          [this, then = std::move(then)](const ModemChannel::Result& result) {
+                              if (result.outcome == ModemChannel::Outcome::Answered &&
+                                  (result.code == 0 || result.code == NoCarrierCode)) {
+                                  m_dataMode = false;
+                                  m_leavingDataMode = false;
+                                  then(Leaving::CommandState);
+                                  return;
+                              }
+                              m_channel->postDtrDrop(DtrDropMs, true,
+                                                     [this, then](const ModemChannel::Result&) {
+                                                         m_dataMode = false;
+                                                         m_leavingDataMode = false;
+                                                         postInit();
+                                                         then(Leaving::ByDtr);
+                                                     });
+                          });
 }
 
 // Queued ahead of everything else, in order: the escape, then H0 once the modem is in its
@@ -655,10 +626,20 @@ void ModemLine::reset() {
     if (callState() == CallState::Dialing) {
         cancelDial();
     } else if (isOffHook()) {
-        const Leaving leaving = leaveDataMode();
-        if (leaving == Leaving::Gone) return;
-        if (leaving == Leaving::CommandState) sendCommand(QStringLiteral("H0"));
+        leaveDataMode([this](Leaving leaving) {
+            if (leaving == Leaving::CommandState &&
+                exchange(
+                    QStringLiteral("H0"), CommandOrigin::User,
+                    [this](const ModemChannel::Result&) { endReset(); }, nullptr))
+                return;
+            endReset();
+        });
+        return;
     }
+    endReset();
+}
+
+void ModemLine::endReset() {
     setHookState(HookState::OnHook);
     if (callState() == CallState::Dialing || callState() == CallState::InCall)
         setCallState(CallState::Ended, QStringLiteral("Reset"), m_clock.nowMs());
@@ -666,6 +647,7 @@ void ModemLine::reset() {
 }
 
 bool ModemLine::open() {
+    m_shuttingDown = false;
     if (!m_comm || m_configFailed) return false;
     // The setup dialog may have opened it meanwhile.
     if (m_comm->portOpen()) {
@@ -698,24 +680,38 @@ void ModemLine::postInit() {
 }
 
 void ModemLine::close() {
+    m_shuttingDown = false;
     m_dataMode = false;
     if (m_comm && m_comm->portOpen()) m_comm->setPortOpen(false);
     setPortState(PortState::Closed);
 }
 
-void ModemLine::shutDown() {
-    if (m_comm && m_comm->portOpen() && isOffHook()) {
-        if (callState() == CallState::Dialing) {
-            m_dialCancelled = true;
-            m_channel->interrupt("\r");
-        }
-        const Leaving leaving = leaveDataMode();
-        if (leaving == Leaving::Gone) return;
-        if (leaving == Leaving::CommandState)
-            sendCommand(m_settings.initString + QStringLiteral("H0"));
-        setHookState(HookState::OnHook);
+LineRequest* ModemLine::shutDown() {
+    LineRequest* request = newRequest();
+    if (!(m_comm && m_comm->portOpen() && isOffHook())) {
+        close();
+        request->finish(true);
+        return request;
     }
-    close();
+    if (callState() == CallState::Dialing) {
+        m_dialCancelled = true;
+        m_channel->interrupt("\r");
+    }
+    m_shuttingDown = true;
+    leaveDataMode([this, request](Leaving leaving) {
+        auto done = [this, request] {
+            setHookState(HookState::OnHook);
+            if (m_shuttingDown) close();
+            request->finish(true);
+        };
+        if (leaving == Leaving::CommandState &&
+            exchange(
+                m_settings.initString + QStringLiteral("H0"), CommandOrigin::User,
+                [done](const ModemChannel::Result&) { done(); }, nullptr))
+            return;
+        done();
+    });
+    return request;
 }
 
 void ModemLine::reportPortError(CommError error) {

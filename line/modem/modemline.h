@@ -20,9 +20,8 @@ class ClockTimer;
 
 // Puts command lines on the wire one at a time. A command asked for while another waits for
 // its answer is written only after that answer has arrived (a Hayes modem drops a dial when a
-// character arrives during it), and every caller gets its own answer. A waiting caller keeps
-// handling the program's events in place, blocked until one arrives (received characters, its
-// time-out, a click): nothing polls, and the window stays alive.
+// character arrives during it), and every request gets its own answer, by its Finished step.
+// Nothing waits in place: the channel reacts to received characters and its timer.
 class ModemChannel : public QObject {
     Q_OBJECT
 public:
@@ -55,22 +54,19 @@ public:
     ~ModemChannel() override;
 
     void setGate(Gate gate) { m_gate = std::move(gate); }
-    // Writes one line and waits for its answer. command: the text the line was made of, for
+    // Queues a line; first puts it ahead of every queued line (but behind the one on the
+    // wire). finished runs with its answer, or at once when the gate refuses it or the port
+    // cannot take it and nothing is ahead of it. command: the text the line was made of, for
     // the gate (the line without "AT", ";" and the line end when empty).
-    Result transact(const QByteArray& line, int timeoutMs, Finished finished = {},
-                    CommandOrigin origin = CommandOrigin::User, const QString& command = {});
+    void post(const QByteArray& line, int timeoutMs, bool first = false, Finished finished = {},
+              CommandOrigin origin = CommandOrigin::User, const QString& command = {});
     // Leaves a data call: guardMs (the modem's guard time, S12) of silence and a little more,
     // "+++", and the modem's OK once its own guard time is over (waited for up to answerMs
-    // more). A result before then came from the far end and is not the answer.
-    Result escape(int guardMs, int answerMs, Finished finished = {});
-    // Drops DTR for ms, then raises it: a modem that no longer answers hangs up.
-    Result dropDtr(int ms, Finished finished = {});
-    // The same two, queued for nobody waiting; first as for post().
+    // more). A result before then came from the far end and is not the answer. first as for
+    // post().
     void postEscape(int guardMs, int answerMs, bool first, Finished finished = {});
+    // Drops DTR for ms, then raises it: a modem that no longer answers hangs up.
     void postDtrDrop(int ms, bool first, Finished finished = {});
-    // Queues a line nobody waits for; first puts it ahead of every queued line (but behind the
-    // one on the wire).
-    void post(const QByteArray& line, int timeoutMs, bool first = false, Finished finished = {});
     // Writes bytes at once, past the queue: a character that makes a dialling modem give up.
     void interrupt(const QByteArray& bytes);
     // The line on the wire now (empty when none).
@@ -95,7 +91,6 @@ private:
     // Where the head of the queue is: waiting out a guard time before it is written, on the
     // wire waiting for its answer, or holding DTR down.
     enum class Phase { Idle, Guard, Wire, Dtr };
-    Result wait(std::shared_ptr<Request> request);
     void enqueue(std::shared_ptr<Request> request, bool first);
     void startHead();
     void writeHead();
@@ -149,10 +144,8 @@ public:
     Clock& clock() const { return m_clock; }
 
     // ---- operations ----
-    bool sendCommand(const QString& command) override;
-    bool sendCommand(const QString& command, CommandOrigin origin) override;
-    void toggleHook(const QString& number) override;
-    bool hangUp() override;
+    LineRequest* toggleHook(const QString& number) override;
+    LineRequest* hangUp() override;
     void toggleSpeaker() override;
     void setVolume(int position) override;
     void initialise() override;
@@ -160,8 +153,8 @@ public:
     bool open() override;
     void close() override;
     // The program's end: a call in progress is hung up (a data call left first, then the init
-    // string and H0), and the port is closed.
-    void shutDown() override;
+    // string and H0), and the port is closed once the modem has answered.
+    LineRequest* shutDown() override;
     // Tells the user about a port that is missing, in use or not permitted; other failures
     // pass silently.
     void reportPortError(CommError error);
@@ -173,15 +166,23 @@ private:
     // The one gate: every line the channel writes is shown to it at the moment it goes out.
     GateVerdict gate(const ModemChannel::Outgoing& outgoing) const;
     void noteRefusal(const GateVerdict& verdict);
+    void startCommand(const QString& command, CommandOrigin origin, LineRequest* request) override;
     // SendModemCommand with a step that runs the moment the answer is in, before any command
-    // queued behind it is written.
-    bool exchange(const QString& command, CommandOrigin origin, ModemChannel::Finished finished);
+    // queued behind it is written. request (if any) ends with the command. False when the
+    // command was refused at once and nothing was queued (request has ended then too).
+    bool exchange(const QString& command, CommandOrigin origin, ModemChannel::Finished finished,
+                  LineRequest* request);
     // Takes the modem out of a data call into its command state: guard time, "+++", guard
     // time, OK. A modem that does not answer is hung up by dropping DTR and set up again
     // (ByDtr: the line is on hook already). Underway while an earlier call of it, or a queued
-    // escape, is still at it: nothing more is queued. Gone: the line was deleted meanwhile.
-    enum class Leaving { CommandState, ByDtr, Underway, Gone };
-    Leaving leaveDataMode();
+    // escape, is still at it: nothing more is queued. then runs with the way it went, at once
+    // when there is no data call to leave.
+    enum class Leaving { CommandState, ByDtr, Underway };
+    void leaveDataMode(std::function<void(Leaving)> then);
+    // The end of a hang-up: the line on hook, the volume back at its middle.
+    void hungUp();
+    // The end of a reset: the line on hook, and set up again.
+    void endReset();
     // The modem reported the call gone (NO CARRIER): the line goes on hook, nothing more of
     // the call is sent.
     void endCall(const QString& reason);
@@ -210,4 +211,7 @@ private:
     // An escape from the data call is under way: a second one is not queued, and nothing of
     // the far end is taken for the modem's.
     bool m_leavingDataMode = false;
+    // A shut-down waits for the modem's answer before it closes the port; an opening
+    // meanwhile (the modem chosen again) keeps it open.
+    bool m_shuttingDown = false;
 };

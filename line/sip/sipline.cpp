@@ -56,7 +56,6 @@ SipLine::SipLine(Clock& clock, const ProfileFile* ini, QObject* parent)
 }
 
 SipLine::~SipLine() {
-    m_waits.endAll(false);
     // The stack ends its call (BYE or CANCEL) as it goes.
     m_stack.reset();
 }
@@ -155,46 +154,55 @@ void SipLine::reset() {
     if (isOffHook() || callState() == CallState::Dialing) hangUp();
 }
 
-void SipLine::toggleHook(const QString& number) {
-    if (isOffHook() || callState() == CallState::Dialing) {
-        hangUp();
-        return;
-    }
-    if (!isOpen() && !open()) return;
+LineRequest* SipLine::toggleHook(const QString& number) {
+    if (isOffHook() || callState() == CallState::Dialing) return hangUp();
+    if (!isOpen() && !open()) return endedRequest(false);
     const QString uri = SipUriForNumber(number, m_account);
     if (uri.isEmpty()) {
         setResult(0, QStringLiteral("There is no number to call"));
-        return;
+        return endedRequest(false);
     }
     m_braceNoted = false;
     setHookState(HookState::OffHook);
     setCallState(CallState::Dialing, number, m_clock.nowMs());
     if (!m_stack->call(uri.toStdString())) {
         endCall(QStringLiteral("Number not found"));
-        return;
+        return endedRequest(false);
     }
     // What follows a pause in the number is dialled in the call once it is answered.
     m_steps = planDialString(SipTonesAfterNumber(number), m_timing);
+    LineRequest* request = newRequest();
+    m_waits.add(request);
+    return request;
 }
 
-bool SipLine::hangUp() {
+LineRequest* SipLine::hangUp() {
     const bool dialing = callState() == CallState::Dialing;
-    if (!isOffHook() && !dialing) return true;
+    if (!isOffHook() && !dialing) return endedRequest(true);
     if (m_stack) m_stack->terminate();
     endCall(dialing ? QStringLiteral("Cancelled") : QStringLiteral("Hung up"));
-    return true;
+    return endedRequest(true);
 }
 
-bool SipLine::sendCommand(const QString& command) {
+void SipLine::startCommand(const QString& command, CommandOrigin, LineRequest* request) {
     const std::optional<QString> tones = toneCommand(command, &m_braceNoted, BraceText);
-    if (!tones) return false;
+    if (!tones) {
+        request->finish(false);
+        return;
+    }
     const QList<DialStep> steps = planDialString(*tones, m_timing);
-    if (steps.isEmpty()) return true;
-    if (!isOffHook() && callState() != CallState::Dialing) return false;
+    if (steps.isEmpty()) {
+        request->finish(true);
+        return;
+    }
+    if (!isOffHook() && callState() != CallState::Dialing) {
+        request->finish(false);
+        return;
+    }
     m_steps += steps;
+    m_waits.add(request);
     // A tone asked for while it rings waits for the answer.
     if (callState() == CallState::InCall && !m_pacing) nextTone();
-    return m_waits.wait(this);
 }
 
 void SipLine::nextTone() {

@@ -6,7 +6,6 @@
 #include "line/sip/sipstack.h"
 #include "line/sip/sipuri.h"
 #include "core/tones.h"
-#include "line/waitsinplace.h"
 
 #include <QLibrary>
 #include <QList>
@@ -46,12 +45,10 @@ public:
     ~SipLine() override;
 
     void applyChoice(const LineChoice& choice) override;
-    // "DT" and dial characters go out as touch tones in the call, paced, once it is answered;
-    // returns when they have gone (false when the call ended first). Brace commands are not
-    // sent.
-    bool sendCommand(const QString& command) override;
-    void toggleHook(const QString& number) override;
-    bool hangUp() override;
+    // Pick Up's request ends once the call is answered and what followed a pause in the
+    // number has been dialled.
+    LineRequest* toggleHook(const QString& number) override;
+    LineRequest* hangUp() override;
     void toggleSpeaker() override {}
     bool hasSpeaker() const override { return false; }
     void setVolume(int position) override { setVolumeState(position); }
@@ -81,6 +78,10 @@ signals:
 
 protected:
     void setRegistration(SipRegistration state);
+    // "DT" and dial characters go out as touch tones in the call, paced, once it is answered;
+    // the request ends when they have gone (not ok when the call ended first). Brace commands
+    // are not sent.
+    void startCommand(const QString& command, CommandOrigin origin, LineRequest* request) override;
 
 private:
     void onCallEvent(SipCallEvent event, int code, const QString& reason);
@@ -99,7 +100,8 @@ private:
     QList<DialStep> m_steps;
     bool m_pacing = false;
     bool m_braceNoted = false;
-    WaitsInPlace m_waits;
+    // Requests whose tones are still to go.
+    LineRequestQueue m_waits;
     QString m_password;
     SipRegistration m_registration = SipRegistration::Off;
     bool m_microphone = false;

@@ -2,10 +2,6 @@
 
 #include "core/clock.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QPointer>
-
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -27,9 +23,7 @@ SoundLine::SoundLine(Clock& clock, TonePlayer::OutputFactory output, QObject* pa
     applyLevel();
 }
 
-SoundLine::~SoundLine() {
-    m_waits.endAll(false);
-}
+SoundLine::~SoundLine() = default;
 
 void SoundLine::setTiming(const ToneTiming& timing) {
     m_player->setTiming(timing);
@@ -40,35 +34,40 @@ double SoundLine::levelOf(int position) {
     return levels[std::clamp(position, 0, 3)];
 }
 
-bool SoundLine::sendCommand(const QString& command) {
+void SoundLine::startCommand(const QString& command, CommandOrigin, LineRequest* request) {
     const std::optional<QString> tones = toneCommand(command, &m_braceNoted, BraceText);
-    if (!tones) return false;
+    if (!tones) {
+        request->finish(false);
+        return;
+    }
     const QString dial = *tones;
-    if (planDialString(dial, m_player->timing()).isEmpty()) return true;
+    if (planDialString(dial, m_player->timing()).isEmpty()) {
+        request->finish(true);
+        return;
+    }
     if (!isOffHook()) {
         m_braceNoted = false;
         setHookState(HookState::OffHook);
         setCallState(CallState::InCall, QString(), m_clock.nowMs());
     }
+    m_waits.add(request);
     m_player->play(dial);
-    return m_waits.wait(this);
 }
 
-
-void SoundLine::toggleHook(const QString& number) {
-    if (isOffHook() || callState() == CallState::Dialing) {
-        hangUp();
-        return;
-    }
+LineRequest* SoundLine::toggleHook(const QString& number) {
+    if (isOffHook() || callState() == CallState::Dialing) return hangUp();
     m_braceNoted = false;
     setHookState(HookState::OffHook);
     m_dialStepsLeft = planDialString(number, m_player->timing()).size();
     if (m_dialStepsLeft == 0) {
         setCallState(CallState::InCall, QString(), m_clock.nowMs());
-        return;
+        return endedRequest(true);
     }
     setCallState(CallState::Dialing, number, m_clock.nowMs());
+    LineRequest* request = newRequest();
+    m_waits.add(request);
     m_player->play(number);
+    return request;
 }
 
 // The number has been dialled once the step after its last one starts (an entry clicked
@@ -107,10 +106,10 @@ void SoundLine::stopAndEnd(const QString& reason) {
     setCallState(CallState::Ended, reason, m_clock.nowMs());
 }
 
-bool SoundLine::hangUp() {
+LineRequest* SoundLine::hangUp() {
     stopAndEnd(callState() == CallState::Dialing ? QStringLiteral("Cancelled")
                                                  : QStringLiteral("Hung up"));
-    return true;
+    return endedRequest(true);
 }
 
 void SoundLine::toggleSpeaker() {

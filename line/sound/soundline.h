@@ -5,7 +5,6 @@
 // plays the number and the line is in a call once it has been heard; Hang Up stops whatever
 // still plays.
 #include "line/line.h"
-#include "line/waitsinplace.h"
 #include "line/sound/toneplayer.h"
 
 #include <QList>
@@ -30,22 +29,24 @@ public:
     // The player's level for a position of the volume bar (0 to 3).
     static double levelOf(int position);
 
-    // "DT" and dial characters play them, after whatever plays already; it returns once they
-    // have been heard (false when they were stopped or there is no sound output). A command
-    // that does not start with "DT" (a brace command) is not sent. A tone asked for while on
-    // hook takes the line: the user may have dialled on the telephone itself.
-    bool sendCommand(const QString& command) override;
-    // Pick Up plays the number's tones (it does not wait for them); an empty number only takes
-    // the line. Hang Up while off hook.
-    void toggleHook(const QString& number) override;
+    // Pick Up plays the number's tones; an empty number only takes the line. The request ends
+    // once everything queued has been heard. Hang Up while off hook.
+    LineRequest* toggleHook(const QString& number) override;
     // Stops the tones at once and puts the line on hook.
-    bool hangUp() override;
+    LineRequest* hangUp() override;
     // Speaker off mutes the tones; on plays them at the volume bar's level.
     void toggleSpeaker() override;
     void setVolume(int position) override;
     void reset() override;
     bool open() override;
     void close() override;
+
+protected:
+    // "DT" and dial characters play them, after whatever plays already; the request ends once
+    // they have been heard (not ok when they were stopped or there is no sound output). A
+    // command that does not start with "DT" (a brace command) is not sent. A tone asked for
+    // while on hook takes the line: the user may have dialled on the telephone itself.
+    void startCommand(const QString& command, CommandOrigin origin, LineRequest* request) override;
 
 private:
     void onStep(const DialStep& step);
@@ -56,8 +57,8 @@ private:
 
     Clock& m_clock;
     TonePlayer* m_player;
-    // Callers of sendCommand() waiting for their tones to be heard.
-    WaitsInPlace m_waits;
+    // Requests whose tones are still to be heard.
+    LineRequestQueue m_waits;
     // Steps of the number still to be heard before the call counts as dialled.
     qsizetype m_dialStepsLeft = 0;
     // A brace command is mentioned once per call.

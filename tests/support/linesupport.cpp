@@ -1,6 +1,7 @@
 #include "support/linesupport.h"
 
 #include "core/clock.h"
+#include "line/linerequest.h"
 #include "platform/portlock.h"
 #include "platform/qtserialcontrol.h"
 
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSerialPort>
+#include <QSignalSpy>
 
 #include <cerrno>
 #include <cstdio>
@@ -49,6 +51,12 @@ QByteArray phoneFile(const QString& service, const QString& number,
                     .arg(e.secret ? QStringLiteral(" secret") : QString())
                     .toLatin1();
     return text;
+}
+
+std::optional<bool> outcome(LineRequest* request, int timeoutMs) {
+    QSignalSpy spy(request, &LineRequest::finished);
+    if (!spy.wait(timeoutMs)) return std::nullopt;
+    return spy.first().first().toBool();
 }
 
 void drainEvents() {

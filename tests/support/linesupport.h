@@ -10,6 +10,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <optional>
+
+class LineRequest;
+
 namespace testsupport {
 
 // The simulated modem program built next to the tests.
@@ -23,6 +27,18 @@ QString sourcePath(const QString& relative);
 // without letting real time pass: after it, anything a click or a key would cause has happened.
 // A check that something did not happen is then deterministic.
 void drainEvents();
+
+// Handles events until request has ended (the modem's answer, the tones heard): its outcome,
+// or nothing when it has not ended within timeoutMs of real time. A test on the manual clock
+// advances it for the request to end; this only handles what comes of it.
+std::optional<bool> outcome(LineRequest* request, int timeoutMs = 10000);
+// Whether it ended ok; ended not ok.
+inline bool succeeds(LineRequest* request) {
+    return outcome(request) == true;
+}
+inline bool fails(LineRequest* request) {
+    return outcome(request) == false;
+}
 
 // An entry line of a phone file as the tests write them.
 struct PhoneEntry {

@@ -28,6 +28,7 @@ public:
     // Jumps to the earliest deadline and fires what is due then; false when no timer runs.
     bool advanceToNext();
     void setAutoAdvance(bool on);
+    bool autoAdvance() const { return m_autoAdvance; }
     // Timers running now.
     int activeTimers() const;
     // The earliest deadline of a running timer.

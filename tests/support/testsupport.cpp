@@ -4,6 +4,9 @@
 #include "ui/app/mainwindow.h"
 #include "ui/dialer/entrygrid.h"
 #include "ui/dialer/phone.h"
+#include "line/linerequest.h"
+#include "line/modem/modemline.h"
+#include "ui/shell/mainframe.h"
 #include "core/clock.h"
 #include "platform/localinstanceguard.h"
 #include "platform/portlock.h"
@@ -17,6 +20,7 @@
 #include "support/scriptedmodem.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -24,6 +28,7 @@
 #include <QScrollArea>
 #include <QSerialPort>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
 
 #include <cerrno>
@@ -105,6 +110,8 @@ fmCalNst* Harness::start(const QString& commandLine, StartupReadAhead* startup) 
     // The port opens once the window has been drawn, behind the events already waiting.
     if (!QTest::qWaitForWindowExposed(m_main.get())) qWarning("main window was not drawn");
     QCoreApplication::sendPostedEvents();
+    // The modem set up, as the user sees it before the first click.
+    settle(m_main.get());
     return m_main.get();
 }
 
@@ -150,9 +157,45 @@ QPoint showEntryPart(fmPhone* dialer, int k, bool description) {
 bool clickEntry(fmPhone* dialer, const QString& description, Qt::MouseButton button) {
     const int k = entryPair(dialer, description);
     if (k < 0) return false;
+    MainFrame* frame = dialer->main();
     QTest::mouseClick(dialer->grid, button, {}, showEntryPart(dialer, k, false));
+    settle(frame);
     return true;
 }
 
+namespace {
+bool anyUnderWay(const QObject* owner) {
+    const QList<LineRequest*> requests = owner->findChildren<LineRequest*>();
+    return std::any_of(requests.begin(), requests.end(),
+                       [](const LineRequest* r) { return !r->isFinished(); });
+}
+} // namespace
+
+bool underWay(MainFrame* frame) {
+    if (anyUnderWay(frame->frameWidget()) || anyUnderWay(&frame->line())) return true;
+    // The modem goes on hanging up after another line took over.
+    auto* main = dynamic_cast<fmCalNst*>(frame);
+    const ModemLine* modem =
+        main ? main->modemLine() : qobject_cast<const ModemLine*>(&frame->line());
+    return modem && (anyUnderWay(modem) || modem->channel()->busy());
+}
+
+void settle(MainFrame* frame) {
+    auto* manual = dynamic_cast<ManualClock*>(frame->platform().clock);
+    QDeadlineTimer limit(20000);
+    for (;;) {
+        drainEvents();
+        // Time the test moves itself moves only when the test says.
+        if (!underWay(frame) || limit.hasExpired() || (manual && !manual->autoAdvance())) return;
+        // On the manual clock time jumps to what the line waits for (the modem's answer, a
+        // time-out), as it would when nothing else is left to happen; a real process takes
+        // real time.
+        if (manual && manual->advanceToNext()) continue;
+        // Whatever comes first: the port's bytes, a real timer, or a short look again.
+        QTimer wake;
+        wake.start(20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
 
 } // namespace testsupport

@@ -16,6 +16,7 @@
 class fmCalNst;
 class MainFrame;
 class fmPhone;
+class MainFrame;
 class ScriptedModem;
 class ScriptedDialogs;
 class ProfileFile;
@@ -45,8 +46,16 @@ int entryPair(const fmPhone* dialer, const QString& description);
 // Scrolls the dialer's grid until the picture (or the description) of pair k is in view and
 // returns the centre of that part in the grid's coordinates.
 QPoint showEntryPart(fmPhone* dialer, int k, bool description = false);
-// Clicks the picture of the shown entry of a dialer whose description is the text; false when
-// the menu shown has no such entry.
+// Whether the program has asked the line for something it is not done with yet: a request of
+// the line or of a window, or a command of the modem's queue.
+bool underWay(MainFrame* frame);
+// Lets the program finish what it has started, as a user would wait for it: handles events
+// until nothing is under way (time jumping to the next deadline on the manual clock, real
+// time passing with a real process), then handles what the ends posted. On a manual clock
+// the test moves itself (auto-advance off) it only handles what is due now.
+void settle(MainFrame* frame);
+// Clicks the picture of the shown entry of a dialer whose description is the text, and lets
+// what the click started finish; false when the menu shown has no such entry.
 bool clickEntry(fmPhone* dialer, const QString& description,
                 Qt::MouseButton button = Qt::LeftButton);
 

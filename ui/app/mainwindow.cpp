@@ -9,6 +9,7 @@
 #include "ui/dialer/phone.h"
 #include "ui/editor/service.h"
 #include "line/linekinds.h"
+#include "line/linerequest.h"
 #include "ui/modem/commdlg.h"
 #include "line/modem/modemline.h"
 #include "line/sip/sipline.h"
@@ -425,7 +426,7 @@ bool fmCalNst::AnyDialersLeft() const {
 void fmCalNst::NewDialerWindow() {
     m_fileToOpen.clear();
     const int k = FindFreeDialerSlot();
-    // Loading waits for the modem; the window may be gone by the time it returns.
+    // Loading may ask for a file in a dialog of its own; the window may be gone by then.
     QPointer<fmPhone> dialer = LoadDialerWindow(k);
     if (m_dialerLoadFailed && dialer) dialer->close();
 }
@@ -453,8 +454,10 @@ void fmCalNst::dialerClosed(int tag) {
     ShowDialerToolbar(false);
     // With the last dialer gone nothing could hang the line up any more.
     if (!m_closingDown && (m_line->isOffHook() || m_line->callState() == CallState::Dialing)) {
-        m_line->hangUp();
-        m_lineStatus->showNote(QStringLiteral("Hung up: the last dialer was closed"));
+        // Said once the line is on hook, after the modem's own answer.
+        connect(m_line->hangUp(), &LineRequest::finished, this, [this] {
+            m_lineStatus->showNote(QStringLiteral("Hung up: the last dialer was closed"));
+        });
     }
 }
 
@@ -650,9 +653,21 @@ void fmCalNst::Form_Resize() {
     }
 }
 
+// The program ends once the line has let go of its call (the modem has answered its hang-up).
 bool fmCalNst::Form_QueryUnload() {
-    m_line->shutDown();
+    m_lineDown = false;
+    // Only the latest shut-down counts: a close the editor cancelled may have asked before.
+    disconnect(m_lineShutDown);
+    m_lineShutDown = connect(m_line->shutDown(), &LineRequest::finished, this, [this] {
+        m_lineDown = true;
+        if (m_unloaded) endWithLine();
+    });
     return true;
+}
+
+void fmCalNst::endWithLine() {
+    m_line->close();
+    emit ended();
 }
 
 void fmCalNst::closeEvent(QCloseEvent* e) {
@@ -681,7 +696,6 @@ void fmCalNst::closeEvent(QCloseEvent* e) {
 void fmCalNst::Form_Unload() {
     m_unloaded = true;
     m_closingDown = true;
-    m_line->close();
     if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
         const QRect frame = frameGeometry();
         WriteIniString(QStringLiteral("General"), QStringLiteral("Top"),
@@ -691,7 +705,7 @@ void fmCalNst::Form_Unload() {
     }
     for (QMdiSubWindow* child : mdiArea->subWindowList())
         child->close();
-    emit ended();
+    if (m_lineDown) endWithLine();
 }
 
 void fmCalNst::EndProgram() {

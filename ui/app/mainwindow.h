@@ -220,6 +220,8 @@ private:
     void Form_Resize();
     bool Form_QueryUnload();
     void Form_Unload();
+    // Closes the line and ends the program.
+    void endWithLine();
     void Timer_Timer();
     void showLineProblem(const QString& text);
 
@@ -274,6 +276,9 @@ private:
     bool m_openWhenPainted = false; // the port was asked for before that
     bool m_unloaded = false;
     bool m_closingDown = false;
+    // The line has let go of its call (or was never asked to): the program may end.
+    bool m_lineDown = true;
+    QMetaObject::Connection m_lineShutDown;
     // A problem of the line was shown in a box, and the line has not opened since.
     bool m_lineProblemTold = false;
     // OpenPortIfNeeded is opening the line (not an action of the user's).

@@ -9,7 +9,8 @@ class QWidget;
 class KeyTyper {
 public:
     virtual ~KeyTyper() = default;
-    // Delivers the keys to the active window of the program. With wait, returns after they
-    // have been processed; without, they are processed after the caller returns.
+    // Delivers the keys to the active window of the program. With wait, they have been
+    // delivered when it returns (the commands they run have run; what those post follows
+    // on the event loop); without, they are delivered after the caller returns.
     virtual void typeKeys(const QString& keys, bool wait) = 0;
 };

@@ -123,7 +123,6 @@ void QtKeyTyper::typeKeys(const QString& keys, bool wait) {
     if (wait) {
         // Keys typed earlier without waiting go first, as they would from the keyboard.
         drain();
-        QCoreApplication::processEvents();
         return;
     }
     if (m_scheduled) return;

@@ -25,18 +25,12 @@ void CallRecorder::beginCall(const QString& service, const QString& fileName) {
     m_nextFromEntry = false;
 }
 
-CallRecorder::EntryInFlight::~EntryInFlight() {
-    if (m_recorder) m_recorder->entryDone();
-}
-
-CallRecorder::EntryInFlight CallRecorder::entryGoingOut(const QString& service,
-                                                        const QString& fileName) {
+void CallRecorder::entryGoingOut(const QString& service, const QString& fileName) {
     ++m_entriesInFlight;
     if (!m_recording && !m_haveNext) {
         beginCall(service, fileName);
         m_nextFromEntry = true;
     }
-    return EntryInFlight(this);
 }
 
 void CallRecorder::entryDone() {

@@ -8,7 +8,6 @@
 
 #include <QDateTime>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -31,25 +30,12 @@ public:
     // The next call the line dials is to this service. Say it just before asking the line to
     // dial; it holds for that one call.
     void beginCall(const QString& service, const QString& fileName);
-    // While one of these lives, an entry's command is on its way to the line: a call that ends
-    // meanwhile (the far end hangs up right after the last tone) is logged once the entry's
-    // outcome is known, with the entry when entrySent() says it went out. A call the entry
-    // itself starts is the given service's.
-    class EntryInFlight {
-    public:
-        EntryInFlight(EntryInFlight&& other) noexcept
-            : m_recorder(std::exchange(other.m_recorder, nullptr)) {}
-        EntryInFlight(const EntryInFlight&) = delete;
-        EntryInFlight& operator=(const EntryInFlight&) = delete;
-        EntryInFlight& operator=(EntryInFlight&&) = delete;
-        ~EntryInFlight();
-
-    private:
-        friend class CallRecorder;
-        explicit EntryInFlight(CallRecorder* recorder) : m_recorder(recorder) {}
-        QPointer<CallRecorder> m_recorder;
-    };
-    [[nodiscard]] EntryInFlight entryGoingOut(const QString& service, const QString& fileName);
+    // From entryGoingOut() to entryDone(), an entry's command is on its way to the line: a
+    // call that ends meanwhile (the far end hangs up right after the last tone) is logged once
+    // the entry's outcome is known, with the entry when entrySent() says it went out. A call
+    // the entry itself starts is the given service's. Each entryGoingOut() has its entryDone().
+    void entryGoingOut(const QString& service, const QString& fileName);
+    void entryDone();
     // An entry's command went out during the call (as shown: the prefix in front when the
     // entry uses it). Ignored while no call is in progress.
     void entrySent(const QString& description, const QString& command, bool secret);
@@ -73,7 +59,6 @@ signals:
 private:
     void onCallState(CallState state, const QString& detail);
     void startRecording(const QString& number);
-    void entryDone();
     void write();
 
     Line* m_line;

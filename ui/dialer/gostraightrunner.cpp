@@ -1,6 +1,7 @@
 #include "ui/dialer/gostraightrunner.h"
 
 #include "line/line.h"
+#include "line/linerequest.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -21,13 +22,15 @@ GoStraightRunner::GoStraightRunner(Line& line, Clock& clock, QVector<GoStraightS
             m_sequence.dialFailed(QStringLiteral("the call could not be made"));
     });
     connect(&m_sequence, &GoStraightSequence::stepRequested, this, [this](int step, int) {
-        const bool sent = m_send(step);
-        if (sent) ++m_sent;
-        if (!m_sequence.isRunning()) return; // the call ended or the user stopped it meanwhile
-        if (sent)
-            m_sequence.stepSent();
-        else
-            m_sequence.stop(QStringLiteral("the command could not be sent"));
+        connect(m_send(step), &LineRequest::finished, this, [this](bool sent) {
+            if (sent) ++m_sent;
+            // The call ended or the user stopped it meanwhile.
+            if (!m_sequence.isRunning()) return;
+            if (sent)
+                m_sequence.stepSent();
+            else
+                m_sequence.stop(QStringLiteral("the command could not be sent"));
+        });
     });
     connect(&m_sequence, &GoStraightSequence::progress, this,
             [this](int step, int total) { emit progress(progressText(m_target, step, total)); });

@@ -13,6 +13,7 @@
 
 class Clock;
 class Line;
+class LineRequest;
 
 class GoStraightRunner : public QObject {
     Q_OBJECT
@@ -20,8 +21,8 @@ public:
     // Dials the service as Pick Up does.
     using Dial = std::function<void()>;
     // Sends step i as a left click on its entry does (its command, the menu it leads to, the
-    // hang-up it arms); false when the command could not be sent.
-    using Send = std::function<bool(int step)>;
+    // hang-up it arms); the request ends not ok when the command could not be sent.
+    using Send = std::function<LineRequest*(int step)>;
 
     // target names the entry gone to in the texts.
     GoStraightRunner(Line& line, Clock& clock, QVector<GoStraightStep> steps, ServiceTiming timing,

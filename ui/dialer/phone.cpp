@@ -13,6 +13,7 @@
 #include "ui/dialer/searchpanel.h"
 #include "line/line.h"
 #include "line/sip/sipline.h"
+#include "line/linerequest.h"
 #include "ui/shell/mainframe.h"
 #include "ui/shell/helpcontexts.h"
 #include "ui/shell/pictures.h"
@@ -61,7 +62,8 @@ private:
     fmPhone* m_dialer;
 };} // namespace
 
-fmPhone::fmPhone(MainFrame* main, int tag) : ChildForm(main), tag(tag) {
+fmPhone::fmPhone(MainFrame* main, int tag)
+    : ChildForm(main), tag(tag), m_shownService(new QObject(this)) {
     createControls();
     createStraightControls();
     createMenus();
@@ -92,6 +94,8 @@ fmPhone::fmPhone(MainFrame* main, int tag) : ChildForm(main), tag(tag) {
 // losing the focus as it goes, into handlers that read this window's members.
 fmPhone::~fmPhone() {
     disconnect(txNumber, nullptr, this, nullptr);
+    // The service goes with the window: nothing of it has changed.
+    disconnect(m_shownService, nullptr, nullptr, nullptr);
 }
 
 // The menus show the line's state, whichever window changed it.
@@ -355,7 +359,8 @@ void fmPhone::cbService_Click() {
     const int chosen = cbService->currentData().toInt(&ok);
     if (!ok || chosen < 0 || chosen >= headers.size()) return;
     currentHeader = chosen;
-    ++m_serviceGeneration;
+    delete m_shownService;
+    m_shownService = new QObject(this);
     const ServiceHeader header = headers[chosen];
     setWindowTitle(header.FileName);
     bool failed = false;
@@ -466,66 +471,98 @@ void fmPhone::ActivateEntry(int k) {
     if (e >= 0) SendEntry(e, lastMouseButton == Qt::LeftButton);
 }
 
-bool fmPhone::SendEntry(int e, bool send) {
-    if (e < 0 || e >= entries.size()) return false;
-    // A copy: the wait for the modem runs other handlers, which may load another service.
+LineRequest* fmPhone::SendEntry(int e, bool send) {
+    MainFrame* m = main();
+    // The main window's: the call ends as the entry asks even if this window closes or
+    // changes its service before the line is done.
+    auto* request = new LineRequest(m->frameWidget());
+    if (e < 0 || e >= entries.size()) {
+        request->finish(false);
+        return request;
+    }
     const CommandEntry entry = entries[e];
-    const quint64 service = m_serviceGeneration;
     const QString command = entry.UsePrefix ? main()->dialPrefix() + entry.Command : entry.Command;
     txNumber->setText(command);
-    MainFrame* m = main();
-    QPointer<fmPhone> self(this);
-    bool sent = true;
-    if (send && !entry.Command.isEmpty()) {
-        const ServiceHeader* header = currentHeader >= 0 && currentHeader < headers.size()
-                                          ? &headers[currentHeader]
-                                          : nullptr;
-        const CallRecorder::EntryInFlight logging = m->callRecorder().entryGoingOut(
-            header ? header->Service : QString(), header ? header->FileName : QString());
-        // A shared phone file must not reprogram the modem; a refused command goes on like a
-        // command the modem did not take.
-        sent = sendFromFile(ConvertCommand(command, conversion), command);
-        if (sent) m->callRecorder().entrySent(entry.Description, command, entry.Secret);
+    // Only the menu steps need the window, and the service, as they were.
+    auto followEntry = [this, e, entry] {
+        if (CountMenuItems(entries, e, NextLevel) != 0) ShowMenu(e, NextLevel);
+        if (entry.Backup && entry.Level > 0) {
+            ShowMenu(e, PreviousLevel);
+        } else if (entry.HangUp && entry.Level == 0 && currentHeader < headers.size()) {
+            // Ready for the next call, written as choosing the service writes it.
+            const QString number = headers[currentHeader].Number;
+            txNumber->setText(number.isEmpty() ? QString() : main()->dialPrefix() + number);
+        }
+    };
+    if (!send || entry.Command.isEmpty()) {
+        if (entry.HangUp && m->line().isOffHook()) m->armHangUp();
+        followEntry();
+        request->finish(true);
+        return request;
     }
-    // The call ends as the entry asks even if this window closed or changed its service while
-    // the modem answered; only the menu steps below need the window as it was.
-    if (entry.HangUp && m->line().isOffHook()) m->armHangUp();
-    if (!self || service != m_serviceGeneration) return sent;
-    if (CountMenuItems(entries, e, NextLevel) != 0) ShowMenu(e, NextLevel);
-    if (entry.Backup && entry.Level > 0) {
-        ShowMenu(e, PreviousLevel);
-    } else if (entry.HangUp && entry.Level == 0 && currentHeader < headers.size()) {
-        // Ready for the next call, written as choosing the service writes it.
-        const QString number = headers[currentHeader].Number;
-        txNumber->setText(number.isEmpty() ? QString() : main()->dialPrefix() + number);
-    }
-    return sent;
+    connect(request, &LineRequest::finished, m_shownService, followEntry);
+    const ServiceHeader* header =
+        currentHeader >= 0 && currentHeader < headers.size() ? &headers[currentHeader] : nullptr;
+    CallRecorder& recorder = m->callRecorder();
+    recorder.entryGoingOut(header ? header->Service : QString(),
+                           header ? header->FileName : QString());
+    // A shared phone file must not reprogram the modem; a refused command goes on like a
+    // command the modem did not take.
+    LineRequest* sent = sendFromFile(ConvertCommand(command, conversion), command);
+    connect(sent, &LineRequest::finished, &recorder,
+            [m, &recorder, request, entry, command](bool ok) {
+                if (ok) recorder.entrySent(entry.Description, command, entry.Secret);
+                recorder.entryDone();
+                if (entry.HangUp && m->line().isOffHook()) m->armHangUp();
+                request->finish(ok);
+            });
+    return request;
 }
 
-// The wait for the modem runs other handlers, which may close this window: after the first
-// send only the main frame is used.
-bool fmPhone::sendFromFile(const QString& converted, const QString& shown) {
+LineRequest* fmPhone::sendFromFile(const QString& converted, const QString& shown) {
     MainFrame* m = main();
     const QString file = windowTitle();
-    if (m->line().sendCommand(converted, CommandOrigin::PhoneFile)) return true;
-    const GateVerdict verdict = m->line().lastRefusal();
-    // An entry's own tones on hook are simply not sent, as always; a brace command that dials
-    // would take the line behind the window's back, and is refused with a word.
-    if (verdict.kind == GateVerdict::Kind::OnHookDial && !shown.contains(u'{')) return false;
-    const QString text = GateMessage(verdict, shown, file);
-    if (text.isEmpty()) return false;
-    if (!verdict.offered()) {
-        m->MsgBox(text, MsgButtons::Ok, MsgIcon::Exclamation);
-        return false;
-    }
-    if (m->MsgBox(text, MsgButtons::YesNoDefaultNo, MsgIcon::Exclamation) != MsgAnswer::Yes)
-        return false;
-    if (m->line().sendCommand(converted, CommandOrigin::Confirmed)) return true;
-    // The line may have changed while the question was open (a call that ended).
-    const QString again = GateMessage(m->line().lastRefusal(), shown, file);
-    if (!again.isEmpty() && !m->line().lastRefusal().offered())
-        m->MsgBox(again, MsgButtons::Ok, MsgIcon::Exclamation);
-    return false;
+    auto* request = new LineRequest(m->frameWidget());
+    LineRequest* first = m->line().sendCommand(converted, CommandOrigin::PhoneFile);
+    connect(first, &LineRequest::finished, request,
+            [m, request, first, converted, shown, file](bool ok) {
+                if (ok) {
+                    request->finish(true);
+                    return;
+                }
+                const GateVerdict verdict = first->refusal();
+                // An entry's own tones on hook are simply not sent, as always; a brace command that
+                // dials would take the line behind the window's back, and is refused with a word.
+                const QString text =
+                    verdict.kind == GateVerdict::Kind::OnHookDial && !shown.contains(u'{')
+                        ? QString()
+                        : GateMessage(verdict, shown, file);
+                if (text.isEmpty()) {
+                    request->finish(false);
+                    return;
+                }
+                if (!verdict.offered()) {
+                    m->MsgBox(text, MsgButtons::Ok, MsgIcon::Exclamation);
+                    request->finish(false);
+                    return;
+                }
+                if (m->MsgBox(text, MsgButtons::YesNoDefaultNo, MsgIcon::Exclamation) !=
+                    MsgAnswer::Yes) {
+                    request->finish(false);
+                    return;
+                }
+                LineRequest* confirmed = m->line().sendCommand(converted, CommandOrigin::Confirmed);
+                connect(confirmed, &LineRequest::finished, request,
+                        [m, request, confirmed, shown, file](bool sent) {
+                            // The line may have changed while the question was open (a call that
+                            // ended).
+                            const QString again = GateMessage(confirmed->refusal(), shown, file);
+                            if (!sent && !again.isEmpty() && !confirmed->refusal().offered())
+                                m->MsgBox(again, MsgButtons::Ok, MsgIcon::Exclamation);
+                            request->finish(sent);
+                        });
+            });
+    return request;
 }
 
 // ---- keypad and number box ----
@@ -533,9 +570,7 @@ bool fmPhone::sendFromFile(const QString& converted, const QString& shown) {
 void fmPhone::pbKeyPad_Click(int x) {
     if (x < 0 || x > 11) return;
     const QString key = QLatin1String(KeyPad[x].caption);
-    QPointer<fmPhone> self(this);
     main()->line().sendCommand(QStringLiteral("DT") + key);
-    if (!self) return;
     m_keypadTyping = true;
     txNumber->setText(txNumber->text() + key);
     m_keypadTyping = false;
@@ -565,18 +600,18 @@ void fmPhone::txNumber_GotFocus() {
 }
 
 void fmPhone::picAccept_Click() {
-    QPointer<fmPhone> self(this);
     const QString text = txNumber->text();
     const QString converted = ConvertCommand(text, conversion);
     // What an entry or a header put in the box is the phone file's, typed on or not.
-    if (m_numberFromFile)
-        sendFromFile(converted, text);
-    else
-        main()->line().sendCommand(converted, CommandOrigin::User);
-    if (!self) return;
-    txNumber->setSelection(0, static_cast<int>(txNumber->text().size()));
-    picAccept->hide();
-    picDelete->hide();
+    LineRequest* request = m_numberFromFile
+                               ? sendFromFile(converted, text)
+                               : main()->line().sendCommand(converted, CommandOrigin::User);
+    // The box stays open for editing until the line is done with what it held.
+    connect(request, &LineRequest::finished, this, [this] {
+        txNumber->setSelection(0, static_cast<int>(txNumber->text().size()));
+        picAccept->hide();
+        picDelete->hide();
+    });
 }
 
 void fmPhone::picDelete_Click() {
@@ -608,14 +643,16 @@ void fmPhone::ToggleHook() {
         return;
     }
     noteCallStart();
-    // The dial waits for the modem, and other handlers may close this window meanwhile.
     MainFrame* m = main();
     const QString file = windowTitle();
-    line.toggleHook(DialableNumber(number, conversion));
-    // The line's gate has the last word on a number (one longer than the modem takes).
-    const GateVerdict& refusal = line.lastRefusal();
-    if (!refusal.passes() && refusal.kind != GateVerdict::Kind::DataCall)
-        m->MsgBox(GateMessage(refusal, number, file), MsgButtons::Ok, MsgIcon::Exclamation);
+    LineRequest* dial = line.toggleHook(DialableNumber(number, conversion));
+    // The line's gate has the last word on a number (one longer than the modem takes). The
+    // main window tells it, whether this window is still there or not.
+    connect(dial, &LineRequest::finished, m->frameWidget(), [m, dial, number, file] {
+        const GateVerdict& refusal = dial->refusal();
+        if (!refusal.passes() && refusal.kind != GateVerdict::Kind::DataCall)
+            m->MsgBox(GateMessage(refusal, number, file), MsgButtons::Ok, MsgIcon::Exclamation);
+    });
 }
 
 // ---- other menu commands ----

@@ -32,6 +32,7 @@ class QVBoxLayout;
 class ImageControl;
 class EntryGrid;
 class Line;
+class LineRequest;
 class SearchPanel;
 class GoStraightRunner;
 class fmTiming;
@@ -61,7 +62,7 @@ public:
     void ShowMenu(int p, int d);
     // One menu level up (Options > Backup, Ctrl+B, the toolbar's back button).
     void Backup();
-    // A click on pair k of the entry grid.
+    // A click on pair k of the entry grid: starts its entry's work (SendEntry).
     void ActivateEntry(int k);
     void pbKeyPad_Click(int x);
     // A character typed while a keypad key has the focus.
@@ -84,9 +85,10 @@ public:
 
     // ---- reaching an entry in one step (phonestraight.cpp) ----
     // A left click's work on entry e: its command (prefix and conversion, as always) when send
-    // is set, the hang-up it arms, the menu it leads to; the call log hears of a command sent.
-    // False when the command was to go out and did not.
-    bool SendEntry(int e, bool send);
+    // is set, then, once the line is done with it, the hang-up it arms and the menu it leads
+    // to; the call log hears of a command sent. The request ends after all that, not ok when
+    // the command was to go out and did not. Without a command to send the menu moves at once.
+    LineRequest* SendEntry(int e, bool send);
     // Edit > Find (Ctrl+F): the search bar's box.
     void FindEntry();
     // Chooses the hit's service (adding it to the list when this dialer did not list it) and
@@ -214,8 +216,9 @@ private:
     // Sends a command of this service's phone file (converted: as ConvertCommand gives it;
     // shown: as the file or the number box has it). What the line's gate refuses is said in a
     // message, and a command that is only not on the list a phone file may send is offered
-    // to the user to send this once.
-    bool sendFromFile(const QString& converted, const QString& shown);
+    // to the user to send this once. The request (the main window's: it ends even when this
+    // window has closed meanwhile) ends with the command sent or not.
+    LineRequest* sendFromFile(const QString& converted, const QString& shown);
     // phonestraight.cpp
     void createStraightControls();
     void createStraightMenus();
@@ -230,9 +233,10 @@ private:
     QPointer<Line> m_line;
     // The cells of clipButtons, cut once per strip so that placing a button copies nothing.
     QVector<QPixmap> m_cells;
-    // Bumped whenever another service is loaded: an activation that waited for the modem
-    // while the service changed must not go on with the old service's entries.
-    quint64 m_serviceGeneration = 0;
+    // Stands for the service shown, and is replaced when another one is loaded: what follows
+    // the line's end of an entry's command in the menu is connected to it, so that the old
+    // service's entries never move the new service's menu.
+    QObject* m_shownService = nullptr;
     // The size is kept only once the window has taken its first size.
     bool m_sized = false;
     QPointer<GoStraightRunner> m_runner;

@@ -154,7 +154,7 @@ void fmPhone::createEntryGrid() {
             [this](int, EntryGrid::Part, Qt::MouseButton button) {
                 lastMouseButton = static_cast<int>(button);
             });
-    // May close this window or show another menu: nothing may follow it here.
+    // May show another menu: nothing may follow it here.
     connect(grid, &EntryGrid::entryClicked, this,
             [this](int k, EntryGrid::Part, Qt::MouseButton) { ActivateEntry(k); });
 }

@@ -189,18 +189,19 @@ void fmPhone::startGoStraight(QVector<GoStraightStep> steps, const QString& targ
     // The way down starts at the top menu, as a call does.
     if (!entries.isEmpty()) ShowMenu(0, SameLevel);
     const ServiceTiming timing = ReadServiceTiming(*main(), headers[currentHeader].FileName);
-    const quint64 service = m_serviceGeneration;
+    // The runner is this window's: it cannot outlive it. A step comes from the runner's own
+    // timer, and finds the service it was planned on: another one loaded stops the runner.
     auto* runner = new GoStraightRunner(
         line, *main()->platform().clock, std::move(steps), timing, target,
         [this] { dialService(); },
-        [this, service, backups = std::move(backups)](int step) {
-            // The runner is this window's: it cannot outlive it, but the service may change.
-            if (!m_runner || service != m_serviceGeneration) return false;
+        [this, backups = std::move(backups)](int step) {
             for (int n = backups.value(step); n > 0; --n)
                 Backup();
             return SendEntry(m_runner->sequence().steps()[step].entryIndex, true);
         },
         this);
+    connect(m_shownService, &QObject::destroyed, runner,
+            [runner] { runner->stop(QStringLiteral("the command could not be sent")); });
     m_runner = runner;
     MainFrame* m = main();
     connect(runner, &GoStraightRunner::progress, this,

@@ -138,17 +138,11 @@ SearchPanel::SearchPanel(QWidget* parent)
             [this](int row) { m_go->setEnabled(row >= 0); });
     connect(m_results, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { choose(m_results->row(item), false); });
-    // Going straight waits for the dial in place. Started inside the list's double-click, that
-    // wait would hand the list the double-click's own release before the list knows it ends a
-    // double-click: a click of its own, which chooses the result again and loads its service
-    // anew under the dial, and no step can then be sent. So it starts once the double-click
-    // has been handled.
+    // Going straight only starts the dial, so the double-click's own release reaches the list
+    // once the list knows it ends a double-click: it chooses nothing again.
     connect(m_results, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         const int row = m_results->row(item);
-        if (row < 0 || row >= m_hits.size()) return;
-        QMetaObject::invokeMethod(
-            this, [this, hit = m_hits[row]] { emit goStraightRequested(hit); },
-            Qt::QueuedConnection);
+        if (row >= 0 && row < m_hits.size()) emit goStraightRequested(m_hits[row]);
     });
     connect(m_go, &QPushButton::clicked, this, [this] { choose(currentRow(), true); });
 

@@ -1,0 +1,16 @@
+#include "line/linerequest.h"
+
+void LineRequest::finish(bool ok, const GateVerdict& refusal) {
+    if (m_finishing) return;
+    m_finishing = true;
+    m_ok = ok;
+    m_refusal = refusal;
+    // Queued on the request itself: one that goes with its owner is never heard of.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            emit finished(m_ok);
+            deleteLater();
+        },
+        Qt::QueuedConnection);
+}
