@@ -469,8 +469,9 @@ bool fmCalNst::folderReadAheadFor(const QString& pattern) const {
     return m_startup && m_startup->canReadFolder(pattern);
 }
 
-bool fmCalNst::whenFolderReadAhead(const QString& pattern, std::function<void()> ready) {
-    return m_startup && m_startup->whenFolderRead(pattern, std::move(ready));
+bool fmCalNst::whenFolderReadAhead(const QString& pattern, QObject* context,
+                                   std::function<void()> ready) {
+    return m_startup && m_startup->whenFolderRead(pattern, context, std::move(ready));
 }
 
 std::optional<DecodedBitmap> fmCalNst::takeReadAheadBitmap(const QString& path) {

@@ -159,7 +159,8 @@ private:
     void showProblems(const PhoneFileProblems& problems) override;
     std::optional<ServiceFolderRead> takeFolderReadAhead(const QString& pattern) override;
     bool folderReadAheadFor(const QString& pattern) const override;
-    bool whenFolderReadAhead(const QString& pattern, std::function<void()> ready) override;
+    bool whenFolderReadAhead(const QString& pattern, QObject* context,
+                             std::function<void()> ready) override;
     std::optional<DecodedBitmap> takeReadAheadBitmap(const QString& path) override;
     int rowsPerColumn() const override { return m_rowsPerColumn; }
     bool alwaysOnTop() const override { return m_alwaysOnTop; }

@@ -58,7 +58,9 @@ void StartupReadAhead::folderDone() {
         QMetaObject::invokeMethod(
             m_receiver,
             [this] {
-                if (std::function<void()> ready = std::exchange(m_ready, nullptr)) ready();
+                if (std::function<void()> ready = std::exchange(m_ready, nullptr);
+                    ready && m_readyContext)
+                    ready();
             },
             Qt::QueuedConnection);
 }
@@ -68,11 +70,13 @@ bool StartupReadAhead::canReadFolder(const QString& pattern) const {
            QCoreApplication::instance();
 }
 
-bool StartupReadAhead::whenFolderRead(const QString& pattern, std::function<void()> ready) {
+bool StartupReadAhead::whenFolderRead(const QString& pattern, QObject* context,
+                                      std::function<void()> ready) {
     if (!canReadFolder(pattern)) return false;
     startFolder();
     if (!m_folder || !m_folder->available()) return false;
     m_ready = std::move(ready);
+    m_readyContext = context;
     auto receiver = std::make_unique<QObject>();
     const std::lock_guard<std::mutex> lock(m_doneMutex);
     m_receiver = receiver.get();
@@ -81,7 +85,9 @@ bool StartupReadAhead::whenFolderRead(const QString& pattern, std::function<void
         QMetaObject::invokeMethod(
             m_receiver,
             [this] {
-                if (std::function<void()> ready = std::exchange(m_ready, nullptr)) ready();
+                if (std::function<void()> ready = std::exchange(m_ready, nullptr);
+                    ready && m_readyContext)
+                    ready();
             },
             Qt::QueuedConnection);
     return true;

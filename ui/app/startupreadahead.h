@@ -12,6 +12,7 @@
 #include "core/folderreadahead.h"
 #include "ui/shell/pictures.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -46,8 +47,8 @@ public:
     // its own, and returns at once: ready runs later on the application's thread, once the
     // folder and the first strip are read, and takeFolder then hands them over without
     // waiting. Once only, with the application running; false when nothing is read ahead for
-    // pattern (the caller reads the files itself).
-    bool whenFolderRead(const QString& pattern, std::function<void()> ready);
+    // pattern (the caller reads the files itself). ready is not run once context is gone.
+    bool whenFolderRead(const QString& pattern, QObject* context, std::function<void()> ready);
     // Whether whenFolderRead would read the folder of pattern.
     bool canReadFolder(const QString& pattern) const;
     // As ServiceFolderReadAhead::take, starting the reading first if nothing asked for it yet.
@@ -82,4 +83,5 @@ private:
     QObject* m_receiver = nullptr; // under m_doneMutex; owned by m_receiverOwner
     std::unique_ptr<QObject> m_receiverOwner;
     std::function<void()> m_ready;
+    QPointer<QObject> m_readyContext;
 };

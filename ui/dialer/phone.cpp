@@ -212,11 +212,8 @@ void fmPhone::readLater() {
     m_laterStarted = true;
     m_laterTimer.reset();
     removeEventFilter(this);
-    const QPointer<fmPhone> self(this);
     // Taken by another window meanwhile: this one reads the folder itself, now.
-    if (!main()->whenFolderReadAhead(m_laterPattern, [self] {
-            if (self) self->fillLater();
-        }))
+    if (!main()->whenFolderReadAhead(m_laterPattern, this, [this] { fillLater(); }))
         fillLater();
 }
 

@@ -2,17 +2,17 @@
 // What a child window may ask of the frame it lives in. The dialer, the editor and the dialogs
 // know the main window only through this: they read the shared values and ask for the shared
 // commands, and the frame keeps its own state to itself.
-#include "line/linechoice.h"
 #include "core/phonefile.h"
+#include "line/linechoice.h"
 #include "ui/desktop/dialogs.h"
 #include "ui/desktop/platform.h"
 #include "ui/shell/pictures.h"
 
 #include <QString>
 
+#include <Qt>
 #include <functional>
 #include <optional>
-#include <Qt>
 
 class CallRecorder;
 class ChildForm;
@@ -89,8 +89,10 @@ public:
     // window thread; whenFolderReadAhead starts that reading and returns at once, ready runs
     // on the window thread once it is read, and takeFolderReadAhead then hands it over without
     // waiting. False: nothing is read ahead for pattern, and the dialer reads the files itself.
+    // ready is not run once context is gone.
     virtual bool folderReadAheadFor(const QString& pattern) const = 0;
-    virtual bool whenFolderReadAhead(const QString& pattern, std::function<void()> ready) = 0;
+    virtual bool whenFolderReadAhead(const QString& pattern, QObject* context,
+                                     std::function<void()> ready) = 0;
     // The button strip read ahead at start-up with that folder, if it is the file at path;
     // otherwise nothing and the dialer reads it itself. Only the first asking can get it.
     virtual std::optional<DecodedBitmap> takeReadAheadBitmap(const QString& path) = 0;
