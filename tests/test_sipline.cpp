@@ -785,11 +785,17 @@ void TestSipLine::farEndAudioPlaysOnTheSoundOutput() {
     testsupport::PrivatePulse pulse;
     const QString why = pulse.start();
     if (!why.isEmpty()) QSKIP(qPrintable(why));
-    // The microphone: the monitor of a second sink, which the test plays tones into.
+    // The microphone: a source of its own (the stack lists no monitor as one) fed from a
+    // second sink, which the test plays the user's voice into.
     const QString microphoneSink =
-        pulse.pactl({"load-module", "module-null-sink", "sink_name=callnest_mic", "norewinds=1"});
+        pulse.pactl({"load-module", "module-null-sink", "sink_name=callnest_mic", "norewinds=1",
+                     "sink_properties=device.description=Voice"});
     QVERIFY2(microphoneSink.isEmpty(), qPrintable(microphoneSink));
-    const QString chosen = pulse.pactl({"set-default-source", "callnest_mic.monitor"});
+    const QString microphoneSource =
+        pulse.pactl({"load-module", "module-remap-source", "master=callnest_mic.monitor",
+                     "source_name=callnest_voice", "source_properties=device.description=Mic"});
+    QVERIFY2(microphoneSource.isEmpty(), qPrintable(microphoneSource));
+    const QString chosen = pulse.pactl({"set-default-source", "callnest_voice"});
     QVERIFY2(chosen.isEmpty(), qPrintable(chosen));
     const QString pacat = QStandardPaths::findExecutable(QStringLiteral("pacat"));
     if (pacat.isEmpty()) QSKIP("pacat (Debian's pulseaudio-utils) is not available");
@@ -843,15 +849,7 @@ void TestSipLine::farEndAudioPlaysOnTheSoundOutput() {
     int rate = 0;
     const QList<qint16> farEnd = agent.heard(&rate);
     QVERIFY(rate > 0);
-    // What the far end hears besides (its own announcement, back through the server) does
-    // not matter here.
-    const QString farEndHeard = squeezed(decodeTones(farEnd, rate));
-    if (microphone) {
-        static const QRegularExpression user(QStringLiteral("3[^7]*7"));
-        QVERIFY2(user.match(farEndHeard).hasMatch(), qPrintable(farEndHeard));
-    } else {
-        QCOMPARE(farEndHeard, QString());
-    }
+    QCOMPARE(squeezed(decodeTones(farEnd, rate)), microphone ? QStringLiteral("37") : QString());
 }
 
 void TestSipLine::refusedCallsEndWithTheirReason_data() {

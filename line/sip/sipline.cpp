@@ -220,12 +220,8 @@ void SipLine::setRegistration(SipRegistration state) {
 
 void SipLine::close() {
     if (isOffHook() || callState() == CallState::Dialing) hangUp();
-    if (m_stack) {
-        // The BYE or CANCEL goes out before the stack stops.
-        for (int i = 0; i < 5; ++i)
-            m_stack->iterate();
-    }
     m_iterate.stop();
+    // The stack lets the BYE or CANCEL finish as it goes.
     m_stack.reset();
     setRegistration(SipRegistration::Off);
     setPortState(PortState::Closed);
