@@ -476,6 +476,7 @@ private slots:
     void settings_data();
     void settings();
     void keptFuzzInputs();
+    void callAnsweredTonesInOrderHangUpSendsBye_data();
     void callAnsweredTonesInOrderHangUpSendsBye();
     void infoAndInbandTones_data();
     void infoAndInbandTones();
@@ -640,7 +641,19 @@ void TestSipLine::keptFuzzInputs() {
 // the agent answers for; the entry's "12#", asked for while the call still rings, arrives as
 // three telephone events in order, each of the same length, paced by the line's timing and a
 // comma's pause; Hang Up ends the call with a BYE.
+void TestSipLine::callAnsweredTonesInOrderHangUpSendsBye_data() {
+    QTest::addColumn<int>("toneMs");
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<double>("apartS"); // at least, from one event's start to the next
+    QTest::newRow("usual pacing") << 100 << 150 << 0.22;
+    // The stack makes every tone 100 ms long and drops one asked for before that.
+    QTest::newRow("tones shorter than the stack's") << 40 << 40 << 0.12;
+}
+
 void TestSipLine::callAnsweredTonesInOrderHangUpSendsBye() {
+    QFETCH(int, toneMs);
+    QFETCH(int, gapMs);
+    QFETCH(double, apartS);
     if (qEnvironmentVariableIsEmpty("CALLNEST_SIP_PLUGIN")) QSKIP("The SIP plug-in was not built");
     AnsweringAgent agent;
     if (!agent.start()) QSKIP("baresip (Debian's baresip-core) is not available");
@@ -653,8 +666,8 @@ void TestSipLine::callAnsweredTonesInOrderHangUpSendsBye() {
 
     SipLine line(SystemClock(), &ini);
     LineChoice choice;
-    choice.timing.tone = 100ms;
-    choice.timing.gap = 150ms;
+    choice.timing.tone = std::chrono::milliseconds(toneMs);
+    choice.timing.gap = std::chrono::milliseconds(gapMs);
     choice.timing.comma = 1000ms;
     line.applyChoice(choice);
     QList<CallState> states;
@@ -691,9 +704,9 @@ void TestSipLine::callAnsweredTonesInOrderHangUpSendsBye() {
     }
     // Paced: a tone and a gap apart, and the comma's pause before the last.
     for (int i = 1; i < 3; ++i)
-        QVERIFY2(events[i].startS - events[i - 1].startS >= 0.22,
+        QVERIFY2(events[i].startS - events[i - 1].startS >= apartS,
                  qPrintable(QString::number(events[i].startS - events[i - 1].startS)));
-    QVERIFY2(events[3].startS - events[2].startS >= 1.2,
+    QVERIFY2(events[3].startS - events[2].startS >= apartS + 0.95,
              qPrintable(QString::number(events[3].startS - events[2].startS)));
 
     QVERIFY(!states.isEmpty());

@@ -282,9 +282,12 @@ void SipLine::nextTone() {
     }
     m_pacing = true;
     const DialStep step = m_steps.takeFirst();
-    if (step.kind == DialStep::Kind::Tone && m_stack)
+    std::chrono::milliseconds length = step.length;
+    if (step.kind == DialStep::Kind::Tone && m_stack) {
         m_stack->sendDtmf(step.symbol.toUpper().toLatin1());
-    m_pace->start(step.length + step.gap);
+        length = std::max(length, std::chrono::milliseconds(m_stack->toneMs()));
+    }
+    m_pace->start(length + step.gap);
 }
 
 void SipLine::onCallEvent(SipCallEvent event, int code, const QString& reason) {

@@ -51,6 +51,9 @@ public:
     virtual bool call(const std::string& uri) = 0;
     // One touch tone in the call, as set up (RFC 4733, SIP INFO or in the audio).
     virtual bool sendDtmf(char digit) = 0;
+    // How long the stack makes each tone, whatever was asked: the next one must wait for it
+    // to end, or the stack drops it.
+    virtual int toneMs() const = 0;
     // Ends the call: BYE once answered, CANCEL while it rings.
     virtual void terminate() = 0;
     // Takes the account's password for the next challenge and registers again when the

@@ -234,6 +234,10 @@ public:
         return m_call && linphone_call_send_dtmf(m_call, digit) == 0;
     }
 
+    // The media library sends each event (and plays each tone in the audio) for 800 samples
+    // at 8 kHz, and refuses another while one lasts.
+    int toneMs() const override { return 100; }
+
     void terminate() override {
         if (!m_call) return;
         m_endedHere = true;
