@@ -484,6 +484,8 @@ private slots:
     void farEndAudioPlaysOnTheSoundOutput();
     void refusedCallsEndWithTheirReason_data();
     void refusedCallsEndWithTheirReason();
+    void callsThroughAChallenge_data();
+    void callsThroughAChallenge();
     void farEndHangsUp();
     void silentLineEnds();
     void leavingACallSendsByeOrCancel_data();
@@ -903,6 +905,57 @@ void TestSipLine::refusedCallsEndWithTheirReason() {
     QTEST(line.callDetail(), "detail");
     QCOMPARE(line.hookState(), HookState::OnHook);
     if (code > 0) QVERIFY2(agent.succeeded(), AGENT_LOG(agent));
+}
+
+void TestSipLine::callsThroughAChallenge_data() {
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("later"); // given when asked for
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("right password") << "right"
+                                    << ""
+                                    << "Busy" << false;
+    QTest::newRow("wrong password") << "wrong"
+                                    << ""
+                                    << "Refused: wrong user name or password" << true;
+    // The call waits for the password the windows ask for, and goes on with it.
+    QTest::newRow("asked for") << ""
+                               << "right"
+                               << "Busy" << true;
+}
+
+// A service that asks the caller to authenticate: with the right password the call goes
+// through (to a busy line here); a wrong one ends it as the account refused, and the windows
+// are asked for the password.
+void TestSipLine::callsThroughAChallenge() {
+    QFETCH(QString, password);
+    QFETCH(QString, later);
+    QFETCH(bool, asked);
+    if (qEnvironmentVariableIsEmpty("CALLNEST_SIP_PLUGIN")) QSKIP("The SIP plug-in was not built");
+    ScenarioAgent agent;
+    const QString why = agent.start(QStringLiteral("challenge.xml"));
+    if (!why.isEmpty()) QSKIP(qPrintable(why));
+    QTemporaryDir dir;
+    ProfileFile ini(dir.filePath(QStringLiteral("CalNst.ini")));
+    writeSipSettings(ini, agent.port);
+    SipLine line(SystemClock(), &ini);
+    QSignalSpy asks(&line, &SipLine::passwordNeeded);
+    connect(&line, &SipLine::passwordNeeded, this, [&] {
+        QCOMPARE(line.callState(), CallState::Dialing);
+        if (!later.isEmpty()) line.setPassword(later);
+    });
+    if (!password.isEmpty()) line.setPassword(password);
+    QVERIFY(line.open());
+    line.toggleHook(QStringLiteral("5550123"));
+    QTRY_COMPARE_WITH_TIMEOUT(line.callState(), CallState::Ended, 10000);
+    QTEST(line.callDetail(), "detail");
+    QCOMPARE(asks.size() > 0, asked);
+    QVERIFY2(asks.size() <= 1, qPrintable(QString::number(asks.size())));
+    line.close();
+    agent.stop();
+    QVERIFY(agent.received().contains(QStringLiteral("INVITE")));
+    for (const QString& secret : {password, later})
+        if (!secret.isEmpty()) QVERIFY(!agent.messages().contains(secret));
 }
 
 // The service answers and, a second later, hangs up with a BYE of its own.

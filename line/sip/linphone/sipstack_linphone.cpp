@@ -153,6 +153,14 @@ public:
         linphone_core_set_ringback(m_core, nullptr);
         chooseSound(config.soundCard);
 
+        // A password given later is for the account's user whatever the host asking for it:
+        // a peer without a registrar can still challenge a call.
+        if (LinphoneAddress* user =
+                linphone_factory_create_address(factory, config.account.c_str())) {
+            if (const char* name = linphone_address_get_username(user)) m_user = name;
+            linphone_address_unref(user);
+        }
+        addPassword();
         if (!config.password.empty() || config.registerAccount || !config.proxy.empty()) {
             LinphoneAddress* identity =
                 linphone_factory_create_address(factory, config.account.c_str());
@@ -160,9 +168,6 @@ public:
                 *error = "The account is not a SIP address";
                 return false;
             }
-            m_user = linphone_address_get_username(identity);
-            m_domain = linphone_address_get_domain(identity);
-            addPassword();
             LinphoneAccountParams* params = linphone_core_create_account_params(m_core);
             linphone_account_params_set_identity_address(params, identity);
             LinphoneAddress* server = linphone_factory_create_address(
@@ -313,7 +318,7 @@ private:
         LinphoneAuthInfo* auth = linphone_factory_create_auth_info(
             linphone_factory_get(), m_user.c_str(),
             m_config.authUser.empty() ? m_user.c_str() : m_config.authUser.c_str(),
-            m_config.password.c_str(), nullptr, nullptr, m_domain.c_str());
+            m_config.password.c_str(), nullptr, nullptr, nullptr);
         linphone_core_add_auth_info(m_core, auth);
         linphone_auth_info_unref(auth);
     }
@@ -420,7 +425,7 @@ private:
     }
 
     SipConfig m_config;
-    std::string m_user, m_domain;
+    std::string m_user;
     LinphoneAccount* m_account = nullptr;
     RegistrationListener m_registrations;
     bool m_soundCard = false;
