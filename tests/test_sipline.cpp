@@ -13,6 +13,7 @@
 #include "tests/fuzz/sipchecks.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -487,6 +488,7 @@ private slots:
     void callsThroughAChallenge_data();
     void callsThroughAChallenge();
     void farEndHangsUp();
+    void keepsNoFilesOfItsOwn();
     void silentLineEnds();
     void leavingACallSendsByeOrCancel_data();
     void leavingACallSendsByeOrCancel();
@@ -956,6 +958,42 @@ void TestSipLine::callsThroughAChallenge() {
     QVERIFY(agent.received().contains(QStringLiteral("INVITE")));
     for (const QString& secret : {password, later})
         if (!secret.isEmpty()) QVERIFY(!agent.messages().contains(secret));
+}
+
+// The stack writes no call history or secrets of its own, even where another program that
+// uses it keeps them (its default folder under the user's data folder).
+void TestSipLine::keepsNoFilesOfItsOwn() {
+    if (qEnvironmentVariableIsEmpty("CALLNEST_SIP_PLUGIN")) QSKIP("The SIP plug-in was not built");
+    ScenarioAgent agent;
+    const QString why = agent.start(QStringLiteral("refuse.xml"), "486");
+    if (!why.isEmpty()) QSKIP(qPrintable(why));
+    QTemporaryDir home;
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral(".local/share/linphone")));
+    const QByteArray oldHome = qgetenv("HOME"), oldData = qgetenv("XDG_DATA_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        if (oldData.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", oldData);
+    });
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral(".local/share")).toLocal8Bit());
+    QTemporaryDir dir;
+    ProfileFile ini(dir.filePath(QStringLiteral("CalNst.ini")));
+    writeSipSettings(ini, agent.port);
+    {
+        SipLine line(SystemClock(), &ini);
+        QVERIFY(line.open());
+        line.toggleHook(QStringLiteral("5550123"));
+        QTRY_COMPARE_WITH_TIMEOUT(line.callState(), CallState::Ended, 10000);
+        QCOMPARE(line.callDetail(), QStringLiteral("Busy"));
+    }
+    QStringList written;
+    for (QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext();)
+        written << it.next();
+    QVERIFY2(written.isEmpty(), qPrintable(written.join(QLatin1Char(' '))));
 }
 
 // The service answers and, a second later, hangs up with a BYE of its own.

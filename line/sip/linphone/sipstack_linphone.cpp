@@ -110,9 +110,12 @@ public:
                                                    LinphoneLogLevelMessage);
         // No configuration file: nothing the stack learns is written anywhere, the password
         // above all.
-        // No database either: the stack keeps no call history or chat of its own.
+        // No database either: the stack keeps no call history, chat or secrets of its own
+        // (each is named, or the stack writes them where another program on the machine
+        // keeps its own).
         LinphoneConfig* settings = linphone_factory_create_config_from_string(
-            factory, "[storage]\nuri=null\n[sound]\nplayback_dev_id=\n[misc]\n"
+            factory, "[storage]\nuri=null\ncall_logs_db_uri=null\nzrtp_secrets_db_uri=null\n[sound]"
+                     "\nplayback_dev_id=\n[misc]\n"
                      "max_calls=1\n[sip]\n");
         m_core = linphone_factory_create_core_with_config_3(factory, settings, nullptr);
         linphone_config_unref(settings);
