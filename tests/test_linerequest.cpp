@@ -77,6 +77,10 @@ void TestLineRequest::commandReturnsBeforeItsEnd() {
     r.modem.setAnswer(written, answerMs < 0 ? Answer::silence() : Answer::text("0\r", answerMs));
     LineRequest* request = r.line->sendCommand(command, CommandOrigin(origin));
     QSignalSpy finished(request, &LineRequest::finished);
+    // The request deletes itself once it has said it finished: its refusal is read then.
+    int refusalSeen = -1;
+    connect(request, &LineRequest::finished, this,
+            [&refusalSeen, request] { refusalSeen = int(request->refusal().kind); });
     QVERIFY(!request->isFinished() || refusal != int(GateVerdict::Kind::Pass));
     QCOMPARE(finished.count(), 0);
     const bool refused = refusal != int(GateVerdict::Kind::Pass);
@@ -88,7 +92,7 @@ void TestLineRequest::commandReturnsBeforeItsEnd() {
     }
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.first().first().toBool(), ok);
-    QCOMPARE(int(request->refusal().kind), refusal);
+    QCOMPARE(refusalSeen, refusal);
 }
 
 // Commands asked for at once go out one at a time, and their requests end in the order asked,

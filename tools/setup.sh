@@ -5,7 +5,7 @@ CALLNEST_PACKAGES=(build-essential cmake ninja-build qt6-base-dev qt6-base-dev-t
     shared-mime-info xdg-utils libfile-mimeinfo-perl lintian qt6-qpa-plugins
     xvfb openbox xdotool x11-utils at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi xauth
     poppler-utils liblinphone-dev baresip-core sip-tester qtkeychain-qt6-dev libsecret-1-0
-    gnome-keyring libsecret-tools)
+    gnome-keyring libsecret-tools tshark)
 
 callnest_jobs() { nproc 2>/dev/null || echo 2; }
 

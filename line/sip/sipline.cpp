@@ -1,17 +1,27 @@
 #include "line/sip/sipline.h"
 
-#include "line/linechoice.h"
 #include "core/clock.h"
 #include "core/profilefile.h"
+#include "line/linechoice.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
+#include <array>
 
 namespace {
 const QString Section = QStringLiteral("SIP");
 const QString BraceText = QStringLiteral("Brace commands are not sent on the SIP line");
 constexpr int IterateMs = 20;
+
+// A time in seconds from 1 to an hour: one outside is taken as the nearest limit, one that is
+// not a number as the default.
+int readSeconds(const ProfileFile& ini, const QString& key, int def) {
+    bool ok = false;
+    const qint64 value = ini.readString(Section, key, QString()).trimmed().toLongLong(&ok);
+    return ok ? int(std::clamp<qint64>(value, 1, 3600)) : def;
+}
 } // namespace
 
 SipSettings ReadSipSettings(const ProfileFile& ini) {
@@ -27,6 +37,8 @@ SipSettings ReadSipSettings(const ProfileFile& ini) {
         s.dtmf = SipConfig::Dtmf::Info;
     else if (dtmf.compare(QLatin1String("inband"), Qt::CaseInsensitive) == 0)
         s.dtmf = SipConfig::Dtmf::Inband;
+    s.noMediaSeconds = readSeconds(ini, QStringLiteral("NoMediaSeconds"), s.noMediaSeconds);
+    s.answerSeconds = readSeconds(ini, QStringLiteral("AnswerSeconds"), s.answerSeconds);
     return s;
 }
 
@@ -47,12 +59,18 @@ QString SipRegistrationText(SipRegistration state) {
 }
 
 SipLine::SipLine(Clock& clock, const ProfileFile* ini, QObject* parent)
-    : Line(parent), m_clock(clock), m_ini(ini), m_pace(clock.createTimer()) {
+    : Line(parent), m_clock(clock), m_ini(ini), m_pace(clock.createTimer()),
+      m_answerWait(clock.createTimer()) {
     m_iterate.setInterval(IterateMs);
     connect(&m_iterate, &QTimer::timeout, this, [this] {
         if (m_stack) m_stack->iterate();
     });
     connect(m_pace.get(), &ClockTimer::timeout, this, &SipLine::nextTone);
+    connect(m_answerWait.get(), &ClockTimer::timeout, this, [this] {
+        if (callState() != CallState::Dialing) return;
+        if (m_stack) m_stack->terminate();
+        endCall(SipEndingText(408));
+    });
 }
 
 SipLine::~SipLine() {
@@ -109,19 +127,23 @@ bool SipLine::open() {
     config.authUser = m_settings.authUser.toStdString();
     config.dtmf = m_settings.dtmf;
     config.password = m_password.toStdString();
+    config.noMediaSeconds = m_settings.noMediaSeconds;
     std::string error;
+    m_passwordAsked = false;
     // The stack calls back from inside iterate(), on this thread.
     const bool started = m_stack->start(
         config,
         [this](SipCallEvent event, int code, const std::string& reason) {
             onCallEvent(event, code, QString::fromStdString(reason));
         },
-        &error);
+        [this](SipRegistrationEvent event, int code) { onRegistrationEvent(event, code); }, &error);
     if (!started) {
         m_stack.reset();
         emit problem(QString::fromStdString(error));
         return false;
     }
+    m_stack->setMicrophone(m_microphone);
+    applyPlayback();
     m_iterate.start();
     setPortState(PortState::Open);
     return true;
@@ -129,12 +151,64 @@ bool SipLine::open() {
 
 void SipLine::setPassword(const QString& password) {
     m_password = password;
+    m_passwordAsked = false;
+    if (m_stack) m_stack->setPassword(password.toStdString());
 }
 
 void SipLine::setMicrophoneOn(bool on) {
     if (m_microphone == on) return;
     m_microphone = on;
+    if (m_stack) m_stack->setMicrophone(on);
     emit microphoneChanged(on);
+}
+
+void SipLine::toggleSpeaker() {
+    setSpeakerState(!speakerOn());
+    applyPlayback();
+}
+
+void SipLine::setVolume(int position) {
+    setVolumeState(std::clamp(position, 0, 3));
+    applyPlayback();
+}
+
+void SipLine::applyPlayback() {
+    // The same steps as the tones of the sound line, so the bar sounds alike on both.
+    static constexpr std::array<double, 4> levels{0.25, 0.5, 0.75, 1.0};
+    if (m_stack) m_stack->setPlayback(speakerOn(), levels[std::clamp(volume(), 0, 3)]);
+}
+
+void SipLine::askForPassword() {
+    if (m_passwordAsked) return;
+    m_passwordAsked = true;
+    emit passwordNeeded();
+}
+
+void SipLine::onRegistrationEvent(SipRegistrationEvent event, int code) {
+    switch (event) {
+    case SipRegistrationEvent::Progress:
+        setRegistration(SipRegistration::Registering);
+        break;
+    case SipRegistrationEvent::Ok:
+        setRegistration(SipRegistration::Registered);
+        break;
+    case SipRegistrationEvent::Cleared:
+        setRegistration(SipRegistration::Off);
+        break;
+    case SipRegistrationEvent::Challenged:
+        askForPassword();
+        break;
+    case SipRegistrationEvent::Failed:
+        if (code == 401 || code == 407 || code == 403) {
+            // Without a password the registration waits for one; a refused one is asked for
+            // again.
+            if (hasPassword()) setRegistration(SipRegistration::WrongPassword);
+            askForPassword();
+        } else {
+            setRegistration(SipRegistration::Unreachable);
+        }
+        break;
+    }
 }
 
 void SipLine::setRegistration(SipRegistration state) {
@@ -146,7 +220,9 @@ void SipLine::setRegistration(SipRegistration state) {
 void SipLine::close() {
     if (isOffHook() || callState() == CallState::Dialing) hangUp();
     m_iterate.stop();
+    // The stack lets the BYE or CANCEL finish as it goes.
     m_stack.reset();
+    setRegistration(SipRegistration::Off);
     setPortState(PortState::Closed);
 }
 
@@ -169,6 +245,7 @@ LineRequest* SipLine::toggleHook(const QString& number) {
         endCall(QStringLiteral("Number not found"));
         return endedRequest(false);
     }
+    m_answerWait->start(std::chrono::seconds(m_settings.answerSeconds));
     // What follows a pause in the number is dialled in the call once it is answered.
     m_steps = planDialString(SipTonesAfterNumber(number), m_timing);
     LineRequest* request = newRequest();
@@ -213,9 +290,12 @@ void SipLine::nextTone() {
     }
     m_pacing = true;
     const DialStep step = m_steps.takeFirst();
-    if (step.kind == DialStep::Kind::Tone && m_stack)
+    std::chrono::milliseconds length = step.length;
+    if (step.kind == DialStep::Kind::Tone && m_stack) {
         m_stack->sendDtmf(step.symbol.toUpper().toLatin1());
-    m_pace->start(step.length + step.gap);
+        length = std::max(length, std::chrono::milliseconds(m_stack->toneMs()));
+    }
+    m_pace->start(length + step.gap);
 }
 
 void SipLine::onCallEvent(SipCallEvent event, int code, const QString& reason) {
@@ -225,19 +305,25 @@ void SipLine::onCallEvent(SipCallEvent event, int code, const QString& reason) {
         setResult(180, QStringLiteral("Ringing"));
         break;
     case SipCallEvent::Answered:
+        m_answerWait->stop();
         setCallState(CallState::InCall, QString(), m_clock.nowMs());
         if (!m_pacing) nextTone();
         break;
     case SipCallEvent::Ended:
         if (isOffHook()) endCall(QStringLiteral("Hung up by the far end"));
         break;
+    case SipCallEvent::Silent:
+        if (isOffHook()) endCall(QStringLiteral("The line went silent"));
+        break;
     case SipCallEvent::Failed:
+        if (code == 401 || code == 407) askForPassword();
         if (isOffHook() || callState() == CallState::Dialing) endCall(SipEndingText(code));
         break;
     }
 }
 
 void SipLine::endCall(const QString& reason) {
+    m_answerWait->stop();
     m_steps.clear();
     m_pace->stop();
     m_pacing = false;

@@ -2,10 +2,10 @@
 // A line through the user's SIP account: a service's number is called at the account's host,
 // and touch tones go out in the call (RFC 4733 events by default) once it is answered. The
 // SIP stack is a plug-in library loaded when the line first opens.
+#include "core/tones.h"
 #include "line/line.h"
 #include "line/sip/sipstack.h"
 #include "line/sip/sipuri.h"
-#include "core/tones.h"
 
 #include <QLibrary>
 #include <QList>
@@ -24,6 +24,10 @@ struct SipSettings {
     bool registerAccount = true;
     QString authUser;
     SipConfig::Dtmf dtmf = SipConfig::Dtmf::Rtp;
+    // NoMediaSeconds: a call from which no media came for this long has gone silent.
+    int noMediaSeconds = 30;
+    // AnswerSeconds: how long a call may ring before the line gives up on it.
+    int answerSeconds = 60;
 };
 SipSettings ReadSipSettings(const ProfileFile& ini);
 
@@ -49,9 +53,10 @@ public:
     // number has been dialled.
     LineRequest* toggleHook(const QString& number) override;
     LineRequest* hangUp() override;
-    void toggleSpeaker() override {}
-    bool hasSpeaker() const override { return false; }
-    void setVolume(int position) override { setVolumeState(position); }
+    // The speaker and the volume act on the far end's audio.
+    void toggleSpeaker() override;
+    bool hasSpeaker() const override { return true; }
+    void setVolume(int position) override;
     void reset() override;
     bool open() override;
     void close() override;
@@ -85,6 +90,9 @@ protected:
 
 private:
     void onCallEvent(SipCallEvent event, int code, const QString& reason);
+    void onRegistrationEvent(SipRegistrationEvent event, int code);
+    void applyPlayback();
+    void askForPassword();
     void endCall(const QString& reason);
     void nextTone();
 
@@ -97,6 +105,7 @@ private:
     std::unique_ptr<SipStack> m_stack;
     QTimer m_iterate;
     std::unique_ptr<ClockTimer> m_pace;
+    std::unique_ptr<ClockTimer> m_answerWait;
     QList<DialStep> m_steps;
     bool m_pacing = false;
     bool m_braceNoted = false;
@@ -105,4 +114,6 @@ private:
     QString m_password;
     SipRegistration m_registration = SipRegistration::Off;
     bool m_microphone = false;
+    // passwordNeeded() was sent and not yet answered by setPassword().
+    bool m_passwordAsked = false;
 };

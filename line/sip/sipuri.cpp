@@ -72,7 +72,8 @@ QString SipUriForNumber(const QString& number, const SipAccount& account) {
         if (isPause(c)) break;
         if (isDialChar(c) && !(c == QLatin1Char('+') && !user.isEmpty())) user += c;
     }
-    if (user.isEmpty() || account.host.isEmpty()) return QString();
+    // A '+' alone has nothing to dial.
+    if (user.isEmpty() || user == QLatin1String("+") || account.host.isEmpty()) return QString();
     // '#' is not allowed bare in a URI's user part.
     user.replace(QLatin1Char('#'), QLatin1String("%23"));
     QString uri = QStringLiteral("sip:") + user + QLatin1Char('@') + account.host;
