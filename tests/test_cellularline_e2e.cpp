@@ -134,11 +134,12 @@ void TestCellularLineE2e::callThroughTheWindows() {
     main->ShowSetupDialog(false);
     fmCommSettings* dlg = main->commSettings();
     QVERIFY(dlg);
-    QCOMPARE(dlg->cbLine->currentText(), QStringLiteral("Cellular modem (ModemManager)"));
-    QVERIFY(dlg->cbCellModem->isEnabled());
-    QTRY_COMPARE(items(dlg->cbCellModem),
+    QCOMPARE(dlg->controls().cbLine->currentText(),
+             QStringLiteral("Cellular modem (ModemManager)"));
+    QVERIFY(dlg->controls().cbCellModem->isEnabled());
+    QTRY_COMPARE(items(dlg->controls().cbCellModem),
                  (QStringList{"Acme Cell 0, +15550000", "Acme Cell One, +15559999"}));
-    QVERIFY(pick(dlg->cbCellModem, QStringLiteral("Acme Cell One, +15559999")));
+    QVERIFY(pick(dlg->controls().cbCellModem, QStringLiteral("Acme Cell One, +15559999")));
     QCOMPARE(h.ini().readString(LineSection, QStringLiteral("Modem"), QString()),
              MockModemManager::equipmentId(1));
     dlg->close();
@@ -293,7 +294,7 @@ void TestCellularLineE2e::failures() {
     }
     if (listing.isEmpty()) return;
     main->ShowSetupDialog(false);
-    QComboBox* modems = main->commSettings()->cbCellModem;
+    QComboBox* modems = main->commSettings()->controls().cbCellModem;
     QTRY_COMPARE_WITH_TIMEOUT(modems->placeholderText(), listing, 10000);
     QCOMPARE(modems->count(), 0);
 }

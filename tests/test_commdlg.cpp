@@ -169,11 +169,12 @@ void TestCommDlg::tabOrder() {
     testsupport::drainEvents();
     dlg->activateWindow();
     QTRY_VERIFY(dlg->isActiveWindow());
+    const CommControls& ui = dlg->controls();
     const QList<QWidget*> order = {
-        dlg->btnOK,          dlg->cbCommPort, dlg->cbBaud,     dlg->cbDataBits,
-        dlg->cbParity,       dlg->cbStopBits, dlg->txtInitStr, dlg->txtDialPrefix,
-        dlg->txtCountryCode, dlg->cbLine,     dlg->btnOK}; // the cellular modem only for that line
-    dlg->btnOK->setFocus();
+        ui.btnOK,          ui.cbCommPort, ui.cbBaud,     ui.cbDataBits,
+        ui.cbParity,       ui.cbStopBits, ui.txtInitStr, ui.txtDialPrefix,
+        ui.txtCountryCode, ui.cbLine,     ui.btnOK}; // the cellular modem only for that line
+    ui.btnOK->setFocus();
     for (QWidget* expected : order) {
         QWidget* focus = QApplication::focusWidget();
         QVERIFY2(
@@ -218,9 +219,11 @@ void TestCommDlg::loadingCountsAsTheUsersChoice() {
     main->ShowSetupDialog(false);
     fmCommSettings* dlg = main->commSettings();
     QVERIFY(dlg);
-    QCOMPARE(QStringList({dlg->cbCommPort->currentText(), dlg->cbBaud->currentText(),
-                          dlg->cbDataBits->currentText(), dlg->cbParity->currentText(),
-                          dlg->cbStopBits->currentText()}),
+    QCOMPARE(QStringList({dlg->controls().cbCommPort->currentText(),
+                          dlg->controls().cbBaud->currentText(),
+                          dlg->controls().cbDataBits->currentText(),
+                          dlg->controls().cbParity->currentText(),
+                          dlg->controls().cbStopBits->currentText()}),
              shown);
     QCOMPARE(main->modemLine()->settings().parity, parityAfterLoad);
     QCOMPARE(h.modem().openCount(), opened + (portReopened ? 1 : 0));
@@ -230,7 +233,7 @@ void TestCommDlg::loadingCountsAsTheUsersChoice() {
     }
     // The dialog's reopening is not the main window's: its record stays as it was.
     QCOMPARE(main->line().isOpen(), portOpenFlag);
-    QCOMPARE(dlg->txtInitStr->text(), main->modemLine()->settings().initString);
+    QCOMPARE(dlg->controls().txtInitStr->text(), main->modemLine()->settings().initString);
     QVERIFY(h.dialogs().messages().isEmpty());
 }
 
@@ -250,17 +253,17 @@ void TestCommDlg::closingStoresTheSettings() {
     main->ShowSetupDialog(false);
     QPointer<fmCommSettings> dlg = main->commSettings();
     QVERIFY(dlg);
-    QVERIFY(pick(dlg->cbParity, QStringLiteral("Odd")));
-    QVERIFY(pick(dlg->cbStopBits, QStringLiteral("1.5")));
-    dlg->txtDialPrefix->setText(QStringLiteral("9,"));
+    QVERIFY(pick(dlg->controls().cbParity, QStringLiteral("Odd")));
+    QVERIFY(pick(dlg->controls().cbStopBits, QStringLiteral("1.5")));
+    dlg->controls().txtDialPrefix->setText(QStringLiteral("9,"));
     QVERIFY(modemLines(h.ini().path()).isEmpty()); // nothing is written before closing
 
     if (how == "ok")
-        QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+        QTest::mouseClick(dlg->controls().btnOK, Qt::LeftButton);
     else if (how == "close")
         QVERIFY(dlg->close());
     else if (how == "escape")
-        QTest::keyClick(dlg->cbBaud, Qt::Key_Escape);
+        QTest::keyClick(dlg->controls().cbBaud, Qt::Key_Escape);
     else
         main->close();
 
@@ -294,8 +297,8 @@ void TestCommDlg::refusedSaveIsTold() {
     main->ShowSetupDialog(false);
     QPointer<fmCommSettings> dlg = main->commSettings();
     QVERIFY(dlg);
-    dlg->txtDialPrefix->setText(QStringLiteral("9,"));
-    QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+    dlg->controls().txtDialPrefix->setText(QStringLiteral("9,"));
+    QTest::mouseClick(dlg->controls().btnOK, Qt::LeftButton);
     QTRY_VERIFY(!dlg);
     if (saved) {
         QCOMPARE(stored(h, QStringLiteral("Prefix")), QStringLiteral("9,"));
@@ -322,13 +325,13 @@ void TestCommDlg::choosingALineSettingKeepsTheOpenPort() {
     const QString lineSettings = h.modem().settings();
     const int opened = h.modem().openCount();
 
-    QVERIFY(pick(dlg->cbBaud, QStringLiteral("19200")));
+    QVERIFY(pick(dlg->controls().cbBaud, QStringLiteral("19200")));
     QCOMPARE(main->modemLine()->settings().baudRate, 19200);
-    QVERIFY(pick(dlg->cbDataBits, QStringLiteral("7")));
+    QVERIFY(pick(dlg->controls().cbDataBits, QStringLiteral("7")));
     QCOMPARE(main->modemLine()->settings().dataBits, 7);
-    QVERIFY(pick(dlg->cbParity, QStringLiteral("Space")));
+    QVERIFY(pick(dlg->controls().cbParity, QStringLiteral("Space")));
     QCOMPARE(main->modemLine()->settings().parity, QStringLiteral("S"));
-    QVERIFY(pick(dlg->cbStopBits, QStringLiteral("2")));
+    QVERIFY(pick(dlg->controls().cbStopBits, QStringLiteral("2")));
     QCOMPARE(main->modemLine()->settings().stopBits, QStringLiteral("2"));
 
     QCOMPARE(h.modem().settings(), lineSettings);
@@ -336,8 +339,8 @@ void TestCommDlg::choosingALineSettingKeepsTheOpenPort() {
     QVERIFY(h.modem().portOpen());
 
     // The keyboard chooses as well: Up on the closed list moves to the entry before.
-    dlg->cbBaud->setFocus();
-    QTest::keyClick(dlg->cbBaud, Qt::Key_Up);
+    dlg->controls().cbBaud->setFocus();
+    QTest::keyClick(dlg->controls().cbBaud, Qt::Key_Up);
     QCOMPARE(main->modemLine()->settings().baudRate, 9600);
 }
 
@@ -347,16 +350,16 @@ void TestCommDlg::typedBaudIsStoredAsTyped() {
     QVERIFY(main);
     main->ShowSetupDialog(false);
     QPointer<fmCommSettings> dlg = main->commSettings();
-    dlg->cbBaud->lineEdit()->selectAll();
-    QTest::keyClicks(dlg->cbBaud->lineEdit(), QStringLiteral(" 38400 "));
+    dlg->controls().cbBaud->lineEdit()->selectAll();
+    QTest::keyClicks(dlg->controls().cbBaud->lineEdit(), QStringLiteral(" 38400 "));
     QCOMPARE(main->modemLine()->settings().baudRate, 2400);
     // Typing over the port entry leaves no port chosen: nothing is stored for it.
-    dlg->cbCommPort->lineEdit()->selectAll();
-    QTest::keyClicks(dlg->cbCommPort->lineEdit(), QStringLiteral("Com7:"));
+    dlg->controls().cbCommPort->lineEdit()->selectAll();
+    QTest::keyClicks(dlg->controls().cbCommPort->lineEdit(), QStringLiteral("Com7:"));
     // Enter after typing a list's own entry chooses nothing either.
-    dlg->cbDataBits->lineEdit()->selectAll();
-    QTest::keyClicks(dlg->cbDataBits->lineEdit(), QStringLiteral("7"));
-    QTest::keyClick(dlg->cbDataBits->lineEdit(), Qt::Key_Return);
+    dlg->controls().cbDataBits->lineEdit()->selectAll();
+    QTest::keyClicks(dlg->controls().cbDataBits->lineEdit(), QStringLiteral("7"));
+    QTest::keyClick(dlg->controls().cbDataBits->lineEdit(), Qt::Key_Return);
     QCOMPARE(main->modemLine()->settings().dataBits, 8);
 
     if (dlg) dlg->close();
@@ -433,7 +436,7 @@ void TestCommDlg::refusedValueIsNamedBesideItsBox() {
     QCOMPARE(!label->isHidden(), toldWhileTyping);
 
     // OK, by the mouse and by Enter in the box: the dialog stays, the box has the focus.
-    QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+    QTest::mouseClick(dlg->controls().btnOK, Qt::LeftButton);
     QVERIFY(dlg && dlg->isVisible());
     QVERIFY(!label->isHidden());
     QCOMPARE(label->text(), allowed);
@@ -445,7 +448,7 @@ void TestCommDlg::refusedValueIsNamedBesideItsBox() {
         label->sizeHint().width() <= label->width(),
         qPrintable(QStringLiteral("%1 > %2").arg(label->sizeHint().width()).arg(label->width())));
     QVERIFY(!label->geometry().intersects(list->geometry()));
-    QVERIFY(!label->geometry().intersects(dlg->btnOK->geometry()));
+    QVERIFY(!label->geometry().intersects(dlg->controls().btnOK->geometry()));
     QTest::keyClick(list->lineEdit(), Qt::Key_Return);
     QTest::qWait(0);
     QVERIFY(dlg && dlg->isVisible());
@@ -457,7 +460,7 @@ void TestCommDlg::refusedValueIsNamedBesideItsBox() {
     list->lineEdit()->selectAll();
     QTest::keyClicks(list->lineEdit(), corrected);
     QVERIFY(label->isHidden());
-    QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+    QTest::mouseClick(dlg->controls().btnOK, Qt::LeftButton);
     QTRY_VERIFY(!dlg);
     QCOMPARE(stored(h, key), key == "Parity" ? corrected.toUpper() : corrected);
     QVERIFY(h.dialogs().messages().isEmpty());
@@ -472,9 +475,9 @@ void TestCommDlg::refusedValueKeepsTheStoredOne() {
     QVERIFY(main);
     main->ShowSetupDialog(false);
     QPointer<fmCommSettings> dlg = main->commSettings();
-    dlg->cbBaud->lineEdit()->selectAll();
-    QTest::keyClicks(dlg->cbBaud->lineEdit(), QStringLiteral("4000001"));
-    QTest::keyClick(dlg->cbBaud, Qt::Key_Escape);
+    dlg->controls().cbBaud->lineEdit()->selectAll();
+    QTest::keyClicks(dlg->controls().cbBaud->lineEdit(), QStringLiteral("4000001"));
+    QTest::keyClick(dlg->controls().cbBaud, Qt::Key_Escape);
     QTRY_VERIFY(!dlg);
     QCOMPARE(stored(h, QStringLiteral("Baud")), QStringLiteral("9600"));
     QCOMPARE(main->modemLine()->settings().baudRate, 9600);
@@ -509,11 +512,11 @@ void TestCommDlg::countryCodeMatchesLinks() {
     main->ShowSetupDialog(false);
     QPointer<fmCommSettings> dlg = main->commSettings();
     QVERIFY(dlg);
-    QCOMPARE(dlg->txtCountryCode->text(), QStringLiteral("1"));
-    dlg->txtCountryCode->selectAll();
-    QTest::keyClicks(dlg->txtCountryCode, QStringLiteral("44"));
-    QVERIFY(dlg->lblCountryCodeProblem->isHidden());
-    QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+    QCOMPARE(dlg->controls().txtCountryCode->text(), QStringLiteral("1"));
+    dlg->controls().txtCountryCode->selectAll();
+    QTest::keyClicks(dlg->controls().txtCountryCode, QStringLiteral("44"));
+    QVERIFY(dlg->controls().lblCountryCodeProblem->isHidden());
+    QTest::mouseClick(dlg->controls().btnOK, Qt::LeftButton);
     QTRY_VERIFY(!dlg);
     QCOMPARE(stored(h, QStringLiteral("CountryCode")), QStringLiteral("44"));
     QCOMPARE(linked(), QStringLiteral("Tower line"));
@@ -521,10 +524,10 @@ void TestCommDlg::countryCodeMatchesLinks() {
     // Shown again next time; emptied, no code is stored.
     main->ShowSetupDialog(false);
     dlg = main->commSettings();
-    QCOMPARE(dlg->txtCountryCode->text(), QStringLiteral("44"));
-    dlg->txtCountryCode->selectAll();
-    QTest::keyClick(dlg->txtCountryCode, Qt::Key_Delete);
-    QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+    QCOMPARE(dlg->controls().txtCountryCode->text(), QStringLiteral("44"));
+    dlg->controls().txtCountryCode->selectAll();
+    QTest::keyClick(dlg->controls().txtCountryCode, Qt::Key_Delete);
+    QTest::mouseClick(dlg->controls().btnOK, Qt::LeftButton);
     QTRY_VERIFY(!dlg);
     QCOMPARE(stored(h, QStringLiteral("CountryCode")), QString());
     QVERIFY(h.dialogs().messages().isEmpty());
@@ -549,27 +552,27 @@ void TestCommDlg::refusedCountryCode() {
     main->ShowSetupDialog(false);
     QPointer<fmCommSettings> dlg = main->commSettings();
     QVERIFY(dlg);
-    QLabel* label = dlg->lblCountryCodeProblem;
+    QLabel* label = dlg->controls().lblCountryCodeProblem;
     QVERIFY(label->isHidden());
-    dlg->txtCountryCode->selectAll();
-    QTest::keyClicks(dlg->txtCountryCode, typed);
-    QCOMPARE(dlg->txtCountryCode->text(), typed);
+    dlg->controls().txtCountryCode->selectAll();
+    QTest::keyClicks(dlg->controls().txtCountryCode, typed);
+    QCOMPARE(dlg->controls().txtCountryCode->text(), typed);
     QVERIFY(!label->isHidden());
     QCOMPARE(label->text(), QStringLiteral("Use 1 to 3 digits"));
     QVERIFY2(label->toolTip().contains(QLatin1Char('"') + typed + QLatin1Char('"')),
              qPrintable(label->toolTip()));
-    QCOMPARE(dlg->txtCountryCode->accessibleDescription(), label->toolTip());
+    QCOMPARE(dlg->controls().txtCountryCode->accessibleDescription(), label->toolTip());
     QVERIFY(label->sizeHint().width() <= label->width());
-    QVERIFY(!label->geometry().intersects(dlg->txtCountryCode->geometry()));
+    QVERIFY(!label->geometry().intersects(dlg->controls().txtCountryCode->geometry()));
     QVERIFY(dlg->rect().contains(label->geometry()));
 
-    QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+    QTest::mouseClick(dlg->controls().btnOK, Qt::LeftButton);
     QTest::qWait(0);
     QVERIFY(dlg && dlg->isVisible());
-    QCOMPARE(QApplication::focusWidget(), dlg->txtCountryCode);
+    QCOMPARE(QApplication::focusWidget(), dlg->controls().txtCountryCode);
     QCOMPARE(stored(h, QStringLiteral("CountryCode")), QStringLiteral("1"));
 
-    QTest::keyClick(dlg->txtCountryCode, Qt::Key_Escape);
+    QTest::keyClick(dlg->controls().txtCountryCode, Qt::Key_Escape);
     QTRY_VERIFY(!dlg);
     QCOMPARE(stored(h, QStringLiteral("CountryCode")), QStringLiteral("1"));
     QCOMPARE(h.dialogs().messages().size(), 1);
@@ -588,14 +591,14 @@ void TestCommDlg::textEditsFollowEveryChange() {
     fmCommSettings* dlg = main->commSettings();
     // Loading the init string must not disturb the prefix, nor the other way round.
     QCOMPARE(main->modemLine()->settings().dialPrefix, QStringLiteral("9"));
-    QCOMPARE(dlg->txtDialPrefix->text(), QStringLiteral("9"));
+    QCOMPARE(dlg->controls().txtDialPrefix->text(), QStringLiteral("9"));
 
-    dlg->txtInitStr->selectAll();
-    QTest::keyClicks(dlg->txtInitStr, QStringLiteral("Z"));
+    dlg->controls().txtInitStr->selectAll();
+    QTest::keyClicks(dlg->controls().txtInitStr, QStringLiteral("Z"));
     QCOMPARE(main->modemLine()->settings().initString, QStringLiteral("Z"));
-    QTest::keyClicks(dlg->txtInitStr, QStringLiteral("1"));
+    QTest::keyClicks(dlg->controls().txtInitStr, QStringLiteral("1"));
     QCOMPARE(main->modemLine()->settings().initString, QStringLiteral("Z1"));
-    QTest::keyClick(dlg->txtDialPrefix, Qt::Key_Backspace);
+    QTest::keyClick(dlg->controls().txtDialPrefix, Qt::Key_Backspace);
     QCOMPARE(main->modemLine()->settings().dialPrefix, QString());
     QCOMPARE(main->modemLine()->settings().initString, QStringLiteral("Z1"));
 }
@@ -608,7 +611,7 @@ void TestCommDlg::portInUse() {
     main->ShowSetupDialog(false);
     QPointer<fmCommSettings> dlg = main->commSettings();
 
-    QVERIFY(pick(dlg->cbCommPort, QStringLiteral("Com3:")));
+    QVERIFY(pick(dlg->controls().cbCommPort, QStringLiteral("Com3:")));
     QCOMPARE(h.dialogs().messages().size(), 1);
     const MessageBoxRequest box = h.dialogs().messages().first();
     QCOMPARE(box.text, QStringLiteral("Com 3 is not available. Please select another port"));
@@ -636,10 +639,10 @@ void TestCommDlg::portChoiceEndsAStartUpRefusal() {
 
     main->ShowSetupDialog(false);
     QPointer<fmCommSettings> dlg = main->commSettings();
-    QCOMPARE(dlg->cbCommPort->currentText(), QString());
+    QCOMPARE(dlg->controls().cbCommPort->currentText(), QString());
     QVERIFY(!h.modem().portOpen());
 
-    QVERIFY(pick(dlg->cbCommPort, QStringLiteral("Com2:")));
+    QVERIFY(pick(dlg->controls().cbCommPort, QStringLiteral("Com2:")));
     QVERIFY(h.modem().portOpen());
     QCOMPARE(h.modem().commPort(), 2);
     QVERIFY(!main->modemLine()->configFailed());
@@ -661,7 +664,7 @@ void TestCommDlg::portChangeDuringACallKeepsTheLine() {
 
     main->ShowSetupDialog(false);
     fmCommSettings* dlg = main->commSettings();
-    QVERIFY(pick(dlg->cbCommPort, QStringLiteral("Com2:")));
+    QVERIFY(pick(dlg->controls().cbCommPort, QStringLiteral("Com2:")));
 
     QCOMPARE(h.modem().openCount(), opened + 2); // loading, then the choice
     QCOMPARE(h.modem().commPort(), 2);

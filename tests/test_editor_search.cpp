@@ -122,18 +122,18 @@ void TestEditorSearch::checkOutlineListsEveryOffender() {
     OutlineCheckDialog* check = editor->checkDialog();
     QVERIFY(check && check->isVisible());
     QCOMPARE(check->rows(), (QVector<int>{0, 2, 5}));
-    const QAbstractItemModel* listed = check->lsProblems->model();
+    const QAbstractItemModel* listed = check->problemList()->model();
     QCOMPARE(listed->rowCount(), 3);
     QCOMPARE(listed->index(0, 0).data().toString(),
              QStringLiteral("Line 1: Rates - Command is indented too far"));
     QCOMPARE(listed->index(2, 0).data().toString(),
              QStringLiteral("Line 6: Apply - Command is indented too far"));
-    QCOMPARE(check->lbProblems->text(),
+    QCOMPARE(check->summaryLabel()->text(),
              QStringLiteral("3 entries are indented too far; choose one to select it:"));
 
     // Choosing one selects its line in the editor.
-    QTest::mouseClick(check->lsProblems->viewport(), Qt::LeftButton, {},
-                      check->lsProblems->visualRect(listed->index(1, 0)).center());
+    QTest::mouseClick(check->problemList()->viewport(), Qt::LeftButton, {},
+                      check->problemList()->visualRect(listed->index(1, 0)).center());
     QCOMPARE(editor->controls().lsPrimary->currentRow(), 2);
     QCOMPARE(editor->controls().txDescription->text(), QStringLiteral("Balance"));
 
@@ -152,8 +152,8 @@ void TestEditorSearch::checkOutlineListsEveryOffender() {
         editor->controls().mnuPromote->trigger();
     }
     QVERIFY(check->rows().isEmpty());
-    QCOMPARE(check->lbProblems->text(), QStringLiteral("No command is indented too far."));
-    QTest::mouseClick(check->btClose, Qt::LeftButton);
+    QCOMPARE(check->summaryLabel()->text(), QStringLiteral("No command is indented too far."));
+    QTest::mouseClick(check->closeButton(), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!editor->checkDialog());
 }

@@ -213,17 +213,17 @@ void TestLineChoice::setupSwitchesTheLine() {
     main->ShowSetupDialog(false);
     fmCommSettings* dlg = main->commSettings();
     QVERIFY(dlg);
-    QCOMPARE(dlg->cbLine->currentText(), LineKind(kind) == LineKind::Modem
-                                             ? QStringLiteral("Sound card")
-                                             : QStringLiteral("Voice modem"));
+    QCOMPARE(dlg->controls().cbLine->currentText(), LineKind(kind) == LineKind::Modem
+                                                        ? QStringLiteral("Sound card")
+                                                        : QStringLiteral("Voice modem"));
     // Loading the dialog opens no port while another line is in use.
     QCOMPARE(h.modem().portOpen(), LineKind(kind) != LineKind::Modem);
-    QVERIFY(pick(dlg->cbLine, choice));
+    QVERIFY(pick(dlg->controls().cbLine, choice));
     QCOMPARE(h.ini().readString(LineSection, QStringLiteral("Kind"), QString()), stored);
     QCOMPARE(int(kindOf(main->line(), main)), kind);
     QVERIFY(main->line().isOpen());
     QCOMPARE(h.modem().portOpen(), LineKind(kind) == LineKind::Modem);
-    QCOMPARE(dlg->cbCellModem->isEnabled(), LineKind(kind) == LineKind::ModemManager);
+    QCOMPARE(dlg->controls().cbCellModem->isEnabled(), LineKind(kind) == LineKind::ModemManager);
 
     // The dialer, the toolbar and the status bar follow the new line: Pick Up with an empty
     // number box takes it.
@@ -236,7 +236,7 @@ void TestLineChoice::setupSwitchesTheLine() {
     if (LineKind(kind) == LineKind::ModemManager) {
         QCOMPARE(main->lineStatus()->resultText(), QStringLiteral("There is no number to call"));
         // With no system bus to ask, the modem list says so, and a call ends at once.
-        QTRY_COMPARE(dlg->cbCellModem->placeholderText(),
+        QTRY_COMPARE(dlg->controls().cbCellModem->placeholderText(),
                      QStringLiteral("ModemManager is not running"));
         dialer->txNumber->setText(QStringLiteral("555-0123"));
         dialer->mnuReceiver->trigger();
@@ -273,7 +273,7 @@ void TestLineChoice::switchingHangsUpTheOldLine() {
     main->ShowSetupDialog(false);
     fmCommSettings* dlg = main->commSettings();
     h.modem().clearWritten(); // the dialog's loading sets the port up again
-    QVERIFY(pick(dlg->cbLine, QStringLiteral("Sound card")));
+    QVERIFY(pick(dlg->controls().cbLine, QStringLiteral("Sound card")));
     testsupport::settle(main);
     QVERIFY(!h.modem().writtenLines().isEmpty());
     QVERIFY(h.modem().writtenLines().last().endsWith(QStringLiteral("H0;")));
@@ -285,10 +285,10 @@ void TestLineChoice::switchingHangsUpTheOldLine() {
     QCOMPARE(main->hookButton()->picture().cacheKey(), main->pictures().imgHookDn.cacheKey());
 
     // A port chosen now is remembered, not opened, until the modem is the line again.
-    QVERIFY(pick(dlg->cbCommPort, QStringLiteral("Com2:")));
+    QVERIFY(pick(dlg->controls().cbCommPort, QStringLiteral("Com2:")));
     QVERIFY(!h.modem().portOpen());
     QCOMPARE(main->modemLine()->settings().commPort, 2);
-    QVERIFY(pick(dlg->cbLine, QStringLiteral("Voice modem")));
+    QVERIFY(pick(dlg->controls().cbLine, QStringLiteral("Voice modem")));
     QVERIFY(h.modem().portOpen());
     QCOMPARE(h.modem().commPort(), 2);
 }
@@ -357,11 +357,11 @@ void TestLineChoice::tableOfKinds() {
     main->ShowSetupDialog(false);
     fmCommSettings* dlg = main->commSettings();
     QVERIFY(dlg);
-    QCOMPARE(dlg->cbLine->count(), int(LineKinds().size()));
-    for (int i = 0; i < dlg->cbLine->count(); ++i) {
+    QCOMPARE(dlg->controls().cbLine->count(), int(LineKinds().size()));
+    for (int i = 0; i < dlg->controls().cbLine->count(); ++i) {
         const LineKindRow& row = LineKinds()[size_t(i)];
-        QCOMPARE(dlg->cbLine->itemText(i), row.caption);
-        QCOMPARE(dlg->cbLine->itemData(i).toInt(), int(row.kind));
+        QCOMPARE(dlg->controls().cbLine->itemText(i), row.caption);
+        QCOMPARE(dlg->controls().cbLine->itemData(i).toInt(), int(row.kind));
         Line* line = testsupport::frameOf(main).lineOfKind(row.kind);
         QVERIFY(line);
         QCOMPARE(testsupport::frameOf(main).lineOfKind(row.kind), line);

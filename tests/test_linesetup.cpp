@@ -145,7 +145,8 @@ void TestLineSetup::dialogKeepsWhatWasTyped() {
     QPointer<fmCommSettings> dlg = m->commSettings();
     QVERIFY(dlg);
     const QStringList typed = {"3x8;4&0W0", "97", "Q;Od", "3,1.5"};
-    const QList<QComboBox*> boxes = {dlg->cbBaud, dlg->cbDataBits, dlg->cbParity, dlg->cbStopBits};
+    const QList<QComboBox*> boxes = {dlg->controls().cbBaud, dlg->controls().cbDataBits,
+                                     dlg->controls().cbParity, dlg->controls().cbStopBits};
     for (int i = 0; i < boxes.size(); ++i) {
         typeInto(boxes[i], typed[i]);
         QCOMPARE(boxes[i]->currentText(), typed[i]);
@@ -173,9 +174,9 @@ void TestLineSetup::dialogStoresNoRefusedValue() {
     m->ShowSetupDialog(false);
     QPointer<fmCommSettings> dlg = m->commSettings();
     QVERIFY(dlg);
-    typeInto(dlg->cbBaud, "0");
-    typeInto(dlg->cbStopBits, "1.");
-    dlg->cbDataBits->lineEdit()->clear();
+    typeInto(dlg->controls().cbBaud, "0");
+    typeInto(dlg->controls().cbStopBits, "1.");
+    dlg->controls().cbDataBits->lineEdit()->clear();
     dlg->close();
     QTRY_VERIFY(!dlg);
     QCOMPARE(h.ini().readString("Modem", "Baud", ""), QStringLiteral("9600"));

@@ -124,7 +124,7 @@ void TestSoundLineE2e::noSoundOutputThenTheModem() {
 
     // The voice modem can still be chosen, and works.
     main->ShowSetupDialog(false);
-    QVERIFY(pick(main->commSettings()->cbLine, QStringLiteral("Voice modem")));
+    QVERIFY(pick(main->commSettings()->controls().cbLine, QStringLiteral("Voice modem")));
     QCOMPARE(main->line().hookState(), HookState::OnHook);
     QVERIFY(h.modem().portOpen());
     h.modem().clearWritten();

@@ -10,6 +10,8 @@ that is not a constant (constexpr or static const).
 
     python3 tools/public_members.py            # one line per window class, largest first
     python3 tools/public_members.py fmCalNst   # and the members of the classes named
+    python3 tools/public_members.py --check [--allow fmX ...]
+                                               # fails while a window has public data
 
 Each line reads: public members, of them data, the class, its header.
 """
@@ -216,6 +218,18 @@ def window_classes(root):
     return {name: found[name] for name in windows}
 
 
+def check(rows, allowed):
+    """Every window holds its data privately: names each public variable of one that does not."""
+    failed = False
+    for _total, data, name, path, public in rows:
+        if data and name not in allowed:
+            failed = True
+            for _acc, kind, _count, text in public:
+                if kind == "data":
+                    print(f"{path}: {name} has public data: {text[:100]}")
+    return 1 if failed else 0
+
+
 def main(argv):
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     windows = window_classes(root)
@@ -226,6 +240,10 @@ def main(argv):
         data = sum(count for _acc, kind, count, _text in public if kind == "data")
         rows.append((total, data, name, path, public))
     rows.sort(key=lambda r: (-r[0], r[2]))
+    if "--check" in argv[1:]:
+        args = argv[1:]
+        allowed = {a for i, a in enumerate(args) if i > 0 and args[i - 1] == "--allow"}
+        return check(rows, allowed)
     print(f"{'public':>6} {'data':>4}  class")
     for total, data, name, path, _public in rows:
         print(f"{total:6d} {data:4d}  {name} ({path})")

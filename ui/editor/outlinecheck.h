@@ -18,14 +18,18 @@ public:
     void setProblems(const QVector<int>& rows, const QStringList& texts);
     const QVector<int>& rows() const { return m_rows; }
 
-    QLabel* lbProblems = nullptr;
-    QListView* lsProblems = nullptr;
-    QPushButton* btClose = nullptr;
+    // What is said above the list: how many entries, or that there are none.
+    QLabel* summaryLabel() const { return lbProblems; }
+    QListView* problemList() const { return lsProblems; }
+    QPushButton* closeButton() const { return btClose; }
 
 signals:
     void lineChosen(int row);
 
 private:
+    QLabel* lbProblems = nullptr;
+    QListView* lsProblems = nullptr;
+    QPushButton* btClose = nullptr;
     QStringListModel* m_texts;
     QVector<int> m_rows;
 };

@@ -194,14 +194,12 @@ void fmService::createCommandBar(QWidget* form) {
     QPalette grey = m_ui.picCmdBar->palette();
     grey.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
     m_ui.picCmdBar->setPalette(grey);
-    static const char* const tags[] = {"Left", "Right", "Up", "Down"};
     static const char* const names[] = {"Promote", "Demote", "Move Up", "Move Down"};
     for (int i = 0; i < 4; ++i) {
         auto* arrow = new ImageControl(m_ui.picCmdBar);
         arrow->setObjectName(QStringLiteral("picOrg%1").arg(i));
         arrow->setGeometry(twipsRect(120 + 360 * i, 120, 390, 390));
         arrow->setPicture(ResourcePicture(QStringLiteral(":/pictures/picOrg%1.png").arg(i)));
-        arrow->tag = QLatin1String(tags[i]);
         arrow->setAccessibleName(tr(names[i]));
         arrow->setToolTip(tr(names[i]));
         m_ui.picOrg[i] = arrow;

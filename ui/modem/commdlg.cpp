@@ -187,82 +187,90 @@ fmCommSettings::fmCommSettings(MainFrame* main)
 }
 
 void fmCommSettings::createControls() {
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setGeometry(twipsRect(3240, 360, 1335, 375));
-    btnOK->setDefault(true);
-    connect(btnOK, &QPushButton::clicked, this, [this] {
+    m_ui.btnOK = new QPushButton(QStringLiteral("OK"), this);
+    m_ui.btnOK->setObjectName(QStringLiteral("btnOK"));
+    m_ui.btnOK->setGeometry(twipsRect(3240, 360, 1335, 375));
+    m_ui.btnOK->setDefault(true);
+    connect(m_ui.btnOK, &QPushButton::clicked, this, [this] {
         if (lineFieldsStorable()) close();
     });
 
-    cbCommPort = makeList(this, "cbCommPort", 360);
-    cbBaud = makeList(this, "cbBaud", 720);
-    cbDataBits = makeList(this, "cbDataBits", 1080);
-    cbParity = makeList(this, "cbParity", 1440);
-    cbStopBits = makeList(this, "cbStopBits", 1800);
-    lblBaudProblem = makeProblemLabel(cbBaud, "lblBaudProblem", 720, LineField::Baud);
-    lblBitsProblem = makeProblemLabel(cbDataBits, "lblBitsProblem", 1080, LineField::DataBits);
-    lblParityProblem = makeProblemLabel(cbParity, "lblParityProblem", 1440, LineField::Parity);
-    lblStopBitsProblem =
-        makeProblemLabel(cbStopBits, "lblStopBitsProblem", 1800, LineField::StopBits);
-    txtInitStr = makeText(this, "txtInitStr", 2280);
-    txtDialPrefix = makeText(this, "txtDialPrefix", 2640);
-    txtCountryCode = makeText(this, "txtCountryCode", CountryCodeTop);
-    txtCountryCode->resize(twipsSize(ListWidth, TextHeight));
-    txtCountryCode->setMaxLength(32); // room to see a wrong value whole, not to store one
-    lblCountryCodeProblem = new QLabel(this);
-    lblCountryCodeProblem->setObjectName(QStringLiteral("lblCountryCodeProblem"));
-    lblCountryCodeProblem->setGeometry(
+    m_ui.cbCommPort = makeList(this, "cbCommPort", 360);
+    m_ui.cbBaud = makeList(this, "cbBaud", 720);
+    m_ui.cbDataBits = makeList(this, "cbDataBits", 1080);
+    m_ui.cbParity = makeList(this, "cbParity", 1440);
+    m_ui.cbStopBits = makeList(this, "cbStopBits", 1800);
+    m_ui.lblBaudProblem = makeProblemLabel(m_ui.cbBaud, "lblBaudProblem", 720, LineField::Baud);
+    m_ui.lblBitsProblem =
+        makeProblemLabel(m_ui.cbDataBits, "lblBitsProblem", 1080, LineField::DataBits);
+    m_ui.lblParityProblem =
+        makeProblemLabel(m_ui.cbParity, "lblParityProblem", 1440, LineField::Parity);
+    m_ui.lblStopBitsProblem =
+        makeProblemLabel(m_ui.cbStopBits, "lblStopBitsProblem", 1800, LineField::StopBits);
+    m_ui.txtInitStr = makeText(this, "txtInitStr", 2280);
+    m_ui.txtDialPrefix = makeText(this, "txtDialPrefix", 2640);
+    m_ui.txtCountryCode = makeText(this, "txtCountryCode", CountryCodeTop);
+    m_ui.txtCountryCode->resize(twipsSize(ListWidth, TextHeight));
+    m_ui.txtCountryCode->setMaxLength(32); // room to see a wrong value whole, not to store one
+    m_ui.lblCountryCodeProblem = new QLabel(this);
+    m_ui.lblCountryCodeProblem->setObjectName(QStringLiteral("lblCountryCodeProblem"));
+    m_ui.lblCountryCodeProblem->setGeometry(
         twipsRect(ProblemLeft, CountryCodeTop + 30, ProblemWidth, ProblemHeight));
     {
-        QPalette palette = lblCountryCodeProblem->palette();
+        QPalette palette = m_ui.lblCountryCodeProblem->palette();
         palette.setColor(QPalette::WindowText, QColor(0xb0, 0, 0));
-        lblCountryCodeProblem->setPalette(palette);
+        m_ui.lblCountryCodeProblem->setPalette(palette);
     }
-    lblCountryCodeProblem->hide();
+    m_ui.lblCountryCodeProblem->hide();
 
-    lblConnector = makeLabel(this, "lblConnector", QStringLiteral("&Connector"), 360, cbCommPort);
-    lblBaud = makeLabel(this, "lblBaud", QStringLiteral("&Baud"), 720, cbBaud);
-    lblBits = makeLabel(this, "lblBits", QStringLiteral("&Data Bits"), 1080, cbDataBits);
-    lblParity = makeLabel(this, "lblParity", QStringLiteral("&Parity"), 1440, cbParity);
-    lblStopBits = makeLabel(this, "lblStopBits", QStringLiteral("&Stop Bits"), 1800, cbStopBits);
-    lblInitStr = makeLabel(this, "lblInitStr", QStringLiteral("&Init Modem"), 2280, txtInitStr);
-    lblDialPrefix =
-        makeLabel(this, "lblDialPrefix", QStringLiteral("Dial Prefi&x"), 2640, txtDialPrefix);
-    lblCountryCode = makeLabel(this, "lblCountryCode", QStringLiteral("Co&untry code"),
-                               CountryCodeTop, txtCountryCode);
+    m_ui.lblConnector =
+        makeLabel(this, "lblConnector", QStringLiteral("&Connector"), 360, m_ui.cbCommPort);
+    m_ui.lblBaud = makeLabel(this, "lblBaud", QStringLiteral("&Baud"), 720, m_ui.cbBaud);
+    m_ui.lblBits = makeLabel(this, "lblBits", QStringLiteral("&Data Bits"), 1080, m_ui.cbDataBits);
+    m_ui.lblParity = makeLabel(this, "lblParity", QStringLiteral("&Parity"), 1440, m_ui.cbParity);
+    m_ui.lblStopBits =
+        makeLabel(this, "lblStopBits", QStringLiteral("&Stop Bits"), 1800, m_ui.cbStopBits);
+    m_ui.lblInitStr =
+        makeLabel(this, "lblInitStr", QStringLiteral("&Init Modem"), 2280, m_ui.txtInitStr);
+    m_ui.lblDialPrefix =
+        makeLabel(this, "lblDialPrefix", QStringLiteral("Dial Prefi&x"), 2640, m_ui.txtDialPrefix);
+    m_ui.lblCountryCode = makeLabel(this, "lblCountryCode", QStringLiteral("Co&untry code"),
+                                    CountryCodeTop, m_ui.txtCountryCode);
 
     createLineControls();
     createSipControls();
 
-    QWidget* order[] = {btnOK,       cbCommPort,    cbBaud,        cbDataBits,     cbParity,
-                        cbStopBits,  txtInitStr,    txtDialPrefix, txtCountryCode, cbLine,
-                        cbCellModem, txtSipAccount, txtSipProxy,   chkSipRegister, txtSipAuthUser,
-                        cbSipDtmf,   txtSipPassword};
+    QWidget* order[] = {m_ui.btnOK,       m_ui.cbCommPort,     m_ui.cbBaud,
+                        m_ui.cbDataBits,  m_ui.cbParity,       m_ui.cbStopBits,
+                        m_ui.txtInitStr,  m_ui.txtDialPrefix,  m_ui.txtCountryCode,
+                        m_ui.cbLine,      m_ui.cbCellModem,    m_ui.txtSipAccount,
+                        m_ui.txtSipProxy, m_ui.chkSipRegister, m_ui.txtSipAuthUser,
+                        m_ui.cbSipDtmf,   m_ui.txtSipPassword};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
-    connect(cbCommPort, &QComboBox::activated, this, [this] { cbCommPort_Click(); });
-    connect(cbBaud, &QComboBox::activated, this, [this] { cbBaud_Click(); });
-    connect(cbDataBits, &QComboBox::activated, this, [this] { cbDataBits_Click(); });
-    connect(cbParity, &QComboBox::activated, this, [this] { cbParity_Click(); });
-    connect(cbStopBits, &QComboBox::activated, this, [this] { cbStopBits_Click(); });
-    connect(txtInitStr, &QLineEdit::textChanged, this,
+    connect(m_ui.cbCommPort, &QComboBox::activated, this, [this] { cbCommPort_Click(); });
+    connect(m_ui.cbBaud, &QComboBox::activated, this, [this] { cbBaud_Click(); });
+    connect(m_ui.cbDataBits, &QComboBox::activated, this, [this] { cbDataBits_Click(); });
+    connect(m_ui.cbParity, &QComboBox::activated, this, [this] { cbParity_Click(); });
+    connect(m_ui.cbStopBits, &QComboBox::activated, this, [this] { cbStopBits_Click(); });
+    connect(m_ui.txtInitStr, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_line->setInitString(text); });
-    connect(txtDialPrefix, &QLineEdit::textChanged, this,
+    connect(m_ui.txtDialPrefix, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_line->setDialPrefix(text); });
     // Every typed key can only make a wrong code longer, so it is named at once.
-    connect(txtCountryCode, &QLineEdit::textChanged, this, [this] { showCountryCodeProblem(); });
+    connect(m_ui.txtCountryCode, &QLineEdit::textChanged, this,
+            [this] { showCountryCodeProblem(); });
 }
 
 bool fmCommSettings::showCountryCodeProblem() {
-    const QString problem = countryCodeProblem(txtCountryCode->text());
-    lblCountryCodeProblem->setText(problem.isEmpty() ? QString()
-                                                     : QStringLiteral("Use 1 to 3 digits"));
-    lblCountryCodeProblem->setToolTip(problem);
-    lblCountryCodeProblem->setAccessibleName(problem);
-    txtCountryCode->setAccessibleDescription(problem);
-    lblCountryCodeProblem->setVisible(!problem.isEmpty());
+    const QString problem = countryCodeProblem(m_ui.txtCountryCode->text());
+    m_ui.lblCountryCodeProblem->setText(problem.isEmpty() ? QString()
+                                                          : QStringLiteral("Use 1 to 3 digits"));
+    m_ui.lblCountryCodeProblem->setToolTip(problem);
+    m_ui.lblCountryCodeProblem->setAccessibleName(problem);
+    m_ui.txtCountryCode->setAccessibleDescription(problem);
+    m_ui.lblCountryCodeProblem->setVisible(!problem.isEmpty());
     return problem.isEmpty();
 }
 
@@ -306,8 +314,9 @@ bool fmCommSettings::lineFieldsStorable() {
     QLineEdit* first = nullptr;
     for (const Field& f : m_fields)
         if (!showFieldProblem(f, true) && !first) first = f.box->lineEdit();
-    if (!showCountryCodeProblem() && !first) first = txtCountryCode;
-    if (!txtSipAccount->isHidden() && !showSipAccountProblem(true) && !first) first = txtSipAccount;
+    if (!showCountryCodeProblem() && !first) first = m_ui.txtCountryCode;
+    if (!m_ui.txtSipAccount->isHidden() && !showSipAccountProblem(true) && !first)
+        first = m_ui.txtSipAccount;
     if (!first) return true;
     first->setFocus();
     first->selectAll();
@@ -315,41 +324,44 @@ bool fmCommSettings::lineFieldsStorable() {
 }
 
 void fmCommSettings::Form_Load() {
-    cbBaud->clear();
-    cbBaud->addItems({QStringLiteral("300"), QStringLiteral("600"), QStringLiteral("1200"),
-                      QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"),
-                      QStringLiteral("19200")});
-    choose(cbBaud, cbBaud->findText(QString::number(m_line->settings().baudRate)), [this] { cbBaud_Click(); });
+    m_ui.cbBaud->clear();
+    m_ui.cbBaud->addItems({QStringLiteral("300"), QStringLiteral("600"), QStringLiteral("1200"),
+                           QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"),
+                           QStringLiteral("19200")});
+    choose(m_ui.cbBaud, m_ui.cbBaud->findText(QString::number(m_line->settings().baudRate)),
+           [this] { cbBaud_Click(); });
 
-    cbDataBits->clear();
-    cbDataBits->addItems(
+    m_ui.cbDataBits->clear();
+    m_ui.cbDataBits->addItems(
         {QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")});
-    choose(cbDataBits, cbDataBits->findText(QString::number(m_line->settings().dataBits)),
+    choose(m_ui.cbDataBits, m_ui.cbDataBits->findText(QString::number(m_line->settings().dataBits)),
            [this] { cbDataBits_Click(); });
 
-    cbStopBits->clear();
-    cbStopBits->addItems({QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")});
-    choose(cbStopBits, cbStopBits->findText(m_line->settings().stopBits), [this] { cbStopBits_Click(); });
+    m_ui.cbStopBits->clear();
+    m_ui.cbStopBits->addItems({QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")});
+    choose(m_ui.cbStopBits, m_ui.cbStopBits->findText(m_line->settings().stopBits),
+           [this] { cbStopBits_Click(); });
 
-    cbParity->clear();
-    cbParity->addItems({QStringLiteral("None"), QStringLiteral("Odd"), QStringLiteral("Even"),
-                        QStringLiteral("Mark"), QStringLiteral("Space")});
+    m_ui.cbParity->clear();
+    m_ui.cbParity->addItems({QStringLiteral("None"), QStringLiteral("Odd"), QStringLiteral("Even"),
+                             QStringLiteral("Mark"), QStringLiteral("Space")});
     int parityEntry = -1;
     const QString letter = m_line->settings().parity.toUpper();
-    for (int i = 0; i < cbParity->count() && letter.size() == 1; ++i)
-        if (cbParity->itemText(i).startsWith(letter)) parityEntry = i;
-    choose(cbParity, parityEntry, [this] { cbParity_Click(); });
+    for (int i = 0; i < m_ui.cbParity->count() && letter.size() == 1; ++i)
+        if (m_ui.cbParity->itemText(i).startsWith(letter)) parityEntry = i;
+    choose(m_ui.cbParity, parityEntry, [this] { cbParity_Click(); });
 
-    cbCommPort->clear();
+    m_ui.cbCommPort->clear();
     for (int port = 1; port <= 4; ++port)
-        cbCommPort->addItem(QStringLiteral("Com%1:").arg(port), port);
-    choose(cbCommPort, cbCommPort->findData(m_line->settings().commPort), [this] { cbCommPort_Click(); });
+        m_ui.cbCommPort->addItem(QStringLiteral("Com%1:").arg(port), port);
+    choose(m_ui.cbCommPort, m_ui.cbCommPort->findData(m_line->settings().commPort),
+           [this] { cbCommPort_Click(); });
 
-    txtInitStr->setText(m_line->settings().initString);
-    txtDialPrefix->setText(m_line->settings().dialPrefix);
+    m_ui.txtInitStr->setText(m_line->settings().initString);
+    m_ui.txtDialPrefix->setText(m_line->settings().dialPrefix);
     m_loadedCountryCode =
         m_main->ReadIniString(Section, QStringLiteral("CountryCode"), QString()).trimmed();
-    txtCountryCode->setText(m_loadedCountryCode);
+    m_ui.txtCountryCode->setText(m_loadedCountryCode);
     loadLineChoice();
     loadSipSettings();
 }
@@ -357,48 +369,49 @@ void fmCommSettings::Form_Load() {
 // ---- the Line choice ----
 
 void fmCommSettings::createLineControls() {
-    cbLine = new QComboBox(this);
-    cbLine->setObjectName(QStringLiteral("cbLine"));
-    cbLine->setGeometry(twipsRect(ListLeft, LineTop, TextWidth, ListHeight));
-    for (const LineKindRow& row : LineKinds()) cbLine->addItem(row.caption, int(row.kind));
-    lblLine = makeLabel(this, "lblLine", QStringLiteral("&Line"), LineTop, cbLine);
+    m_ui.cbLine = new QComboBox(this);
+    m_ui.cbLine->setObjectName(QStringLiteral("cbLine"));
+    m_ui.cbLine->setGeometry(twipsRect(ListLeft, LineTop, TextWidth, ListHeight));
+    for (const LineKindRow& row : LineKinds())
+        m_ui.cbLine->addItem(row.caption, int(row.kind));
+    m_ui.lblLine = makeLabel(this, "lblLine", QStringLiteral("&Line"), LineTop, m_ui.cbLine);
 
-    cbCellModem = new QComboBox(this);
-    cbCellModem->setObjectName(QStringLiteral("cbCellModem"));
-    cbCellModem->setGeometry(twipsRect(ListLeft, CellModemTop, TextWidth, ListHeight));
-    lblCellModem =
-        makeLabel(this, "lblCellModem", QStringLiteral("Cell &modem"), CellModemTop, cbCellModem);
+    m_ui.cbCellModem = new QComboBox(this);
+    m_ui.cbCellModem->setObjectName(QStringLiteral("cbCellModem"));
+    m_ui.cbCellModem->setGeometry(twipsRect(ListLeft, CellModemTop, TextWidth, ListHeight));
+    m_ui.lblCellModem = makeLabel(this, "lblCellModem", QStringLiteral("Cell &modem"), CellModemTop,
+                                  m_ui.cbCellModem);
 
-    connect(cbLine, &QComboBox::activated, this, [this] { cbLine_Click(); });
-    connect(cbCellModem, &QComboBox::activated, this, [this] { cbCellModem_Click(); });
+    connect(m_ui.cbLine, &QComboBox::activated, this, [this] { cbLine_Click(); });
+    connect(m_ui.cbCellModem, &QComboBox::activated, this, [this] { cbCellModem_Click(); });
 }
 
 void fmCommSettings::loadLineChoice() {
     const LineKind kind = m_main->lineKind();
-    cbLine->setCurrentIndex(cbLine->findData(int(kind)));
+    m_ui.cbLine->setCurrentIndex(m_ui.cbLine->findData(int(kind)));
     const bool cellular = kind == LineKind::ModemManager;
-    cbCellModem->setEnabled(cellular);
-    lblCellModem->setEnabled(cellular);
+    m_ui.cbCellModem->setEnabled(cellular);
+    m_ui.lblCellModem->setEnabled(cellular);
     if (cellular) listCellularModems();
 }
 
 // The new line is taken at once, the old one hung up first (the frame sees to both). The SIP
 // line waits for an account it can call from: opened without one it would only fail.
 void fmCommSettings::cbLine_Click() {
-    const QVariant data = cbLine->currentData();
+    const QVariant data = m_ui.cbLine->currentData();
     if (!data.isValid()) return;
     const auto kind = static_cast<LineKind>(data.toInt());
     showSipPage(kind == LineKind::Sip);
     const bool cellular = kind == LineKind::ModemManager;
-    cbCellModem->setEnabled(cellular);
-    lblCellModem->setEnabled(cellular);
+    m_ui.cbCellModem->setEnabled(cellular);
+    m_ui.lblCellModem->setEnabled(cellular);
     m_sipPending = false;
     if (kind == LineKind::Sip) {
         storeSipFields();
         if (!sipAccountProblem(m_storedSip.account, true).isEmpty()) {
             m_sipPending = true;
             showSipAccountProblem(true);
-            txtSipAccount->setFocus();
+            m_ui.txtSipAccount->setFocus();
             return;
         }
     }
@@ -410,7 +423,7 @@ void fmCommSettings::cbLine_Click() {
 }
 
 void fmCommSettings::cbCellModem_Click() {
-    const QVariant id = cbCellModem->currentData();
+    const QVariant id = m_ui.cbCellModem->currentData();
     if (id.isValid()) m_main->setCellularModem(id.toString());
 }
 
@@ -419,45 +432,45 @@ void fmCommSettings::listCellularModems() {
         m_modems = new MmClient(*m_main->platform().clock, QDBusConnection::systemBus(), this);
         connect(m_modems, &MmClient::modemsListed, this,
                 [this](const QList<MmModem>& modems, const QString& problem) {
-                    cbCellModem->clear();
-                    cbCellModem->setPlaceholderText(problem);
-                    cbCellModem->setToolTip(problem);
+                    m_ui.cbCellModem->clear();
+                    m_ui.cbCellModem->setPlaceholderText(problem);
+                    m_ui.cbCellModem->setToolTip(problem);
                     for (const MmModem& m : modems) {
                         QStringList parts{m.manufacturer, m.model};
                         parts.removeAll(QString());
                         QString text = parts.join(QLatin1Char(' '));
                         if (!m.ownNumbers.isEmpty())
                             text += QStringLiteral(", ") + m.ownNumbers.join(QStringLiteral(", "));
-                        cbCellModem->addItem(text, m.equipmentId);
+                        m_ui.cbCellModem->addItem(text, m.equipmentId);
                     }
                     // The remembered modem, or the first, which is the one called with while
                     // none is remembered. A remembered modem that is not connected stays
                     // remembered.
                     const QString chosen = m_main->cellularModem();
-                    const int index = chosen.isEmpty() ? 0 : cbCellModem->findData(chosen);
-                    cbCellModem->setCurrentIndex(modems.isEmpty() ? -1 : index);
+                    const int index = chosen.isEmpty() ? 0 : m_ui.cbCellModem->findData(chosen);
+                    m_ui.cbCellModem->setCurrentIndex(modems.isEmpty() ? -1 : index);
                     if (index < 0 && !modems.isEmpty())
-                        cbCellModem->setPlaceholderText(
+                        m_ui.cbCellModem->setPlaceholderText(
                             QStringLiteral("The modem %1 is not connected").arg(chosen));
                 });
     }
-    cbCellModem->setPlaceholderText(QStringLiteral("Asking ModemManager..."));
+    m_ui.cbCellModem->setPlaceholderText(QStringLiteral("Asking ModemManager..."));
     m_modems->listModems();
 }
 
 // A new port is used at once: the old one is let go first, since the control takes a new
 // number only while closed. A call in progress is not hung up here; the line state stays.
 void fmCommSettings::cbCommPort_Click() {
-    const int entry = chosenEntry(cbCommPort);
+    const int entry = chosenEntry(m_ui.cbCommPort);
     if (!m_line || !m_line->comm() || entry < 0) return;
     // Another line is in use: the port is only remembered, and opened when the modem is chosen.
     if (m_main->lineKind() != LineKind::Modem) {
         ModemSettings s = m_line->settings();
-        s.commPort = cbCommPort->itemData(entry).toInt();
+        s.commPort = m_ui.cbCommPort->itemData(entry).toInt();
         m_line->setSettings(s);
         return;
     }
-    const CommError error = m_line->choosePort(cbCommPort->itemData(entry).toInt());
+    const CommError error = m_line->choosePort(m_ui.cbCommPort->itemData(entry).toInt());
     if (error == CommError::DeviceUnavailable)
         m_main->MsgBox(QStringLiteral("Com %1 is not available. Please select another port")
                            .arg(m_line->settings().commPort),
@@ -466,25 +479,25 @@ void fmCommSettings::cbCommPort_Click() {
 
 void fmCommSettings::cbBaud_Click() {
     ModemSettings s = m_line->settings();
-    s.baudRate = cbBaud->currentText().trimmed().toInt();
+    s.baudRate = m_ui.cbBaud->currentText().trimmed().toInt();
     m_line->setSettings(s);
 }
 
 void fmCommSettings::cbDataBits_Click() {
     ModemSettings s = m_line->settings();
-    s.dataBits = cbDataBits->currentText().trimmed().toInt();
+    s.dataBits = m_ui.cbDataBits->currentText().trimmed().toInt();
     m_line->setSettings(s);
 }
 
 void fmCommSettings::cbParity_Click() {
     ModemSettings s = m_line->settings();
-    s.parity = cbParity->currentText().left(1);
+    s.parity = m_ui.cbParity->currentText().left(1);
     m_line->setSettings(s);
 }
 
 void fmCommSettings::cbStopBits_Click() {
     ModemSettings s = m_line->settings();
-    s.stopBits = cbStopBits->currentText();
+    s.stopBits = m_ui.cbStopBits->currentText();
     m_line->setSettings(s);
 }
 
@@ -508,9 +521,9 @@ void fmCommSettings::Form_Unload() {
     const auto write = [&](const QString& key, const QString& value) {
         saved = m_main->WriteIniString(Section, key, value) && saved;
     };
-    const int port = chosenEntry(cbCommPort);
+    const int port = chosenEntry(m_ui.cbCommPort);
     if (port >= 0)
-        write(QStringLiteral("CommPort"), QString::number(cbCommPort->itemData(port).toInt()));
+        write(QStringLiteral("CommPort"), QString::number(m_ui.cbCommPort->itemData(port).toInt()));
     QStringList refused;
     const auto store = [&](LineField field, const QString& key, const QComboBox* box) {
         QString text = box->currentText().trimmed();
@@ -520,15 +533,15 @@ void fmCommSettings::Form_Unload() {
         if (field == LineField::Parity) text = text.left(1).toUpper();
         write(key, text);
     };
-    store(LineField::Baud, QStringLiteral("Baud"), cbBaud);
-    store(LineField::DataBits, QStringLiteral("DataBits"), cbDataBits);
-    store(LineField::Parity, QStringLiteral("Parity"), cbParity);
-    store(LineField::StopBits, QStringLiteral("StopBits"), cbStopBits);
+    store(LineField::Baud, QStringLiteral("Baud"), m_ui.cbBaud);
+    store(LineField::DataBits, QStringLiteral("DataBits"), m_ui.cbDataBits);
+    store(LineField::Parity, QStringLiteral("Parity"), m_ui.cbParity);
+    store(LineField::StopBits, QStringLiteral("StopBits"), m_ui.cbStopBits);
     write(QStringLiteral("InitStr"), m_line->settings().initString);
     write(QStringLiteral("Prefix"), m_line->settings().dialPrefix);
     // Written only when typed: empty is a code too (none), and a wrong one keeps the stored
     // code, as a line setting does.
-    const QString code = txtCountryCode->text().trimmed();
+    const QString code = m_ui.txtCountryCode->text().trimmed();
     if (code != m_loadedCountryCode) {
         if (const QString problem = countryCodeProblem(code); problem.isEmpty())
             write(QStringLiteral("CountryCode"), code);
@@ -548,8 +561,8 @@ void fmCommSettings::Form_Unload() {
         refused.append(QStringLiteral("The SIP line was not chosen: it needs a SIP account "
                                       "(sip:user@host) to call from."));
     // Still in the box: there was no account to keep it for.
-    if (!txtSipPassword->text().isEmpty()) {
-        txtSipPassword->clear();
+    if (!m_ui.txtSipPassword->text().isEmpty()) {
+        m_ui.txtSipPassword->clear();
         refused.append(QStringLiteral("The SIP password was not kept: it needs a SIP account "
                                       "(sip:user@host) to belong to."));
     }
@@ -567,59 +580,61 @@ void fmCommSettings::Form_Unload() {
 // ---- the SIP account ----
 
 void fmCommSettings::createSipControls() {
-    txtSipAccount = makeText(this, "txtSipAccount", SipAccountTop);
-    txtSipAccount->setPlaceholderText(QStringLiteral("sip:user@host"));
-    lblSipAccountProblem = new QLabel(this);
-    lblSipAccountProblem->setObjectName(QStringLiteral("lblSipAccountProblem"));
-    lblSipAccountProblem->setGeometry(
+    m_ui.txtSipAccount = makeText(this, "txtSipAccount", SipAccountTop);
+    m_ui.txtSipAccount->setPlaceholderText(QStringLiteral("sip:user@host"));
+    m_ui.lblSipAccountProblem = new QLabel(this);
+    m_ui.lblSipAccountProblem->setObjectName(QStringLiteral("lblSipAccountProblem"));
+    m_ui.lblSipAccountProblem->setGeometry(
         twipsRect(ListLeft, SipAccountProblemTop, TextWidth, SipAccountProblemHeight));
-    lblSipAccountProblem->setWordWrap(true);
-    lblSipAccountProblem->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setProblemColour(lblSipAccountProblem);
-    txtSipProxy = makeText(this, "txtSipProxy", SipProxyTop);
-    txtSipProxy->setPlaceholderText(QStringLiteral("none"));
-    chkSipRegister = new QCheckBox(QStringLiteral("&Register the account"), this);
-    chkSipRegister->setObjectName(QStringLiteral("chkSipRegister"));
-    chkSipRegister->setGeometry(twipsRect(ListLeft, SipRegisterTop, TextWidth, LabelHeight + 30));
-    txtSipAuthUser = makeText(this, "txtSipAuthUser", SipAuthUserTop);
-    cbSipDtmf = new QComboBox(this);
-    cbSipDtmf->setObjectName(QStringLiteral("cbSipDtmf"));
-    cbSipDtmf->setGeometry(twipsRect(ListLeft, SipDtmfTop, TextWidth, ListHeight));
+    m_ui.lblSipAccountProblem->setWordWrap(true);
+    m_ui.lblSipAccountProblem->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setProblemColour(m_ui.lblSipAccountProblem);
+    m_ui.txtSipProxy = makeText(this, "txtSipProxy", SipProxyTop);
+    m_ui.txtSipProxy->setPlaceholderText(QStringLiteral("none"));
+    m_ui.chkSipRegister = new QCheckBox(QStringLiteral("&Register the account"), this);
+    m_ui.chkSipRegister->setObjectName(QStringLiteral("chkSipRegister"));
+    m_ui.chkSipRegister->setGeometry(
+        twipsRect(ListLeft, SipRegisterTop, TextWidth, LabelHeight + 30));
+    m_ui.txtSipAuthUser = makeText(this, "txtSipAuthUser", SipAuthUserTop);
+    m_ui.cbSipDtmf = new QComboBox(this);
+    m_ui.cbSipDtmf->setObjectName(QStringLiteral("cbSipDtmf"));
+    m_ui.cbSipDtmf->setGeometry(twipsRect(ListLeft, SipDtmfTop, TextWidth, ListHeight));
     for (const DtmfRow& row : DtmfRows)
-        cbSipDtmf->addItem(QLatin1String(row.caption), QLatin1String(row.word));
-    txtSipPassword = makeText(this, "txtSipPassword", SipPasswordTop);
-    txtSipPassword->setEchoMode(QLineEdit::Password);
-    txtSipPassword->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
-                                        Qt::ImhHiddenText);
-    lblSipRegistration = new QLabel(this);
-    lblSipRegistration->setObjectName(QStringLiteral("lblSipRegistration"));
-    lblSipRegistration->setGeometry(
+        m_ui.cbSipDtmf->addItem(QLatin1String(row.caption), QLatin1String(row.word));
+    m_ui.txtSipPassword = makeText(this, "txtSipPassword", SipPasswordTop);
+    m_ui.txtSipPassword->setEchoMode(QLineEdit::Password);
+    m_ui.txtSipPassword->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
+                                             Qt::ImhHiddenText);
+    m_ui.lblSipRegistration = new QLabel(this);
+    m_ui.lblSipRegistration->setObjectName(QStringLiteral("lblSipRegistration"));
+    m_ui.lblSipRegistration->setGeometry(
         twipsRect(ListLeft, SipRegistrationTop, TextWidth, LabelHeight));
-    lblSipRegistration->setFocusPolicy(Qt::NoFocus);
+    m_ui.lblSipRegistration->setFocusPolicy(Qt::NoFocus);
 
-    lblSipAccount =
-        makeLabel(this, "lblSipAccount", QStringLiteral("&Account"), SipAccountTop, txtSipAccount);
-    lblSipProxy =
-        makeLabel(this, "lblSipProxy", QStringLiteral("Pr&oxy"), SipProxyTop, txtSipProxy);
-    lblSipAuthUser = makeLabel(this, "lblSipAuthUser", QStringLiteral("Aut&h user"), SipAuthUserTop,
-                               txtSipAuthUser);
-    lblSipDtmf = makeLabel(this, "lblSipDtmf", QStringLiteral("D&TMF"), SipDtmfTop, cbSipDtmf);
-    lblSipPassword = makeLabel(this, "lblSipPassword", QStringLiteral("Pass&word"), SipPasswordTop,
-                               txtSipPassword);
+    m_ui.lblSipAccount = makeLabel(this, "lblSipAccount", QStringLiteral("&Account"), SipAccountTop,
+                                   m_ui.txtSipAccount);
+    m_ui.lblSipProxy =
+        makeLabel(this, "lblSipProxy", QStringLiteral("Pr&oxy"), SipProxyTop, m_ui.txtSipProxy);
+    m_ui.lblSipAuthUser = makeLabel(this, "lblSipAuthUser", QStringLiteral("Aut&h user"),
+                                    SipAuthUserTop, m_ui.txtSipAuthUser);
+    m_ui.lblSipDtmf =
+        makeLabel(this, "lblSipDtmf", QStringLiteral("D&TMF"), SipDtmfTop, m_ui.cbSipDtmf);
+    m_ui.lblSipPassword = makeLabel(this, "lblSipPassword", QStringLiteral("Pass&word"),
+                                    SipPasswordTop, m_ui.txtSipPassword);
     // A caption for a state to read, not a box to reach: no access key.
-    lblSipRegistrationCaption =
+    m_ui.lblSipRegistrationCaption =
         makeLabel(this, "lblSipRegistrationCaption", QStringLiteral("Registration"),
                   SipRegistrationTop, nullptr);
-    lblSipRegistration->setAccessibleDescription(QStringLiteral("Registration"));
+    m_ui.lblSipRegistration->setAccessibleDescription(QStringLiteral("Registration"));
 
     // A wrong account is named when the box is left, and no longer as soon as it is right.
-    connect(txtSipAccount, &QLineEdit::textChanged, this, [this](const QString& text) {
+    connect(m_ui.txtSipAccount, &QLineEdit::textChanged, this, [this](const QString& text) {
         SipAccount parsed;
         const bool right = ParseSipAccount(text.trimmed(), &parsed);
-        if (right && !lblSipAccountProblem->text().isEmpty()) showSipAccountProblem(false);
-        txtSipAuthUser->setPlaceholderText(right ? parsed.user : QString());
+        if (right && !m_ui.lblSipAccountProblem->text().isEmpty()) showSipAccountProblem(false);
+        m_ui.txtSipAuthUser->setPlaceholderText(right ? parsed.user : QString());
     });
-    connect(txtSipAccount, &QLineEdit::editingFinished, this, [this] {
+    connect(m_ui.txtSipAccount, &QLineEdit::editingFinished, this, [this] {
         showSipAccountProblem(m_sipPending);
         storeSipFields();
         if (m_sipPending && sipAccountProblem(m_storedSip.account, true).isEmpty()) {
@@ -631,11 +646,11 @@ void fmCommSettings::createSipControls() {
         // A password typed before the account is the line's now, made or not.
         storeSipPassword();
     });
-    for (QLineEdit* text : {txtSipProxy, txtSipAuthUser})
+    for (QLineEdit* text : {m_ui.txtSipProxy, m_ui.txtSipAuthUser})
         connect(text, &QLineEdit::editingFinished, this, [this] { storeSipFields(); });
-    connect(chkSipRegister, &QCheckBox::toggled, this, [this] { storeSipFields(); });
-    connect(cbSipDtmf, &QComboBox::activated, this, [this] { storeSipFields(); });
-    connect(txtSipPassword, &QLineEdit::editingFinished, this, [this] { storeSipPassword(); });
+    connect(m_ui.chkSipRegister, &QCheckBox::toggled, this, [this] { storeSipFields(); });
+    connect(m_ui.cbSipDtmf, &QComboBox::activated, this, [this] { storeSipFields(); });
+    connect(m_ui.txtSipPassword, &QLineEdit::editingFinished, this, [this] { storeSipPassword(); });
     showSipPage(false);
 }
 
@@ -651,14 +666,14 @@ void fmCommSettings::loadSipSettings() {
     m_storedSip.dtmf = SipConfig::Dtmf::Rtp;
     for (const DtmfRow& row : DtmfRows)
         if (dtmf == QLatin1String(row.word)) m_storedSip.dtmf = row.dtmf;
-    const QSignalBlocker quiet(chkSipRegister);
-    txtSipAccount->setText(m_storedSip.account);
-    txtSipProxy->setText(m_storedSip.proxy);
-    chkSipRegister->setChecked(m_storedSip.registerAccount);
-    txtSipAuthUser->setText(m_storedSip.authUser);
-    cbSipDtmf->setCurrentIndex(cbSipDtmf->findData(dtmfWord(m_storedSip.dtmf)));
-    txtSipPassword->clear();
-    txtSipPassword->setPlaceholderText(QString());
+    const QSignalBlocker quiet(m_ui.chkSipRegister);
+    m_ui.txtSipAccount->setText(m_storedSip.account);
+    m_ui.txtSipProxy->setText(m_storedSip.proxy);
+    m_ui.chkSipRegister->setChecked(m_storedSip.registerAccount);
+    m_ui.txtSipAuthUser->setText(m_storedSip.authUser);
+    m_ui.cbSipDtmf->setCurrentIndex(m_ui.cbSipDtmf->findData(dtmfWord(m_storedSip.dtmf)));
+    m_ui.txtSipPassword->clear();
+    m_ui.txtSipPassword->setPlaceholderText(QString());
     showSipAccountProblem(false);
     showSipPage(m_main->lineKind() == LineKind::Sip);
     followSipLine();
@@ -666,27 +681,28 @@ void fmCommSettings::loadSipSettings() {
     const QString key = sipAccountKey();
     if (key.isEmpty() || !m_main->secrets()) return;
     m_main->secrets()->read(key, this, [this](const SecretAnswer& answer) {
-        if (answer.done && txtSipPassword->text().isEmpty()) showPasswordPlace(answer);
+        if (answer.done && m_ui.txtSipPassword->text().isEmpty()) showPasswordPlace(answer);
     });
 }
 
 void fmCommSettings::showSipPage(bool shown) {
     for (QWidget* w : std::initializer_list<QWidget*>{
-             lblSipAccount, txtSipAccount, lblSipAccountProblem, lblSipProxy, txtSipProxy,
-             chkSipRegister, lblSipAuthUser, txtSipAuthUser, lblSipDtmf, cbSipDtmf, lblSipPassword,
-             txtSipPassword, lblSipRegistrationCaption, lblSipRegistration})
+             m_ui.lblSipAccount, m_ui.txtSipAccount, m_ui.lblSipAccountProblem, m_ui.lblSipProxy,
+             m_ui.txtSipProxy, m_ui.chkSipRegister, m_ui.lblSipAuthUser, m_ui.txtSipAuthUser,
+             m_ui.lblSipDtmf, m_ui.cbSipDtmf, m_ui.lblSipPassword, m_ui.txtSipPassword,
+             m_ui.lblSipRegistrationCaption, m_ui.lblSipRegistration})
         w->setVisible(shown);
-    if (shown) lblSipAccountProblem->setVisible(!lblSipAccountProblem->text().isEmpty());
+    if (shown) m_ui.lblSipAccountProblem->setVisible(!m_ui.lblSipAccountProblem->text().isEmpty());
     setFixedSize(twipsSize(DialogWidth, shown ? SipDialogHeight : DialogHeight));
 }
 
 bool fmCommSettings::showSipAccountProblem(bool strict) {
-    const QString problem = sipAccountProblem(txtSipAccount->text(), strict);
-    lblSipAccountProblem->setText(problem);
-    lblSipAccountProblem->setToolTip(problem);
-    lblSipAccountProblem->setAccessibleName(problem);
-    txtSipAccount->setAccessibleDescription(problem);
-    lblSipAccountProblem->setVisible(!problem.isEmpty() && !txtSipAccount->isHidden());
+    const QString problem = sipAccountProblem(m_ui.txtSipAccount->text(), strict);
+    m_ui.lblSipAccountProblem->setText(problem);
+    m_ui.lblSipAccountProblem->setToolTip(problem);
+    m_ui.lblSipAccountProblem->setAccessibleName(problem);
+    m_ui.txtSipAccount->setAccessibleDescription(problem);
+    m_ui.lblSipAccountProblem->setVisible(!problem.isEmpty() && !m_ui.txtSipAccount->isHidden());
     return problem.isEmpty();
 }
 
@@ -702,26 +718,26 @@ bool fmCommSettings::storeSipFields() {
         saved = m_main->WriteIniString(SipSection, QLatin1String(key), value) && saved;
         m_sipChanged = true;
     };
-    const QString account = txtSipAccount->text().trimmed();
+    const QString account = m_ui.txtSipAccount->text().trimmed();
     if (account != m_storedSip.account && sipAccountProblem(account, false).isEmpty()) {
         write("Account", account);
         m_storedSip.account = account;
     }
-    const QString proxy = txtSipProxy->text().trimmed();
+    const QString proxy = m_ui.txtSipProxy->text().trimmed();
     if (proxy != m_storedSip.proxy) {
         write("Proxy", proxy);
         m_storedSip.proxy = proxy;
     }
-    if (chkSipRegister->isChecked() != m_storedSip.registerAccount) {
-        m_storedSip.registerAccount = chkSipRegister->isChecked();
+    if (m_ui.chkSipRegister->isChecked() != m_storedSip.registerAccount) {
+        m_storedSip.registerAccount = m_ui.chkSipRegister->isChecked();
         write("Register", m_storedSip.registerAccount ? QStringLiteral("1") : QStringLiteral("0"));
     }
-    const QString authUser = txtSipAuthUser->text().trimmed();
+    const QString authUser = m_ui.txtSipAuthUser->text().trimmed();
     if (authUser != m_storedSip.authUser) {
         write("AuthUser", authUser);
         m_storedSip.authUser = authUser;
     }
-    const QString dtmf = cbSipDtmf->currentData().toString();
+    const QString dtmf = m_ui.cbSipDtmf->currentData().toString();
     if (!dtmf.isEmpty() && dtmf != dtmfWord(m_storedSip.dtmf)) {
         write("Dtmf", dtmf);
         for (const DtmfRow& row : DtmfRows)
@@ -733,15 +749,15 @@ bool fmCommSettings::storeSipFields() {
 // The typed password goes to the secret store and to the line, and leaves the box: the box
 // then says where it is kept.
 void fmCommSettings::storeSipPassword() {
-    const QString password = txtSipPassword->text();
+    const QString password = m_ui.txtSipPassword->text();
     if (password.isEmpty()) return;
     const QString key = sipAccountKey();
     if (key.isEmpty()) {
-        txtSipPassword->setToolTip(QStringLiteral("The password is kept once the account is "
-                                                  "entered"));
+        m_ui.txtSipPassword->setToolTip(QStringLiteral("The password is kept once the account is "
+                                                       "entered"));
         return;
     }
-    txtSipPassword->clear();
+    m_ui.txtSipPassword->clear();
     if (m_main->secrets())
         // The frame hears the answer even if this dialog has gone by then.
         m_main->secrets()->write(key, password, m_main->frameWidget(),
@@ -755,10 +771,10 @@ void fmCommSettings::showPasswordPlace(const SecretAnswer& answer) {
     const QString place = answer.place == SecretPlace::Desktop
                               ? QStringLiteral("Kept in the desktop's keyring")
                               : QStringLiteral("Kept until Callnest ends");
-    txtSipPassword->setPlaceholderText(place);
-    txtSipPassword->setToolTip(
+    m_ui.txtSipPassword->setPlaceholderText(place);
+    m_ui.txtSipPassword->setToolTip(
         answer.problem.isEmpty() ? place : place + QStringLiteral(": ") + answer.problem);
-    txtSipPassword->setAccessibleDescription(txtSipPassword->toolTip());
+    m_ui.txtSipPassword->setAccessibleDescription(m_ui.txtSipPassword->toolTip());
 }
 
 // The state of the open SIP line's registration, as it changes.
@@ -784,12 +800,12 @@ void fmCommSettings::showRegistration(SipRegistration state) {
                : m_storedSip.registerAccount      ? QString()
                                                   : QStringLiteral("Not registering (calls "
                                                                         "go to the host directly)");
-    lblSipRegistration->setText(text);
-    lblSipRegistration->setAccessibleName(text);
-    QPalette palette = lblSipRegistration->palette();
+    m_ui.lblSipRegistration->setText(text);
+    m_ui.lblSipRegistration->setAccessibleName(text);
+    QPalette palette = m_ui.lblSipRegistration->palette();
     const bool refused =
         state == SipRegistration::WrongPassword || state == SipRegistration::Unreachable;
     palette.setColor(QPalette::WindowText,
                      refused ? QColor(0xb0, 0, 0) : QWidget::palette().color(QPalette::WindowText));
-    lblSipRegistration->setPalette(palette);
+    m_ui.lblSipRegistration->setPalette(palette);
 }

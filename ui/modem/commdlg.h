@@ -9,6 +9,7 @@
 // voice modems. The SIP account's fields show below it while that line is chosen; they are
 // stored in [SIP] as each is finished, and its password only in the secret store.
 #include "line/sip/sipline.h"
+#include "ui/modem/commcontrols.h"
 
 #include <QDialog>
 #include <QList>
@@ -20,11 +21,8 @@ class MainFrame;
 struct SecretAnswer;
 class MmClient;
 class ModemLine;
-class QCheckBox;
 class QComboBox;
 class QLabel;
-class QLineEdit;
-class QPushButton;
 
 class fmCommSettings : public QDialog {
     Q_OBJECT
@@ -35,39 +33,8 @@ public:
     // if the user had made it (so the port is closed and reopened on its current number).
     void Form_Load();
 
-    QPushButton* btnOK = nullptr;
-    QLabel* lblConnector = nullptr;
-    QComboBox* cbCommPort = nullptr;
-    QLabel* lblBaud = nullptr;
-    QComboBox* cbBaud = nullptr;
-    QLabel* lblBits = nullptr;
-    QComboBox* cbDataBits = nullptr;
-    QLabel* lblParity = nullptr;
-    QComboBox* cbParity = nullptr;
-    QLabel* lblStopBits = nullptr;
-    QComboBox* cbStopBits = nullptr;
-    // Beside the four line settings: why the text typed there cannot be stored (the whole
-    // reason in the tool tip); hidden while it can.
-    QLabel* lblBaudProblem = nullptr;
-    QLabel* lblBitsProblem = nullptr;
-    QLabel* lblParityProblem = nullptr;
-    QLabel* lblStopBitsProblem = nullptr;
-    QLabel* lblInitStr = nullptr;
-    QLineEdit* txtInitStr = nullptr;
-    QLabel* lblDialPrefix = nullptr;
-    QLineEdit* txtDialPrefix = nullptr;
-    // The line's own country code, 1 to 3 digits or none: a link's leading + and this code
-    // stand for no digits at all when a link's number is matched with a phone file's.
-    QLabel* lblCountryCode = nullptr;
-    QLineEdit* txtCountryCode = nullptr;
-    QLabel* lblCountryCodeProblem = nullptr;
-    QLabel* lblLine = nullptr;
-    // "Voice modem", "Sound card", "Cellular modem (ModemManager)".
-    QComboBox* cbLine = nullptr;
-    QLabel* lblCellModem = nullptr;
-    // ModemManager's voice modems ("Acme Cell 0, +15550000"), each with its equipment
-    // identifier as data; while none is listed the box says why.
-    QComboBox* cbCellModem = nullptr;
+    // The dialog's controls, for tests and tools to read and drive.
+    const CommControls& controls() const { return m_ui; }
 
     // The handlers of a chosen list entry.
     void cbCommPort_Click();
@@ -103,6 +70,7 @@ private:
     QString m_loadedCountryCode;
     MmClient* m_modems = nullptr;
     QList<Field> m_fields;
+    CommControls m_ui;
 
     // ---- the SIP account ----
     void createSipControls();
@@ -120,20 +88,6 @@ private:
     void showRegistration(SipRegistration state);
     QString sipAccountKey() const;
 
-    QLabel* lblSipAccount = nullptr;
-    QLineEdit* txtSipAccount = nullptr;
-    QLabel* lblSipAccountProblem = nullptr;
-    QLabel* lblSipProxy = nullptr;
-    QLineEdit* txtSipProxy = nullptr;
-    QCheckBox* chkSipRegister = nullptr;
-    QLabel* lblSipAuthUser = nullptr;
-    QLineEdit* txtSipAuthUser = nullptr;
-    QLabel* lblSipDtmf = nullptr;
-    QComboBox* cbSipDtmf = nullptr;
-    QLabel* lblSipPassword = nullptr;
-    QLineEdit* txtSipPassword = nullptr;
-    QLabel* lblSipRegistrationCaption = nullptr;
-    QLabel* lblSipRegistration = nullptr;
     SipSettings m_storedSip;
     // The SIP line was chosen while no account could be stored: it is taken once one is.
     bool m_sipPending = false;

@@ -14,7 +14,6 @@ public:
     const QPixmap& picture() const { return m_picture; }
     // Makes the control reachable by Tab and activatable by Space or Enter.
     void setKeyboardActivation(bool on);
-    QString tag; // free text slot, as the dialer's entry pictures use it
 
 signals:
     // button: Qt::MouseButton; pos in twips relative to the control.
