@@ -80,7 +80,7 @@ struct Fixture {
 };
 
 void editDialer(Fixture& f) {
-    f.first->mnuCurrent->trigger();
+    f.first->controls().mnuCurrent->trigger();
 }
 
 } // namespace
@@ -151,7 +151,7 @@ void TestActiveChild::menusFollowTheActiveChild() {
             QVERIFY(item);
             item->trigger();
         } else if (path.endsWith("click into the dialer")) {
-            QTest::mouseClick(f.first->txNumber, Qt::LeftButton);
+            QTest::mouseClick(f.first->controls().txNumber, Qt::LeftButton);
         } else if (path.endsWith("closing the editor")) {
             QVERIFY(f.editor()->close());
         } else if (path.endsWith("behind it")) {
@@ -224,7 +224,7 @@ void TestActiveChild::menusFollowTheActiveChild() {
             QCOMPARE(int(f.children().size()), int(before.size()) + 1);
             auto* opened = qobject_cast<fmPhone*>(f.main->activeChild());
             QVERIFY(opened && !before.contains(opened));
-            QCOMPARE(opened->cbService->currentText(), QStringLiteral("Def"));
+            QCOMPARE(opened->controls().cbService->currentText(), QStringLiteral("Def"));
             QCOMPARE(f.main->menuBar()->actions().first()->menu(), opened->fileMenu());
             QVERIFY(f.dialerToolbarShown());
         }

@@ -49,7 +49,7 @@ struct Rig {
         testsupport::drainEvents();
         if (main->modemLine()->channel()->busy()) return false;
         h.modem().clearWritten();
-        dialer->txNumber->setText(QStringLiteral("5550100"));
+        dialer->controls().txNumber->setText(QStringLiteral("5550100"));
         h.dialogs().clearRecords(); // the empty folder's message
         return true;
     }
@@ -76,10 +76,10 @@ void TestCallState::failedDialGoesBackOnHook() {
     Rig r;
     QVERIFY(r.start());
     r.h.modem().setAnswer(QStringLiteral("ATDT5550100;"), Answer::text(answer));
-    r.dialer->mnuReceiver->trigger();
+    r.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(r.main);
     QCOMPARE(r.status(), status);
-    QCOMPARE(r.dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
+    QCOMPARE(r.dialer->controls().mnuReceiver->text(), QStringLiteral("&Pick Up"));
     QVERIFY(!r.main->line().isOffHook());
     QTRY_COMPARE(r.h.modem().writtenLines(), (QStringList{"ATDT5550100;", "ATH0;"}));
     QVERIFY(r.h.dialogs().messages().isEmpty());
@@ -102,19 +102,19 @@ void TestCallState::hangUpCancelsAWaitingDial() {
     r.h.modem().setAnswer(QStringLiteral("ATDT5550100;"), Answer::silence());
     QTimer::singleShot(0, r.dialer, [&] {
         QCOMPARE(r.status(), QStringLiteral("Dialling 5550100"));
-        QCOMPARE(r.dialer->mnuReceiver->text(), QStringLiteral("&Hang Up"));
+        QCOMPARE(r.dialer->controls().mnuReceiver->text(), QStringLiteral("&Hang Up"));
         if (how == u"menu")
-            r.dialer->mnuReceiver->trigger();
+            r.dialer->controls().mnuReceiver->trigger();
         else if (how == u"keys")
             QTest::keySequence(r.dialer, QKeySequence(Qt::CTRL | Qt::Key_P));
         else
             QTest::mouseClick(r.main->hookButton(), Qt::LeftButton);
         r.h.modem().inject("3\r"); // NO CARRIER: the dial gave up
     });
-    r.dialer->mnuReceiver->trigger();
+    r.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(r.main);
     QCOMPARE(r.status(), QStringLiteral("Ended: Cancelled"));
-    QCOMPARE(r.dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
+    QCOMPARE(r.dialer->controls().mnuReceiver->text(), QStringLiteral("&Pick Up"));
     QTRY_COMPARE(r.h.modem().written(), QByteArray("ATDT5550100;\r\n\rATH0;\r\n"));
     QVERIFY(!r.main->line().isOffHook());
 }
@@ -129,11 +129,12 @@ void TestCallState::toneAskedDuringAFailedDialIsNotWritten() {
     bool clicked = false;
     std::unique_ptr<ClockTimer> later = r.h.clock().createTimer();
     connect(later.get(), &ClockTimer::timeout, r.dialer, [&] {
-        QTest::mouseClick(r.dialer->pbKeyPad[5], Qt::LeftButton);
+        QTest::mouseClick(r.dialer->controls().pbKeyPad[5], Qt::LeftButton);
         clicked = true;
     });
     later->start(std::chrono::milliseconds(100));
-    r.dialer->mnuReceiver->trigger(); // the silent modem's time-out passes on the test clock
+    // The silent modem's time-out passes on the test clock.
+    r.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(r.main);
     QVERIFY(clicked);
     QCOMPARE(r.status(), QStringLiteral("Ended: Modem is not responding"));
@@ -151,7 +152,7 @@ void TestCallState::callLengthCountsOn() {
     QVERIFY(r.start());
     // Time moves here only as the test moves it.
     r.h.clock().setAutoAdvance(false);
-    r.dialer->mnuReceiver->trigger();
+    r.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(r.main);
     QCOMPARE(r.status(), QStringLiteral("In call 00:00"));
     r.h.clock().advance(999);
@@ -160,7 +161,7 @@ void TestCallState::callLengthCountsOn() {
     QCOMPARE(r.status(), QStringLiteral("In call 01:05"));
     QCOMPARE(r.main->findChild<QLabel*>(QStringLiteral("lblLineState"))->text(),
              QStringLiteral("In call 01:05"));
-    r.dialer->mnuReceiver->trigger();
+    r.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(r.main);
     QCOMPARE(r.status(), QStringLiteral("Ended: Hung up"));
     QCOMPARE(r.main->lineStatus()->resultText(), QStringLiteral("ok"));
@@ -171,7 +172,7 @@ void TestCallState::statusBarCanBeHiddenAndStaysSo() {
         Rig r;
         QVERIFY(r.start());
         QVERIFY(r.main->statusBar()->isVisible());
-        r.dialer->mnuStatusBar->trigger();
+        r.dialer->controls().mnuStatusBar->trigger();
         QVERIFY(!r.main->statusBar()->isVisible());
         QVERIFY(!testsupport::frameOf(r.main).statusBarShown());
         QCOMPARE(r.h.ini().readString(QStringLiteral("General"), QStringLiteral("StatusBar"),

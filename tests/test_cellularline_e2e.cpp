@@ -128,7 +128,7 @@ void TestCellularLineE2e::callThroughTheWindows() {
     fmPhone* dialer = main->activeDialer();
     QVERIFY(dialer);
     QVERIFY(!main->speakerButton()->isEnabled());
-    QVERIFY(!dialer->mnuSpeaker->isEnabled());
+    QVERIFY(!dialer->controls().mnuSpeaker->isEnabled());
 
     // Setup lists the voice modems; the second one is chosen and remembered.
     main->ShowSetupDialog(false);
@@ -145,8 +145,8 @@ void TestCellularLineE2e::callThroughTheWindows() {
     dlg->close();
 
     StatusRecord status(main);
-    dialer->mnuReceiver->trigger();
-    QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Hang Up"));
+    dialer->controls().mnuReceiver->trigger();
+    QCOMPARE(dialer->controls().mnuReceiver->text(), QStringLiteral("&Hang Up"));
     QTRY_VERIFY_WITH_TIMEOUT(main->lineStatus()->stateText().startsWith("In call "), 10000);
     QCOMPARE(m_mm.methods(), (QStringList{"CreateCall", "Start"}));
     const QList<MockModemManager::Event> events = m_mm.events();
@@ -166,8 +166,8 @@ void TestCellularLineE2e::callThroughTheWindows() {
     QTRY_COMPARE_WITH_TIMEOUT(m_mm.methods().mid(2),
                               (QStringList{"SendDtmf 1", "SendDtmf 2", "SendDtmf #"}), 10000);
 
-    dialer->mnuReceiver->trigger();
-    QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
+    dialer->controls().mnuReceiver->trigger();
+    QCOMPARE(dialer->controls().mnuReceiver->text(), QStringLiteral("&Pick Up"));
     QCOMPARE(main->line().hookState(), HookState::OnHook);
     QTRY_COMPARE_WITH_TIMEOUT(m_mm.methods().mid(5), (QStringList{"Hangup", "DeleteCall"}), 10000);
     QCOMPARE(m_mm.events().last().argument, call);
@@ -182,7 +182,7 @@ void TestCellularLineE2e::closingTheProgramEndsTheCall() {
     testsupport::Harness h;
     fmCalNst* main = startOnTheCellularModem(h);
     QVERIFY(main);
-    main->activeDialer()->mnuReceiver->trigger();
+    main->activeDialer()->controls().mnuReceiver->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(main->lineStatus()->stateText().startsWith("In call "), 10000);
     QSignalSpy ended(main, &fmCalNst::ended);
     QVERIFY(main->close());
@@ -203,7 +203,7 @@ void TestCellularLineE2e::farEndHangsUpRightAfterTheLastTone() {
     fmCalNst* main = startOnTheCellularModem(h);
     QVERIFY(main);
     fmPhone* dialer = main->activeDialer();
-    dialer->mnuReceiver->trigger();
+    dialer->controls().mnuReceiver->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(main->lineStatus()->stateText().startsWith("In call "), 10000);
     paceTones(h, main, u'#');
     QVERIFY(testsupport::clickEntry(dialer, QStringLiteral("Balance")));
@@ -263,7 +263,7 @@ void TestCellularLineE2e::failures() {
     fmCalNst* main = startOnTheCellularModem(h);
     QVERIFY(main);
     fmPhone* dialer = main->activeDialer();
-    dialer->mnuReceiver->trigger();
+    dialer->controls().mnuReceiver->trigger();
     const bool midCall = scenario == "remoteend" || scenario == "unplugged" || scenario == "mmgone";
     if (midCall) {
         QTRY_VERIFY_WITH_TIMEOUT(main->lineStatus()->stateText().startsWith("In call "), 10000);
@@ -277,7 +277,7 @@ void TestCellularLineE2e::failures() {
     QCOMPARE(main->lineStatus()->stateText(), QStringLiteral("Ended: ") + reason);
     QCOMPARE(main->lineStatus()->resultText(), reason);
     QCOMPARE(main->line().hookState(), HookState::OnHook);
-    QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
+    QCOMPARE(dialer->controls().mnuReceiver->text(), QStringLiteral("&Pick Up"));
     QStringList boxes;
     for (const MessageBoxRequest& m : h.dialogs().messages())
         boxes << m.text;

@@ -503,8 +503,8 @@ void TestCommDlg::countryCodeMatchesLinks() {
     const auto linked = [&]() -> QString {
         fmPhone* dialer = OpenPhoneLink(*main, link);
         if (!dialer) return QStringLiteral("<no dialer>");
-        return dialer->cbService->currentText() == QStringLiteral("Tower line")
-                   ? dialer->cbService->currentText()
+        return dialer->controls().cbService->currentText() == QStringLiteral("Tower line")
+                   ? dialer->controls().cbService->currentText()
                    : QString();
     };
     QCOMPARE(linked(), QString()); // another country's number
@@ -658,7 +658,7 @@ void TestCommDlg::portChangeDuringACallKeepsTheLine() {
     QVERIFY(main);
     fmPhone* dialer = main->activeDialer();
     QVERIFY(dialer);
-    dialer->mnuReceiver->trigger();
+    dialer->controls().mnuReceiver->trigger();
     QTRY_COMPARE(main->line().hookState(), HookState::OffHook);
     const int opened = h.modem().openCount();
 
@@ -670,7 +670,7 @@ void TestCommDlg::portChangeDuringACallKeepsTheLine() {
     QCOMPARE(h.modem().commPort(), 2);
     QVERIFY(h.modem().portOpen());
     QCOMPARE(main->line().hookState(), HookState::OffHook);
-    QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Hang Up"));
+    QCOMPARE(dialer->controls().mnuReceiver->text(), QStringLiteral("&Hang Up"));
     QVERIFY(!h.modem().writtenLines().contains(QStringLiteral("ATH0;")));
 }
 

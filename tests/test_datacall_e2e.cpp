@@ -68,16 +68,16 @@ private slots:
 void TestDataCallEndToEnd::connectThenHangUp() {
     Call c;
     QVERIFY2(c.start({QStringLiteral("--data-line")}), "the call could not be set up");
-    c.dialer->mnuReceiver->trigger();
+    c.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(c.main);
     QCOMPARE(c.main->line().callState(), CallState::InCall);
     QVERIFY(c.main->line().isDataCall());
     QCOMPARE(c.status(), QStringLiteral("Connected (data)"));
     QVERIFY(clickEntry(c.dialer, QStringLiteral("Accounts")));
-    QTest::mouseClick(c.dialer->pbKeyPad[5], Qt::LeftButton);
+    QTest::mouseClick(c.dialer->controls().pbKeyPad[5], Qt::LeftButton);
     testsupport::settle(c.main);
 
-    c.dialer->mnuReceiver->trigger();
+    c.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(c.main);
     QCOMPARE(c.status(), QStringLiteral("Ended: Hung up"));
     QCOMPARE(c.main->line().hookState(), HookState::OnHook);
@@ -103,13 +103,13 @@ void TestDataCallEndToEnd::farEndHangsUp() {
     QStringList arguments{QStringLiteral("--hangup-after"), QStringLiteral("400000")};
     if (data) arguments << QStringLiteral("--data-line");
     QVERIFY2(c.start(arguments), "the call could not be set up");
-    c.dialer->mnuReceiver->trigger();
+    c.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(c.main);
     QCOMPARE(c.main->line().callState(), CallState::InCall);
     QCOMPARE(c.main->line().isDataCall(), data);
     QTRY_COMPARE_WITH_TIMEOUT(c.status(), QStringLiteral("Ended: No Carrier"), 5000);
     QCOMPARE(c.main->line().hookState(), HookState::OnHook);
-    QCOMPARE(c.dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
+    QCOMPARE(c.dialer->controls().mnuReceiver->text(), QStringLiteral("&Pick Up"));
     // The next entry is not sent: the line is on hook (or still leaving the data call).
     QVERIFY(clickEntry(c.dialer, QStringLiteral("Accounts")));
     // In a data call the words could have been the far end's: the escape goes out first, and
@@ -129,7 +129,7 @@ void TestDataCallEndToEnd::noCarrierAnsweringTones() {
     Call c;
     QVERIFY2(c.start({QStringLiteral("--no-carrier"), QStringLiteral("1")}),
              "the call could not be set up");
-    c.dialer->mnuReceiver->trigger();
+    c.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(c.main);
     QCOMPARE(c.main->line().callState(), CallState::InCall);
     QVERIFY(clickEntry(c.dialer, QStringLiteral("Accounts")));

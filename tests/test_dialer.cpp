@@ -55,8 +55,8 @@ QList<Entry> flatMenu(int count, const QString& stem = QStringLiteral("Item")) {
 // The descriptions of the entry buttons on show, in pair order.
 QStringList shown(const fmPhone* dialer) {
     QStringList texts;
-    for (int k = 0; k < dialer->grid->count(); ++k)
-        texts << dialer->grid->fullText(k);
+    for (int k = 0; k < dialer->controls().grid->count(); ++k)
+        texts << dialer->controls().grid->fullText(k);
     return texts;
 }
 
@@ -64,12 +64,14 @@ QStringList shown(const fmPhone* dialer) {
 // The search bar opens the grid's column; the grid's places are those of the design, moved
 // down by the bar's height.
 QPoint inClient(const fmPhone* dialer, QPoint inGrid) {
-    return dialer->grid->mapTo(dialer->content, inGrid) - QPoint(0, dialer->searchPanel->height());
+    return dialer->controls().grid->mapTo(dialer->controls().content, inGrid) -
+           QPoint(0, dialer->controls().searchPanel->height());
 }
 
 // The picture a pair shows on the screen, cut from the painted grid.
 QImage paintedPicture(fmPhone* dialer, int k) {
-    return dialer->grid->grab(dialer->grid->pictureRect(k))
+    EntryGrid* grid = dialer->controls().grid;
+    return grid->grab(grid->pictureRect(k))
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
 }
@@ -95,7 +97,7 @@ struct Fixture {
     QStringList lines() { return h.modem().writtenLines(); }
     void settle() { testsupport::settle(main()); }
     void pickUp(fmPhone* dialer) {
-        dialer->mnuReceiver->trigger();
+        dialer->controls().mnuReceiver->trigger();
         testsupport::settle(main());
         h.modem().clearWritten();
     }
@@ -181,11 +183,11 @@ void TestDialer::numberBoxAfterLoading() {
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
     QCOMPARE(dialer->windowTitle(), QStringLiteral("empty.svm"));
-    QCOMPARE(dialer->cbService->currentText(), QStringLiteral("Empty"));
-    QTEST(dialer->txNumber->text(), "expected");
-    QCOMPARE(dialer->entryCount, 0);
+    QCOMPARE(dialer->controls().cbService->currentText(), QStringLiteral("Empty"));
+    QTEST(dialer->controls().txNumber->text(), "expected");
+    QCOMPARE(dialer->document().entryCount(), 0);
     QCOMPARE(shown(dialer), QStringList());
-    QVERIFY(!dialer->mnuBackup->isEnabled());
+    QVERIFY(!dialer->controls().mnuBackup->isEnabled());
     QVERIFY(f.h.dialogs().messages().isEmpty());
 }
 
@@ -195,41 +197,43 @@ void TestDialer::windowAndControls() {
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
     QCOMPARE(dialer->size(), twipsSize(6165, 5820));
-    QCOMPARE(dialer->pbKeyPad.size(), 12);
+    QCOMPARE(dialer->controls().pbKeyPad.size(), 12);
     const QStringList captions{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "*", "#"};
     for (int x = 0; x < 12; ++x) {
-        QCOMPARE(dialer->pbKeyPad[x]->text(), captions[x]);
-        QCOMPARE(dialer->pbKeyPad[x]->accessibleName(), captions[x]);
+        QCOMPARE(dialer->controls().pbKeyPad[x]->text(), captions[x]);
+        QCOMPARE(dialer->controls().pbKeyPad[x]->accessibleName(), captions[x]);
     }
-    QCOMPARE(dialer->pbKeyPad[0]->geometry(), twipsRect(1200, 2160, 375, 375));
-    QCOMPARE(dialer->pbKeyPad[10]->pos(), twipsPoint(720, 2160));
-    QCOMPARE(dialer->pbKeyPad[9]->pos(), twipsPoint(1680, 1680));
-    QCOMPARE(dialer->txNumber->geometry(), twipsRect(120, 2640, 2535, 375));
-    QCOMPARE(dialer->txNumber->accessibleName(), QStringLiteral("Number"));
-    QCOMPARE(dialer->picAccept->accessibleName(), QStringLiteral("Accept"));
-    QCOMPARE(dialer->picDelete->accessibleName(), QStringLiteral("Cancel"));
-    QVERIFY(dialer->picAccept->isHidden() && dialer->picDelete->isHidden());
-    QCOMPARE(dialer->Label1->buddy(), dialer->cbService);
-    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(dialer->grid);
+    QCOMPARE(dialer->controls().pbKeyPad[0]->geometry(), twipsRect(1200, 2160, 375, 375));
+    QCOMPARE(dialer->controls().pbKeyPad[10]->pos(), twipsPoint(720, 2160));
+    QCOMPARE(dialer->controls().pbKeyPad[9]->pos(), twipsPoint(1680, 1680));
+    QCOMPARE(dialer->controls().txNumber->geometry(), twipsRect(120, 2640, 2535, 375));
+    QCOMPARE(dialer->controls().txNumber->accessibleName(), QStringLiteral("Number"));
+    QCOMPARE(dialer->controls().picAccept->accessibleName(), QStringLiteral("Accept"));
+    QCOMPARE(dialer->controls().picDelete->accessibleName(), QStringLiteral("Cancel"));
+    QVERIFY(dialer->controls().picAccept->isHidden() && dialer->controls().picDelete->isHidden());
+    QCOMPARE(dialer->controls().Label1->buddy(), dialer->controls().cbService);
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(dialer->controls().grid);
     QVERIFY(menu && menu->childCount() == 3);
     QCOMPARE(menu->child(0)->text(QAccessible::Name), QStringLiteral("A"));
     QCOMPARE(menu->child(0)->role(), QAccessible::Button);
-    QCOMPARE(dialer->grid->font().family(), QStringLiteral("Arial"));
-    QCOMPARE(dialer->grid->font().pointSizeF(), 8.25);
+    QCOMPARE(dialer->controls().grid->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(dialer->controls().grid->font().pointSizeF(), 8.25);
     // The grid starts where the first entry button always was, below the search bar.
-    QCOMPARE(dialer->searchPanel->mapTo(dialer->content, QPoint(0, 0)), twipsPoint(3206, 360));
+    QCOMPARE(dialer->controls().searchPanel->mapTo(dialer->controls().content, QPoint(0, 0)),
+             twipsPoint(3206, 360));
     QCOMPARE(inClient(dialer, QPoint(0, 0)), twipsPoint(3206, 360));
-    QCOMPARE(inClient(dialer, dialer->grid->pictureRect(0).topLeft()), twipsPoint(3206, 360));
+    QCOMPARE(inClient(dialer, dialer->controls().grid->pictureRect(0).topLeft()),
+             twipsPoint(3206, 360));
 
     // Tab order: services, number, accept, cancel, keys 1 to 9, 0, *, #, the search bar (its
     // box, its button, its results), then the entries.
     QStringList order;
-    QWidget* w = dialer->cbService;
+    QWidget* w = dialer->controls().cbService;
     do {
-        if ((w->focusPolicy() & Qt::TabFocus) && dialer->content->isAncestorOf(w))
+        if ((w->focusPolicy() & Qt::TabFocus) && dialer->controls().content->isAncestorOf(w))
             order << w->objectName();
         w = w->nextInFocusChain();
-    } while (w != dialer->cbService && order.size() < 20);
+    } while (w != dialer->controls().cbService && order.size() < 20);
     const QStringList expected{"cbService", "txNumber",     "picAccept",       "picDelete",
                                "pbKeyPad1", "pbKeyPad2",    "pbKeyPad3",       "pbKeyPad4",
                                "pbKeyPad5", "pbKeyPad6",    "pbKeyPad7",       "pbKeyPad8",
@@ -259,18 +263,18 @@ void TestDialer::menusOfTheDialer() {
              QStringList({"&New", "&Open", "&Save", "Save &As", "-", "&Print…", "&Export as PDF…",
                           "-", "&Close", "-", "E&xit"}));
     QVERIFY(!testsupport::menuItem(dialer->fileMenu(), QStringLiteral("&Save"))->isEnabled());
-    QCOMPARE(dialer->mnuCurrent->text(), QStringLiteral("&Dialer"));
-    QCOMPARE(dialer->mnuBackup->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
-    QCOMPARE(dialer->mnuReceiver->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
-    QVERIFY(dialer->mnuToolbar->isChecked());
-    QVERIFY(dialer->mnuSpeaker->isChecked());
-    QVERIFY(!dialer->mnuAlwaysTop->isChecked()); // follows alwaysOnTop, false at start
+    QCOMPARE(dialer->controls().mnuCurrent->text(), QStringLiteral("&Dialer"));
+    QCOMPARE(dialer->controls().mnuBackup->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
+    QCOMPARE(dialer->controls().mnuReceiver->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+    QVERIFY(dialer->controls().mnuToolbar->isChecked());
+    QVERIFY(dialer->controls().mnuSpeaker->isChecked());
+    QVERIFY(!dialer->controls().mnuAlwaysTop->isChecked()); // follows alwaysOnTop, false at start
     QCOMPARE(testsupport::menuItem(dialer->helpMenu(), QStringLiteral("&Contents"))
                  ->property("helpContext")
                  .toInt(),
              1);
-    QCOMPARE(dialer->backupItem(), dialer->mnuBackup);
-    QCOMPARE(dialer->toolbarItem(), dialer->mnuToolbar);
+    QCOMPARE(dialer->backupItem(), dialer->controls().mnuBackup);
+    QCOMPARE(dialer->toolbarItem(), dialer->controls().mnuToolbar);
 }
 
 // rowsPerColumn 17 (a 480-pixel screen): 20 items fill column 1 and put 3 into column 2.
@@ -282,13 +286,14 @@ void TestDialer::columnsOf17() {
     QVERIFY(dialer);
     QCOMPARE(testsupport::frameOf(f.main()).rowsPerColumn(), 17);
     QCOMPARE(shown(dialer).size(), 20);
-    const EntryGrid* grid = dialer->grid;
+    const EntryGrid* grid = dialer->controls().grid;
     QCOMPARE(grid->rows(), 17);
     QCOMPARE(inClient(dialer, grid->pictureRect(0).topLeft()), twipsPoint(3206, 360));
     QCOMPARE(inClient(dialer, grid->descriptionRect(0).topLeft()), twipsPoint(3720, 360));
     // The first size's viewport, narrowed by the vertical scroll bar, has less room than the
     // design's cell; a wider window gives the whole cell.
-    QCOMPARE(grid->descriptionRect(0).right(), dialer->entryArea->viewport()->width() - 1);
+    QCOMPARE(grid->descriptionRect(0).right(),
+             dialer->controls().entryArea->viewport()->width() - 1);
     dialer->resize(dialer->width() + 100, dialer->height());
     QCOMPARE(grid->descriptionRect(0).size(), twipsSize(2775, 315));
     QCOMPARE(inClient(dialer, grid->pictureRect(16).topLeft()), twipsPoint(3206, 360 + 16 * 360));
@@ -296,7 +301,7 @@ void TestDialer::columnsOf17() {
     QCOMPARE(inClient(dialer, grid->descriptionRect(17).topLeft()), twipsPoint(6532 + 475, 360));
     QCOMPARE(inClient(dialer, grid->pictureRect(19).topLeft()), twipsPoint(6532, 360 + 2 * 360));
     QCOMPARE(grid->entryOf(19), 19);
-    QCOMPARE(dialer->lastShownEntry, 19);
+    QCOMPARE(dialer->document().lastShownEntry(), 19);
 }
 
 // 20 items, then a sub-menu of 5, then the 20 again: the one grid shows each menu whole, and no
@@ -311,7 +316,7 @@ void TestDialer::pairsAreReused() {
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
     QCOMPARE(shown(dialer).size(), 20);
-    EntryGrid* grid = dialer->grid;
+    EntryGrid* grid = dialer->controls().grid;
     const int controls = int(dialer->findChildren<QWidget*>().size());
 
     QVERIFY(clickEntry(dialer, QStringLiteral("Parent")));
@@ -322,7 +327,7 @@ void TestDialer::pairsAreReused() {
     dialer->Backup();
     QCOMPARE(shown(dialer).size(), 20);
     QCOMPARE(shown(dialer).first(), QStringLiteral("Parent"));
-    QCOMPARE(dialer->grid, grid);
+    QCOMPARE(dialer->controls().grid, grid);
     QVERIFY(grid->findChildren<QWidget*>().isEmpty());
     QCOMPARE(int(dialer->findChildren<QWidget*>().size()), controls);
 }
@@ -335,25 +340,26 @@ void TestDialer::manyButtonsScrollIntoReach() {
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
     QCOMPARE(shown(dialer).size(), 60);
-    const EntryGrid* grid = dialer->grid;
+    const EntryGrid* grid = dialer->controls().grid;
     QCOMPARE(inClient(dialer, grid->pictureRect(51).topLeft()), twipsPoint(13064, 360));
     QCOMPARE(inClient(dialer, grid->descriptionRect(59).topLeft()),
              twipsPoint(13064 + 475, 360 + 8 * 360));
-    QScrollArea* area = dialer->entryArea;
+    QScrollArea* area = dialer->controls().entryArea;
     QVERIFY(area->horizontalScrollBar()->maximum() > 0);
-    const QList<QWidget*> fixed{dialer->cbService, dialer->txNumber, dialer->pbKeyPad[11]};
+    const QList<QWidget*> fixed{dialer->controls().cbService, dialer->controls().txNumber,
+                                dialer->controls().pbKeyPad[11]};
     QList<QPoint> places;
     for (QWidget* w : fixed)
-        places << w->mapTo(dialer->content, QPoint(0, 0));
+        places << w->mapTo(dialer->controls().content, QPoint(0, 0));
 
     QVERIFY(clickEntry(dialer, QStringLiteral("Item59")));
     QVERIFY(area->horizontalScrollBar()->value() > 0);
     const QRect inView(grid->mapTo(area->viewport(), grid->pictureRect(59).topLeft()),
                        grid->pictureRect(59).size());
     QVERIFY(area->viewport()->rect().contains(inView));
-    QCOMPARE(dialer->txNumber->text(), QStringLiteral("9"));
+    QCOMPARE(dialer->controls().txNumber->text(), QStringLiteral("9"));
     for (int i = 0; i < fixed.size(); ++i)
-        QCOMPARE(fixed[i]->mapTo(dialer->content, QPoint(0, 0)), places[i]);
+        QCOMPARE(fixed[i]->mapTo(dialer->controls().content, QPoint(0, 0)), places[i]);
 }
 
 // A screen height the program has no value for: the rows come from the height.
@@ -364,9 +370,10 @@ void TestDialer::rowsFromOtherScreenHeights() {
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
     QCOMPARE(testsupport::frameOf(f.main()).rowsPerColumn(), 0);
-    QCOMPARE(inClient(dialer, dialer->grid->pictureRect(26).topLeft()),
+    QCOMPARE(inClient(dialer, dialer->controls().grid->pictureRect(26).topLeft()),
              twipsPoint(3206, 360 + 26 * 360));
-    QCOMPARE(inClient(dialer, dialer->grid->pictureRect(27).topLeft()), twipsPoint(6532, 360));
+    QCOMPARE(inClient(dialer, dialer->controls().grid->pictureRect(27).topLeft()),
+             twipsPoint(6532, 360));
 }
 
 // A service whose strip is missing gets a single cell; the next good strip has 10 x 10 again.
@@ -379,18 +386,18 @@ void TestDialer::stripReturnsToTenByTen() {
                   phoneFile(QStringLiteral("Good"), "2", {{0, "Two", "2", 0, 0, 5}}));
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
-    QCOMPARE(dialer->cbService->currentText(), QStringLiteral("Broken"));
-    QCOMPARE(dialer->clipButtons.rows(), 1);
-    QCOMPARE(dialer->clipButtons.cols(), 1);
+    QCOMPARE(dialer->controls().cbService->currentText(), QStringLiteral("Broken"));
+    QCOMPARE(dialer->controls().clipButtons.rows(), 1);
+    QCOMPARE(dialer->controls().clipButtons.cols(), 1);
     // The strip has no cell 5 now: the entry shows the blank button rather than nothing.
     QCOMPARE(paintedPicture(dialer, 0), asShown(f.main()->pictures().imgButtonBlank));
     QVERIFY(f.h.dialogs().messages().isEmpty());
 
-    dialer->cbService->setCurrentIndex(1);
+    dialer->controls().cbService->setCurrentIndex(1);
     QCOMPARE(dialer->windowTitle(), QStringLiteral("b.svm"));
-    QCOMPARE(dialer->clipButtons.rows(), 10);
-    QCOMPARE(dialer->clipButtons.cols(), 10);
-    QCOMPARE(paintedPicture(dialer, 0), asShown(dialer->clipButtons.graphicCell(5)));
+    QCOMPARE(dialer->controls().clipButtons.rows(), 10);
+    QCOMPARE(dialer->controls().clipButtons.cols(), 10);
+    QCOMPARE(paintedPicture(dialer, 0), asShown(dialer->controls().clipButtons.graphicCell(5)));
 }
 
 void TestDialer::missingConversionFile() {
@@ -418,7 +425,7 @@ void TestDialer::outlineWalk() {
     fmCalNst* main = f.main();
     const QStringList top{"A", "B", "C"};
     QCOMPARE(shown(dialer), top);
-    QVERIFY(!dialer->mnuBackup->isEnabled());
+    QVERIFY(!dialer->controls().mnuBackup->isEnabled());
     QVERIFY(main->backButton()->isEnabled());
     QCOMPARE(main->backButton()->picture().cacheKey(), main->pictures().imgMenuDs.cacheKey());
 
@@ -427,7 +434,7 @@ void TestDialer::outlineWalk() {
 
     QVERIFY(clickEntry(dialer, QStringLiteral("B")));
     QCOMPARE(shown(dialer), QStringList({"B1", "B2", "B3"}));
-    QVERIFY(dialer->mnuBackup->isEnabled());
+    QVERIFY(dialer->controls().mnuBackup->isEnabled());
     QCOMPARE(main->backButton()->picture().cacheKey(), main->pictures().imgMenuUp.cacheKey());
 
     QVERIFY(clickEntry(dialer, QStringLiteral("B2")));
@@ -438,7 +445,7 @@ void TestDialer::outlineWalk() {
     QCOMPARE(shown(dialer), QStringList({"B1", "B2", "B3"}));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::ControlModifier);
     QCOMPARE(shown(dialer), top);
-    QVERIFY(!dialer->mnuBackup->isEnabled());
+    QVERIFY(!dialer->controls().mnuBackup->isEnabled());
     QCOMPARE(main->backButton()->picture().cacheKey(), main->pictures().imgMenuDs.cacheKey());
     // Backup at the top menu does nothing.
     dialer->Backup();
@@ -456,7 +463,7 @@ void TestDialer::backupMarkReturnsToTop() {
     QVERIFY(clickEntry(dialer, QStringLiteral("B3")));
     QCOMPARE(f.lines(), QStringList({"ATDT2;", "ATDT3;"}));
     QCOMPARE(shown(dialer), QStringList({"A", "B", "C"}));
-    QVERIFY(!dialer->mnuBackup->isEnabled());
+    QVERIFY(!dialer->controls().mnuBackup->isEnabled());
 }
 
 // An entry at level 2 with a sub-menu and the back mark: the sub-menu gives way at once to
@@ -477,7 +484,7 @@ void TestDialer::subMenuAndBackupAtLevel2() {
     QCOMPARE(shown(dialer), QStringList({"Deep", "Deep2"}));
     QVERIFY(clickEntry(dialer, QStringLiteral("Deep")));
     QCOMPARE(shown(dialer), QStringList({"Mid1", "Mid2"}));
-    QVERIFY(dialer->mnuBackup->isEnabled());
+    QVERIFY(dialer->controls().mnuBackup->isEnabled());
 }
 
 // The toolbar's back button types Ctrl+B into the active dialer while Backup is available.
@@ -489,7 +496,7 @@ void TestDialer::toolbarBackButton() {
     QVERIFY(clickEntry(dialer, QStringLiteral("B")));
     QTest::mouseClick(f.main()->backButton(), Qt::LeftButton);
     QTRY_COMPARE(shown(dialer), QStringList({"A", "B", "C"}));
-    QVERIFY(!dialer->mnuBackup->isEnabled());
+    QVERIFY(!dialer->controls().mnuBackup->isEnabled());
 }
 
 // With two dialers open, Ctrl+B goes to the active one only.
@@ -517,7 +524,7 @@ void TestDialer::descriptionAndKeyboardActivate() {
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
     f.pickUp(dialer);
-    EntryGrid* grid = dialer->grid;
+    EntryGrid* grid = dialer->controls().grid;
     const QImage pressed = asShown(f.main()->pictures().imgButtonDn);
     QTest::mouseClick(grid, Qt::LeftButton, {}, grid->descriptionRect(1).center());
     f.settle();
@@ -530,12 +537,14 @@ void TestDialer::descriptionAndKeyboardActivate() {
     QCOMPARE(shown(dialer), QStringList({"B1", "B2", "B3"})); // released off it: no click
     QVERIFY(paintedPicture(dialer, 2) != pressed);
 
-    dialer->lastMouseButton = Qt::RightButton;
+    // The latest press was the right button's; the key still sends, as a left click does.
+    QTest::mousePress(grid, Qt::RightButton, {}, grid->descriptionRect(2).center());
+    QTest::mouseRelease(grid, Qt::RightButton, {}, QPoint(grid->width() - 1, grid->height() - 1));
+    QCOMPARE(shown(dialer), QStringList({"B1", "B2", "B3"}));
     grid->setFocus();
     grid->setFocusedItem(1);
     QTest::keyClick(grid, Qt::Key_Space);
     f.settle();
-    QCOMPARE(dialer->lastMouseButton, int(Qt::LeftButton));
     QCOMPARE(shown(dialer), QStringList({"B2a", "B2b"}));
     QCOMPARE(f.lines(), QStringList({"ATDT2;", "ATDT2;"}));
 }
@@ -549,7 +558,7 @@ void TestDialer::rightButtonNavigatesWithoutTone() {
     f.pickUp(dialer);
     QVERIFY(clickEntry(dialer, QStringLiteral("B"), Qt::RightButton));
     QCOMPARE(shown(dialer), QStringList({"B1", "B2", "B3"}));
-    QCOMPARE(dialer->txNumber->text(), QStringLiteral("2"));
+    QCOMPARE(dialer->controls().txNumber->text(), QStringLiteral("2"));
     QVERIFY(f.lines().isEmpty());
 }
 
@@ -591,7 +600,7 @@ void TestDialer::entryCommands() {
     QVERIFY(dialer);
     f.pickUp(dialer);
     QVERIFY(clickEntry(dialer, QStringLiteral("Entry")));
-    QTEST(dialer->txNumber->text(), "numberBox");
+    QTEST(dialer->controls().txNumber->text(), "numberBox");
     QTEST(f.lines(), "sent");
 }
 
@@ -610,7 +619,7 @@ void TestDialer::doubleClickActivatesOnce() {
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
     f.pickUp(dialer);
-    EntryGrid* target = dialer->grid;
+    EntryGrid* target = dialer->controls().grid;
     const QPoint at =
         onDescription ? target->descriptionRect(1).center() : target->pictureRect(1).center();
     QTest::mousePress(target, Qt::LeftButton, {}, at);
@@ -633,12 +642,12 @@ void TestDialer::hangUpWhenNoDialerIsActive() {
     f.pickUp(dialer);
     QVERIFY(clickEntry(dialer, QStringLiteral("Goodbye")));
     QVERIFY(f.main()->hangUpArmed());
-    dialer->mnuCurrent->trigger();
+    dialer->controls().mnuCurrent->trigger();
     QVERIFY(f.main()->activeChild() != dialer);
     f.h.clock().advance(1000);
     QCOMPARE(f.main()->line().hookState(), HookState::OnHook);
     QCOMPARE(f.lines(), (QStringList{"ATDT9#;", "ATH0;", "ATL2;"}));
-    QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
+    QCOMPARE(dialer->controls().mnuReceiver->text(), QStringLiteral("&Pick Up"));
 }
 
 void TestDialer::hangUpMark_data() {
@@ -659,7 +668,7 @@ void TestDialer::hangUpMark() {
     QVERIFY(dialer);
     if (offHook) f.pickUp(dialer);
     QVERIFY(clickEntry(dialer, QStringLiteral("Goodbye")));
-    QCOMPARE(dialer->txNumber->text(), QStringLiteral("95550100"));
+    QCOMPARE(dialer->controls().txNumber->text(), QStringLiteral("95550100"));
     QCOMPARE(f.main()->hangUpArmed(), offHook);
     if (!offHook) {
         QVERIFY(f.lines().isEmpty());
@@ -670,7 +679,7 @@ void TestDialer::hangUpMark() {
     QCOMPARE(f.lines(), QStringList({"ATDT9#;"}));
     f.h.clock().advance(1);
     QCOMPARE(f.lines(), QStringList({"ATDT9#;", "ATH0;", "ATL2;"}));
-    QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
+    QCOMPARE(dialer->controls().mnuReceiver->text(), QStringLiteral("&Pick Up"));
     QCOMPARE(f.main()->line().hookState(), HookState::OnHook);
 }
 
@@ -686,12 +695,12 @@ void TestDialer::menuMovesAfterItsTones() {
     f.h.modem().setAnswer(QStringLiteral("ATDT2;"), ScriptedModem::Answer::text("0\r", 500));
     const QPoint atB = showEntryPart(dialer, entryPair(dialer, QStringLiteral("B")));
     const QPoint atC = showEntryPart(dialer, entryPair(dialer, QStringLiteral("C")));
-    QTest::mouseClick(dialer->grid, Qt::LeftButton, {}, atB);
-    QTest::mouseClick(dialer->grid, Qt::LeftButton, {}, atC);
+    QTest::mouseClick(dialer->controls().grid, Qt::LeftButton, {}, atB);
+    QTest::mouseClick(dialer->controls().grid, Qt::LeftButton, {}, atC);
     testsupport::drainEvents();
     QCOMPARE(f.lines(), QStringList{"ATDT2;"});
     QCOMPARE(shown(dialer), QStringList({"A", "B", "C"}));
-    QCOMPARE(dialer->txNumber->text(), QStringLiteral("3"));
+    QCOMPARE(dialer->controls().txNumber->text(), QStringLiteral("3"));
     f.h.clock().advance(499);
     testsupport::drainEvents();
     QCOMPARE(shown(dialer), QStringList({"A", "B", "C"}));
@@ -712,14 +721,14 @@ void TestDialer::serviceChosenWhileTonesGo() {
         phoneFile(QStringLiteral("Other"), "2", {{0, "X", "4"}, {0, "Y", "5"}, {1, "Y1", "6"}}));
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
-    QCOMPARE(dialer->cbService->currentText(), QStringLiteral("Abc"));
+    QCOMPARE(dialer->controls().cbService->currentText(), QStringLiteral("Abc"));
     f.pickUp(dialer);
     f.h.clock().setAutoAdvance(false);
     f.h.modem().setAnswer(QStringLiteral("ATDT2;"), ScriptedModem::Answer::text("0\r", 500));
-    QTest::mouseClick(dialer->grid, Qt::LeftButton, {},
+    QTest::mouseClick(dialer->controls().grid, Qt::LeftButton, {},
                       showEntryPart(dialer, entryPair(dialer, QStringLiteral("B"))));
     testsupport::drainEvents();
-    dialer->cbService->setCurrentIndex(1);
+    dialer->controls().cbService->setCurrentIndex(1);
     QCOMPARE(shown(dialer), QStringList({"X", "Y"}));
     f.h.clock().advance(500);
     testsupport::drainEvents();
@@ -744,7 +753,7 @@ void TestDialer::dialerClosedWhileTonesGo() {
     f.pickUp(dialer);
     f.h.clock().setAutoAdvance(false);
     f.h.modem().setAnswer(QStringLiteral("ATDT9#;"), ScriptedModem::Answer::text("0\r", 300));
-    QTest::mouseClick(dialer->grid, Qt::LeftButton, {},
+    QTest::mouseClick(dialer->controls().grid, Qt::LeftButton, {},
                       showEntryPart(dialer, entryPair(dialer, QStringLiteral("Goodbye"))));
     testsupport::drainEvents();
     QPointer<fmPhone> gone(dialer);
@@ -774,21 +783,23 @@ void TestDialer::acceptNumber() {
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
     f.pickUp(dialer);
-    dialer->txNumber->setFocus();
-    QVERIFY(dialer->txNumber->hasFocus());
-    QVERIFY(!dialer->picAccept->isHidden() && !dialer->picDelete->isHidden());
-    QCOMPARE(dialer->picAccept->pos(),
-             QPoint(dialer->picDelete->x() + dialer->picDelete->width(), dialer->picDelete->y()));
-    dialer->txNumber->setText(QStringLiteral("1-800-ABC"));
+    dialer->controls().txNumber->setFocus();
+    QVERIFY(dialer->controls().txNumber->hasFocus());
+    QVERIFY(!dialer->controls().picAccept->isHidden() && !dialer->controls().picDelete->isHidden());
+    QCOMPARE(dialer->controls().picAccept->pos(),
+             QPoint(dialer->controls().picDelete->x() + dialer->controls().picDelete->width(),
+                    dialer->controls().picDelete->y()));
+    dialer->controls().txNumber->setText(QStringLiteral("1-800-ABC"));
     if (byEnter)
-        QTest::keyClick(dialer->txNumber, Qt::Key_Return);
+        QTest::keyClick(dialer->controls().txNumber, Qt::Key_Return);
     else
-        QTest::mouseClick(dialer->picAccept, Qt::LeftButton);
+        QTest::mouseClick(dialer->controls().picAccept, Qt::LeftButton);
     f.settle();
     QCOMPARE(f.lines(), QStringList({"ATDT1800222;"}));
-    QVERIFY(dialer->picAccept->isHidden() && dialer->picDelete->isHidden());
-    QCOMPARE(dialer->txNumber->selectedText(), QStringLiteral("1-800-ABC"));
-    QCOMPARE(dialer->picAccept->picture().cacheKey(), f.main()->pictures().imgAccept.cacheKey());
+    QVERIFY(dialer->controls().picAccept->isHidden() && dialer->controls().picDelete->isHidden());
+    QCOMPARE(dialer->controls().txNumber->selectedText(), QStringLiteral("1-800-ABC"));
+    QCOMPARE(dialer->controls().picAccept->picture().cacheKey(),
+             f.main()->pictures().imgAccept.cacheKey());
 }
 
 void TestDialer::cancelRestoresNumber() {
@@ -797,15 +808,17 @@ void TestDialer::cancelRestoresNumber() {
                   phoneFile(QStringLiteral("Abc"), "5550100", abcOutline()));
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
-    dialer->txNumber->setFocus();
-    QTest::keyClicks(dialer->txNumber, "99");
-    QCOMPARE(dialer->txNumber->text(), QStringLiteral("555010099"));
-    QTest::mousePress(dialer->picDelete, Qt::LeftButton);
-    QCOMPARE(dialer->picDelete->picture().cacheKey(), f.main()->pictures().imgButtonDn.cacheKey());
-    QTest::mouseRelease(dialer->picDelete, Qt::LeftButton);
-    QCOMPARE(dialer->txNumber->text(), QStringLiteral("5550100"));
-    QVERIFY(dialer->picAccept->isHidden() && dialer->picDelete->isHidden());
-    QCOMPARE(dialer->picDelete->picture().cacheKey(), f.main()->pictures().imgCancel.cacheKey());
+    dialer->controls().txNumber->setFocus();
+    QTest::keyClicks(dialer->controls().txNumber, "99");
+    QCOMPARE(dialer->controls().txNumber->text(), QStringLiteral("555010099"));
+    QTest::mousePress(dialer->controls().picDelete, Qt::LeftButton);
+    QCOMPARE(dialer->controls().picDelete->picture().cacheKey(),
+             f.main()->pictures().imgButtonDn.cacheKey());
+    QTest::mouseRelease(dialer->controls().picDelete, Qt::LeftButton);
+    QCOMPARE(dialer->controls().txNumber->text(), QStringLiteral("5550100"));
+    QVERIFY(dialer->controls().picAccept->isHidden() && dialer->controls().picDelete->isHidden());
+    QCOMPARE(dialer->controls().picDelete->picture().cacheKey(),
+             f.main()->pictures().imgCancel.cacheKey());
     QVERIFY(f.lines().isEmpty());
 }
 
@@ -816,20 +829,20 @@ void TestDialer::keypadClick() {
     f.h.writeFile(QStringLiteral("abc.svm"), phoneFile(QStringLiteral("Abc"), "", abcOutline()));
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
-    QTest::mouseClick(dialer->pbKeyPad[5], Qt::LeftButton);
-    QCOMPARE(dialer->txNumber->text(), QStringLiteral("5"));
+    QTest::mouseClick(dialer->controls().pbKeyPad[5], Qt::LeftButton);
+    QCOMPARE(dialer->controls().txNumber->text(), QStringLiteral("5"));
     QVERIFY(f.lines().isEmpty());
     QVERIFY(f.main()->resultBox()->text().isEmpty());
     f.pickUp(dialer);
-    QCOMPARE(dialer->txNumber->text(), QStringLiteral("5"));
+    QCOMPARE(dialer->controls().txNumber->text(), QStringLiteral("5"));
     for (int x : {10, 11, 0})
-        QTest::mouseClick(dialer->pbKeyPad[x], Qt::LeftButton);
+        QTest::mouseClick(dialer->controls().pbKeyPad[x], Qt::LeftButton);
     f.settle();
     QCOMPARE(f.lines(), QStringList({"ATDT*;", "ATDT#;", "ATDT0;"}));
-    QCOMPARE(dialer->txNumber->text(), QStringLiteral("5*#0"));
-    QVERIFY(dialer->cbService->hasFocus());
-    dialer->pbKeyPad[3]->setFocus();
-    QTest::keyClick(dialer->pbKeyPad[3], Qt::Key_Space);
+    QCOMPARE(dialer->controls().txNumber->text(), QStringLiteral("5*#0"));
+    QVERIFY(dialer->controls().cbService->hasFocus());
+    dialer->controls().pbKeyPad[3]->setFocus();
+    QTest::keyClick(dialer->controls().pbKeyPad[3], Qt::Key_Space);
     f.settle();
     QCOMPARE(f.lines().last(), QStringLiteral("ATDT3;"));
 }
@@ -841,13 +854,13 @@ void TestDialer::keypadKeyPress() {
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
     f.pickUp(dialer);
-    dialer->pbKeyPad[1]->setFocus();
-    QTest::keyClick(dialer->pbKeyPad[1], Qt::Key_7, Qt::NoModifier);
-    QCOMPARE(dialer->txNumber->text(), QStringLiteral("7"));
-    QVERIFY(dialer->pbKeyPad[7]->hasFocus());
-    QTest::keyClicks(dialer->pbKeyPad[7], "#*x");
-    QCOMPARE(dialer->txNumber->text(), QStringLiteral("7#*x"));
-    QVERIFY(dialer->pbKeyPad[10]->hasFocus()); // "x" moves nothing
+    dialer->controls().pbKeyPad[1]->setFocus();
+    QTest::keyClick(dialer->controls().pbKeyPad[1], Qt::Key_7, Qt::NoModifier);
+    QCOMPARE(dialer->controls().txNumber->text(), QStringLiteral("7"));
+    QVERIFY(dialer->controls().pbKeyPad[7]->hasFocus());
+    QTest::keyClicks(dialer->controls().pbKeyPad[7], "#*x");
+    QCOMPARE(dialer->controls().txNumber->text(), QStringLiteral("7#*x"));
+    QVERIFY(dialer->controls().pbKeyPad[10]->hasFocus()); // "x" moves nothing
     QVERIFY(f.lines().isEmpty());
 }
 
@@ -861,7 +874,7 @@ void TestDialer::pickUpByShortcut() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
     f.settle();
     QCOMPARE(f.lines(), QStringList({"ATDT5550100;"}));
-    QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Hang Up"));
+    QCOMPARE(dialer->controls().mnuReceiver->text(), QStringLiteral("&Hang Up"));
     QCOMPARE(f.main()->line().hookState(), HookState::OffHook);
 }
 
@@ -874,15 +887,15 @@ void TestDialer::reset() {
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
     f.pickUp(dialer);
-    dialer->mnuReset->trigger();
+    dialer->controls().mnuReset->trigger();
     f.settle();
     QCOMPARE(f.lines(), QStringList({"ATH0;", "ATX3EVM1S6=0;"}));
-    QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
+    QCOMPARE(dialer->controls().mnuReceiver->text(), QStringLiteral("&Pick Up"));
     QCOMPARE(f.main()->hookButton()->picture().cacheKey(),
              f.main()->pictures().imgHookDn.cacheKey());
     QCOMPARE(f.main()->line().hookState(), HookState::OnHook);
     dialer->Form_Activate();
-    QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
+    QCOMPARE(dialer->controls().mnuReceiver->text(), QStringLiteral("&Pick Up"));
 }
 
 // Hand-edited files: levels, cells and tags out of range are passed over, never fatal.
@@ -896,7 +909,7 @@ void TestDialer::damagedFileDoesNotCrash() {
                                              "1,\"Child\",\"5\",1,0,0,0\r\n");
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
-    QCOMPARE(dialer->entryCount, 5);
+    QCOMPARE(dialer->document().entryCount(), 5);
     f.pickUp(dialer);
     for (int round = 0; round < 4; ++round) {
         for (const QString& text : shown(dialer))
@@ -904,7 +917,7 @@ void TestDialer::damagedFileDoesNotCrash() {
         dialer->Backup();
     }
     // A pair naming no entry of the file is passed over.
-    dialer->grid->setItems({{QPixmap(), QStringLiteral("Stray"), 5000}});
+    dialer->controls().grid->setItems({{QPixmap(), QStringLiteral("Stray"), 5000}});
     dialer->ActivateEntry(0);
     dialer->ActivateEntry(-1);
     dialer->ActivateEntry(5000);
@@ -931,8 +944,8 @@ void TestDialer::pool() {
     }
     QCOMPARE(main->documentArea()->subWindowList().size(), 3);
     QCOMPARE(main->dialerWindows().size(), 3);
-    QCOMPARE(main->dialerWindows()[2]->tag, 2);
-    QCOMPARE(main->dialerWindows()[2]->cbService->currentText(), QStringLiteral("Abc"));
+    QCOMPARE(main->dialerWindows()[2]->tag(), 2);
+    QCOMPARE(main->dialerWindows()[2]->controls().cbService->currentText(), QStringLiteral("Abc"));
 
     testsupport::menuItem(first->fileMenu(), QStringLiteral("&Close"))->trigger();
     QTRY_VERIFY(main->dialerWindows()[0].isNull());
@@ -947,7 +960,7 @@ void TestDialer::pool() {
     testsupport::menuItem(main->activeDialer()->fileMenu(), QStringLiteral("&Open"))->trigger();
     QCOMPARE(main->dialerStates().size(), 3);
     QVERIFY(main->dialerWindows()[0]);
-    QCOMPARE(main->dialerWindows()[0]->tag, 0);
+    QCOMPARE(main->dialerWindows()[0]->tag(), 0);
     QVERIFY(!main->dialerStates()[0].Free);
     QCOMPARE(main->documentArea()->subWindowList().size(), 3);
 }
@@ -1000,8 +1013,8 @@ void TestDialer::editDialerOpensEditor() {
     f.h.writeFile(QStringLiteral("def.svm"), phoneFile(QStringLiteral("Def"), "2", abcOutline()));
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
-    dialer->cbService->setCurrentIndex(1);
-    dialer->mnuCurrent->trigger();
+    dialer->controls().cbService->setCurrentIndex(1);
+    dialer->controls().mnuCurrent->trigger();
     QCOMPARE(f.main()->fileToOpen(), QStringLiteral("def.svm"));
     QVERIFY(f.main()->serviceEditor());
 }
@@ -1011,16 +1024,16 @@ void TestDialer::alwaysOnTop() {
     f.h.writeFile(QStringLiteral("abc.svm"), phoneFile(QStringLiteral("Abc"), "1", abcOutline()));
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
-    dialer->mnuAlwaysTop->trigger();
+    dialer->controls().mnuAlwaysTop->trigger();
     QVERIFY(testsupport::frameOf(f.main()).alwaysOnTop());
-    QVERIFY(dialer->mnuAlwaysTop->isChecked());
+    QVERIFY(dialer->controls().mnuAlwaysTop->isChecked());
     QVERIFY(testsupport::frameItem(f.main(), QStringLiteral("&Options"),
                                    QStringLiteral("&Always on Top"))
                 ->isChecked());
     QVERIFY(f.main()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    dialer->mnuAlwaysTop->trigger();
+    dialer->controls().mnuAlwaysTop->trigger();
     QVERIFY(!testsupport::frameOf(f.main()).alwaysOnTop());
-    QVERIFY(!dialer->mnuAlwaysTop->isChecked());
+    QVERIFY(!dialer->controls().mnuAlwaysTop->isChecked());
     QVERIFY(!testsupport::frameItem(f.main(), QStringLiteral("&Options"),
                                     QStringLiteral("&Always on Top"))
                  ->isChecked());
@@ -1049,8 +1062,8 @@ void TestDialer::noMatchOffersOpenOnce() {
     QCOMPARE(f.h.dialogs().messages().first().text,
              QStringLiteral("No Callnest files exist in the current directory"));
     QCOMPARE(f.h.dialogs().fileRequests().size(), 1);
-    QCOMPARE(dialer->mnuCurrent->isEnabled(), chooses);
-    QCOMPARE(dialer->cbService->count(), chooses ? 1 : 0);
+    QCOMPARE(dialer->controls().mnuCurrent->isEnabled(), chooses);
+    QCOMPARE(dialer->controls().cbService->count(), chooses ? 1 : 0);
     QCOMPARE(shown(dialer), chooses ? (QStringList{"A", "B", "C"}) : QStringList());
     QCOMPARE(dialer->windowTitle(), chooses ? QStringLiteral("abc.svm") : QStringLiteral("Dialer"));
 }
@@ -1076,15 +1089,15 @@ void TestDialer::newDialerTakesSharedState() {
     fmPhone* first = f.start();
     QVERIFY(first);
     f.pickUp(first);
-    first->mnuSpeaker->trigger();
-    first->mnuAlwaysTop->trigger();
+    first->controls().mnuSpeaker->trigger();
+    first->controls().mnuAlwaysTop->trigger();
     f.h.dialogs().queueFile(f.h.path(QStringLiteral("abc.svm")));
     f.main()->NewDialerWindow();
     fmPhone* second = f.main()->activeDialer();
     QVERIFY(second && second != first);
-    QCOMPARE(second->mnuReceiver->text(), QStringLiteral("&Hang Up"));
-    QVERIFY(!second->mnuSpeaker->isChecked());
-    QVERIFY(second->mnuAlwaysTop->isChecked());
+    QCOMPARE(second->controls().mnuReceiver->text(), QStringLiteral("&Hang Up"));
+    QVERIFY(!second->controls().mnuSpeaker->isChecked());
+    QVERIFY(second->controls().mnuAlwaysTop->isChecked());
 }
 
 QTEST_MAIN(TestDialer)

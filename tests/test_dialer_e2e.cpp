@@ -51,10 +51,10 @@ void TestDialerEndToEnd::typicalCall() {
     fmPhone* dialer = main->activeDialer();
     QVERIFY(dialer);
 
-    dialer->cbService->setCurrentIndex(1);
-    QCOMPARE(dialer->txNumber->text(), QStringLiteral("9,555-0123"));
-    dialer->mnuReceiver->trigger();
-    QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Hang Up"));
+    dialer->controls().cbService->setCurrentIndex(1);
+    QCOMPARE(dialer->controls().txNumber->text(), QStringLiteral("9,555-0123"));
+    dialer->controls().mnuReceiver->trigger();
+    QCOMPARE(dialer->controls().mnuReceiver->text(), QStringLiteral("&Hang Up"));
     QVERIFY(clickEntry(dialer, QStringLiteral("Accounts")));
     QVERIFY(clickEntry(dialer, QStringLiteral("Balances")));
     QVERIFY(clickEntry(dialer, QStringLiteral("Savings")));
@@ -64,7 +64,7 @@ void TestDialerEndToEnd::typicalCall() {
     const QStringList expected{"ATX3EVM1S6=0;", "ATDT9,555-0123;", "ATDT1;", "ATDT2;",
                                "ATDT3#;",       "ATH0;",           "ATL2;"};
     QTRY_COMPARE_WITH_TIMEOUT(sim.logLines(), expected, 5000);
-    QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
+    QCOMPARE(dialer->controls().mnuReceiver->text(), QStringLiteral("&Pick Up"));
     QCOMPARE(main->line().hookState(), HookState::OnHook);
     const auto timed = sim.timedLog();
     const double delay = timed[5].first - timed[4].first;

@@ -71,7 +71,8 @@ struct Fixture {
 
 // Gives the grid's scroll area the height wanted by changing the window's height.
 void setAreaHeight(fmPhone* dialer, int height) {
-    dialer->resize(dialer->width(), dialer->height() + height - dialer->entryArea->height());
+    dialer->resize(dialer->width(),
+                   dialer->height() + height - dialer->controls().entryArea->height());
 }
 
 QImage image(const QIcon& icon) {
@@ -121,24 +122,24 @@ void TestDialerWindow::rowsFollowTheHeight() {
     Fixture f(480);
     fmPhone* dialer = f.start();
     QVERIFY(dialer);
-    QCOMPARE(dialer->grid->rows(), 17);
-    const int bar = dialer->entryArea->horizontalScrollBar()->sizeHint().height();
+    QCOMPARE(dialer->controls().grid->rows(), 17);
+    const int bar = dialer->controls().entryArea->horizontalScrollBar()->sizeHint().height();
     setAreaHeight(dialer, room * RowPixels + bar + spare);
-    QCOMPARE(dialer->grid->rows(), rows);
-    QCOMPARE(dialer->entryArea->verticalScrollBar()->maximum() > 0, scrollsDown);
+    QCOMPARE(dialer->controls().grid->rows(), rows);
+    QCOMPARE(dialer->controls().entryArea->verticalScrollBar()->maximum() > 0, scrollsDown);
     // Column 2 starts at the row count, at the top, where the placement rule puts it.
     if (rows < 40) {
-        QCOMPARE(dialer->grid->pictureRect(rows).topLeft(),
+        QCOMPARE(dialer->controls().grid->pictureRect(rows).topLeft(),
                  twipsPoint(6532, 360) - twipsPoint(3206, 360));
-        QCOMPARE(dialer->grid->pictureRect(rows - 1).left(), 0);
+        QCOMPARE(dialer->controls().grid->pictureRect(rows - 1).left(), 0);
     } else {
-        QCOMPARE(dialer->grid->pictureRect(39).left(), 0);
+        QCOMPARE(dialer->controls().grid->pictureRect(39).left(), 0);
     }
     // A menu shown now takes the rows too, and a smaller window gives them back.
     QVERIFY(testsupport::clickEntry(dialer, QStringLiteral("Item0")));
-    QCOMPARE(dialer->grid->rows(), rows);
+    QCOMPARE(dialer->controls().grid->rows(), rows);
     setAreaHeight(dialer, 5 * RowPixels);
-    QCOMPARE(dialer->grid->rows(), 17);
+    QCOMPARE(dialer->controls().grid->rows(), 17);
 }
 
 // A wider window widens only the grid's area; the list, the keypad and the number box stay.
@@ -146,29 +147,32 @@ void TestDialerWindow::gridAreaGrowsWithTheWindow() {
     Fixture f(480);
     fmPhone* dialer = f.start(numbered(60));
     QVERIFY(dialer);
-    const QList<QWidget*> fixed{dialer->cbService, dialer->txNumber, dialer->pbKeyPad[1],
-                                dialer->pbKeyPad[11], static_cast<QWidget*>(dialer->Label1)};
+    const QList<QWidget*> fixed{dialer->controls().cbService, dialer->controls().txNumber,
+                                dialer->controls().pbKeyPad[1], dialer->controls().pbKeyPad[11],
+                                static_cast<QWidget*>(dialer->controls().Label1)};
     QList<QRect> places;
     for (QWidget* w : fixed)
-        places << QRect(w->mapTo(dialer->content, QPoint(0, 0)), w->size());
-    const QRect area = dialer->entryArea->geometry();
-    QCOMPARE(dialer->searchPanel->mapTo(dialer->content, QPoint(0, 0)), twipsPoint(3206, 360));
-    QCOMPARE(dialer->entryArea->mapTo(dialer->content, QPoint(0, 0)),
-             twipsPoint(3206, 360) + QPoint(0, dialer->searchPanel->height()));
-    QVERIFY(dialer->entryArea->horizontalScrollBar()->maximum() > 0);
+        places << QRect(w->mapTo(dialer->controls().content, QPoint(0, 0)), w->size());
+    const QRect area = dialer->controls().entryArea->geometry();
+    QCOMPARE(dialer->controls().searchPanel->mapTo(dialer->controls().content, QPoint(0, 0)),
+             twipsPoint(3206, 360));
+    QCOMPARE(dialer->controls().entryArea->mapTo(dialer->controls().content, QPoint(0, 0)),
+             twipsPoint(3206, 360) + QPoint(0, dialer->controls().searchPanel->height()));
+    QVERIFY(dialer->controls().entryArea->horizontalScrollBar()->maximum() > 0);
 
     dialer->resize(dialer->width() + 800, dialer->height() + 300);
-    QCOMPARE(dialer->entryArea->width(), area.width() + 800);
-    QCOMPARE(dialer->entryArea->height(), area.height() + 300);
-    QCOMPARE(dialer->entryArea->pos(), area.topLeft());
+    QCOMPARE(dialer->controls().entryArea->width(), area.width() + 800);
+    QCOMPARE(dialer->controls().entryArea->height(), area.height() + 300);
+    QCOMPARE(dialer->controls().entryArea->pos(), area.topLeft());
     for (int i = 0; i < fixed.size(); ++i)
-        QCOMPARE(QRect(fixed[i]->mapTo(dialer->content, QPoint(0, 0)), fixed[i]->size()),
+        QCOMPARE(QRect(fixed[i]->mapTo(dialer->controls().content, QPoint(0, 0)), fixed[i]->size()),
                  places[i]);
     // 60 entries in columns of 17 fit in 800 more pixels: nothing is left to scroll to.
-    QCOMPARE(dialer->entryArea->horizontalScrollBar()->maximum(), 0);
-    const QRect last = dialer->grid->descriptionRect(59);
-    QVERIFY(dialer->entryArea->viewport()->rect().intersects(
-        QRect(dialer->grid->mapTo(dialer->entryArea->viewport(), last.topLeft()), last.size())));
+    QCOMPARE(dialer->controls().entryArea->horizontalScrollBar()->maximum(), 0);
+    const QRect last = dialer->controls().grid->descriptionRect(59);
+    QVERIFY(dialer->controls().entryArea->viewport()->rect().intersects(QRect(
+        dialer->controls().grid->mapTo(dialer->controls().entryArea->viewport(), last.topLeft()),
+        last.size())));
 }
 
 // The size the user gave a dialer is written in twips as it closes, and new dialers take it,
@@ -249,11 +253,12 @@ void TestDialerWindow::keptSizeFromTheSettingsFile() {
     if (size.isValid()) {
         QCOMPARE(dialer->size(), size);
     } else {
-        const QRect fixed = dialer->fixedControls->geometry();
-        QVERIFY(dialer->content->rect().contains(fixed));
-        QVERIFY(!dialer->searchPanel->geometry().intersects(fixed));
-        QVERIFY(!dialer->entryArea->geometry().intersects(fixed));
-        QVERIFY(dialer->content->rect().contains(dialer->entryArea->geometry()));
+        const QRect fixed = dialer->controls().fixedControls->geometry();
+        QVERIFY(dialer->controls().content->rect().contains(fixed));
+        QVERIFY(!dialer->controls().searchPanel->geometry().intersects(fixed));
+        QVERIFY(!dialer->controls().entryArea->geometry().intersects(fixed));
+        QVERIFY(
+            dialer->controls().content->rect().contains(dialer->controls().entryArea->geometry()));
     }
     QVERIFY(f.h.dialogs().messages().isEmpty());
 }
@@ -267,7 +272,7 @@ void TestDialerWindow::longDescriptions() {
     Fixture f;
     fmPhone* dialer = f.start({QStringLiteral("Short"), longText, huge});
     QVERIFY(dialer);
-    EntryGrid* grid = dialer->grid;
+    EntryGrid* grid = dialer->controls().grid;
     QCOMPARE(grid->count(), 3);
 
     QVERIFY(!grid->isElided(0));
@@ -303,12 +308,12 @@ void TestDialerWindow::longServiceNames() {
     fmCalNst* main = f.h.start(QStringLiteral("long.svm"));
     QVERIFY(main && main->activeDialer());
     fmPhone* dialer = main->activeDialer();
-    QCOMPARE(dialer->cbService->count(), 1);
-    QCOMPARE(dialer->cbService->itemText(0), ShownText(name));
-    QCOMPARE(dialer->cbService->itemText(0).size(), 1000);
-    QVERIFY(dialer->cbService->itemText(0).endsWith(QChar(0x2026)));
-    QCOMPARE(dialer->headers[0].Service, name);
-    QCOMPARE(dialer->grid->fullText(0), QStringLiteral("One"));
+    QCOMPARE(dialer->controls().cbService->count(), 1);
+    QCOMPARE(dialer->controls().cbService->itemText(0), ShownText(name));
+    QCOMPARE(dialer->controls().cbService->itemText(0).size(), 1000);
+    QVERIFY(dialer->controls().cbService->itemText(0).endsWith(QChar(0x2026)));
+    QCOMPARE(dialer->document().headers()[0].Service, name);
+    QCOMPARE(dialer->controls().grid->fullText(0), QStringLiteral("One"));
 }
 
 // At the program's own first size the entry searched for and a long description are read in
@@ -327,16 +332,16 @@ void TestDialerWindow::readableAtTheFirstSize() {
     QVERIFY(dialer);
     QCOMPARE(dialer->size(), twipsSize(6165, 5820));
 
-    EntryGrid* grid = dialer->grid;
-    QWidget* gridView = dialer->entryArea->viewport();
-    QVERIFY(!dialer->entryArea->horizontalScrollBar()->isVisible());
+    EntryGrid* grid = dialer->controls().grid;
+    QWidget* gridView = dialer->controls().entryArea->viewport();
+    QVERIFY(!dialer->controls().entryArea->horizontalScrollBar()->isVisible());
     QVERIFY(grid->isElided(1));
     QVERIFY(grid->shownText(1).endsWith(QChar(0x2026)));
     const QRect text = grid->descriptionRect(1);
     QVERIFY(gridView->rect().contains(QRect(grid->mapTo(gridView, text.topLeft()), text.size())));
     QVERIFY(grid->fontMetrics().horizontalAdvance(grid->shownText(1)) <= text.width());
 
-    SearchPanel* panel = dialer->searchPanel;
+    SearchPanel* panel = dialer->controls().searchPanel;
     panel->focusSearch();
     QSignalSpy ready(&panel->index(), &SearchIndex::ready);
     QTest::keyClicks(panel->box(), "refill");
@@ -385,20 +390,21 @@ void TestDialerWindow::tiledLayoutHolds() {
     for (fmPhone* dialer : main->dialerWindows()) {
         QCOMPARE(dialer->width(), std::max(share, dialer->minimumWidth()));
         auto place = [dialer](const QWidget* w) {
-            return QRect(w->mapTo(dialer->content, QPoint(0, 0)), w->size());
+            return QRect(w->mapTo(dialer->controls().content, QPoint(0, 0)), w->size());
         };
         QLabel* find = nullptr;
-        for (QLabel* label : dialer->searchPanel->findChildren<QLabel*>())
-            if (label->buddy() == dialer->searchPanel->box()) find = label;
+        for (QLabel* label : dialer->controls().searchPanel->findChildren<QLabel*>())
+            if (label->buddy() == dialer->controls().searchPanel->box()) find = label;
         QVERIFY(find);
-        const QRect fixed = place(dialer->fixedControls);
-        QVERIFY(!place(find).intersects(place(dialer->cbService)));
-        QVERIFY(!place(dialer->searchPanel).intersects(fixed));
-        QVERIFY(!place(dialer->entryArea).intersects(fixed));
-        QVERIFY(dialer->content->rect().contains(place(find)));
-        QVERIFY(dialer->content->rect().contains(fixed));
-        QVERIFY(dialer->content->rect().contains(place(dialer->searchPanel->goButton())));
-        QVERIFY(dialer->entryArea->viewport()->height() >= RowPixels);
+        const QRect fixed = place(dialer->controls().fixedControls);
+        QVERIFY(!place(find).intersects(place(dialer->controls().cbService)));
+        QVERIFY(!place(dialer->controls().searchPanel).intersects(fixed));
+        QVERIFY(!place(dialer->controls().entryArea).intersects(fixed));
+        QVERIFY(dialer->controls().content->rect().contains(place(find)));
+        QVERIFY(dialer->controls().content->rect().contains(fixed));
+        QVERIFY(dialer->controls().content->rect().contains(
+            place(dialer->controls().searchPanel->goButton())));
+        QVERIFY(dialer->controls().entryArea->viewport()->height() >= RowPixels);
     }
 }
 
@@ -414,12 +420,12 @@ void TestDialerWindow::programIcon() {
     QCOMPARE(image(dialer->windowIcon()), program);
     QVERIFY(image(main->windowIcon()) != program);
 
-    dialer->mnuReceiver->trigger(); // off hook: the main window's icon changes
+    dialer->controls().mnuReceiver->trigger(); // off hook: the main window's icon changes
     QCOMPARE(main->line().hookState(), HookState::OffHook);
     QCOMPARE(image(main->windowIcon()), image(QIcon(main->pictures().imgOffHook)));
     QCOMPARE(image(dialer->windowIcon()), program);
 
-    dialer->mnuCurrent->trigger();
+    dialer->controls().mnuCurrent->trigger();
     QVERIFY(main->serviceEditor());
     QCOMPARE(image(main->serviceEditor()->windowIcon()), program);
     // A window with no icon of its own, a dialog say, shows the program's too.

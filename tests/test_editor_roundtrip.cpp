@@ -45,8 +45,8 @@ void chooseCell(fmService* editor, int cell) {
 
 QStringList shownMenu(const fmPhone* dialer) {
     QStringList shown;
-    for (int k = 0; k < dialer->grid->count(); ++k)
-        shown << dialer->grid->fullText(k);
+    for (int k = 0; k < dialer->controls().grid->count(); ++k)
+        shown << dialer->controls().grid->fullText(k);
     return shown;
 }
 
@@ -107,13 +107,13 @@ void TestEditorRoundTrip::buildSaveAndDial() {
     fmPhone* dialer = main->activeDialer();
     QVERIFY(dialer);
     QVERIFY(dialer != main->dialerWindows()[0]);
-    QCOMPARE(dialer->cbService->currentText(), QStringLiteral("Bank"));
+    QCOMPARE(dialer->controls().cbService->currentText(), QStringLiteral("Bank"));
     QCOMPARE(shownMenu(dialer), (QStringList{"Accounts", "Opening hours"}));
-    QCOMPARE(dialer->entries[0].ButtonIndex, qint16(12));
+    QCOMPARE(dialer->document().entries()[0].ButtonIndex, qint16(12));
 
     ScriptedModem& modem = harness.modem();
     const int before = int(modem.writtenLines().size());
-    dialer->mnuReceiver->trigger();
+    dialer->controls().mnuReceiver->trigger();
     testsupport::settle(dialer->main());
     QCOMPARE(modem.writtenLines().mid(before), QStringList{"ATDT5551234;"});
     QCOMPARE(choose(dialer, modem, "Accounts"), QStringList{"ATDT1;"});

@@ -465,7 +465,7 @@ void TestEditorTree::menuBuiltWithTheNewOperations() {
     QTRY_VERIFY(comm.portOpen());
     fmPhone* dialer = m->activeDialer();
     QVERIFY(dialer);
-    dialer->mnuReceiver->trigger();
+    dialer->controls().mnuReceiver->trigger();
     for (const char* entry : {"Accounts", "Loans", "Week"})
         QVERIFY2(testsupport::clickEntry(dialer, QString::fromLatin1(entry)), entry);
     QTRY_COMPARE(sim.logLines(),

@@ -198,14 +198,14 @@ void TestFaults::modemVanishesInACall() {
     QTRY_VERIFY(rig.comm->portOpen());
     fmPhone* d = rig.dialer();
     QVERIFY(d);
-    d->mnuReceiver->trigger();
+    d->controls().mnuReceiver->trigger();
     testsupport::settle(m);
-    QCOMPARE(d->mnuReceiver->text(), QStringLiteral("&Hang Up"));
+    QCOMPARE(d->controls().mnuReceiver->text(), QStringLiteral("&Hang Up"));
 
     // The second line is the last the modem hears: the tone's wait ends when the port goes.
     QElapsedTimer t;
     t.start();
-    QTest::mouseClick(d->pbKeyPad[5], Qt::LeftButton);
+    QTest::mouseClick(d->controls().pbKeyPad[5], Qt::LeftButton);
     testsupport::settle(m);
     QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
     QTRY_VERIFY(!rig.comm->portOpen());
@@ -213,7 +213,7 @@ void TestFaults::modemVanishesInACall() {
     QCOMPARE(countMessages(rig.h.dialogs(), PortMessage), 1);
     // The call went with the device: the window says so and offers Pick Up again.
     QCOMPARE(m->line().hookState(), HookState::OnHook);
-    QCOMPARE(d->mnuReceiver->text(), QStringLiteral("&Pick Up"));
+    QCOMPARE(d->controls().mnuReceiver->text(), QStringLiteral("&Pick Up"));
 
     const IdleFigures idle = idleFor(1000);
     qInfo("after the modem vanished: %.0f ms CPU in 1 s, longest event-loop gap %lld ms",
@@ -223,7 +223,7 @@ void TestFaults::modemVanishesInACall() {
 
     // Without a modem the keys still answer at once and nothing more is said.
     t.restart();
-    QTest::mouseClick(d->pbKeyPad[1], Qt::LeftButton);
+    QTest::mouseClick(d->controls().pbKeyPad[1], Qt::LeftButton);
     testsupport::settle(m);
     QVERIFY(t.elapsed() < 1000);
     QCOMPARE(countMessages(rig.h.dialogs(), PortMessage), 1);
@@ -235,13 +235,13 @@ void TestFaults::modemVanishesInACall() {
     reactivate(m);
     QTRY_VERIFY(rig.comm->portOpen());
     QVERIFY(m->line().isOpen());
-    d->mnuReceiver->trigger();
+    d->controls().mnuReceiver->trigger();
     testsupport::settle(m);
     QCOMPARE(m->line().hookState(), HookState::OffHook);
-    d->mnuReceiver->trigger();
+    d->controls().mnuReceiver->trigger();
     testsupport::settle(m);
     QCOMPARE(m->line().hookState(), HookState::OnHook);
-    QCOMPARE(d->mnuReceiver->text(), QStringLiteral("&Pick Up"));
+    QCOMPARE(d->controls().mnuReceiver->text(), QStringLiteral("&Pick Up"));
     QTRY_VERIFY(again.logLines().contains(QStringLiteral("ATH0;")));
 }
 
@@ -266,7 +266,7 @@ void TestFaults::silentModem() {
     QTRY_VERIFY(rig.comm->portOpen());
     fmPhone* d = rig.dialer();
     for (int i = 0; i < answered; ++i) {
-        d->mnuReset->trigger();
+        d->controls().mnuReset->trigger();
         testsupport::settle(m);
         QCOMPARE(m->resultBox()->text(), QStringLiteral("ok"));
     }
@@ -274,7 +274,7 @@ void TestFaults::silentModem() {
         QElapsedTimer t;
         t.start();
         const double cpu = cpuMs();
-        d->mnuReset->trigger();
+        d->controls().mnuReset->trigger();
         testsupport::settle(m);
         const qint64 waited = t.elapsed();
         const double used = cpuMs() - cpu;
@@ -318,18 +318,18 @@ void TestFaults::noisyAnswers() {
     for (int i = 0; i < 5; ++i) {
         QElapsedTimer t;
         t.start();
-        d->mnuReset->trigger();
+        d->controls().mnuReset->trigger();
         testsupport::settle(m);
         QCOMPARE(m->resultBox()->text(), expected);
         QVERIFY(t.elapsed() < 3000);
     }
     // A dial that gets only noise back is no call: the line goes back on hook.
     const bool answered = sample.contains("OK");
-    d->mnuReceiver->trigger();
+    d->controls().mnuReceiver->trigger();
     testsupport::settle(m);
     QCOMPARE(m->line().hookState(), answered ? HookState::OffHook : HookState::OnHook);
     if (answered) {
-        QTest::mouseClick(d->pbKeyPad[3], Qt::LeftButton);
+        QTest::mouseClick(d->controls().pbKeyPad[3], Qt::LeftButton);
         testsupport::settle(m);
         QCOMPARE(m->resultBox()->text(), expected);
     }
@@ -366,7 +366,7 @@ void TestFaults::portHeldByAnotherProcess() {
     QVERIFY(holder.waitForFinished(5000));
     reactivate(m);
     QTRY_VERIFY(rig.comm->portOpen());
-    rig.dialer()->mnuReset->trigger();
+    rig.dialer()->controls().mnuReset->trigger();
     testsupport::settle(m);
     QCOMPARE(m->resultBox()->text(), QStringLiteral("ok"));
 }
@@ -379,7 +379,7 @@ void TestFaults::deviceReplacedByAPlainFile() {
     QVERIFY(m);
     QTRY_VERIFY(rig.comm->portOpen());
     fmPhone* d = rig.dialer();
-    d->mnuReset->trigger();
+    d->controls().mnuReset->trigger();
     testsupport::settle(m);
     QCOMPARE(m->resultBox()->text(), QStringLiteral("ok"));
 
@@ -400,7 +400,7 @@ void TestFaults::deviceReplacedByAPlainFile() {
     m->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m));
     t.restart();
-    d->mnuReset->trigger();
+    d->controls().mnuReset->trigger();
     testsupport::settle(m);
     QVERIFY(t.elapsed() < 1000);
     QCOMPARE(m->resultBox()->text(), QString());

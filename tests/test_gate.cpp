@@ -3,18 +3,19 @@
 // box it filled, go straight, a header's number, a conversion table), on hook and off hook,
 // checked against the bytes the scripted modem received and the messages shown. Then the ends
 // of a call the modem decides: a data call left by the escape or by DTR, and NO CARRIER.
-#include "ui/app/linestatus.h"
-#include "ui/app/mainwindow.h"
-#include "core/dialfilter.h"
-#include "ui/dialer/phone.h"
-#include "line/modem/modemline.h"
-#include "core/modemsettings.h"
 #include "core/clock.h"
+#include "core/dialfilter.h"
+#include "core/modemsettings.h"
 #include "core/profilefile.h"
+#include "line/modem/modemline.h"
 #include "support/manualclock.h"
 #include "support/scripteddialogs.h"
 #include "support/scriptedmodem.h"
 #include "support/testsupport.h"
+#include "ui/app/linestatus.h"
+#include "ui/app/mainwindow.h"
+#include "ui/dialer/phone.h"
+#include "ui/shell/imagecontrol.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -66,13 +67,13 @@ struct Rig {
         return true;
     }
     void pickUp() {
-        dialer->mnuReceiver->trigger();
+        dialer->controls().mnuReceiver->trigger();
         h.modem().clearWritten();
         h.dialogs().clearRecords();
     }
     void pressEnter() {
-        dialer->txNumber->setFocus();
-        QTest::keyClick(dialer->txNumber, Qt::Key_Return);
+        dialer->controls().txNumber->setFocus();
+        QTest::keyClick(dialer->controls().txNumber, Qt::Key_Return);
         testsupport::settle(main);
     }
     QStringList lines() { return h.modem().writtenLines(); }
@@ -300,8 +301,8 @@ void TestGate::everyPath() {
         QVERIFY(clickEntry(r.dialer, QStringLiteral("Try")));
         if (path == u"enter") {
             // What the click left in the number box, accepted as it is.
-            QCOMPARE(r.dialer->txNumber->text(),
-                     QString::fromLatin1(command).left(r.dialer->txNumber->maxLength()));
+            QCOMPARE(r.dialer->controls().txNumber->text(),
+                     QString::fromLatin1(command).left(r.dialer->controls().txNumber->maxLength()));
             r.h.modem().clearWritten();
             r.h.dialogs().clearRecords();
             r.pressEnter();
@@ -387,8 +388,8 @@ void TestGate::headerNumberAndTableByEnter() {
         QCOMPARE(r.h.dialogs().messages()[0].text, message);
         r.h.dialogs().clearRecords();
     } else {
-        QCOMPARE(r.dialer->txNumber->text(), QString::fromLatin1(number));
-        r.dialer->mnuReceiver->trigger();
+        QCOMPARE(r.dialer->controls().txNumber->text(), QString::fromLatin1(number));
+        r.dialer->controls().mnuReceiver->trigger();
         testsupport::settle(r.main);
         QCOMPARE(r.h.dialogs().messages().size(), 1);
         QVERIFY(!r.main->line().isOffHook());
@@ -409,12 +410,12 @@ void TestGate::userTextIsTheUsers() {
     r.pickUp();
     QVERIFY(clickEntry(r.dialer, QStringLiteral("Try"))); // declined
     r.h.dialogs().clearRecords();
-    r.dialer->txNumber->setFocus();
-    r.dialer->txNumber->selectAll();
-    QTest::keyClick(r.dialer->txNumber, Qt::Key_Backspace);
-    QTest::keyClicks(r.dialer->txNumber, QStringLiteral("{S0=0}"));
-    QTest::mouseClick(r.dialer->pbKeyPad[5], Qt::LeftButton);
-    QCOMPARE(r.dialer->txNumber->text(), QStringLiteral("{S0=0}5"));
+    r.dialer->controls().txNumber->setFocus();
+    r.dialer->controls().txNumber->selectAll();
+    QTest::keyClick(r.dialer->controls().txNumber, Qt::Key_Backspace);
+    QTest::keyClicks(r.dialer->controls().txNumber, QStringLiteral("{S0=0}"));
+    QTest::mouseClick(r.dialer->controls().pbKeyPad[5], Qt::LeftButton);
+    QCOMPARE(r.dialer->controls().txNumber->text(), QStringLiteral("{S0=0}5"));
     r.pressEnter();
     testsupport::settle(r.main);
     QCOMPARE(r.lines(), (QStringList{"ATDT5;", "ATS0=0;"}));
@@ -430,8 +431,8 @@ void TestGate::typingOverTheBoxMakesItTheUsers() {
     QVERIFY(clickEntry(r.dialer, QStringLiteral("Try"))); // declined
     r.pressEnter();                                       // declined again
     testsupport::settle(r.main);
-    QCOMPARE(r.dialer->txNumber->selectedText(), QStringLiteral("{S0=1}"));
-    QTest::mouseClick(r.dialer->pbKeyPad[5], Qt::LeftButton); // its tone
+    QCOMPARE(r.dialer->controls().txNumber->selectedText(), QStringLiteral("{S0=1}"));
+    QTest::mouseClick(r.dialer->controls().pbKeyPad[5], Qt::LeftButton); // its tone
     r.h.modem().clearWritten();
     r.h.dialogs().clearRecords();
     r.pressEnter();
@@ -440,9 +441,9 @@ void TestGate::typingOverTheBoxMakesItTheUsers() {
     QCOMPARE(r.h.dialogs().messages().size(), 1); // still the file's: asked again
 
     r.h.dialogs().clearRecords();
-    r.dialer->txNumber->selectAll();
-    QTest::keyClicks(r.dialer->txNumber, QStringLiteral("{H0}"));
-    QCOMPARE(r.dialer->txNumber->text(), QStringLiteral("{H0}"));
+    r.dialer->controls().txNumber->selectAll();
+    QTest::keyClicks(r.dialer->controls().txNumber, QStringLiteral("{H0}"));
+    QCOMPARE(r.dialer->controls().txNumber->text(), QStringLiteral("{H0}"));
     r.pressEnter();
     testsupport::settle(r.main);
     QCOMPARE(r.lines(), QStringList{"ATH0;"});
@@ -454,17 +455,17 @@ void TestGate::restoredTextKeepsItsOwner() {
     Rig r;
     QVERIFY(r.start(bankFile("{S0=1}")));
     r.pickUp();
-    r.dialer->txNumber->setFocus();
-    r.dialer->txNumber->selectAll();
-    QTest::keyClick(r.dialer->txNumber, Qt::Key_Backspace);
-    QTest::keyClicks(r.dialer->txNumber, QStringLiteral("{S0=0}"));
-    r.dialer->pbKeyPad[0]->setFocus();
-    r.dialer->txNumber->setFocus();
-    r.dialer->txNumber->selectAll();
-    QTest::keyClick(r.dialer->txNumber, Qt::Key_Backspace);
-    QTest::keyClicks(r.dialer->txNumber, QStringLiteral("9"));
-    r.dialer->picDelete_Click();
-    QCOMPARE(r.dialer->txNumber->text(), QStringLiteral("{S0=0}"));
+    r.dialer->controls().txNumber->setFocus();
+    r.dialer->controls().txNumber->selectAll();
+    QTest::keyClick(r.dialer->controls().txNumber, Qt::Key_Backspace);
+    QTest::keyClicks(r.dialer->controls().txNumber, QStringLiteral("{S0=0}"));
+    r.dialer->controls().pbKeyPad[0]->setFocus();
+    r.dialer->controls().txNumber->setFocus();
+    r.dialer->controls().txNumber->selectAll();
+    QTest::keyClick(r.dialer->controls().txNumber, Qt::Key_Backspace);
+    QTest::keyClicks(r.dialer->controls().txNumber, QStringLiteral("9"));
+    QTest::mouseClick(r.dialer->controls().picDelete, Qt::LeftButton);
+    QCOMPARE(r.dialer->controls().txNumber->text(), QStringLiteral("{S0=0}"));
     r.pressEnter();
     testsupport::settle(r.main);
     QCOMPARE(r.lines(), QStringList{"ATS0=0;"});
@@ -474,12 +475,12 @@ void TestGate::restoredTextKeepsItsOwner() {
     r.h.modem().clearWritten();
     QVERIFY(clickEntry(r.dialer, QStringLiteral("Try"))); // declined
     r.h.dialogs().clearRecords();
-    r.dialer->pbKeyPad[0]->setFocus();
-    r.dialer->txNumber->setFocus();
-    r.dialer->txNumber->selectAll();
-    QTest::keyClick(r.dialer->txNumber, Qt::Key_Backspace);
-    r.dialer->picDelete_Click();
-    QCOMPARE(r.dialer->txNumber->text(), QStringLiteral("{S0=1}"));
+    r.dialer->controls().pbKeyPad[0]->setFocus();
+    r.dialer->controls().txNumber->setFocus();
+    r.dialer->controls().txNumber->selectAll();
+    QTest::keyClick(r.dialer->controls().txNumber, Qt::Key_Backspace);
+    QTest::mouseClick(r.dialer->controls().picDelete, Qt::LeftButton);
+    QCOMPARE(r.dialer->controls().txNumber->text(), QStringLiteral("{S0=1}"));
     r.pressEnter();
     testsupport::settle(r.main);
     QCOMPARE(r.lines(), QStringList());
@@ -508,7 +509,7 @@ void TestGate::dataCallLeftByTheEscape() {
     QVERIFY(r.start(bankFile("1")));
     r.h.modem().setAnswer(QStringLiteral("ATDT5550123;"), Answer::text("CONNECT 2400\r\n"));
     r.h.modem().setAnswer(QStringLiteral("+++"), Answer::text("0\r", 500));
-    r.dialer->mnuReceiver->trigger();
+    r.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(r.main);
     QCOMPARE(r.status(), QStringLiteral("Connected (data)"));
     // Nothing more of the dialer goes out as data.
@@ -519,7 +520,7 @@ void TestGate::dataCallLeftByTheEscape() {
     QCOMPARE(r.lines(), QStringList{"ATDT5550123;"});
     QVERIFY(r.h.dialogs().messages().isEmpty());
 
-    r.dialer->mnuReceiver->trigger();
+    r.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(r.main);
     QCOMPARE(r.status(), QStringLiteral("Ended: Hung up"));
     testsupport::drainEvents();
@@ -542,10 +543,10 @@ void TestGate::dataCallLeftByDtr() {
     QVERIFY(r.start(bankFile("1")));
     r.h.modem().setAnswer(QStringLiteral("ATDT5550123;"), Answer::text("1\r"));
     r.h.modem().setAnswer(QStringLiteral("+++"), Answer::silence());
-    r.dialer->mnuReceiver->trigger();
+    r.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(r.main);
     QVERIFY(r.main->line().isDataCall());
-    r.dialer->mnuReceiver->trigger();
+    r.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(r.main);
     QCOMPARE(r.status(), QStringLiteral("Ended: Hung up"));
     QCOMPARE(r.main->line().hookState(), HookState::OnHook);
@@ -577,11 +578,11 @@ void TestGate::everyEndingLeavesADataCall() {
     Rig r;
     QVERIFY(r.start(bankFile("1")));
     r.h.modem().setAnswer(QStringLiteral("ATDT5550123;"), Answer::text("1\r"));
-    r.dialer->mnuReceiver->trigger();
+    r.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(r.main);
     QVERIFY(r.main->line().isDataCall());
     if (ending == u"reset")
-        r.dialer->mnuReset->trigger();
+        r.dialer->controls().mnuReset->trigger();
     else if (ending == u"exit")
         QVERIFY(r.main->close());
     else
@@ -601,9 +602,10 @@ void TestGate::cancelledDialThatConnects() {
     QVERIFY(r.start(bankFile("1")));
     r.h.modem().setAnswer(QStringLiteral("ATDT5550123;"), Answer::text("1\r", 1000));
     std::unique_ptr<ClockTimer> later = r.h.clock().createTimer();
-    connect(later.get(), &ClockTimer::timeout, r.dialer, [&] { r.dialer->mnuReceiver->trigger(); });
+    connect(later.get(), &ClockTimer::timeout, r.dialer,
+            [&] { r.dialer->controls().mnuReceiver->trigger(); });
     later->start(std::chrono::milliseconds(100));
-    r.dialer->mnuReceiver->trigger();
+    r.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(r.main);
     QCOMPARE(r.status(), QStringLiteral("Ended: Cancelled"));
     r.h.clock().advance(10000);
@@ -637,12 +639,12 @@ void TestGate::everyConnectCode() {
     QVERIFY(r.start(bankFile("1")));
     r.h.modem().setAnswer(QStringLiteral("ATDT5550123;"), Answer::text(answer));
     r.h.modem().setAnswer(QStringLiteral("+++"), Answer::text("0\r", 1000));
-    r.dialer->mnuReceiver->trigger();
+    r.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(r.main);
     QCOMPARE(r.main->line().callState(), CallState::InCall);
     QCOMPARE(r.main->line().isDataCall(), data);
     if (data) QCOMPARE(r.status(), QStringLiteral("Connected (data)"));
-    r.dialer->mnuReceiver->trigger();
+    r.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(r.main);
     QCOMPARE(r.main->line().hookState(), HookState::OnHook);
     const QList<ScriptedModem::Write> writes = r.h.modem().writes();
@@ -669,7 +671,7 @@ void TestGate::farEndNoCarrierInADataCall() {
     r.h.modem().setAnswer(QStringLiteral("ATDT5550123;"), Answer::text("CONNECT 9600\r\n"));
     r.h.modem().setAnswer(QStringLiteral("+++"),
                           stillConnected ? Answer::text("0\r", 1000) : Answer::silence());
-    r.dialer->mnuReceiver->trigger();
+    r.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(r.main);
     QVERIFY(r.main->line().isDataCall());
     r.h.clock().advance(3000);
@@ -702,10 +704,10 @@ void TestGate::farEndOkDuringTheEscape() {
     // The default guard time is a second.
     r.h.modem().setAnswer(QStringLiteral("+++"),
                           Answer::split({{100, "\r\nOK\r\n"}, {100, "0\r"}, {900, "0\r"}}));
-    r.dialer->mnuReceiver->trigger();
+    r.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(r.main);
     QVERIFY(r.main->line().isDataCall());
-    r.dialer->mnuReceiver->trigger();
+    r.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(r.main);
     QCOMPARE(r.status(), QStringLiteral("Ended: Hung up"));
     const QList<ScriptedModem::Write> writes = r.h.modem().writes();
@@ -722,7 +724,7 @@ void TestGate::secondHangUpWhileLeaving() {
     QVERIFY(r.start(bankFile("1")));
     r.h.modem().setAnswer(QStringLiteral("ATDT5550123;"), Answer::text("1\r"));
     r.h.modem().setAnswer(QStringLiteral("+++"), Answer::text("0\r", 1000));
-    r.dialer->mnuReceiver->trigger();
+    r.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(r.main);
     QVERIFY(r.main->line().isDataCall());
     bool second = false;
@@ -733,7 +735,7 @@ void TestGate::secondHangUpWhileLeaving() {
     });
     // While the escape waits for the modem's OK.
     later->start(std::chrono::milliseconds(500));
-    r.dialer->mnuReceiver->trigger();
+    r.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(r.main);
     QTRY_VERIFY(second);
     QCOMPARE(r.status(), QStringLiteral("Ended: Hung up"));

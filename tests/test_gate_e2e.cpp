@@ -54,14 +54,14 @@ void TestGateEndToEnd::clickAndEnter() {
     QTRY_VERIFY(comm.portOpen());
     fmPhone* dialer = main->activeDialer();
     QVERIFY(dialer);
-    dialer->mnuReceiver->trigger();
+    dialer->controls().mnuReceiver->trigger();
     testsupport::settle(main);
     QCOMPARE(main->line().callState(), CallState::InCall);
     QVERIFY(clickEntry(dialer, QStringLiteral("Try")));
-    dialer->txNumber->setFocus();
-    QTest::keyClick(dialer->txNumber, Qt::Key_Return);
+    dialer->controls().txNumber->setFocus();
+    QTest::keyClick(dialer->controls().txNumber, Qt::Key_Return);
     testsupport::settle(main);
-    dialer->mnuReceiver->trigger();
+    dialer->controls().mnuReceiver->trigger();
     testsupport::settle(main);
     const QStringList expected =
         QStringList{"ATX3EVM1S6=0;", "ATDT5550123;"} + sent + QStringList{"ATH0;", "ATL2;"};

@@ -451,7 +451,7 @@ void TestInstanceGuard::runningProgramOpensPassedFile() {
     QTRY_COMPARE(m->dialerWindows().size(), 2);
     fmPhone* dialer = m->dialerWindows()[1];
     QVERIFY(dialer);
-    QCOMPARE(dialer->cbService->currentText(), QStringLiteral("Library"));
+    QCOMPARE(dialer->controls().cbService->currentText(), QStringLiteral("Library"));
     QCOMPARE(QDir::currentPath(), QDir(elsewhere.path()).canonicalPath());
     QCOMPARE(m->activeDialer(), dialer);
     QDir::setCurrent(h.dir());
@@ -529,7 +529,7 @@ void TestInstanceGuard::secondStartEndsAtOnce() {
         QTRY_COMPARE(m->dialerWindows().size(), 2);
         fmPhone* dialer = m->dialerWindows()[1];
         QVERIFY(dialer);
-        QCOMPARE(dialer->cbService->currentText(), opens);
+        QCOMPARE(dialer->controls().cbService->currentText(), opens);
         QCOMPARE(m->activeDialer(), dialer);
         QVERIFY2(!said.contains("already running"), said.constData());
         QCOMPARE(opened.size(), 1);

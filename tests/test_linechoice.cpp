@@ -227,8 +227,8 @@ void TestLineChoice::setupSwitchesTheLine() {
 
     // The dialer, the toolbar and the status bar follow the new line: Pick Up with an empty
     // number box takes it.
-    dialer->txNumber->clear();
-    dialer->mnuReceiver->trigger();
+    dialer->controls().txNumber->clear();
+    dialer->controls().mnuReceiver->trigger();
     testsupport::settle(main);
     QTRY_COMPARE(main->line().hookState(), LineKind(kind) == LineKind::ModemManager
                                                ? HookState::OnHook // there is no number to call
@@ -238,8 +238,8 @@ void TestLineChoice::setupSwitchesTheLine() {
         // With no system bus to ask, the modem list says so, and a call ends at once.
         QTRY_COMPARE(dlg->controls().cbCellModem->placeholderText(),
                      QStringLiteral("ModemManager is not running"));
-        dialer->txNumber->setText(QStringLiteral("555-0123"));
-        dialer->mnuReceiver->trigger();
+        dialer->controls().txNumber->setText(QStringLiteral("555-0123"));
+        dialer->controls().mnuReceiver->trigger();
         testsupport::settle(main);
         QTRY_COMPARE(main->lineStatus()->stateText(),
                      QStringLiteral("Ended: ModemManager is not running"));
@@ -250,12 +250,12 @@ void TestLineChoice::setupSwitchesTheLine() {
                                 "another line using Modem Setup"));
         return;
     }
-    QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Hang Up"));
+    QCOMPARE(dialer->controls().mnuReceiver->text(), QStringLiteral("&Hang Up"));
     QCOMPARE(main->hookButton()->picture().cacheKey(), main->pictures().imgHookUp.cacheKey());
     QTRY_VERIFY(main->lineStatus()->stateText().startsWith(QStringLiteral("In call ")));
-    dialer->mnuReceiver->trigger();
+    dialer->controls().mnuReceiver->trigger();
     testsupport::settle(main);
-    QTRY_COMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
+    QTRY_COMPARE(dialer->controls().mnuReceiver->text(), QStringLiteral("&Pick Up"));
     QCOMPARE(main->lineStatus()->stateText(), QStringLiteral("Ended: Hung up"));
 }
 
@@ -266,7 +266,7 @@ void TestLineChoice::switchingHangsUpTheOldLine() {
     fmCalNst* main = start(h);
     QVERIFY(main);
     fmPhone* dialer = main->activeDialer();
-    dialer->mnuReceiver->trigger();
+    dialer->controls().mnuReceiver->trigger();
     testsupport::settle(main);
     QTRY_COMPARE(main->line().callState(), CallState::InCall);
     h.modem().clearWritten();
@@ -280,7 +280,7 @@ void TestLineChoice::switchingHangsUpTheOldLine() {
     QVERIFY(!h.modem().portOpen());
     QCOMPARE(main->modemLine()->hookState(), HookState::OnHook);
     QCOMPARE(main->line().hookState(), HookState::OnHook);
-    QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
+    QCOMPARE(dialer->controls().mnuReceiver->text(), QStringLiteral("&Pick Up"));
     QCOMPARE(main->lineStatus()->stateText(), QStringLiteral("On hook"));
     QCOMPARE(main->hookButton()->picture().cacheKey(), main->pictures().imgHookDn.cacheKey());
 

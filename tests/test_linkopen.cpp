@@ -112,9 +112,9 @@ void TestLinkOpen::atStartUp() {
     QCOMPARE(m->dialerWindows().size(), 1);
     fmPhone* dialer = m->dialerWindows()[0];
     QVERIFY(dialer);
-    QCOMPARE(dialer->cbService->currentText(), service);
-    QCOMPARE(dialer->cbService->count(), 3);
-    QCOMPARE(dialer->txNumber->text(), number);
+    QCOMPARE(dialer->controls().cbService->currentText(), service);
+    QCOMPARE(dialer->controls().cbService->count(), 3);
+    QCOMPARE(dialer->controls().txNumber->text(), number);
     const QStringList shown = messages(h);
     if (message.isEmpty())
         QVERIFY2(shown.isEmpty(), qPrintable(shown.join('\n')));
@@ -133,7 +133,7 @@ void TestLinkOpen::pickUpDialsTheLinksNumber() {
     QVERIFY(m);
     fmPhone* dialer = m->dialerWindows()[0];
     QVERIFY(dialer);
-    QCOMPARE(dialer->txNumber->text(), QStringLiteral("9,555 0177"));
+    QCOMPARE(dialer->controls().txNumber->text(), QStringLiteral("9,555 0177"));
     QCOMPARE(dialLines(h), QStringList());
     dialer->ToggleHook();
     testsupport::drainEvents();
@@ -170,7 +170,7 @@ void TestLinkOpen::runningCopy() {
     QVERIFY(m);
     fmPhone* dialer = m->dialerWindows()[0];
     QVERIFY(dialer);
-    QCOMPARE(dialer->cbService->currentText(), QStringLiteral("Riverside Bank"));
+    QCOMPARE(dialer->controls().cbService->currentText(), QStringLiteral("Riverside Bank"));
 
     LocalInstanceGuard later(h.instanceName());
     QVERIFY(later.anotherIsRunning(link));
@@ -180,10 +180,10 @@ void TestLinkOpen::runningCopy() {
                      "The link tel:5550101%3BZ was not opened: the number 5550101;Z"),
                  qPrintable(messages(h)[0]));
     } else {
-        QTRY_COMPARE(dialer->txNumber->text(), number);
+        QTRY_COMPARE(dialer->controls().txNumber->text(), number);
         QVERIFY2(messages(h).isEmpty(), qPrintable(messages(h).join('\n')));
     }
-    QCOMPARE(dialer->cbService->currentText(), service);
+    QCOMPARE(dialer->controls().cbService->currentText(), service);
     QCOMPARE(m->dialerWindows().size(), 1);
     QCOMPARE(dialLines(h), QStringList());
 }
@@ -205,8 +205,8 @@ void TestLinkOpen::inACallANewDialerOpens() {
     QTRY_COMPARE(m->dialerWindows().size(), 2);
     fmPhone* second = m->dialerWindows()[1];
     QVERIFY(second);
-    QTRY_COMPARE(second->cbService->currentText(), QStringLiteral("Clinic"));
-    QCOMPARE(first->cbService->currentText(), QStringLiteral("Riverside Bank"));
+    QTRY_COMPARE(second->controls().cbService->currentText(), QStringLiteral("Clinic"));
+    QCOMPARE(first->controls().cbService->currentText(), QStringLiteral("Riverside Bank"));
     QCOMPARE(m->activeDialer(), second);
     QCOMPARE(dialLines(h).size(), dialled);
 }
@@ -279,7 +279,7 @@ void TestLinkOpen::desktopHandsTheLinkToTheRunningCopy() {
     QCOMPARE(run(xdgOpen, {"tel:+1-555-0101"}), QString());
     QTRY_COMPARE(links.size(), 1);
     QCOMPARE(links[0][0].toString(), QStringLiteral("tel:+1-555-0101"));
-    QCOMPARE(dialer->cbService->currentText(), QStringLiteral("Clinic"));
+    QCOMPARE(dialer->controls().cbService->currentText(), QStringLiteral("Clinic"));
     QCOMPARE(m->dialerWindows().size(), 1);
     QCOMPARE(dialLines(h), QStringList());
     QVERIFY(!m->line().isOffHook());
@@ -296,7 +296,7 @@ void TestLinkOpen::folderWithoutPhoneFiles() {
     QCOMPARE(m->dialerWindows().size(), 1);
     fmPhone* dialer = m->dialerWindows()[0];
     QVERIFY(dialer);
-    QCOMPARE(dialer->txNumber->text(), QStringLiteral("+1-555-0101"));
+    QCOMPARE(dialer->controls().txNumber->text(), QStringLiteral("+1-555-0101"));
     QCOMPARE(dialLines(h), QStringList());
 }
 
@@ -309,7 +309,8 @@ void TestLinkOpen::fileNamedLikeALink() {
     QVERIFY(m);
     testsupport::drainEvents();
     QVERIFY2(messages(h).isEmpty(), qPrintable(messages(h).join('\n')));
-    QCOMPARE(m->dialerWindows()[0]->cbService->currentText(), QStringLiteral("Odd Name"));
+    QCOMPARE(m->dialerWindows()[0]->controls().cbService->currentText(),
+             QStringLiteral("Odd Name"));
 }
 
 QTEST_MAIN(TestLinkOpen)

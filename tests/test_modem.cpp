@@ -302,7 +302,8 @@ void TestModem::commandLineNamesTheFirstDialersFiles() {
     fmPhone* d = m->dialerWindows().value(0);
     QVERIFY(d);
     QStringList listed;
-    for (int i = 0; i < d->cbService->count(); ++i) listed << d->cbService->itemText(i);
+    for (int i = 0; i < d->controls().cbService->count(); ++i)
+        listed << d->controls().cbService->itemText(i);
     QCOMPARE(listed, services);
 }
 
@@ -548,13 +549,13 @@ void TestModem::pickUpWithEmptyNumberSendsH1() {
     fmCalNst* m = h.start();
     fmPhone* d = m->activeDialer();
     QVERIFY(d);
-    d->txNumber->clear();
+    d->controls().txNumber->clear();
     h.modem().clearWritten();
     m->activeDialer()->ToggleHook();
     testsupport::settle(m);
     QCOMPARE(h.modem().writtenLines(), QStringList{"ATH1;"});
     QCOMPARE(m->line().hookState(), HookState::OffHook);
-    QCOMPARE(d->mnuReceiver->text(), QStringLiteral("&Hang Up"));
+    QCOMPARE(d->controls().mnuReceiver->text(), QStringLiteral("&Hang Up"));
 }
 
 void TestModem::hookStateTable_data() {
@@ -581,11 +582,11 @@ void TestModem::hookStateTable() {
     m->modemLine()->setTimeoutSeconds(1);
     fmPhone* d = m->activeDialer();
     QVERIFY(d);
-    d->txNumber->setText("5551234");
+    d->controls().txNumber->setText("5551234");
     if (startOffHook) {
         m->line().toggleHook(QString()); // off hook
         testsupport::settle(m);
-        d->mnuReceiver->setText("&Hang Up");
+        d->controls().mnuReceiver->setText("&Hang Up");
     }
     if (!answers) h.modem().setDefaultAnswer(ScriptedModem::Answer::silence());
     h.modem().clearWritten();
@@ -593,8 +594,8 @@ void TestModem::hookStateTable() {
     m->activeDialer()->ToggleHook();
     testsupport::settle(m);
     QCOMPARE(int(m->line().hookState()), hook);
-    QCOMPARE(d->mnuReceiver->text(), caption);
-    QCOMPARE(d->mnuSpeaker->isEnabled(), speakerEnabled);
+    QCOMPARE(d->controls().mnuReceiver->text(), caption);
+    QCOMPARE(d->controls().mnuSpeaker->isEnabled(), speakerEnabled);
     QCOMPARE(m->speakerButton()->isEnabled(), speakerEnabled);
     const QString first = h.modem().writtenLines().value(0);
     QCOMPARE(first, startOffHook ? QStringLiteral("ATH0;") : QStringLiteral("ATDT5551234;"));
@@ -615,11 +616,11 @@ void TestModem::speakerToggleAndM0() {
     Harness h;
     fmCalNst* m = h.start();
     fmPhone* d = m->activeDialer();
-    QVERIFY(d && d->mnuSpeaker->isChecked());
+    QVERIFY(d && d->controls().mnuSpeaker->isChecked());
     h.modem().clearWritten();
     m->line().toggleSpeaker();
     testsupport::settle(m);
-    QVERIFY(!d->mnuSpeaker->isChecked());
+    QVERIFY(!d->controls().mnuSpeaker->isChecked());
     QVERIFY(!m->line().speakerOn());
     QCOMPARE(m->speakerButton()->picture().cacheKey(), m->pictures().imgSpeakerDn.cacheKey());
     m->line().toggleSpeaker();
@@ -716,7 +717,7 @@ void TestModem::portMessageOnceUnderAWindowManager() {
         setupShown = m->commSettings() && m->commSettings()->isVisible();
         if (m->commSettings()) m->commSettings()->close();
     });
-    d->mnuSetup->trigger();
+    d->controls().mnuSetup->trigger();
     QVERIFY(setupShown);
     m->activateWindow(); // back from the dialog
     QTRY_VERIFY(m->isActiveWindow());
@@ -725,7 +726,7 @@ void TestModem::portMessageOnceUnderAWindowManager() {
 
     int expected = 1;
     if (pickUp) { // asked for by the user, it is told again
-        d->mnuReceiver->trigger();
+        d->controls().mnuReceiver->trigger();
         testsupport::settle(m);
         QCOMPARE(told(dialogs), ++expected);
         QCOMPARE(m->line().hookState(), HookState::OnHook);
@@ -735,12 +736,12 @@ void TestModem::portMessageOnceUnderAWindowManager() {
 
     h.modem().makeUnavailable(1, false);
     if (pickUp) {
-        d->mnuReceiver->trigger();
+        d->controls().mnuReceiver->trigger();
         testsupport::settle(m);
         QVERIFY(m->line().isOpen());
         QCOMPARE(m->line().hookState(), HookState::OffHook);
         QCOMPARE(h.modem().writtenLines().constLast(), QStringLiteral("ATH1;"));
-        d->mnuReceiver->trigger();
+        d->controls().mnuReceiver->trigger();
         testsupport::settle(m);
         QCOMPARE(m->line().hookState(), HookState::OnHook);
     } else {
@@ -769,7 +770,7 @@ void TestModem::timerOnlyHangsUp() {
     QCOMPARE(m->line().hookState(), HookState::OnHook);
 
     fmPhone* d = m->activeDialer();
-    d->txNumber->setText("1");
+    d->controls().txNumber->setText("1");
     m->activeDialer()->ToggleHook();
     testsupport::settle(m);
     QCOMPARE(m->line().hookState(), HookState::OffHook);
@@ -833,7 +834,7 @@ void TestModem::endToEndOverModemsim() {
     QVERIFY(m);
     QTRY_VERIFY(comm.portOpen());
     fmPhone* d = m->activeDialer();
-    d->txNumber->setText("5551234");
+    d->controls().txNumber->setText("5551234");
     m->activeDialer()->ToggleHook();
     testsupport::settle(m);
     QCOMPARE(m->line().hookState(), HookState::OffHook);

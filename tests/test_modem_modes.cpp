@@ -63,35 +63,35 @@ void TestModemModes::session() {
     const LineStatus* status = m->lineStatus();
 
     // A call down the menus to an entry that hangs up a second after its tones.
-    d->mnuReceiver->trigger();
+    d->controls().mnuReceiver->trigger();
     testsupport::settle(m);
     QCOMPARE(status->stateText(), QStringLiteral("In call 00:00"));
-    QCOMPARE(d->mnuReceiver->text(), QStringLiteral("&Hang Up"));
+    QCOMPARE(d->controls().mnuReceiver->text(), QStringLiteral("&Hang Up"));
     QVERIFY(clickEntry(d, QStringLiteral("Accounts")));
     QVERIFY(clickEntry(d, QStringLiteral("Balance")));
     QTRY_COMPARE_WITH_TIMEOUT(status->stateText(), QStringLiteral("Ended: Hung up"), 5000);
-    QCOMPARE(d->mnuReceiver->text(), QStringLiteral("&Pick Up"));
+    QCOMPARE(d->controls().mnuReceiver->text(), QStringLiteral("&Pick Up"));
 
     // A busy number: the line goes back on hook, and says why.
-    d->cbService->setCurrentIndex(1);
-    d->mnuReceiver->trigger();
+    d->controls().cbService->setCurrentIndex(1);
+    d->controls().mnuReceiver->trigger();
     testsupport::settle(m);
     QCOMPARE(status->stateText(), QStringLiteral("Ended: Busy"));
-    QCOMPARE(d->mnuReceiver->text(), QStringLiteral("&Pick Up"));
+    QCOMPARE(d->controls().mnuReceiver->text(), QStringLiteral("&Pick Up"));
     QVERIFY(!m->line().isOffHook());
 
     // Reset during a call hangs up first.
-    d->cbService->setCurrentIndex(0);
-    d->mnuReceiver->trigger();
+    d->controls().cbService->setCurrentIndex(0);
+    d->controls().mnuReceiver->trigger();
     testsupport::settle(m);
     QCOMPARE(status->stateText(), QStringLiteral("In call 00:00"));
-    d->mnuReset->trigger();
+    d->controls().mnuReset->trigger();
     testsupport::settle(m);
     QVERIFY(!m->line().isOffHook());
     QCOMPARE(status->stateText(), QStringLiteral("Ended: Reset"));
 
     // Closing the last dialer during a call hangs the line up.
-    d->mnuReceiver->trigger();
+    d->controls().mnuReceiver->trigger();
     testsupport::settle(m);
     QVERIFY(m->line().isOffHook());
     d->close();

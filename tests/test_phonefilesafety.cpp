@@ -264,7 +264,7 @@ void TestPhoneFileSafety::numberIsCheckedAtPickUp() {
     fmPhone* dialer = m->dialerWindows()[0];
     QTRY_VERIFY(!m->modemLine()->channel()->busy());
     h.modem().clearWritten();
-    dialer->mnuReceiver->trigger();
+    dialer->controls().mnuReceiver->trigger();
     QCOMPARE(h.modem().writtenLines(), sent);
     QCOMPARE(m->line().isOffHook(), !sent.isEmpty());
     if (message.isEmpty()) {
@@ -318,7 +318,7 @@ void TestPhoneFileSafety::refusedEntryCommandIsNotSent() {
     QVERIFY(m);
     fmPhone* dialer = m->dialerWindows()[0];
     QVERIFY(dialer);
-    dialer->mnuReceiver->trigger();
+    dialer->controls().mnuReceiver->trigger();
     QCOMPARE(m->line().hookState(), HookState::OffHook);
     h.modem().clearWritten();
     h.dialogs().clearRecords();
@@ -329,9 +329,9 @@ void TestPhoneFileSafety::refusedEntryCommandIsNotSent() {
     QCOMPARE(h.dialogs().messages().constFirst().text, message);
     QCOMPARE(h.dialogs().messages().constFirst().icon, MsgIcon::Exclamation);
     QCOMPARE(h.dialogs().messages().constFirst().buttons, buttons);
-    QCOMPARE(dialer->txNumber->text(), QString::fromLatin1(command));
-    QCOMPARE(dialer->grid->count(), 1);
-    QCOMPARE(dialer->grid->fullText(0), QStringLiteral("Below"));
+    QCOMPARE(dialer->controls().txNumber->text(), QString::fromLatin1(command));
+    QCOMPARE(dialer->controls().grid->count(), 1);
+    QCOMPARE(dialer->controls().grid->fullText(0), QStringLiteral("Below"));
 
     // The line stays usable.
     QVERIFY(clickEntry(dialer, "Below"));
@@ -346,7 +346,7 @@ void TestPhoneFileSafety::harmlessBraceCommandIsSent() {
     fmCalNst* m = h.start();
     QVERIFY(m);
     fmPhone* dialer = m->dialerWindows()[0];
-    dialer->mnuReceiver->trigger();
+    dialer->controls().mnuReceiver->trigger();
     h.modem().clearWritten();
     QVERIFY(clickEntry(dialer, "Wait"));
     QCOMPARE(h.modem().writtenLines(), QStringList{"ATS7=60;"});
@@ -386,13 +386,13 @@ void TestPhoneFileSafety::longNamesAreShownCut() {
     fmCalNst* m = h.start();
     QVERIFY(m);
     fmPhone* dialer = m->dialerWindows()[0];
-    QCOMPARE(dialer->cbService->count(), 1);
-    QCOMPARE(dialer->cbService->itemText(0).size(), 1000);
-    QVERIFY(dialer->cbService->itemText(0).startsWith("NNN"));
+    QCOMPARE(dialer->controls().cbService->count(), 1);
+    QCOMPARE(dialer->controls().cbService->itemText(0).size(), 1000);
+    QVERIFY(dialer->controls().cbService->itemText(0).startsWith("NNN"));
     // The entry grid keeps a thousand characters and "…" for the tool tip and screen readers.
-    QCOMPARE(dialer->grid->fullText(0).size(), EntryGrid::MaxDescriptionLength + 1);
-    QCOMPARE(dialer->headers[0].Service.size(), name.size());
-    QCOMPARE(dialer->entries[0].Description.size(), description.size());
+    QCOMPARE(dialer->controls().grid->fullText(0).size(), EntryGrid::MaxDescriptionLength + 1);
+    QCOMPARE(dialer->document().headers()[0].Service.size(), name.size());
+    QCOMPARE(dialer->document().entries()[0].Description.size(), description.size());
     QVERIFY(!dialer->grab().isNull());
 
     QListWidget list;

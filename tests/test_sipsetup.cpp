@@ -577,10 +577,10 @@ void TestSipSetup::microphoneItemAndStatus() {
     QVERIFY(main);
     QVERIFY(!main->dialerWindows().isEmpty());
     fmPhone* dialer = main->dialerWindows().first();
-    QAction* item = dialer->mnuMicrophone;
+    QAction* item = dialer->controls().mnuMicrophone;
     QVERIFY(item);
     QCOMPARE(item->text(), QStringLiteral("&Microphone"));
-    QVERIFY(dialer->mnuModem->actions().contains(item));
+    QVERIFY(dialer->controls().mnuModem->actions().contains(item));
     QVERIFY(item->isCheckable());
     QVERIFY(item->isEnabled());
     QVERIFY(!item->isChecked());

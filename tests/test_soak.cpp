@@ -122,7 +122,7 @@ void TestSoak::tenThousandCommands() {
     QElapsedTimer clock;
     clock.start();
     while (sent < wanted) {
-        d->mnuReceiver->trigger();
+        d->controls().mnuReceiver->trigger();
         testsupport::settle(m);
         answered("pick up");
         QCOMPARE(m->line().hookState(), HookState::OffHook);
@@ -130,13 +130,13 @@ void TestSoak::tenThousandCommands() {
             QVERIFY2(clickEntry(d, QString::fromLatin1(entry)), entry);
             answered(entry);
         }
-        d->mnuBackup->trigger(); // back to the top menu: no command
-        for (QPushButton* key : std::as_const(d->pbKeyPad)) {
+        d->controls().mnuBackup->trigger(); // back to the top menu: no command
+        for (QPushButton* key : std::as_const(d->controls().pbKeyPad)) {
             QTest::mouseClick(key, Qt::LeftButton);
             testsupport::settle(m);
             answered("keypad");
         }
-        d->mnuReceiver->trigger();
+        d->controls().mnuReceiver->trigger();
         testsupport::settle(m);
         answered("hang up");
         QCOMPARE(m->line().hookState(), HookState::OnHook);

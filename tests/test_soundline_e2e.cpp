@@ -82,7 +82,7 @@ void TestSoundLineE2e::entryDecodedFromTheSpeaker() {
     QVERIFY2(ms >= 3 * 200 - 50, qPrintable(QString::number(ms)));
     qInfo("the click on \"Pay a bill\" returned after %lld ms", ms);
     QVERIFY(main->lineStatus()->stateText().startsWith(QStringLiteral("In call ")));
-    QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Hang Up"));
+    QCOMPARE(dialer->controls().mnuReceiver->text(), QStringLiteral("&Hang Up"));
     QCOMPARE(h.dialogs().messages().size(), 0);
 
     // A brace command is not sent, and the status says so.
@@ -92,7 +92,7 @@ void TestSoundLineE2e::entryDecodedFromTheSpeaker() {
 
     QCOMPARE(pulse.decodeRecording(decoder), QStringLiteral("12#"));
 
-    dialer->mnuReceiver->trigger();
+    dialer->controls().mnuReceiver->trigger();
     QCOMPARE(main->lineStatus()->stateText(), QStringLiteral("Ended: Hung up"));
     QCOMPARE(main->line().hookState(), HookState::OnHook);
 
@@ -119,7 +119,7 @@ void TestSoundLineE2e::noSoundOutputThenTheModem() {
     QCOMPARE(main->lineStatus()->stateText(), QStringLiteral("Ended: No sound output available"));
     QCOMPARE(main->lineStatus()->resultText(), QStringLiteral("No sound output available"));
     QCOMPARE(main->line().hookState(), HookState::OnHook);
-    QCOMPARE(dialer->mnuReceiver->text(), QStringLiteral("&Pick Up"));
+    QCOMPARE(dialer->controls().mnuReceiver->text(), QStringLiteral("&Pick Up"));
     QCOMPARE(h.dialogs().messages().size(), 0);
 
     // The voice modem can still be chosen, and works.

@@ -65,7 +65,7 @@ public:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() == QEvent::Paint && itemsAtPaint < 0)
             if (auto* dialer = qobject_cast<fmPhone*>(watched))
-                itemsAtPaint = dialer->cbService->count();
+                itemsAtPaint = dialer->controls().cbService->count();
         return false;
     }
 };
@@ -180,9 +180,9 @@ void TestStartupReadAhead::dialerShowsTheStripReadAhead() {
     QVERIFY(!ahead.takeBitmap(QDir::current().filePath(QStringLiteral("buttons.bmp"))));
     PictureStrip strip;
     QCOMPARE(strip.loadPicture(h.path(QStringLiteral("buttons.bmp"))), QString());
-    QCOMPARE(asImage(dialer->clipButtons.picture()), asImage(strip.picture()));
-    QCOMPARE(dialer->clipButtons.rows(), 10);
-    QCOMPARE(asImage(dialer->grid->item(0).picture), asImage(strip.graphicCell(0)));
+    QCOMPARE(asImage(dialer->controls().clipButtons.picture()), asImage(strip.picture()));
+    QCOMPARE(dialer->controls().clipButtons.rows(), 10);
+    QCOMPARE(asImage(dialer->controls().grid->item(0).picture), asImage(strip.graphicCell(0)));
 }
 
 // A program that ends before the application object exists (a bad command line) decodes
@@ -238,17 +238,17 @@ void TestStartupReadAhead::listFillsAfterTheFirstPaint() {
     QCOMPARE(paint.itemsAtPaint, 0);
     QTRY_VERIFY(!dialer->servicesPending());
     QCOMPARE(
-        itemTexts(dialer->cbService),
+        itemTexts(dialer->controls().cbService),
         QStringList({QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")}));
-    QCOMPARE(dialer->cbService->currentIndex(), 0);
+    QCOMPARE(dialer->controls().cbService->currentIndex(), 0);
     QCOMPARE(dialer->windowTitle(), QStringLiteral("a.svm"));
-    QCOMPARE(dialer->txNumber->text(),
+    QCOMPARE(dialer->controls().txNumber->text(),
              testsupport::frameOf(main).dialPrefix() + QStringLiteral("555-0100"));
-    QCOMPARE(dialer->grid->count(), 1);
+    QCOMPARE(dialer->controls().grid->count(), 1);
     // The dialer's slot was taken while its list was coming: a second dialer gets another.
     QCOMPARE(main->FindFreeDialerSlot(), 1);
     // Choosing from the list works as always.
-    dialer->cbService->setCurrentIndex(2);
+    dialer->controls().cbService->setCurrentIndex(2);
     QCOMPARE(dialer->windowTitle(), QStringLiteral("c.svm"));
 }
 
@@ -276,7 +276,7 @@ void TestStartupReadAhead::choicesMadeBeforeTheListStay() {
     QPointer<fmPhone> dialer = main.dialerWindows().value(0);
     QVERIFY(dialer);
     QVERIFY(dialer->servicesPending());
-    QCOMPARE(dialer->cbService->count(), 0);
+    QCOMPARE(dialer->controls().cbService->count(), 0);
     if (choose) {
         SearchHit hit;
         hit.service = QStringLiteral("Beta");
@@ -285,33 +285,38 @@ void TestStartupReadAhead::choicesMadeBeforeTheListStay() {
         hit.path = {0, 1};
         hit.descriptions = {QStringLiteral("Accounts"), QStringLiteral("Balance")};
         QVERIFY(dialer->ShowSearchHit(hit));
-        QCOMPARE(dialer->grid->count(), 2); // Balance and Transfers
+        QCOMPARE(dialer->controls().grid->count(), 2); // Balance and Transfers
     }
     if (type) {
-        dialer->txNumber->clear();
-        QTest::keyClicks(dialer->txNumber, QStringLiteral("5551234"));
+        dialer->controls().txNumber->clear();
+        QTest::keyClicks(dialer->controls().txNumber, QStringLiteral("5551234"));
     }
-    const QString number = dialer->txNumber->text();
+    const QString number = dialer->controls().txNumber->text();
     QCoreApplication::processEvents();
     QVERIFY(dialer->servicesPending()); // not read before the delay on the clock
 
     QTRY_VERIFY(listedAsTimePasses(h, dialer));
     QCOMPARE(
-        itemTexts(dialer->cbService),
+        itemTexts(dialer->controls().cbService),
         QStringList({QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")}));
     const QString shown = choose ? QStringLiteral("Beta") : QStringLiteral("Alpha");
-    QCOMPARE(dialer->cbService->currentText(), shown);
-    QCOMPARE(dialer->headers.value(dialer->currentHeader).FileName,
+    QCOMPARE(dialer->controls().cbService->currentText(), shown);
+    QCOMPARE(dialer->document().headers().value(dialer->document().currentHeader()).FileName,
              choose ? QStringLiteral("b.svm") : QStringLiteral("a.svm"));
-    QCOMPARE(dialer->headers.value(dialer->cbService->currentData().toInt()).Service, shown);
+    QCOMPARE(dialer->document()
+                 .headers()
+                 .value(dialer->controls().cbService->currentData().toInt())
+                 .Service,
+             shown);
     if (choose) {
-        QCOMPARE(dialer->grid->count(), 2); // still one menu down
-        QCOMPARE(dialer->entries.value(dialer->grid->entryOf(0)).Description,
-                 QStringLiteral("Balance"));
+        QCOMPARE(dialer->controls().grid->count(), 2); // still one menu down
+        QCOMPARE(
+            dialer->document().entries().value(dialer->controls().grid->entryOf(0)).Description,
+            QStringLiteral("Balance"));
     }
-    if (type || choose) QCOMPARE(dialer->txNumber->text(), number);
+    if (type || choose) QCOMPARE(dialer->controls().txNumber->text(), number);
     // The items stand for the right files: choosing Gamma loads c.svm.
-    dialer->cbService->setCurrentIndex(2);
+    dialer->controls().cbService->setCurrentIndex(2);
     QCOMPARE(dialer->windowTitle(), QStringLiteral("c.svm"));
 }
 
@@ -327,7 +332,7 @@ void TestStartupReadAhead::commandLineFileOpensAtOnce() {
     fmPhone* dialer = main.dialerWindows().value(0);
     QVERIFY(dialer);
     QVERIFY(!dialer->servicesPending());
-    QCOMPARE(itemTexts(dialer->cbService), QStringList({QStringLiteral("Beta")}));
+    QCOMPARE(itemTexts(dialer->controls().cbService), QStringList({QStringLiteral("Beta")}));
     QCOMPARE(dialer->windowTitle(), QStringLiteral("b.svm"));
     // A folder read ahead for another pattern is not what a named file gets either.
     StartupReadAhead folder(QStringLiteral("*.svm"));
@@ -336,7 +341,7 @@ void TestStartupReadAhead::commandLineFileOpensAtOnce() {
     QVERIFY(other.Form_Load());
     fmPhone* second = other.dialerWindows().value(0);
     QVERIFY(second && !second->servicesPending());
-    QCOMPARE(itemTexts(second->cbService), QStringList({QStringLiteral("Gamma")}));
+    QCOMPARE(itemTexts(second->controls().cbService), QStringList({QStringLiteral("Gamma")}));
 }
 
 // A folder without phone files: once that is known, the user is asked for a file, as a
@@ -358,7 +363,7 @@ void TestStartupReadAhead::emptyFolderAsksForAFile() {
     QCOMPARE(h.dialogs().fileRequests().size(), 0);
     QTRY_VERIFY(listedAsTimePasses(h, dialer));
     QCOMPARE(h.dialogs().fileRequests().size(), 1);
-    QCOMPARE(itemTexts(dialer->cbService), QStringList({QStringLiteral("Beta")}));
+    QCOMPARE(itemTexts(dialer->controls().cbService), QStringList({QStringLiteral("Beta")}));
 }
 
 // A dialer closed while its folder is read is simply gone; the reading ends with the program.

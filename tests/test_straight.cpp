@@ -99,7 +99,7 @@ struct Fixture {
     }
     fmCalNst* main() const { return h.main(); }
     QStringList lines() { return h.modem().writtenLines(); }
-    SearchPanel* panel() const { return dialer->searchPanel; }
+    SearchPanel* panel() const { return dialer->controls().searchPanel; }
     // Ctrl+F, then the query typed key by key; true once the whole folder is read.
     bool search(const QString& query) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
@@ -120,8 +120,8 @@ struct Fixture {
     }
     QStringList shown() const {
         QStringList texts;
-        for (int k = 0; k < dialer->grid->count(); ++k)
-            texts << dialer->grid->item(k).description;
+        for (int k = 0; k < dialer->controls().grid->count(); ++k)
+            texts << dialer->controls().grid->item(k).description;
         return texts;
     }
     // The status bar's account of going straight.
@@ -333,22 +333,22 @@ void TestStraight::unreadableFilesNamedOnce() {
 void TestStraight::choosingShowsTheMenuOfTheEntry() {
     Fixture f;
     QVERIFY(f.start());
-    f.dialer->cbService->setCurrentIndex(2); // Weather Line
+    f.dialer->controls().cbService->setCurrentIndex(2); // Weather Line
     QVERIFY(f.search(QStringLiteral("pay")));
     QTest::keyClick(f.panel()->box(), Qt::Key_Return);
-    QCOMPARE(f.dialer->cbService->currentText(), QStringLiteral("First Bank"));
+    QCOMPARE(f.dialer->controls().cbService->currentText(), QStringLiteral("First Bank"));
     QCOMPARE(f.dialer->windowTitle(), QStringLiteral("bank.svm"));
     QCOMPARE(f.shown(), QStringList({"Between accounts", "Pay a bill"}));
-    QCOMPARE(f.dialer->grid->focusedItem(), 1);
+    QCOMPARE(f.dialer->controls().grid->focusedItem(), 1);
     QVERIFY(f.lines().isEmpty());
     QCOMPARE(f.main()->line().hookState(), HookState::OnHook);
     // As if clicked down to it: Backup goes up from there.
-    QVERIFY(f.dialer->mnuBackup->isEnabled());
-    f.dialer->mnuBackup->trigger();
+    QVERIFY(f.dialer->controls().mnuBackup->isEnabled());
+    f.dialer->controls().mnuBackup->trigger();
     QCOMPARE(f.shown(), QStringList({"Balance", "PIN", "Transfers"}));
-    f.dialer->mnuBackup->trigger();
+    f.dialer->controls().mnuBackup->trigger();
     QCOMPARE(f.shown(), QStringList({"Accounts", "Opening hours", "End the call"}));
-    QVERIFY(!f.dialer->mnuBackup->isEnabled());
+    QVERIFY(!f.dialer->controls().mnuBackup->isEnabled());
 
     // A click on a result chooses it too.
     f.panel()->box()->clear();
@@ -356,7 +356,7 @@ void TestStraight::choosingShowsTheMenuOfTheEntry() {
     QCOMPARE(f.results().size(), 1);
     const QRect first = f.panel()->results()->visualItemRect(f.panel()->results()->item(0));
     QTest::mouseClick(f.panel()->results()->viewport(), Qt::LeftButton, {}, first.center());
-    QCOMPARE(f.dialer->cbService->currentText(), QStringLiteral("Weather Line"));
+    QCOMPARE(f.dialer->controls().cbService->currentText(), QStringLiteral("Weather Line"));
     QCOMPARE(f.shown(), QStringList({"Today", "Tomorrow"}));
     QVERIFY(f.lines().isEmpty());
 }
@@ -365,14 +365,14 @@ void TestStraight::choosingShowsTheMenuOfTheEntry() {
 void TestStraight::choosingAServiceTheDialerDidNotList() {
     Fixture f;
     QVERIFY(f.start(QStringLiteral("bank.svm")));
-    QCOMPARE(f.dialer->cbService->count(), 1);
+    QCOMPARE(f.dialer->controls().cbService->count(), 1);
     QVERIFY(f.search(QStringLiteral("marine")));
     QCOMPARE(f.results().size(), 1);
     QTest::keyClick(f.panel()->box(), Qt::Key_Return);
-    QCOMPARE(f.dialer->cbService->count(), 2);
-    QCOMPARE(f.dialer->cbService->currentText(), QStringLiteral("Weather Line"));
+    QCOMPARE(f.dialer->controls().cbService->count(), 2);
+    QCOMPARE(f.dialer->controls().cbService->currentText(), QStringLiteral("Weather Line"));
     QCOMPARE(f.shown(), QStringList({"Marine forecast"}));
-    QCOMPARE(f.dialer->txNumber->text(), QStringLiteral("555-0199"));
+    QCOMPARE(f.dialer->controls().txNumber->text(), QStringLiteral("555-0199"));
 }
 
 // A file changed in place after the folder was read: the result is not trusted, the folder is
@@ -409,7 +409,7 @@ void TestStraight::startedFromTheResults() {
     QFETCH(QString, how);
     Fixture f;
     QVERIFY(f.start());
-    f.dialer->cbService->setCurrentIndex(2);
+    f.dialer->controls().cbService->setCurrentIndex(2);
     QVERIFY(f.search(QStringLiteral("accounts")));
     QCOMPARE(f.results().size(), 2);
     QListWidget* list = f.panel()->results();
@@ -437,7 +437,7 @@ void TestStraight::startedFromTheResults() {
         QVERIFY(f.panel()->goButton()->isEnabled());
         QTest::mouseClick(f.panel()->goButton(), Qt::LeftButton);
     }
-    QCOMPARE(f.dialer->cbService->currentText(), QStringLiteral("First Bank"));
+    QCOMPARE(f.dialer->controls().cbService->currentText(), QStringLiteral("First Bank"));
     QCOMPARE(f.lines(), QStringList({"ATDT555-0123;"}));
     QCOMPARE(f.progress(), QStringLiteral("Going straight to Between accounts: dialling"));
 }
@@ -553,8 +553,9 @@ void TestStraight::stoppedBy() {
         // The dial's answer takes a second; the click comes while the program waits for it.
         f.h.modem().setAnswer(QStringLiteral("ATDT555-0123;"),
                               ScriptedModem::Answer::text("1\r", 1000));
-        QTimer::singleShot(0, f.dialer,
-                           [&f] { QTest::mouseClick(f.dialer->txNumber, Qt::LeftButton); });
+        QTimer::singleShot(0, f.dialer, [&f] {
+            QTest::mouseClick(f.dialer->controls().txNumber, Qt::LeftButton);
+        });
         f.pressGoStraight(false);
         QCOMPARE(f.main()->line().callState(), CallState::InCall);
         f.h.clock().setAutoAdvance(false);
@@ -564,11 +565,11 @@ void TestStraight::stoppedBy() {
         expected << "ATDT1;";
         QCOMPARE(f.lines(), expected);
         if (how == QLatin1String("click")) {
-            QTest::mouseClick(f.dialer->txNumber, Qt::LeftButton);
+            QTest::mouseClick(f.dialer->controls().txNumber, Qt::LeftButton);
         } else if (how == QLatin1String("key")) {
-            QTest::keyClick(f.dialer->cbService, Qt::Key_Escape);
+            QTest::keyClick(f.dialer->controls().cbService, Qt::Key_Escape);
         } else {
-            f.dialer->mnuReceiver->trigger();
+            f.dialer->controls().mnuReceiver->trigger();
             testsupport::settle(f.main());
             expected << "ATH0;"
                      << "ATL2;";
@@ -599,7 +600,7 @@ void TestStraight::questionAnsweredGoesOn() {
     QVERIFY(f.dialer->goStraight() && f.dialer->goStraight()->isRunning());
     QVERIFY2(!f.progress().contains(QStringLiteral("stopped")), qPrintable(f.progress()));
     // Once the question is gone, the user's own key stops it as before.
-    QTest::keyClick(f.dialer->cbService, Qt::Key_Escape);
+    QTest::keyClick(f.dialer->controls().cbService, Qt::Key_Escape);
     QCOMPARE(f.progress(), QStringLiteral("Go straight stopped after 1 of 3 steps (a key)"));
 }
 
@@ -648,18 +649,18 @@ void TestStraight::fromTheFocusedEntry() {
     QVERIFY(f.lines().isEmpty());
     QCOMPARE(f.main()->line().hookState(), HookState::OnHook);
 
-    f.dialer->grid->setFocus();
-    f.dialer->grid->setFocusedItem(2);
-    QTest::keyClick(f.dialer->grid, Qt::Key_Menu);
+    f.dialer->controls().grid->setFocus();
+    f.dialer->controls().grid->setFocusedItem(2);
+    QTest::keyClick(f.dialer->controls().grid, Qt::Key_Menu);
     QMenu* menu = f.dialer->entryMenu();
     QTRY_VERIFY(menu->isVisible());
-    QCOMPARE(menu->actions(), QList<QAction*>({f.dialer->mnuGoStraight}));
+    QCOMPARE(menu->actions(), QList<QAction*>({f.dialer->controls().mnuGoStraight}));
     menu->close();
-    QTest::keyClick(f.dialer->grid, Qt::Key_F10, Qt::ShiftModifier);
+    QTest::keyClick(f.dialer->controls().grid, Qt::Key_F10, Qt::ShiftModifier);
     QTRY_VERIFY(menu->isVisible());
     menu->close();
     f.h.clock().setAutoAdvance(false);
-    QTest::keyClick(f.dialer->grid, Qt::Key_G, Qt::ControlModifier);
+    QTest::keyClick(f.dialer->controls().grid, Qt::Key_G, Qt::ControlModifier);
     QCOMPARE(f.lines(), QStringList({"ATDT555-0123;"}));
     QCOMPARE(f.progress(), QStringLiteral("Going straight to Transfers: dialling"));
     f.advance(6000);
@@ -672,7 +673,7 @@ void TestStraight::fromTheFocusedEntry() {
 void TestStraight::notWhileInACall() {
     Fixture f;
     QVERIFY(f.start());
-    f.dialer->mnuReceiver->trigger();
+    f.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(f.main());
     f.h.modem().clearWritten();
     QVERIFY(f.search(QStringLiteral("pay")));
@@ -686,7 +687,7 @@ void TestStraight::notWhileInACall() {
 void TestStraight::timingDialog() {
     Fixture f;
     QVERIFY(f.start());
-    f.dialer->mnuTiming->trigger();
+    f.dialer->controls().mnuTiming->trigger();
     fmTiming* dialog = f.dialer->timingDialog();
     QVERIFY(dialog);
     QTRY_VERIFY(dialog->isVisible());
@@ -702,7 +703,7 @@ void TestStraight::timingDialog() {
         QStringLiteral("2.5,1"));
     QTRY_VERIFY(!f.dialer->timingDialog());
 
-    f.dialer->mnuTiming->trigger();
+    f.dialer->controls().mnuTiming->trigger();
     dialog = f.dialer->timingDialog();
     QVERIFY(dialog);
     QCOMPARE(dialog->firstWaitBox()->value(), 2.5);
@@ -715,8 +716,8 @@ void TestStraight::timingDialog() {
         QStringLiteral("2.5,1"));
     // Another service has waits of its own.
     QTRY_VERIFY(!f.dialer->timingDialog());
-    f.dialer->cbService->setCurrentIndex(2);
-    f.dialer->mnuTiming->trigger();
+    f.dialer->controls().cbService->setCurrentIndex(2);
+    f.dialer->controls().mnuTiming->trigger();
     QVERIFY(f.dialer->timingDialog());
     QCOMPARE(f.dialer->timingDialog()->firstWaitBox()->value(), 6.0);
 }
@@ -731,24 +732,24 @@ void TestStraight::callLogContents() {
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
     // Time stands still but where the test moves it: the call lasts 65.4 s.
     f.h.clock().setAutoAdvance(false);
-    f.dialer->mnuReceiver->trigger();
+    f.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(f.main());
     QVERIFY(clickEntry(f.dialer, QStringLiteral("Accounts")));
     QVERIFY(clickEntry(f.dialer, QStringLiteral("PIN")));
     f.advance(65400);
-    f.dialer->mnuReceiver->trigger();
+    f.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(f.main());
     f.h.clock().setAutoAdvance(true);
     // The number box shows the last command sent; the service's number comes back with it.
     f.dialer->cbService_Click();
 
     f.h.modem().setAnswer(QStringLiteral("ATDT555-0123;"), ScriptedModem::Answer::text("7\r"));
-    f.dialer->mnuReceiver->trigger();
+    f.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(f.main());
 
     f.h.modem().setAnswer(QStringLiteral("ATDT555-0123;"), ScriptedModem::Answer::silence());
-    QTimer::singleShot(0, f.dialer, [&f] { f.dialer->mnuReceiver->trigger(); });
-    f.dialer->mnuReceiver->trigger();
+    QTimer::singleShot(0, f.dialer, [&f] { f.dialer->controls().mnuReceiver->trigger(); });
+    f.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(f.main());
     QTRY_COMPARE(f.main()->line().callState(), CallState::Ended);
     const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(1);
@@ -802,7 +803,7 @@ void TestStraight::callLogWindow() {
         file.write("damaged\tline\n");
     }
     QVERIFY(f.start());
-    f.dialer->mnuCallLog->trigger();
+    f.dialer->controls().mnuCallLog->trigger();
     fmCallLog* window = f.dialer->callLogWindow();
     QVERIFY(window);
     QTRY_VERIFY(window->isVisible());
@@ -817,9 +818,9 @@ void TestStraight::callLogWindow() {
 
     // Redial: the call's service, chosen in the dialer and dialled.
     QTest::mouseClick(window->redialButton(), Qt::LeftButton);
-    QCOMPARE(f.dialer->cbService->currentText(), QStringLiteral("Weather Line"));
+    QCOMPARE(f.dialer->controls().cbService->currentText(), QStringLiteral("Weather Line"));
     QCOMPARE(f.lines(), QStringList({"ATDT555-0199;"}));
-    f.dialer->mnuReceiver->trigger();
+    f.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(f.main());
     QTRY_COMPARE(window->callList()->topLevelItemCount(), 3);
 
@@ -830,7 +831,7 @@ void TestStraight::callLogWindow() {
     f.h.clock().setAutoAdvance(false);
     f.h.modem().clearWritten();
     QTest::mouseClick(window->repeatButton(), Qt::LeftButton);
-    QCOMPARE(f.dialer->cbService->currentText(), QStringLiteral("First Bank"));
+    QCOMPARE(f.dialer->controls().cbService->currentText(), QStringLiteral("First Bank"));
     f.advance(6000);
     f.advance(4000);
     f.advance(4000);
@@ -842,13 +843,13 @@ void TestStraight::callLogWindow() {
 void TestStraight::repeatAfterBackup() {
     Fixture f;
     QVERIFY(f.start());
-    f.dialer->mnuReceiver->trigger();
+    f.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(f.main());
     QVERIFY(clickEntry(f.dialer, QStringLiteral("Accounts")));
-    QVERIFY(f.dialer->mnuBackup->isEnabled());
-    f.dialer->mnuBackup->trigger();
+    QVERIFY(f.dialer->controls().mnuBackup->isEnabled());
+    f.dialer->controls().mnuBackup->trigger();
     QVERIFY(clickEntry(f.dialer, QStringLiteral("Opening hours")));
-    f.dialer->mnuReceiver->trigger();
+    f.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(f.main());
     LoggedEntry backup;
     backup.backup = true;
@@ -856,7 +857,7 @@ void TestStraight::repeatAfterBackup() {
     QCOMPARE(f.log().calls.size(), 1);
     QCOMPARE(f.log().calls[0].entries, walked);
 
-    f.dialer->mnuCallLog->trigger();
+    f.dialer->controls().mnuCallLog->trigger();
     fmCallLog* window = f.dialer->callLogWindow();
     QVERIFY(window);
     QCOMPARE(window->callList()->topLevelItem(0)->text(5),
@@ -871,7 +872,7 @@ void TestStraight::repeatAfterBackup() {
     QCOMPARE(f.progress(), QStringLiteral("Reached Opening hours"));
     QCOMPARE(f.shown(), QStringList({"Accounts", "Opening hours", "End the call"}));
     f.h.clock().setAutoAdvance(true);
-    f.dialer->mnuReceiver->trigger();
+    f.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(f.main());
     QCOMPARE(f.log().calls.size(), 2);
     QCOMPARE(f.log().calls[0].entries, walked);
@@ -890,16 +891,16 @@ void TestStraight::unwritableLogSaidForEveryCall() {
     QVERIFY(f.start());
     const QString note = QStringLiteral("The call could not be logged: ");
     for (int call = 0; call < 2; ++call) {
-        f.dialer->mnuReceiver->trigger();
+        f.dialer->controls().mnuReceiver->trigger();
         testsupport::settle(f.main());
         QVERIFY(clickEntry(f.dialer, QStringLiteral("Opening hours")));
-        f.dialer->mnuReceiver->trigger();
+        f.dialer->controls().mnuReceiver->trigger();
         testsupport::settle(f.main());
         QTRY_COMPARE(f.main()->line().callState(), CallState::Ended);
         QVERIFY2(f.progress().startsWith(note), qPrintable(f.progress()));
         QCOMPARE(f.progress().count(note), 1);
     }
-    f.dialer->mnuCallLog->trigger();
+    f.dialer->controls().mnuCallLog->trigger();
     fmCallLog* window = f.dialer->callLogWindow();
     QVERIFY(window);
     QVERIFY2(window->infoLabel()->text().startsWith(
@@ -910,9 +911,9 @@ void TestStraight::unwritableLogSaidForEveryCall() {
 
     // Once the log can be written again, the next call is logged and the remark goes.
     QVERIFY(QFile::remove(folder));
-    f.dialer->mnuReceiver->trigger();
+    f.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(f.main());
-    f.dialer->mnuReceiver->trigger();
+    f.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(f.main());
     QTRY_COMPARE(window->callList()->topLevelItemCount(), 1);
     QVERIFY(!window->infoLabel()->text().contains(QStringLiteral("could not be logged")));
@@ -922,19 +923,19 @@ void TestStraight::unwritableLogSaidForEveryCall() {
 void TestStraight::redial() {
     Fixture f;
     QVERIFY(f.start());
-    QVERIFY(!f.dialer->mnuRedial->isEnabled());
-    f.dialer->cbService->setCurrentIndex(1);
-    f.dialer->mnuReceiver->trigger();
+    QVERIFY(!f.dialer->controls().mnuRedial->isEnabled());
+    f.dialer->controls().cbService->setCurrentIndex(1);
+    f.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(f.main());
-    f.dialer->mnuReceiver->trigger();
+    f.dialer->controls().mnuReceiver->trigger();
     testsupport::settle(f.main());
-    f.dialer->cbService->setCurrentIndex(0);
+    f.dialer->controls().cbService->setCurrentIndex(0);
     f.h.modem().clearWritten();
-    QVERIFY(f.dialer->mnuRedial->isEnabled());
+    QVERIFY(f.dialer->controls().mnuRedial->isEnabled());
     QVERIFY(f.dialer->isAncestorOf(QApplication::focusWidget()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::ControlModifier);
     testsupport::settle(f.main());
-    QCOMPARE(f.dialer->cbService->currentText(), QString::fromUtf8("Café Rouge"));
+    QCOMPARE(f.dialer->controls().cbService->currentText(), QString::fromUtf8("Café Rouge"));
     QCOMPARE(f.lines(), QStringList({"ATDT555-0150;"}));
     QCOMPARE(f.main()->line().hookState(), HookState::OffHook);
     // In a call, Redial does not dial over it.

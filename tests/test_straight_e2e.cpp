@@ -62,16 +62,16 @@ void TestStraightEndToEnd::goStraightOverTheModem() {
     fmPhone* dialer = main->activeDialer();
     QVERIFY(dialer);
 
-    dialer->searchPanel->focusSearch();
-    QSignalSpy ready(&dialer->searchPanel->index(), &SearchIndex::ready);
-    QTest::keyClicks(dialer->searchPanel->box(), "savings");
-    QVERIFY(dialer->searchPanel->index().isReady() || ready.wait(20000));
-    QCOMPARE(dialer->searchPanel->hits().size(), 1);
+    dialer->controls().searchPanel->focusSearch();
+    QSignalSpy ready(&dialer->controls().searchPanel->index(), &SearchIndex::ready);
+    QTest::keyClicks(dialer->controls().searchPanel->box(), "savings");
+    QVERIFY(dialer->controls().searchPanel->index().isReady() || ready.wait(20000));
+    QCOMPARE(dialer->controls().searchPanel->hits().size(), 1);
     if (doubleClick) {
         // The events of a double-click as a desktop delivers them: the last, the release,
         // comes while the dial is on its way to the modem.
-        QWidget* viewport = dialer->searchPanel->results()->viewport();
-        const QListWidget* list = dialer->searchPanel->results();
+        QWidget* viewport = dialer->controls().searchPanel->results()->viewport();
+        const QListWidget* list = dialer->controls().searchPanel->results();
         const QPoint at = list->visualItemRect(list->item(0)).center();
         bool released = false;
         QObject releaser;
@@ -87,7 +87,7 @@ void TestStraightEndToEnd::goStraightOverTheModem() {
         QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
         QTRY_VERIFY(released);
     } else {
-        QTest::keyClick(dialer->searchPanel->box(), Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClick(dialer->controls().searchPanel->box(), Qt::Key_Return, Qt::ControlModifier);
     }
 
     // Set up as the port opens; the dial; the way down; the hang-up the last entry asks for.

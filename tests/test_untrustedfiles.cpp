@@ -224,10 +224,10 @@ void TestUntrustedFiles::dialerStartsWithAnOddStrip() {
     QVERIFY(m);
     fmPhone* dialer = m->dialerWindows()[0];
     QVERIFY(dialer);
-    QCOMPARE(dialer->clipButtons.rows(), 1);
-    QCOMPARE(dialer->clipButtons.cols(), 1);
-    QCOMPARE(dialer->grid->count(), 1);
-    QCOMPARE(dialer->grid->fullText(0), QStringLiteral("Accounts"));
+    QCOMPARE(dialer->controls().clipButtons.rows(), 1);
+    QCOMPARE(dialer->controls().clipButtons.cols(), 1);
+    QCOMPARE(dialer->controls().grid->count(), 1);
+    QCOMPARE(dialer->controls().grid->fullText(0), QStringLiteral("Accounts"));
 }
 
 // Reads give their defaults and name the file; a write does not replace what is there.
@@ -441,8 +441,8 @@ void TestUntrustedFiles::programStartsOnAHugePhoneFile() {
     QCOMPARE(texts.count(told), 1);
     fmPhone* dialer = m->activeDialer();
     QVERIFY(dialer);
-    QCOMPARE(dialer->cbService->count(), 0);
-    QCOMPARE(dialer->grid->count(), 0);
+    QCOMPARE(dialer->controls().cbService->count(), 0);
+    QCOMPARE(dialer->controls().grid->count(), 0);
 }
 
 // The search reads the other files and names the huge one, with its size, among those it

@@ -99,18 +99,18 @@ void TestWindowHelp::f1FollowsTheWindow() {
     fmPhone* dialer = m->activeDialer();
 
     if (where == "dialer number") {
-        dialer->txNumber->setFocus();
+        dialer->controls().txNumber->setFocus();
         pressF1();
     } else if (where == "dialer grid") {
-        dialer->grid->setFocus();
-        QVERIFY(dialer->grid->hasFocus());
+        dialer->controls().grid->setFocus();
+        QVERIFY(dialer->controls().grid->hasFocus());
         pressF1();
     } else if (where == "dialer contents") {
-        dialer->txNumber->setFocus();
+        dialer->controls().txNumber->setFocus();
         testsupport::menuItem(dialer->helpMenu(), QStringLiteral("&Contents"))->trigger();
         QTRY_VERIFY(!h.help().requests().isEmpty());
     } else if (where.startsWith("editor") || where == "picker") {
-        dialer->mnuCurrent->trigger();
+        dialer->controls().mnuCurrent->trigger();
         fmService* editor = m->serviceEditor();
         QVERIFY(editor && m->activeChild() == editor);
         if (where == "editor insert") {
@@ -130,7 +130,7 @@ void TestWindowHelp::f1FollowsTheWindow() {
         pressF1();
         m->commSettings()->close();
     } else if (where == "modal setup") {
-        QCOMPARE(pressF1InModal([&] { dialer->mnuSetup->trigger(); }),
+        QCOMPARE(pressF1InModal([&] { dialer->controls().mnuSetup->trigger(); }),
                  QStringLiteral("fmCommSettings"));
     } else if (where == "about" || where == "support") {
         QCOMPARE(pressF1InModal([&] {
@@ -141,14 +141,14 @@ void TestWindowHelp::f1FollowsTheWindow() {
                  }),
                  where == "about" ? QStringLiteral("fmAbout") : QStringLiteral("fmSupport"));
     } else if (where.startsWith("call log")) {
-        dialer->mnuCallLog->trigger();
+        dialer->controls().mnuCallLog->trigger();
         fmCallLog* log = dialer->callLogWindow();
         QVERIFY(log);
         QVERIFY(activate(log));
         if (where == "call log list") log->callList()->setFocus();
         pressF1();
     } else if (where == "timing") {
-        dialer->mnuTiming->trigger();
+        dialer->controls().mnuTiming->trigger();
         fmTiming* timing = dialer->timingDialog();
         QVERIFY(timing);
         QVERIFY(activate(timing));

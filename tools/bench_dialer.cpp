@@ -375,15 +375,15 @@ public:
         m_dialer = m_main->activeDialer();
         m_main->resize(1280, 800);
         m_dialer->showMaximized();
-        m_dialer->grid->installEventFilter(&m_paints);
+        m_dialer->controls().grid->installEventFilter(&m_paints);
         settle();
         return true;
     }
     fmPhone* dialer() const { return m_dialer; }
     bool choose(const QString& service) {
-        const int index = m_dialer->cbService->findText(service);
+        const int index = m_dialer->controls().cbService->findText(service);
         if (index < 0) return false;
-        m_dialer->cbService->setCurrentIndex(index);
+        m_dialer->controls().cbService->setCurrentIndex(index);
         return paintNow();
     }
     // Milliseconds from the step until the dialer has painted the menu it shows, or -1.
@@ -418,7 +418,7 @@ private:
     }
     // The first pair was drawn, and its picture shows in the main window where the grid put it.
     bool checkPainted() {
-        EntryGrid* grid = m_dialer->grid;
+        EntryGrid* grid = m_dialer->controls().grid;
         m_lastPainted = grid->paintedItems();
         if (grid->count() == 0 || !m_lastPainted.contains(0)) return false;
         const QImage cell = grid->item(0).picture.toImage();
@@ -446,18 +446,19 @@ bool measureDialer(int rounds) {
     std::printf("(d) The real dialer window (fmPhone), maximised in a 1280 x 800 main window, %d "
                 "pairs a column;\n    its ShowMenu of the top menu until painted (median of %d, "
                 "the first showing in brackets):\n",
-                dialer->grid->rows(), rounds);
+                dialer->controls().grid->rows(), rounds);
     double ms1k = 0, ms10k = 0;
     for (const int n : {100, 1000, 10000}) {
         const QString service = QStringLiteral("Flat %1").arg(n);
-        if (!run.choose(service) || dialer->grid->count() != n) return failed("the dialer");
+        if (!run.choose(service) || dialer->controls().grid->count() != n)
+            return failed("the dialer");
         auto show = [dialer] { dialer->ShowMenu(0, SameLevel); };
         const double first = run.measure(show);
         std::vector<double> times;
         for (int r = 0; r < rounds; ++r)
             times.push_back(run.measure(show));
         if (first < 0 || std::any_of(times.begin(), times.end(), [](double t) { return t < 0; }) ||
-            dialer->grid->count() != n)
+            dialer->controls().grid->count() != n)
             return failed("the dialer");
         const double ms = median(times);
         std::printf("  %6d entries: %8.2f ms  (first %7.2f ms)  pairs painted: %d", n, ms, first,
@@ -483,9 +484,12 @@ bool measureDialer(int rounds) {
         for (int r = 0; r < std::max(1, rounds / 4); ++r) {
             // From another service, so that each choice loads the file.
             if (!run.choose(QStringLiteral("Deep"))) return failed("choosing a service");
-            times.push_back(run.measure(
-                [&] { dialer->cbService->setCurrentIndex(dialer->cbService->findText(service)); }));
-            if (times.back() < 0 || dialer->grid->count() != n) return failed("choosing a service");
+            times.push_back(run.measure([&] {
+                dialer->controls().cbService->setCurrentIndex(
+                    dialer->controls().cbService->findText(service));
+            }));
+            if (times.back() < 0 || dialer->controls().grid->count() != n)
+                return failed("choosing a service");
         }
         std::printf("  %6d entries: %8.2f ms\n", n, median(times));
     }
@@ -498,10 +502,11 @@ bool measureDialer(int rounds) {
     for (int r = 0; r < rounds; ++r) {
         dialer->ShowMenu(0, SameLevel);
         times.push_back(run.measure([dialer] {
-            const QPoint at = dialer->grid->pictureRect(0).center();
-            QTest::mouseClick(dialer->grid, Qt::RightButton, {}, at);
+            const QPoint at = dialer->controls().grid->pictureRect(0).center();
+            QTest::mouseClick(dialer->controls().grid, Qt::RightButton, {}, at);
         }));
-        if (times.back() < 0 || dialer->grid->count() != 10000) return failed("the sub-menu");
+        if (times.back() < 0 || dialer->controls().grid->count() != 10000)
+            return failed("the sub-menu");
     }
     std::printf("  %6d items: %8.2f ms   goal <= 150 ms: %s\n", 10000, median(times),
                 verdict(median(times) <= 150));

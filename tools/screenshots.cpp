@@ -126,14 +126,14 @@ int main(int argc, char** argv) {
         {"dialer.png", "riverside-bank.svm",
          [](fmCalNst& main) -> QWidget* {
              fmPhone* dialer = main.activeDialer();
-             return dialer && dialer->grid->count() > 0 ? &main : nullptr;
+             return dialer && dialer->controls().grid->count() > 0 ? &main : nullptr;
          }},
         // Find: a word typed, the results of every service listed.
         {"search.png", "riverside-bank.svm",
          [](fmCalNst& main) -> QWidget* {
              fmPhone* dialer = main.activeDialer();
              if (!dialer) return nullptr;
-             SearchPanel* panel = dialer->searchPanel;
+             SearchPanel* panel = dialer->controls().searchPanel;
              QSignalSpy ready(&panel->index(), &SearchIndex::ready);
              panel->focusSearch();
              if (!panel->index().isReady() && ready.isEmpty() && !ready.wait(10000)) return nullptr;

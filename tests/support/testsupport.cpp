@@ -141,16 +141,17 @@ MainFrame& frameOf(fmCalNst* main) {
 }
 
 int entryPair(const fmPhone* dialer, const QString& description) {
-    for (int k = 0; k < dialer->grid->count(); ++k)
-        if (dialer->grid->fullText(k) == description) return k;
+    for (int k = 0; k < dialer->controls().grid->count(); ++k)
+        if (dialer->controls().grid->fullText(k) == description) return k;
     return -1;
 }
 
 QPoint showEntryPart(fmPhone* dialer, int k, bool description) {
-    const QRect r = description ? dialer->grid->descriptionRect(k) : dialer->grid->pictureRect(k);
+    const QRect r = description ? dialer->controls().grid->descriptionRect(k)
+                                : dialer->controls().grid->pictureRect(k);
     if (r.isEmpty()) return QPoint(-1, -1);
-    dialer->entryArea->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 1,
-                                     r.height() / 2 + 1);
+    dialer->controls().entryArea->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 1,
+                                                r.height() / 2 + 1);
     return r.center();
 }
 
@@ -158,7 +159,7 @@ bool clickEntry(fmPhone* dialer, const QString& description, Qt::MouseButton but
     const int k = entryPair(dialer, description);
     if (k < 0) return false;
     MainFrame* frame = dialer->main();
-    QTest::mouseClick(dialer->grid, button, {}, showEntryPart(dialer, k, false));
+    QTest::mouseClick(dialer->controls().grid, button, {}, showEntryPart(dialer, k, false));
     settle(frame);
     return true;
 }

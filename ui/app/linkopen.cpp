@@ -49,10 +49,10 @@ fmPhone* OpenPhoneLink(fmCalNst& frame, const QString& link) {
     }
     if (fileName.isEmpty() || !dialer->selectService(fileName)) {
         if (!dialer) return nullptr;
-        dialer->txNumber->setText(LinkNumberToDial(read.number, rules));
+        dialer->controls().txNumber->setText(LinkNumberToDial(read.number, rules));
     }
     if (!dialer) return nullptr;
     if (QMdiArea* area = dialer->mdiArea()) area->setActiveSubWindow(dialer);
-    dialer->txNumber->setFocus();
+    dialer->controls().txNumber->setFocus();
     return dialer;
 }

@@ -1,28 +1,28 @@
 #include "ui/dialer/phone.h"
 
-#include "ui/shell/imagecontrol.h"
-#include "ui/shell/listtargets.h"
-#include "ui/shell/menuitem.h"
-#include "ui/shell/menuprint.h"
-#include "core/programdirs.h"
-#include "ui/shell/twips.h"
-#include "ui/dialer/callrecorder.h"
-#include "ui/dialer/entrygrid.h"
-#include "core/menunav.h"
-#include "ui/dialer/phonedesign.h"
-#include "ui/dialer/searchpanel.h"
-#include "line/line.h"
-#include "line/sip/sipline.h"
-#include "line/linerequest.h"
-#include "ui/shell/mainframe.h"
-#include "ui/shell/helpcontexts.h"
-#include "ui/shell/pictures.h"
-#include "core/dialfilter.h"
-#include "core/showntext.h"
 #include "core/clock.h"
+#include "core/dialfilter.h"
+#include "core/menunav.h"
+#include "core/programdirs.h"
+#include "core/showntext.h"
+#include "line/line.h"
+#include "line/linerequest.h"
+#include "line/sip/sipline.h"
 #include "ui/desktop/dialogs.h"
 #include "ui/desktop/keytyper.h"
 #include "ui/desktop/screeninfo.h"
+#include "ui/dialer/callrecorder.h"
+#include "ui/dialer/entrygrid.h"
+#include "ui/dialer/phonedesign.h"
+#include "ui/dialer/searchpanel.h"
+#include "ui/shell/helpcontexts.h"
+#include "ui/shell/imagecontrol.h"
+#include "ui/shell/listtargets.h"
+#include "ui/shell/mainframe.h"
+#include "ui/shell/menuitem.h"
+#include "ui/shell/menuprint.h"
+#include "ui/shell/pictures.h"
+#include "ui/shell/twips.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -52,18 +52,18 @@ namespace {
 class DialerSaver : public FileOrderSaver {
 public:
     explicit DialerSaver(fmPhone* dialer)
-        : FileOrderSaver(dialer->cbService->currentData().isValid()
-                             ? dialer->cbService->currentData().toInt()
+        : FileOrderSaver(dialer->controls().cbService->currentData().isValid()
+                             ? dialer->controls().cbService->currentData().toInt()
                              : -1),
           m_dialer(dialer) {}
-    void beforeWrite() override { m_dialer->pbKeyPad[0]->setFocus(); }
+    void beforeWrite() override { m_dialer->controls().pbKeyPad[0]->setFocus(); }
 
 private:
     fmPhone* m_dialer;
-};} // namespace
+};
+} // namespace
 
-fmPhone::fmPhone(MainFrame* main, int tag)
-    : ChildForm(main), tag(tag), m_shownService(new QObject(this)) {
+fmPhone::fmPhone(MainFrame* main, int tag) : ChildForm(main), m_tag(tag), m_document(this) {
     createControls();
     createStraightControls();
     createMenus();
@@ -73,12 +73,12 @@ fmPhone::fmPhone(MainFrame* main, int tag)
     // A user edit that replaced all of it (typing over the selection Enter leaves) leaves
     // nothing of the file's text either. The box reports its new selection only after the
     // change, so the old one is still known here.
-    connect(txNumber, &QLineEdit::selectionChanged, this, [this] {
-        m_numberAllSelected =
-            !txNumber->text().isEmpty() && txNumber->selectedText() == txNumber->text();
+    connect(m_ui.txNumber, &QLineEdit::selectionChanged, this, [this] {
+        m_numberAllSelected = !m_ui.txNumber->text().isEmpty() &&
+                              m_ui.txNumber->selectedText() == m_ui.txNumber->text();
     });
-    connect(txNumber, &QLineEdit::textChanged, this, [this](const QString& text) {
-        const bool userEdit = txNumber->isModified() || m_keypadTyping;
+    connect(m_ui.txNumber, &QLineEdit::textChanged, this, [this](const QString& text) {
+        const bool userEdit = m_ui.txNumber->isModified() || m_keypadTyping;
         if (text.isEmpty() || m_restoringNumber.has_value())
             m_numberFromFile = text.isEmpty() ? false : m_restoringNumber.value_or(false);
         else if (!userEdit)
@@ -93,9 +93,9 @@ fmPhone::fmPhone(MainFrame* main, int tag)
 // The number box outlives this part of the window: the frame deletes it later, and it reports
 // losing the focus as it goes, into handlers that read this window's members.
 fmPhone::~fmPhone() {
-    disconnect(txNumber, nullptr, this, nullptr);
+    disconnect(m_ui.txNumber, nullptr, this, nullptr);
     // The service goes with the window: nothing of it has changed.
-    disconnect(m_shownService, nullptr, nullptr, nullptr);
+    m_document.close();
 }
 
 // The menus show the line's state, whichever window changed it.
@@ -105,23 +105,23 @@ void fmPhone::connectLine() {
     m_line = &line;
     auto showHook = [this, &line] {
         const bool busy = line.isOffHook() || line.callState() == CallState::Dialing;
-        mnuReceiver->setText(busy ? QStringLiteral("&Hang Up") : QStringLiteral("&Pick Up"));
-        mnuSpeaker->setEnabled(line.callState() != CallState::Dialing && line.hasSpeaker());
+        m_ui.mnuReceiver->setText(busy ? QStringLiteral("&Hang Up") : QStringLiteral("&Pick Up"));
+        m_ui.mnuSpeaker->setEnabled(line.callState() != CallState::Dialing && line.hasSpeaker());
     };
     connect(&line, &Line::hookStateChanged, this, showHook);
     connect(&line, &Line::callStateChanged, this, showHook);
-    connect(&line, &Line::speakerChanged, this, [this](bool on) { mnuSpeaker->setChecked(on); });
+    connect(&line, &Line::speakerChanged, this,
+            [this](bool on) { m_ui.mnuSpeaker->setChecked(on); });
     showHook();
-    mnuSpeaker->setChecked(line.speakerOn());
+    m_ui.mnuSpeaker->setChecked(line.speakerOn());
     // Only a SIP line has a microphone of the program's own.
     auto* sip = qobject_cast<SipLine*>(&line);
-    mnuMicrophone->setEnabled(sip);
-    mnuMicrophone->setChecked(sip && sip->microphoneOn());
+    m_ui.mnuMicrophone->setEnabled(sip);
+    m_ui.mnuMicrophone->setChecked(sip && sip->microphoneOn());
     if (sip)
         connect(sip, &SipLine::microphoneChanged, this,
-                [this](bool on) { mnuMicrophone->setChecked(on); });
+                [this](bool on) { m_ui.mnuMicrophone->setChecked(on); });
 }
-
 
 // ---- loading, activation, closing ----
 
@@ -137,8 +137,8 @@ void fmPhone::Form_Load() {
     m_sized = true;
     updateGridRows();
     main()->setDialerLoadFailed(false);
-    mnuAlwaysTop->setChecked(main()->alwaysOnTop());
-    mnuSpeaker->setChecked(main()->line().speakerOn());
+    m_ui.mnuAlwaysTop->setChecked(main()->alwaysOnTop());
+    m_ui.mnuSpeaker->setChecked(main()->line().speakerOn());
     main()->ShowDialerToolbar(true);
 
     // Each procedure's problems are shown as soon as it returns, in the order they arose.
@@ -151,7 +151,7 @@ void fmPhone::Form_Load() {
             main()->setDialerLoadFailed(true);
     } else if (listLater(main()->fileToOpen())) {
         // The window is there, its list follows: the slot is taken from now on.
-        main()->dialerLoaded(tag);
+        main()->dialerLoaded(m_tag);
     } else if (listFiles(main()->fileToOpen()) > 0) {
         takeFiles(0);
     } else {
@@ -163,24 +163,26 @@ void fmPhone::Form_Load() {
 int fmPhone::listFiles(const QString& pattern) {
     PhoneFileProblems problems;
     m_readAhead = main()->takeFolderReadAhead(pattern);
-    const int count = m_readAhead ? ListPhoneFiles(*m_readAhead, headers, &problems)
-                                  : ListPhoneFiles(pattern, headers, &problems);
+    const int count = m_readAhead
+                          ? ListPhoneFiles(*m_readAhead, m_document.listedHeaders(), &problems)
+                          : ListPhoneFiles(pattern, m_document.listedHeaders(), &problems);
     main()->showProblems(problems);
     return count;
 }
 
 void fmPhone::takeFiles(int selectIndex) {
-    ComboBoxTarget target(cbService);
+    ComboBoxTarget target(m_ui.cbService);
     PhoneFileProblems problems;
     if (m_readAhead)
-        ReadServiceHeaders(*m_readAhead, target, headers, selectIndex, &problems);
+        ReadServiceHeaders(*m_readAhead, target, m_document.listedHeaders(), selectIndex,
+                           &problems);
     else
-        ReadServiceHeaders(target, headers, selectIndex, &problems);
+        ReadServiceHeaders(target, m_document.listedHeaders(), selectIndex, &problems);
     m_readAhead.reset();
     main()->showProblems(problems);
-    main()->dialerLoaded(tag);
+    main()->dialerLoaded(m_tag);
     // The search covers the folder the services were listed from.
-    searchPanel->setFolder(QDir::currentPath());
+    m_ui.searchPanel->setFolder(QDir::currentPath());
 }
 
 // Nothing to show in the file or pattern given: the user picks a file.
@@ -189,7 +191,7 @@ void fmPhone::askForFiles() {
     main()->setFileToOpen(main()->AskFileName(FileDialogKind::Open));
     const bool listed = listFiles(main()->fileToOpen()) > 0;
     if (listed) takeFiles(0);
-    mnuCurrent->setEnabled(listed);
+    m_ui.mnuCurrent->setEnabled(listed);
 }
 
 // A folder of ten thousand phone files takes several times as long to read as the window takes
@@ -229,24 +231,24 @@ void fmPhone::fillLater() {
     if (m_laterPattern.isEmpty()) return;
     const QString pattern = std::exchange(m_laterPattern, QString());
 
-    const bool typed = txNumber->isModified();
-    const QString typedText = txNumber->text();
+    const bool typed = m_ui.txNumber->isModified();
+    const QString typedText = m_ui.txNumber->text();
     struct Chosen {
         QString text;
         ServiceHeader header;
     };
     QVector<Chosen> chosen;
     int chosenRow = -1;
-    for (int row = 0; row < cbService->count(); ++row) {
+    for (int row = 0; row < m_ui.cbService->count(); ++row) {
         bool ok = false;
-        const int index = cbService->itemData(row).toInt(&ok);
-        if (!ok || index < 0 || index >= headers.size()) continue;
-        if (row == cbService->currentIndex()) chosenRow = int(chosen.size());
-        chosen.append({cbService->itemText(row), headers[index]});
+        const int index = m_ui.cbService->itemData(row).toInt(&ok);
+        if (!ok || index < 0 || index >= m_document.headers().size()) continue;
+        if (row == m_ui.cbService->currentIndex()) chosenRow = int(chosen.size());
+        chosen.append({m_ui.cbService->itemText(row), m_document.headers()[index]});
     }
     {
-        const QSignalBlocker blocker(cbService);
-        cbService->clear();
+        const QSignalBlocker blocker(m_ui.cbService);
+        m_ui.cbService->clear();
     }
 
     const int count = listFiles(pattern);
@@ -258,39 +260,34 @@ void fmPhone::fillLater() {
     // without being read again.
     int current = -1;
     for (int i = 0; i < chosen.size(); ++i) {
-        int index = -1;
-        for (int h = 0; h < headers.size() && index < 0; ++h)
-            if (headers[h].FileName == chosen[i].header.FileName) index = h;
-        if (index < 0) {
-            headers.append(chosen[i].header);
-            index = int(headers.size()) - 1;
-        }
-        const QSignalBlocker blocker(cbService);
-        if (cbService->findData(index) < 0) cbService->addItem(chosen[i].text, index);
+        int index = m_document.indexOfFile(chosen[i].header.FileName);
+        if (index < 0) index = m_document.addHeader(chosen[i].header);
+        const QSignalBlocker blocker(m_ui.cbService);
+        if (m_ui.cbService->findData(index) < 0) m_ui.cbService->addItem(chosen[i].text, index);
         if (i == chosenRow) current = index;
     }
     if (current >= 0) {
-        const QSignalBlocker blocker(cbService);
-        cbService->setCurrentIndex(cbService->findData(current));
-        currentHeader = current;
+        const QSignalBlocker blocker(m_ui.cbService);
+        m_ui.cbService->setCurrentIndex(m_ui.cbService->findData(current));
+        m_document.setCurrentHeader(current);
     }
     if (typed) {
-        txNumber->setText(typedText);
-        txNumber->setModified(true);
+        m_ui.txNumber->setText(typedText);
+        m_ui.txNumber->setModified(true);
     }
     if (count <= 0 && chosen.isEmpty()) askForFiles();
     emit servicesListed();
 }
 
 void fmPhone::Form_Activate() {
-    mnuAlwaysTop->setChecked(main()->alwaysOnTop());
-    mnuSpeaker->setChecked(main()->line().speakerOn());
+    m_ui.mnuAlwaysTop->setChecked(main()->alwaysOnTop());
+    m_ui.mnuSpeaker->setChecked(main()->line().speakerOn());
     main()->ShowDialerToolbar(true);
-    main()->showBackupPicture(mnuBackup->isEnabled());
+    main()->showBackupPicture(m_ui.mnuBackup->isEnabled());
 }
 
 void fmPhone::closeEvent(QCloseEvent* e) {
-    main()->dialerClosed(tag);
+    main()->dialerClosed(m_tag);
     ChildForm::closeEvent(e);
 }
 
@@ -306,13 +303,12 @@ int fmPhone::helpContext() const {
 }
 
 std::optional<PrintedMenu> fmPhone::menuToPrint() const {
-    if (cbService->count() == 0 || currentHeader < 0 || currentHeader >= headers.size())
-        return std::nullopt;
+    if (m_ui.cbService->count() == 0 || !m_document.current()) return std::nullopt;
     PrintedMenu menu;
-    menu.service = headers[currentHeader].Service;
-    menu.number = headers[currentHeader].Number;
-    menu.entries = entries.mid(0, entryCount);
-    menu.buttons = clipButtons;
+    menu.service = (*m_document.current()).Service;
+    menu.number = (*m_document.current()).Number;
+    menu.entries = m_document.entries().mid(0, m_document.entryCount());
+    menu.buttons = m_ui.clipButtons;
     return menu;
 }
 
@@ -353,29 +349,23 @@ void fmPhone::keepSize() {
 
 void fmPhone::cbService_Click() {
     bool ok = false;
-    const int chosen = cbService->currentData().toInt(&ok);
-    if (!ok || chosen < 0 || chosen >= headers.size()) return;
-    currentHeader = chosen;
-    delete m_shownService;
-    m_shownService = new QObject(this);
-    const ServiceHeader header = headers[chosen];
-    setWindowTitle(header.FileName);
-    bool failed = false;
+    const int chosen = m_ui.cbService->currentData().toInt(&ok);
+    if (!ok || chosen < 0 || chosen >= m_document.headers().size()) return;
     PhoneFileProblems problems;
-    entryCount = ReadCommandEntries(header.FileName, entries, &problems, &failed);
-    if (entryCount != entries.size()) entryCount = static_cast<int>(entries.size());
-    LoadConversionTable(header.AlphaFile, conversion, &problems);
+    m_document.load(chosen, &problems);
+    const ServiceHeader header = *m_document.current();
+    setWindowTitle(header.FileName);
     main()->showProblems(problems);
     loadButtonStrip(header.ButtonFile);
-    txNumber->setText(header.Number.isEmpty() ? QString() : main()->dialPrefix() + header.Number);
+    m_ui.txNumber->setText(header.Number.isEmpty() ? QString()
+                                                   : main()->dialPrefix() + header.Number);
 
-    lastShownEntry = 0;
-    if (entryCount != 0) {
+    if (m_document.entryCount() != 0) {
         ShowMenu(0, SameLevel);
     } else {
-        grid->setItems({});
+        m_ui.grid->setItems({});
         // Nothing to go back to: the back command must not stay available from the last file.
-        mnuBackup->setEnabled(false);
+        m_ui.mnuBackup->setEnabled(false);
         main()->showBackupPicture(false);
     }
 }
@@ -391,22 +381,22 @@ void fmPhone::loadButtonStrip(const QString& buttonFile) {
             QPixmap picture;
             error =
                 ahead->problem.isEmpty() ? BitmapPicture(ahead->image, picture) : ahead->problem;
-            if (error.isEmpty()) clipButtons.setPicture(picture);
+            if (error.isEmpty()) m_ui.clipButtons.setPicture(picture);
         } else {
-            error = clipButtons.loadPicture(path);
+            error = m_ui.clipButtons.loadPicture(path);
         }
         if (!error.isEmpty()) {
             const QString shipped = FindProgramFile(buttonFile);
-            if (!shipped.isEmpty()) error = clipButtons.loadPicture(shipped);
+            if (!shipped.isEmpty()) error = m_ui.clipButtons.loadPicture(shipped);
         }
     }
     const int cells = error.isEmpty() ? 10 : 1;
-    clipButtons.setRows(cells);
-    clipButtons.setCols(cells);
+    m_ui.clipButtons.setRows(cells);
+    m_ui.clipButtons.setCols(cells);
     m_cells.clear();
     m_cells.reserve(cells * cells);
     for (int n = 0; n < cells * cells; ++n)
-        m_cells.append(clipButtons.graphicCell(n));
+        m_cells.append(m_ui.clipButtons.graphicCell(n));
 }
 
 // A cell the strip does not have shows the blank button, so the entry can still be seen and
@@ -424,48 +414,50 @@ int fmPhone::rowsForHeight(int areaHeight) const {
         const ScreenInfo* screen = main()->platform().screen;
         rows = RowsForScreenHeight(screen ? screen->screenHeight() : 768);
     }
-    const int room = areaHeight - entryArea->horizontalScrollBar()->sizeHint().height();
+    const int room = areaHeight - m_ui.entryArea->horizontalScrollBar()->sizeHint().height();
     return std::max(rows, room / twips(RowHeight));
 }
 
 // The rows follow the height of the grid's area, which the window gives it.
 void fmPhone::updateGridRows() {
-    grid->setRows(rowsForHeight(entryArea->maximumViewportSize().height()));
+    m_ui.grid->setRows(rowsForHeight(m_ui.entryArea->maximumViewportSize().height()));
 }
 
 // Descriptions go to the grid whole: it cuts what does not fit, shows the whole text as the
 // tool tip and gives it to screen readers.
 void fmPhone::ShowMenu(int p, int d) {
-    if (p < 0 || p >= entries.size()) return;
-    const int level = FindMenuStart(entries, p, d).level;
-    mnuBackup->setEnabled(level > 0);
+    if (p < 0 || p >= m_document.entries().size()) return;
+    const int level = FindMenuStart(m_document.entries(), p, d).level;
+    m_ui.mnuBackup->setEnabled(level > 0);
     main()->setBackupAvailable(level > 0);
     QVector<EntryGridItem> rows;
-    rows.reserve(CountMenuItems(entries, p, d));
-    ForEachMenuItem(entries, p, d, [this, &rows](int, int i) {
-        const CommandEntry& e = entries[i];
+    rows.reserve(CountMenuItems(m_document.entries(), p, d));
+    ForEachMenuItem(m_document.entries(), p, d, [this, &rows](int, int i) {
+        const CommandEntry& e = m_document.entries()[i];
         rows.append({cellPicture(e.ButtonIndex), e.Description, i});
-        lastShownEntry = i;
+        m_document.setLastShownEntry(i);
     });
     updateGridRows();
-    grid->setItems(std::move(rows));
+    m_ui.grid->setItems(std::move(rows));
 }
 
 void fmPhone::Backup() {
-    if (lastShownEntry < 0 || lastShownEntry >= entries.size()) return;
-    if (entries[lastShownEntry].Level == 0) return;
-    ShowMenu(lastShownEntry, PreviousLevel);
+    if (m_document.lastShownEntry() < 0 ||
+        m_document.lastShownEntry() >= m_document.entries().size())
+        return;
+    if (m_document.entries()[m_document.lastShownEntry()].Level == 0) return;
+    ShowMenu(m_document.lastShownEntry(), PreviousLevel);
     main()->callRecorder().backupTaken();
 }
 
 int fmPhone::entryOfPair(int k) const {
-    const int e = grid->entryOf(k);
-    return e >= 0 && e < entries.size() ? e : -1;
+    const int e = m_ui.grid->entryOf(k);
+    return e >= 0 && e < m_document.entries().size() ? e : -1;
 }
 
 void fmPhone::ActivateEntry(int k) {
     const int e = entryOfPair(k);
-    if (e >= 0) SendEntry(e, lastMouseButton == Qt::LeftButton);
+    if (e >= 0) SendEntry(e, m_lastMouseButton == Qt::LeftButton);
 }
 
 LineRequest* fmPhone::SendEntry(int e, bool send) {
@@ -473,22 +465,22 @@ LineRequest* fmPhone::SendEntry(int e, bool send) {
     // The main window's: the call ends as the entry asks even if this window closes or
     // changes its service before the line is done.
     auto* request = new LineRequest(m->frameWidget());
-    if (e < 0 || e >= entries.size()) {
+    if (e < 0 || e >= m_document.entries().size()) {
         request->finish(false);
         return request;
     }
-    const CommandEntry entry = entries[e];
+    const CommandEntry entry = m_document.entries()[e];
     const QString command = entry.UsePrefix ? main()->dialPrefix() + entry.Command : entry.Command;
-    txNumber->setText(command);
+    m_ui.txNumber->setText(command);
     // Only the menu steps need the window, and the service, as they were.
     auto followEntry = [this, e, entry] {
-        if (CountMenuItems(entries, e, NextLevel) != 0) ShowMenu(e, NextLevel);
+        if (CountMenuItems(m_document.entries(), e, NextLevel) != 0) ShowMenu(e, NextLevel);
         if (entry.Backup && entry.Level > 0) {
             ShowMenu(e, PreviousLevel);
-        } else if (entry.HangUp && entry.Level == 0 && currentHeader < headers.size()) {
+        } else if (entry.HangUp && entry.Level == 0 && m_document.current()) {
             // Ready for the next call, written as choosing the service writes it.
-            const QString number = headers[currentHeader].Number;
-            txNumber->setText(number.isEmpty() ? QString() : main()->dialPrefix() + number);
+            const QString number = (*m_document.current()).Number;
+            m_ui.txNumber->setText(number.isEmpty() ? QString() : main()->dialPrefix() + number);
         }
     };
     if (!send || entry.Command.isEmpty()) {
@@ -497,15 +489,14 @@ LineRequest* fmPhone::SendEntry(int e, bool send) {
         request->finish(true);
         return request;
     }
-    connect(request, &LineRequest::finished, m_shownService, followEntry);
-    const ServiceHeader* header =
-        currentHeader >= 0 && currentHeader < headers.size() ? &headers[currentHeader] : nullptr;
+    connect(request, &LineRequest::finished, m_document.shownService(), followEntry);
+    const ServiceHeader* header = m_document.current();
     CallRecorder& recorder = m->callRecorder();
     recorder.entryGoingOut(header ? header->Service : QString(),
                            header ? header->FileName : QString());
     // A shared phone file must not reprogram the modem; a refused command goes on like a
     // command the modem did not take.
-    LineRequest* sent = sendFromFile(ConvertCommand(command, conversion), command);
+    LineRequest* sent = sendFromFile(ConvertCommand(command, m_document.conversion()), command);
     connect(sent, &LineRequest::finished, &recorder,
             [m, &recorder, request, entry, command](bool ok) {
                 if (ok) recorder.entrySent(entry.Description, command, entry.Secret);
@@ -569,14 +560,14 @@ void fmPhone::pbKeyPad_Click(int x) {
     const QString key = QLatin1String(KeyPad[x].caption);
     main()->line().sendCommand(QStringLiteral("DT") + key);
     m_keypadTyping = true;
-    txNumber->setText(txNumber->text() + key);
+    m_ui.txNumber->setText(m_ui.txNumber->text() + key);
     m_keypadTyping = false;
-    cbService->setFocus();
+    m_ui.cbService->setFocus();
 }
 
 void fmPhone::pbKeyPad_KeyPress(QChar key) {
     m_keypadTyping = true;
-    txNumber->setText(txNumber->text() + key);
+    m_ui.txNumber->setText(m_ui.txNumber->text() + key);
     m_keypadTyping = false;
     int target = -1;
     if (key >= QLatin1Char('0') && key <= QLatin1Char('9'))
@@ -585,39 +576,39 @@ void fmPhone::pbKeyPad_KeyPress(QChar key) {
         target = 10;
     else if (key == QLatin1Char('#'))
         target = 11;
-    if (target >= 0) pbKeyPad[target]->setFocus();
+    if (target >= 0) m_ui.pbKeyPad[target]->setFocus();
 }
 
 void fmPhone::txNumber_GotFocus() {
-    savedNumber = txNumber->text();
+    m_savedNumber = m_ui.txNumber->text();
     m_savedNumberFromFile = m_numberFromFile;
-    picDelete->show();
-    picAccept->show();
-    picAccept->move(picDelete->x() + picDelete->width(), picAccept->y());
+    m_ui.picDelete->show();
+    m_ui.picAccept->show();
+    m_ui.picAccept->move(m_ui.picDelete->x() + m_ui.picDelete->width(), m_ui.picAccept->y());
 }
 
 void fmPhone::picAccept_Click() {
-    const QString text = txNumber->text();
-    const QString converted = ConvertCommand(text, conversion);
+    const QString text = m_ui.txNumber->text();
+    const QString converted = ConvertCommand(text, m_document.conversion());
     // What an entry or a header put in the box is the phone file's, typed on or not.
     LineRequest* request = m_numberFromFile
                                ? sendFromFile(converted, text)
                                : main()->line().sendCommand(converted, CommandOrigin::User);
     // The box stays open for editing until the line is done with what it held.
     connect(request, &LineRequest::finished, this, [this] {
-        txNumber->setSelection(0, static_cast<int>(txNumber->text().size()));
-        picAccept->hide();
-        picDelete->hide();
+        m_ui.txNumber->setSelection(0, static_cast<int>(m_ui.txNumber->text().size()));
+        m_ui.picAccept->hide();
+        m_ui.picDelete->hide();
     });
 }
 
 void fmPhone::picDelete_Click() {
     // The text put back is whoever's it was when the box got the focus.
     m_restoringNumber = m_savedNumberFromFile;
-    txNumber->setText(savedNumber);
+    m_ui.txNumber->setText(m_savedNumber);
     m_restoringNumber.reset();
-    picAccept->hide();
-    picDelete->hide();
+    m_ui.picAccept->hide();
+    m_ui.picDelete->hide();
 }
 
 // The modem starts over; the windows and the toolbar follow the line on hook.
@@ -633,8 +624,8 @@ void fmPhone::ToggleHook() {
         line.toggleHook(QString());
         return;
     }
-    const QString number = txNumber->text();
-    if (const std::optional<QChar> bad = FirstNonDialCharacter(number, conversion)) {
+    const QString number = m_ui.txNumber->text();
+    if (const std::optional<QChar> bad = FirstNonDialCharacter(number, m_document.conversion())) {
         main()->MsgBox(NonDialNumberMessage(ShownText(number, 200), *bad), MsgButtons::Ok,
                        MsgIcon::Exclamation);
         return;
@@ -642,7 +633,7 @@ void fmPhone::ToggleHook() {
     noteCallStart();
     MainFrame* m = main();
     const QString file = windowTitle();
-    LineRequest* dial = line.toggleHook(DialableNumber(number, conversion));
+    LineRequest* dial = line.toggleHook(DialableNumber(number, m_document.conversion()));
     // The line's gate has the last word on a number (one longer than the modem takes). The
     // main window tells it, whether this window is still there or not.
     connect(dial, &LineRequest::finished, m->frameWidget(), [m, dial, number, file] {
@@ -660,7 +651,8 @@ void fmPhone::SaveAs() {
     if (name.isEmpty()) return;
     DialerSaver saver(this);
     PhoneFileProblems problems;
-    const bool written = WritePhoneFile(name, headers, entries, entryCount, saver, &problems);
+    const bool written = WritePhoneFile(name, m_document.headers(), m_document.entries(),
+                                        m_document.entryCount(), saver, &problems);
     main()->showProblems(problems);
     // The caption names the file as loading names it: without its folder, which is the
     // current directory now.
@@ -668,14 +660,14 @@ void fmPhone::SaveAs() {
 }
 
 void fmPhone::EditCurrent() {
-    if (currentHeader < 0 || currentHeader >= headers.size()) return;
-    main()->setFileToOpen(headers[currentHeader].FileName);
+    if (!m_document.current()) return;
+    main()->setFileToOpen((*m_document.current()).FileName);
     ChildForm* active = main()->activeChild();
     main()->ShowServiceEditor(active ? active->windowState() : windowState());
 }
 
 void fmPhone::AlwaysOnTop() {
-    mnuAlwaysTop->setChecked(main()->setAlwaysOnTop(!mnuAlwaysTop->isChecked()));
+    m_ui.mnuAlwaysTop->setChecked(main()->setAlwaysOnTop(!m_ui.mnuAlwaysTop->isChecked()));
 }
 
 // ---- events of the controls ----
@@ -687,19 +679,19 @@ bool fmPhone::eventFilter(QObject* watched, QEvent* e) {
             QMetaObject::invokeMethod(this, &fmPhone::readLater, Qt::QueuedConnection);
         return ChildForm::eventFilter(watched, e);
     }
-    if (watched == txNumber) {
+    if (watched == m_ui.txNumber) {
         if (e->type() == QEvent::FocusIn) txNumber_GotFocus();
         if (e->type() == QEvent::FocusOut) {
-            picDelete->show();
-            picAccept->show();
+            m_ui.picDelete->show();
+            m_ui.picAccept->show();
         }
         return false;
     }
-    if (watched == entryArea) {
+    if (watched == m_ui.entryArea) {
         if (e->type() == QEvent::Resize) updateGridRows();
         return false;
     }
-    if (watched == grid && entryMenuEvent(e)) return true;
+    if (watched == m_ui.grid && entryMenuEvent(e)) return true;
     if (e->type() == QEvent::KeyPress) {
         const QVariant key = watched->property(KeyProperty);
         if (key.isValid()) return keypadEvent(key.toInt(), e);
@@ -713,7 +705,7 @@ bool fmPhone::keypadEvent(int x, QEvent* e) {
     if (e->type() != QEvent::KeyPress) return false;
     auto* press = static_cast<QKeyEvent*>(e);
     if (press->key() == Qt::Key_Return || press->key() == Qt::Key_Enter) {
-        if (x >= 0 && x < pbKeyPad.size()) pbKeyPad[x]->click();
+        if (x >= 0 && x < m_ui.pbKeyPad.size()) m_ui.pbKeyPad[x]->click();
         return true;
     }
     if (press->key() == Qt::Key_Space) return false;

@@ -8,11 +8,12 @@
 // the window gives it. The grid's column is a vertical layout with the search bar above the
 // grid (dialer/searchpanel.h). A window too narrow for both side by side (a tiled one) has the
 // column below the fixed controls; the window is never smaller than that.
-#include "ui/shell/childform.h"
+#include "core/clock.h"
 #include "core/convert.h"
 #include "core/phonefile.h"
-#include "core/clock.h"
-#include "ui/desktop/picturestrip.h"
+#include "ui/dialer/dialerdocument.h"
+#include "ui/dialer/phonecontrols.h"
+#include "ui/shell/childform.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -50,9 +51,14 @@ public:
     void Form_Load();
     QList<QMenu*> formMenus() const override;
     void Form_Activate() override;
-    QAction* toolbarItem() const override { return mnuToolbar; }
-    QAction* backupItem() const override { return mnuBackup; }
+    QAction* toolbarItem() const override { return m_ui.mnuToolbar; }
+    QAction* backupItem() const override { return m_ui.mnuBackup; }
     int helpContext() const override;
+    // The window's slot in the main window's list of dialers.
+    int tag() const { return m_tag; }
+    // The services listed, the one shown and the menu of it on the grid.
+    const DialerDocument& document() const { return m_document; }
+    const PhoneControls& controls() const { return m_ui; }
     std::optional<PrintedMenu> menuToPrint() const override;
 
     // ---- procedures ----
@@ -64,17 +70,9 @@ public:
     void Backup();
     // A click on pair k of the entry grid: starts its entry's work (SendEntry).
     void ActivateEntry(int k);
-    void pbKeyPad_Click(int x);
-    // A character typed while a keypad key has the focus.
-    void pbKeyPad_KeyPress(QChar key);
-    void picAccept_Click();
-    void picDelete_Click();
-    void mnuReset_Click();
     // Pick Up / Hang Up: dials the number box, or ends the call.
     void ToggleHook();
     void SaveAs();
-    void EditCurrent();
-    void AlwaysOnTop();
     // Follows the main window's line: its menus show that line's state. Run again when the
     // main window takes another line.
     void connectLine();
@@ -114,63 +112,6 @@ public:
     // The grid's keyboard menu (the Menu key, Shift+F10).
     QMenu* entryMenu() const { return m_entryMenu; }
 
-    // ---- data ----
-    int tag;
-    QVector<ServiceHeader> headers;
-    int currentHeader = 0;
-    QVector<CommandEntry> entries;
-    int entryCount = 0;
-    ConversionTable conversion;
-    int lastShownEntry = 0;
-    int lastMouseButton = 0;
-    QString savedNumber;
-
-    // ---- controls ----
-    QLabel* Label1 = nullptr;
-    QComboBox* cbService = nullptr;
-    QVector<QPushButton*> pbKeyPad;
-    QLineEdit* txNumber = nullptr;
-    ImageControl* picDelete = nullptr;
-    ImageControl* picAccept = nullptr;
-    PictureStrip clipButtons;
-    // The client area: the fixed controls' panel and, to its right, the entry grid's column.
-    QWidget* content = nullptr;
-    QWidget* fixedControls = nullptr;
-    // The column of the entry grid, from the grid's design top down; its first slots are free
-    // for controls above the grid.
-    QVBoxLayout* entryColumn = nullptr;
-    // The entry grid's own scroll area; only the grid scrolls.
-    QScrollArea* entryArea = nullptr;
-    EntryGrid* grid = nullptr;
-    // The search bar above the grid.
-    SearchPanel* searchPanel = nullptr;
-
-    // Pairs per column for a grid area of the given height in pixels: the screen's rows
-    // (rowsPerColumn, or the rows a screen of unknown height holds) at the least; a taller
-    // area gets as many rows as fit in it whole, room for a horizontal scroll bar kept free.
-    int rowsForHeight(int areaHeight) const;
-
-    // ---- menus ----
-    QMenu* mnuEdit = nullptr;
-    QAction* mnuCurrent = nullptr;
-    QMenu* mnuOptions = nullptr;
-    QAction* mnuToolbar = nullptr;
-    QAction* mnuBackup = nullptr;
-    QAction* mnuAlwaysTop = nullptr;
-    QAction* mnuStatusBar = nullptr;
-    QMenu* mnuModem = nullptr;
-    QAction* mnuReceiver = nullptr;
-    QAction* mnuReset = nullptr;
-    QAction* mnuSetup = nullptr;
-    QAction* mnuSpeaker = nullptr;
-    // The SIP line's microphone, off until the user turns it on to talk to a person.
-    QAction* mnuMicrophone = nullptr;
-    QAction* mnuFind = nullptr;
-    QAction* mnuTiming = nullptr;
-    QAction* mnuGoStraight = nullptr;
-    QAction* mnuRedial = nullptr;
-    QAction* mnuCallLog = nullptr;
-
     // The services of the start-up folder are still to come (the window was shown first).
     bool servicesPending() const;
     // How long a window that is never painted (minimised) waits before its folder is read.
@@ -186,6 +127,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // Only the window's own controls call these.
+    void pbKeyPad_Click(int x);
+    // A character typed while a keypad key has the focus.
+    void pbKeyPad_KeyPress(QChar key);
+    void picAccept_Click();
+    void picDelete_Click();
+    void mnuReset_Click();
+    void EditCurrent();
+    void AlwaysOnTop();
+    // Pairs per column for a grid area of the given height in pixels: the screen's rows
+    // (rowsPerColumn, or the rows a screen of unknown height holds) at the least; a taller
+    // area gets as many rows as fit in it whole, room for a horizontal scroll bar kept free.
+    int rowsForHeight(int areaHeight) const;
+
     // The first dialer's list: files matching pattern, read now or taken as read ahead; then
     // their items, the one at selectIndex chosen (-1: none).
     int listFiles(const QString& pattern);
@@ -229,14 +184,18 @@ private:
     void noteCallStart();
     bool entryMenuEvent(QEvent* e);
 
+    int m_tag;
+    PhoneControls m_ui;
+    DialerDocument m_document;
+    // The button the latest press on the grid was made with: a left click sends the entry's
+    // command, another button only moves the menu.
+    int m_lastMouseButton = 0;
+    // What the number box held when it got the focus; the cross puts it back.
+    QString m_savedNumber;
     // The line the menus follow.
     QPointer<Line> m_line;
     // The cells of clipButtons, cut once per strip so that placing a button copies nothing.
     QVector<QPixmap> m_cells;
-    // Stands for the service shown, and is replaced when another one is loaded: what follows
-    // the line's end of an entry's command in the menu is connected to it, so that the old
-    // service's entries never move the new service's menu.
-    QObject* m_shownService = nullptr;
     // The size is kept only once the window has taken its first size.
     bool m_sized = false;
     QPointer<GoStraightRunner> m_runner;

@@ -1,27 +1,27 @@
 // Building the dialer window: its controls at their design places, the entry grid in its own
 // scroll area, and its menus. What they do when used is in phone.cpp.
-#include "ui/dialer/phone.h"
-#include "line/sip/sipline.h"
-#include "ui/shell/imagecontrol.h"
-#include "ui/shell/listtargets.h"
-#include "ui/shell/servicelistmodel.h"
-#include "ui/shell/menuitem.h"
-#include "core/programdirs.h"
-#include "ui/shell/twips.h"
-#include "ui/dialer/callrecorder.h"
-#include "ui/dialer/entrygrid.h"
-#include "core/menunav.h"
-#include "ui/dialer/phonedesign.h"
-#include "ui/dialer/searchpanel.h"
-#include "line/line.h"
-#include "ui/shell/mainframe.h"
-#include "ui/shell/helpcontexts.h"
-#include "ui/shell/pictures.h"
 #include "core/dialfilter.h"
+#include "core/menunav.h"
+#include "core/programdirs.h"
 #include "core/showntext.h"
+#include "line/line.h"
+#include "line/sip/sipline.h"
 #include "ui/desktop/dialogs.h"
 #include "ui/desktop/keytyper.h"
 #include "ui/desktop/screeninfo.h"
+#include "ui/dialer/callrecorder.h"
+#include "ui/dialer/entrygrid.h"
+#include "ui/dialer/phone.h"
+#include "ui/dialer/phonedesign.h"
+#include "ui/dialer/searchpanel.h"
+#include "ui/shell/helpcontexts.h"
+#include "ui/shell/imagecontrol.h"
+#include "ui/shell/listtargets.h"
+#include "ui/shell/mainframe.h"
+#include "ui/shell/menuitem.h"
+#include "ui/shell/pictures.h"
+#include "ui/shell/servicelistmodel.h"
+#include "ui/shell/twips.h"
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -91,86 +91,86 @@ private:
 // ---- controls ----
 
 void fmPhone::createControls() {
-    content = new QWidget;
-    content->setObjectName(QStringLiteral("dialerClient"));
+    m_ui.content = new QWidget;
+    m_ui.content->setObjectName(QStringLiteral("dialerClient"));
     // The fixed controls keep their design places in a panel that reaches to the grid's
     // origin; the grid's column takes the rest of the width.
-    fixedControls = new QWidget(content);
-    fixedControls->setObjectName(QStringLiteral("fixedControls"));
-    fixedControls->setFixedSize(twipsSize(GridLeft, FixedControlsBottom + ClientMargin));
+    m_ui.fixedControls = new QWidget(m_ui.content);
+    m_ui.fixedControls->setObjectName(QStringLiteral("fixedControls"));
+    m_ui.fixedControls->setFixedSize(twipsSize(GridLeft, FixedControlsBottom + ClientMargin));
 
-    Label1 = new QLabel(QStringLiteral("&Services"), fixedControls);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(twipsRect(120, 120, 855, 255));
-    cbService = new QComboBox(fixedControls);
-    cbService->setObjectName(QStringLiteral("cbService"));
-    cbService->setGeometry(twipsRect(120, 360, 2895, 300));
-    cbService->setAccessibleName(QStringLiteral("Services"));
-    cbService->setModel(new ServiceListModel(cbService));
+    m_ui.Label1 = new QLabel(QStringLiteral("&Services"), m_ui.fixedControls);
+    m_ui.Label1->setObjectName(QStringLiteral("Label1"));
+    m_ui.Label1->setGeometry(twipsRect(120, 120, 855, 255));
+    m_ui.cbService = new QComboBox(m_ui.fixedControls);
+    m_ui.cbService->setObjectName(QStringLiteral("cbService"));
+    m_ui.cbService->setGeometry(twipsRect(120, 360, 2895, 300));
+    m_ui.cbService->setAccessibleName(QStringLiteral("Services"));
+    m_ui.cbService->setModel(new ServiceListModel(m_ui.cbService));
     // The list has its design size; measuring every service name for a size hint would cost
     // the start-up a text layout per phone file.
-    cbService->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    Label1->setBuddy(cbService);
-    connect(cbService, &QComboBox::currentIndexChanged, this, [this](int index) {
+    m_ui.cbService->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_ui.Label1->setBuddy(m_ui.cbService);
+    connect(m_ui.cbService, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0) cbService_Click();
     });
 
     createNumberBox();
     createKeypad();
     createEntryGrid();
-    setTabOrder(cbService, txNumber);
-    setTabOrder(txNumber, picAccept);
-    setTabOrder(picAccept, picDelete);
-    setTabOrder(picDelete, pbKeyPad[KeyTabOrder[0]]);
+    setTabOrder(m_ui.cbService, m_ui.txNumber);
+    setTabOrder(m_ui.txNumber, m_ui.picAccept);
+    setTabOrder(m_ui.picAccept, m_ui.picDelete);
+    setTabOrder(m_ui.picDelete, m_ui.pbKeyPad[KeyTabOrder[0]]);
     for (int i = 1; i < 12; ++i)
-        setTabOrder(pbKeyPad[KeyTabOrder[i - 1]], pbKeyPad[KeyTabOrder[i]]);
-    setTabOrder(pbKeyPad[KeyTabOrder[11]], grid);
+        setTabOrder(m_ui.pbKeyPad[KeyTabOrder[i - 1]], m_ui.pbKeyPad[KeyTabOrder[i]]);
+    setTabOrder(m_ui.pbKeyPad[KeyTabOrder[11]], m_ui.grid);
 
-    entryColumn = new QVBoxLayout;
-    entryColumn->setContentsMargins(0, twips(GridTop), 0, 0);
-    entryColumn->setSpacing(0);
-    entryColumn->addWidget(entryArea, 1);
-    new ClientLayout(content, fixedControls, entryColumn);
+    m_ui.entryColumn = new QVBoxLayout;
+    m_ui.entryColumn->setContentsMargins(0, twips(GridTop), 0, 0);
+    m_ui.entryColumn->setSpacing(0);
+    m_ui.entryColumn->addWidget(m_ui.entryArea, 1);
+    new ClientLayout(m_ui.content, m_ui.fixedControls, m_ui.entryColumn);
 
-    clipButtons.setPicture(main()->pictures().imgButtonPlaceholder);
-    setWidget(content);
+    m_ui.clipButtons.setPicture(main()->pictures().imgButtonPlaceholder);
+    setWidget(m_ui.content);
 }
 
 // The entries of the menu shown, one painted widget however many there are, in a scroll area
 // whose top left corner is the first entry picture's design place.
 void fmPhone::createEntryGrid() {
-    entryArea = new QScrollArea(content);
-    entryArea->setObjectName(QStringLiteral("entryArea"));
-    entryArea->setFrameShape(QFrame::NoFrame);
-    entryArea->setWidgetResizable(true);
-    entryArea->setFocusPolicy(Qt::NoFocus);
-    entryArea->installEventFilter(this);
-    grid = new EntryGrid;
-    grid->setObjectName(QStringLiteral("grid"));
-    grid->setAccessibleName(QStringLiteral("Menu"));
-    grid->setPressedPicture(main()->pictures().imgButtonDn);
-    entryArea->setWidget(grid);
-    connect(grid, &EntryGrid::entryPressed, this,
+    m_ui.entryArea = new QScrollArea(m_ui.content);
+    m_ui.entryArea->setObjectName(QStringLiteral("entryArea"));
+    m_ui.entryArea->setFrameShape(QFrame::NoFrame);
+    m_ui.entryArea->setWidgetResizable(true);
+    m_ui.entryArea->setFocusPolicy(Qt::NoFocus);
+    m_ui.entryArea->installEventFilter(this);
+    m_ui.grid = new EntryGrid;
+    m_ui.grid->setObjectName(QStringLiteral("grid"));
+    m_ui.grid->setAccessibleName(QStringLiteral("Menu"));
+    m_ui.grid->setPressedPicture(main()->pictures().imgButtonDn);
+    m_ui.entryArea->setWidget(m_ui.grid);
+    connect(m_ui.grid, &EntryGrid::entryPressed, this,
             [this](int, EntryGrid::Part, Qt::MouseButton button) {
-                lastMouseButton = static_cast<int>(button);
+                m_lastMouseButton = static_cast<int>(button);
             });
     // May show another menu: nothing may follow it here.
-    connect(grid, &EntryGrid::entryClicked, this,
+    connect(m_ui.grid, &EntryGrid::entryClicked, this,
             [this](int k, EntryGrid::Part, Qt::MouseButton) { ActivateEntry(k); });
 }
 
 // The number box with its cancel and accept pictures, which show while it is being edited.
 void fmPhone::createNumberBox() {
-    txNumber = new QLineEdit(fixedControls);
-    txNumber->setObjectName(QStringLiteral("txNumber"));
-    txNumber->setGeometry(twipsRect(120, 2640, 2535, 375));
-    txNumber->setAccessibleName(QStringLiteral("Number"));
-    txNumber->installEventFilter(this);
-    connect(txNumber, &QLineEdit::returnPressed, this, [this] { picAccept_Click(); });
+    m_ui.txNumber = new QLineEdit(m_ui.fixedControls);
+    m_ui.txNumber->setObjectName(QStringLiteral("txNumber"));
+    m_ui.txNumber->setGeometry(twipsRect(120, 2640, 2535, 375));
+    m_ui.txNumber->setAccessibleName(QStringLiteral("Number"));
+    m_ui.txNumber->installEventFilter(this);
+    connect(m_ui.txNumber, &QLineEdit::returnPressed, this, [this] { picAccept_Click(); });
 
     auto makePicture = [this](const char* name, int left, const QPixmap* look,
                               const QString& text) {
-        auto* picture = new ImageControl(fixedControls);
+        auto* picture = new ImageControl(m_ui.fixedControls);
         picture->setObjectName(QLatin1String(name));
         picture->setGeometry(twipsRect(left, 3000, 390, 390));
         picture->setPicture(*look);
@@ -185,19 +185,19 @@ void fmPhone::createNumberBox() {
                 [picture, look](Qt::MouseButton, QPoint) { picture->setPicture(*look); });
         return picture;
     };
-    picDelete =
+    m_ui.picDelete =
         makePicture("picDelete", 120, &main()->pictures().imgCancel, QStringLiteral("Cancel"));
-    picAccept =
+    m_ui.picAccept =
         makePicture("picAccept", 480, &main()->pictures().imgAccept, QStringLiteral("Accept"));
-    connect(picDelete, &ImageControl::clicked, this, [this] { picDelete_Click(); });
-    connect(picAccept, &ImageControl::clicked, this, [this] { picAccept_Click(); });
+    connect(m_ui.picDelete, &ImageControl::clicked, this, [this] { picDelete_Click(); });
+    connect(m_ui.picAccept, &ImageControl::clicked, this, [this] { picAccept_Click(); });
 }
 
 void fmPhone::createKeypad() {
-    pbKeyPad.resize(12);
+    m_ui.pbKeyPad.resize(12);
     for (int x = 0; x < 12; ++x) {
         const QString caption = QLatin1String(KeyPad[x].caption);
-        auto* key = new QPushButton(caption, fixedControls);
+        auto* key = new QPushButton(caption, m_ui.fixedControls);
         key->setObjectName(QStringLiteral("pbKeyPad%1").arg(x));
         key->setGeometry(twipsRect(KeyPad[x].left, KeyPad[x].top, KeySize, KeySize));
         key->setAccessibleName(caption);
@@ -206,7 +206,7 @@ void fmPhone::createKeypad() {
         key->setProperty(KeyProperty, x);
         key->installEventFilter(this);
         connect(key, &QPushButton::clicked, this, [this, x] { pbKeyPad_Click(x); });
-        pbKeyPad[x] = key;
+        m_ui.pbKeyPad[x] = key;
     }
 }
 
@@ -227,63 +227,63 @@ void fmPhone::createFileMenu() {
     onMenuClick(mnuSaveAs, this, [this] { SaveAs(); });
     onMenuClick(mnuExit, this, [this] { main()->closeProgram(); });
 
-    mnuEdit = newMenu(this, QStringLiteral("&Edit"), 220);
-    mnuCurrent = mnuEdit->addAction(QStringLiteral("&Dialer"));
-    onMenuClick(mnuCurrent, this, [this] { EditCurrent(); });
+    m_ui.mnuEdit = newMenu(this, QStringLiteral("&Edit"), 220);
+    m_ui.mnuCurrent = m_ui.mnuEdit->addAction(QStringLiteral("&Dialer"));
+    onMenuClick(m_ui.mnuCurrent, this, [this] { EditCurrent(); });
 }
 
 void fmPhone::createOptionsMenus() {
-    mnuOptions = newMenu(this, QStringLiteral("&Options"), 230);
-    mnuToolbar = mnuOptions->addAction(QStringLiteral("&Toolbar"));
-    mnuToolbar->setCheckable(true);
-    mnuToolbar->setChecked(true);
-    mnuBackup = mnuOptions->addAction(QStringLiteral("&Backup"));
-    mnuBackup->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
-    mnuBackup->setEnabled(false);
-    mnuAlwaysTop = mnuOptions->addAction(QStringLiteral("&Always on Top"));
-    mnuAlwaysTop->setCheckable(true);
-    mnuAlwaysTop->setChecked(true);
-    mnuStatusBar = mnuOptions->addAction(QStringLiteral("&Status Bar"));
-    mnuStatusBar->setCheckable(true);
-    onMenuClick(mnuToolbar, this, [this] { main()->ToggleToolbar(this); });
-    onMenuClick(mnuStatusBar, this, [this] {
+    m_ui.mnuOptions = newMenu(this, QStringLiteral("&Options"), 230);
+    m_ui.mnuToolbar = m_ui.mnuOptions->addAction(QStringLiteral("&Toolbar"));
+    m_ui.mnuToolbar->setCheckable(true);
+    m_ui.mnuToolbar->setChecked(true);
+    m_ui.mnuBackup = m_ui.mnuOptions->addAction(QStringLiteral("&Backup"));
+    m_ui.mnuBackup->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    m_ui.mnuBackup->setEnabled(false);
+    m_ui.mnuAlwaysTop = m_ui.mnuOptions->addAction(QStringLiteral("&Always on Top"));
+    m_ui.mnuAlwaysTop->setCheckable(true);
+    m_ui.mnuAlwaysTop->setChecked(true);
+    m_ui.mnuStatusBar = m_ui.mnuOptions->addAction(QStringLiteral("&Status Bar"));
+    m_ui.mnuStatusBar->setCheckable(true);
+    onMenuClick(m_ui.mnuToolbar, this, [this] { main()->ToggleToolbar(this); });
+    onMenuClick(m_ui.mnuStatusBar, this, [this] {
         main()->ToggleStatusBar();
-        mnuStatusBar->setChecked(main()->statusBarShown());
+        m_ui.mnuStatusBar->setChecked(main()->statusBarShown());
     });
-    connect(mnuOptions, &QMenu::aboutToShow, this,
-            [this] { mnuStatusBar->setChecked(main()->statusBarShown()); });
-    onMenuClick(mnuBackup, this, [this] { Backup(); });
-    onMenuClick(mnuAlwaysTop, this, [this] { AlwaysOnTop(); });
+    connect(m_ui.mnuOptions, &QMenu::aboutToShow, this,
+            [this] { m_ui.mnuStatusBar->setChecked(main()->statusBarShown()); });
+    onMenuClick(m_ui.mnuBackup, this, [this] { Backup(); });
+    onMenuClick(m_ui.mnuAlwaysTop, this, [this] { AlwaysOnTop(); });
 
-    mnuModem = newMenu(this, QStringLiteral("&Modem"), 240);
-    mnuReceiver = mnuModem->addAction(QStringLiteral("&Pick Up"));
-    mnuReceiver->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    mnuReset = mnuModem->addAction(QStringLiteral("&Reset"));
-    mnuSetup = mnuModem->addAction(QStringLiteral("&Setup"));
+    m_ui.mnuModem = newMenu(this, QStringLiteral("&Modem"), 240);
+    m_ui.mnuReceiver = m_ui.mnuModem->addAction(QStringLiteral("&Pick Up"));
+    m_ui.mnuReceiver->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    m_ui.mnuReset = m_ui.mnuModem->addAction(QStringLiteral("&Reset"));
+    m_ui.mnuSetup = m_ui.mnuModem->addAction(QStringLiteral("&Setup"));
     // Alt+S in this menu is Setup's.
-    mnuSpeaker = mnuModem->addAction(QStringLiteral("Sp&eaker"));
-    mnuSpeaker->setCheckable(true);
-    mnuSpeaker->setChecked(true);
-    mnuMicrophone = mnuModem->addAction(QStringLiteral("&Microphone"));
-    mnuMicrophone->setCheckable(true);
-    mnuMicrophone->setEnabled(false);
-    onMenuClick(mnuReceiver, this, [this] { ToggleHook(); });
-    onMenuClick(mnuReset, this, [this] { mnuReset_Click(); });
-    onMenuClick(mnuSetup, this, [this] { main()->ShowSetupDialog(true); });
-    onMenuClick(mnuSpeaker, this, [this] { main()->line().toggleSpeaker(); });
-    onMenuClick(mnuMicrophone, this, [this] {
+    m_ui.mnuSpeaker = m_ui.mnuModem->addAction(QStringLiteral("Sp&eaker"));
+    m_ui.mnuSpeaker->setCheckable(true);
+    m_ui.mnuSpeaker->setChecked(true);
+    m_ui.mnuMicrophone = m_ui.mnuModem->addAction(QStringLiteral("&Microphone"));
+    m_ui.mnuMicrophone->setCheckable(true);
+    m_ui.mnuMicrophone->setEnabled(false);
+    onMenuClick(m_ui.mnuReceiver, this, [this] { ToggleHook(); });
+    onMenuClick(m_ui.mnuReset, this, [this] { mnuReset_Click(); });
+    onMenuClick(m_ui.mnuSetup, this, [this] { main()->ShowSetupDialog(true); });
+    onMenuClick(m_ui.mnuSpeaker, this, [this] { main()->line().toggleSpeaker(); });
+    onMenuClick(m_ui.mnuMicrophone, this, [this] {
         if (auto* sip = qobject_cast<SipLine*>(&main()->line()))
             sip->setMicrophoneOn(!sip->microphoneOn());
     });
 
     // The shortcuts belong to this window: with several dialers open, each one's Ctrl+B and
     // Ctrl+P act only while the focus is inside it, that is while it is the active child.
-    for (QAction* item : {mnuBackup, mnuReceiver}) {
+    for (QAction* item : {m_ui.mnuBackup, m_ui.mnuReceiver}) {
         item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(item);
     }
 }
 
 QList<QMenu*> fmPhone::formMenus() const {
-    return {mnuFile, mnuEdit, mnuOptions, mnuModem, mnuWindow, mnuHelp};
+    return {mnuFile, m_ui.mnuEdit, m_ui.mnuOptions, m_ui.mnuModem, mnuWindow, mnuHelp};
 }

@@ -2,16 +2,16 @@
 // straight to an entry, redialling, the call log and the per-service waits.
 #include "ui/dialer/phone.h"
 
+#include "core/clock.h"
+#include "core/loggedpath.h"
+#include "core/menunav.h"
+#include "line/line.h"
 #include "ui/dialer/calllogwindow.h"
 #include "ui/dialer/callrecorder.h"
 #include "ui/dialer/entrygrid.h"
 #include "ui/dialer/gostraightrunner.h"
-#include "core/loggedpath.h"
-#include "core/menunav.h"
 #include "ui/dialer/searchpanel.h"
 #include "ui/dialer/timingdialog.h"
-#include "line/line.h"
-#include "core/clock.h"
 #include "ui/shell/mainframe.h"
 #include "ui/shell/menuitem.h"
 
@@ -42,46 +42,46 @@ public:
 } // namespace
 
 void fmPhone::createStraightControls() {
-    searchPanel = new SearchPanel(content);
-    entryColumn->insertWidget(0, searchPanel);
-    setTabOrder(pbKeyPad[11], searchPanel->box());
-    setTabOrder(searchPanel->box(), searchPanel->goButton());
-    setTabOrder(searchPanel->goButton(), searchPanel->results());
-    setTabOrder(searchPanel->results(), grid);
-    connect(searchPanel, &SearchPanel::hitChosen, this,
+    m_ui.searchPanel = new SearchPanel(m_ui.content);
+    m_ui.entryColumn->insertWidget(0, m_ui.searchPanel);
+    setTabOrder(m_ui.pbKeyPad[11], m_ui.searchPanel->box());
+    setTabOrder(m_ui.searchPanel->box(), m_ui.searchPanel->goButton());
+    setTabOrder(m_ui.searchPanel->goButton(), m_ui.searchPanel->results());
+    setTabOrder(m_ui.searchPanel->results(), m_ui.grid);
+    connect(m_ui.searchPanel, &SearchPanel::hitChosen, this,
             [this](const SearchHit& hit) { ShowSearchHit(hit); });
-    connect(searchPanel, &SearchPanel::goStraightRequested, this,
+    connect(m_ui.searchPanel, &SearchPanel::goStraightRequested, this,
             [this](const SearchHit& hit) { GoStraightToHit(hit); });
 
     // The Menu key and Shift+F10 on the grid offer what can be done with the focused entry; a
     // right-click keeps its own meaning there (a step down without a tone).
     m_entryMenu = new QMenu(this);
     m_entryMenu->setObjectName(QStringLiteral("mnuEntry"));
-    grid->installEventFilter(this);
+    m_ui.grid->installEventFilter(this);
 }
 
 void fmPhone::createStraightMenus() {
-    mnuFind = new QAction(QStringLiteral("&Find"), this);
-    mnuFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    mnuEdit->addAction(mnuFind);
-    mnuTiming = new QAction(QStringLiteral("T&iming..."), this);
-    mnuOptions->addAction(mnuTiming);
+    m_ui.mnuFind = new QAction(QStringLiteral("&Find"), this);
+    m_ui.mnuFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    m_ui.mnuEdit->addAction(m_ui.mnuFind);
+    m_ui.mnuTiming = new QAction(QStringLiteral("T&iming..."), this);
+    m_ui.mnuOptions->addAction(m_ui.mnuTiming);
 
-    mnuModem->addSeparator();
-    mnuGoStraight = mnuModem->addAction(QStringLiteral("&Go Straight to Entry"));
-    mnuGoStraight->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
-    mnuRedial = mnuModem->addAction(QStringLiteral("Re&dial"));
-    mnuRedial->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    mnuRedial->setEnabled(false);
-    mnuCallLog = mnuModem->addAction(QStringLiteral("Call &Log"));
-    m_entryMenu->addAction(mnuGoStraight);
+    m_ui.mnuModem->addSeparator();
+    m_ui.mnuGoStraight = m_ui.mnuModem->addAction(QStringLiteral("&Go Straight to Entry"));
+    m_ui.mnuGoStraight->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    m_ui.mnuRedial = m_ui.mnuModem->addAction(QStringLiteral("Re&dial"));
+    m_ui.mnuRedial->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_ui.mnuRedial->setEnabled(false);
+    m_ui.mnuCallLog = m_ui.mnuModem->addAction(QStringLiteral("Call &Log"));
+    m_entryMenu->addAction(m_ui.mnuGoStraight);
 
-    onMenuClick(mnuFind, this, [this] { FindEntry(); });
-    onMenuClick(mnuTiming, this, [this] { ShowTiming(); });
-    onMenuClick(mnuGoStraight, this, [this] { GoStraightToFocused(); });
-    onMenuClick(mnuRedial, this, [this] { Redial(); });
-    onMenuClick(mnuCallLog, this, [this] { ShowCallLog(); });
-    for (QAction* item : {mnuFind, mnuGoStraight, mnuRedial}) {
+    onMenuClick(m_ui.mnuFind, this, [this] { FindEntry(); });
+    onMenuClick(m_ui.mnuTiming, this, [this] { ShowTiming(); });
+    onMenuClick(m_ui.mnuGoStraight, this, [this] { GoStraightToFocused(); });
+    onMenuClick(m_ui.mnuRedial, this, [this] { Redial(); });
+    onMenuClick(m_ui.mnuCallLog, this, [this] { ShowCallLog(); });
+    for (QAction* item : {m_ui.mnuFind, m_ui.mnuGoStraight, m_ui.mnuRedial}) {
         item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(item);
     }
@@ -102,13 +102,11 @@ fmCallLog* fmPhone::callLogWindow() const {
 // ---- search ----
 
 void fmPhone::FindEntry() {
-    searchPanel->focusSearch();
+    m_ui.searchPanel->focusSearch();
 }
 
 bool fmPhone::selectService(const QString& fileName) {
-    int index = -1;
-    for (int i = 0; i < headers.size() && index < 0; ++i)
-        if (headers[i].FileName == fileName) index = i;
+    int index = m_document.indexOfFile(fileName);
     if (index < 0) {
         // A service of the folder this dialer was not opened on: it joins the list.
         QVector<ServiceHeader> found;
@@ -118,28 +116,27 @@ bool fmPhone::selectService(const QString& fileName) {
         OneServiceTarget target;
         ReadServiceHeaders(target, found, 0, nullptr);
         if (!target.added) return false;
-        headers.append(found[0]);
-        index = int(headers.size()) - 1;
-        cbService->addItem(target.name, index);
+        index = m_document.addHeader(found[0]);
+        m_ui.cbService->addItem(target.name, index);
     }
-    const int item = cbService->findData(index);
+    const int item = m_ui.cbService->findData(index);
     if (item < 0) return false;
-    if (cbService->currentIndex() == item)
+    if (m_ui.cbService->currentIndex() == item)
         cbService_Click(); // read again: the file may have changed
     else
-        cbService->setCurrentIndex(item);
-    return currentHeader == index;
+        m_ui.cbService->setCurrentIndex(item);
+    return m_document.currentHeader() == index;
 }
 
 bool fmPhone::ShowSearchHit(const SearchHit& hit) {
     if (!selectService(hit.fileName)) {
-        searchPanel->showRemark(QStringLiteral("Can't open file: ") + hit.fileName);
+        m_ui.searchPanel->showRemark(QStringLiteral("Can't open file: ") + hit.fileName);
         return false;
     }
-    if (!HitMatchesEntries(hit, entries)) {
-        searchPanel->showRemark(
+    if (!HitMatchesEntries(hit, m_document.entries())) {
+        m_ui.searchPanel->showRemark(
             QStringLiteral("%1 has changed since it was read; it is read again").arg(hit.fileName));
-        searchPanel->rebuild();
+        m_ui.searchPanel->rebuild();
         return false;
     }
     // The menu that holds the entry, reached as clicks reach it: its parent's sub-menu.
@@ -147,12 +144,12 @@ bool fmPhone::ShowSearchHit(const SearchHit& hit) {
         ShowMenu(hit.path[hit.path.size() - 2], NextLevel);
     else
         ShowMenu(0, SameLevel);
-    for (int k = 0; k < grid->count(); ++k) {
-        if (grid->entryOf(k) != hit.entryIndex) continue;
-        grid->setFocusedItem(k);
-        const QRect place = grid->itemRect(k);
-        entryArea->ensureVisible(place.center().x(), place.center().y(), place.width() / 2 + 8,
-                                 place.height() / 2 + 8);
+    for (int k = 0; k < m_ui.grid->count(); ++k) {
+        if (m_ui.grid->entryOf(k) != hit.entryIndex) continue;
+        m_ui.grid->setFocusedItem(k);
+        const QRect place = m_ui.grid->itemRect(k);
+        m_ui.entryArea->ensureVisible(place.center().x(), place.center().y(), place.width() / 2 + 8,
+                                      place.height() / 2 + 8);
         break;
     }
     return true;
@@ -165,13 +162,13 @@ void fmPhone::GoStraightToHit(const SearchHit& hit) {
 // ---- going straight ----
 
 void fmPhone::GoStraightToFocused() {
-    const int e = entryOfPair(grid->focusedItem());
+    const int e = entryOfPair(m_ui.grid->focusedItem());
     if (e >= 0) GoStraightToEntry(e);
 }
 
 void fmPhone::GoStraightToEntry(int e) {
-    if (e < 0 || e >= entries.size()) return;
-    startGoStraight(GoStraightPlan(entries, e), entries[e].Description);
+    if (e < 0 || e >= m_document.entries().size()) return;
+    startGoStraight(GoStraightPlan(m_document.entries(), e), m_document.entries()[e].Description);
 }
 
 void fmPhone::startGoStraight(QVector<GoStraightStep> steps, const QString& target,
@@ -181,14 +178,14 @@ void fmPhone::startGoStraight(QVector<GoStraightStep> steps, const QString& targ
         main()->showProgress(QStringLiteral("Hang up before going straight to an entry"));
         return;
     }
-    if (currentHeader < 0 || currentHeader >= headers.size()) return;
+    if (!m_document.current()) return;
     if (m_runner) {
         m_runner->stop(QStringLiteral("another one started"));
         m_runner->deleteLater();
     }
     // The way down starts at the top menu, as a call does.
-    if (!entries.isEmpty()) ShowMenu(0, SameLevel);
-    const ServiceTiming timing = ReadServiceTiming(*main(), headers[currentHeader].FileName);
+    if (!m_document.entries().isEmpty()) ShowMenu(0, SameLevel);
+    const ServiceTiming timing = ReadServiceTiming(*main(), (*m_document.current()).FileName);
     // The runner is this window's: it cannot outlive it. A step comes from the runner's own
     // timer, and finds the service it was planned on: another one loaded stops the runner.
     auto* runner = new GoStraightRunner(
@@ -200,7 +197,7 @@ void fmPhone::startGoStraight(QVector<GoStraightStep> steps, const QString& targ
             return SendEntry(m_runner->sequence().steps()[step].entryIndex, true);
         },
         this);
-    connect(m_shownService, &QObject::destroyed, runner,
+    connect(m_document.shownService(), &QObject::destroyed, runner,
             [runner] { runner->stop(QStringLiteral("the command could not be sent")); });
     m_runner = runner;
     MainFrame* m = main();
@@ -220,19 +217,19 @@ void fmPhone::startGoStraight(QVector<GoStraightStep> steps, const QString& targ
 
 // The service's number as choosing the service writes it, dialled as Pick Up dials it.
 void fmPhone::dialService() {
-    if (currentHeader < 0 || currentHeader >= headers.size()) return;
-    const QString number = headers[currentHeader].Number;
-    txNumber->setText(number.isEmpty() ? QString() : main()->dialPrefix() + number);
+    if (!m_document.current()) return;
+    const QString number = (*m_document.current()).Number;
+    m_ui.txNumber->setText(number.isEmpty() ? QString() : main()->dialPrefix() + number);
     ToggleHook();
 }
 
 void fmPhone::noteCallStart() {
     if (!m_runner || !m_runner->isRunning()) main()->showProgress(QString());
-    if (currentHeader < 0 || currentHeader >= headers.size()) return;
-    const ServiceHeader& header = headers[currentHeader];
+    if (!m_document.current()) return;
+    const ServiceHeader& header = (*m_document.current());
     main()->callRecorder().beginCall(header.Service, header.FileName);
     m_lastCalledFile = header.FileName;
-    mnuRedial->setEnabled(true);
+    m_ui.mnuRedial->setEnabled(true);
 }
 
 // ---- redial and the call log ----
@@ -259,7 +256,7 @@ void fmPhone::RedialCall(const CallRecord& call) {
     }
     if (call.fileName.isEmpty()) {
         // A call made without a service: its number is all there is.
-        txNumber->setText(call.number);
+        m_ui.txNumber->setText(call.number);
         ToggleHook();
         return;
     }
@@ -275,7 +272,7 @@ void fmPhone::RepeatCall(const CallRecord& call) {
         main()->MsgBox(QStringLiteral("Can't open file: ") + call.fileName);
         return;
     }
-    const LoggedPathMatch match = FindLoggedPath(entries, call.entries);
+    const LoggedPathMatch match = FindLoggedPath(m_document.entries(), call.entries);
     if (match.missing >= 0) {
         main()->MsgBox(QStringLiteral("The entries of this call are no longer in %1: \"%2\" is "
                                       "not where the call found it")
@@ -287,8 +284,8 @@ void fmPhone::RepeatCall(const CallRecord& call) {
         return;
     }
     // The Backup steps are taken again, so that this call can be repeated in its turn.
-    startGoStraight(GoStraightSteps(entries, match.entries),
-                    entries[match.entries.last()].Description, match.backups);
+    startGoStraight(GoStraightSteps(m_document.entries(), match.entries),
+                    m_document.entries()[match.entries.last()].Description, match.backups);
 }
 
 void fmPhone::ShowCallLog() {
@@ -317,8 +314,8 @@ void fmPhone::ShowCallLog() {
 // ---- the waits ----
 
 void fmPhone::ShowTiming() {
-    if (currentHeader < 0 || currentHeader >= headers.size()) return;
-    const ServiceHeader header = headers[currentHeader];
+    if (!m_document.current()) return;
+    const ServiceHeader header = (*m_document.current());
     if (m_timing) m_timing->close();
     auto* dialog = new fmTiming(header.Service, header.FileName,
                                 ReadServiceTiming(*main(), header.FileName), this);
@@ -343,9 +340,9 @@ bool fmPhone::entryMenuEvent(QEvent* e) {
                    (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
     }
     if (!keyboard) return false;
-    const int k = grid->focusedItem();
+    const int k = m_ui.grid->focusedItem();
     if (entryOfPair(k) < 0) return true;
-    const QRect place = grid->itemRect(k);
-    m_entryMenu->popup(grid->mapToGlobal(place.bottomLeft()));
+    const QRect place = m_ui.grid->itemRect(k);
+    m_entryMenu->popup(m_ui.grid->mapToGlobal(place.bottomLeft()));
     return true;
 }
