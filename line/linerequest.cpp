@@ -9,6 +9,7 @@ void LineRequest::finish(bool ok, const GateVerdict& refusal) {
     QMetaObject::invokeMethod(
         this,
         [this] {
+            m_reported = true;
             emit finished(m_ok);
             deleteLater();
         },

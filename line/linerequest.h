@@ -22,6 +22,8 @@ public:
     void finish(bool ok, const GateVerdict& refusal = {});
 
     bool isFinished() const { return m_finishing; }
+    // Whether finished() has been emitted (it comes a pass of the event loop after finish()).
+    bool hasReported() const { return m_reported; }
     bool ok() const { return m_ok; }
     const GateVerdict& refusal() const { return m_refusal; }
 
@@ -30,6 +32,7 @@ signals:
 
 private:
     bool m_finishing = false;
+    bool m_reported = false;
     bool m_ok = false;
     GateVerdict m_refusal;
 };

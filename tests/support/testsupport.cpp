@@ -168,7 +168,7 @@ namespace {
 bool anyUnderWay(const QObject* owner) {
     const QList<LineRequest*> requests = owner->findChildren<LineRequest*>();
     return std::any_of(requests.begin(), requests.end(),
-                       [](const LineRequest* r) { return !r->isFinished(); });
+                       [](const LineRequest* r) { return !r->hasReported(); });
 }
 } // namespace
 
@@ -187,7 +187,12 @@ void settle(MainFrame* frame) {
     for (;;) {
         drainEvents();
         // Time the test moves itself moves only when the test says.
-        if (!underWay(frame) || limit.hasExpired() || (manual && !manual->autoAdvance())) return;
+        if (limit.hasExpired() || (manual && !manual->autoAdvance())) return;
+        // What a request's end set going (the menu it leads to) is handled too.
+        if (!underWay(frame)) {
+            drainEvents();
+            if (!underWay(frame)) return;
+        }
         // On the manual clock time jumps to what the line waits for (the modem's answer, a
         // time-out), as it would when nothing else is left to happen; a real process takes
         // real time.
