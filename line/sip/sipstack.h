@@ -69,4 +69,8 @@ public:
 
 // The plug-in's one entry point.
 extern "C" using SipStackFactory = SipStack * (*)();
-inline constexpr const char* SipStackFactoryName = "callnest_sip_stack_create";
+// The name carries the version of SipStack: a plug-in built against another version (an old
+// install beside a new program) has no such entry point and is not used. Bump it with every
+// change to SipConfig, SipStack or the events.
+#define CALLNEST_SIP_STACK_FACTORY callnest_sip_stack_create_2
+inline constexpr const char* SipStackFactoryName = "callnest_sip_stack_create_2";

@@ -449,6 +449,6 @@ private:
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) SipStack* callnest_sip_stack_create() {
+extern "C" __attribute__((visibility("default"))) SipStack* CALLNEST_SIP_STACK_FACTORY() {
     return new LinphoneStack;
 }
