@@ -2,6 +2,29 @@
 
 #include "ui/editor/outlinedocument.h"
 
+void SetEntryField(CommandEntry& entry, EntryField field, const QVariant& value) {
+    switch (field) {
+    case EntryField::Description:
+        entry.Description = value.toString();
+        break;
+    case EntryField::Command:
+        entry.Command = value.toString();
+        break;
+    case EntryField::HangUp:
+        entry.HangUp = qint16(value.toInt());
+        break;
+    case EntryField::Backup:
+        entry.Backup = qint16(value.toInt());
+        break;
+    case EntryField::UsePrefix:
+        entry.UsePrefix = qint16(value.toInt());
+        break;
+    case EntryField::ButtonIndex:
+        entry.ButtonIndex = qint16(value.toInt());
+        break;
+    }
+}
+
 InsertLinesCommand::InsertLinesCommand(OutlineDocument* document, const QString& text, int row,
                                        QVector<OutlineRecord> records, QUndoCommand* parent)
     : QUndoCommand(text, parent), m_document(document), m_row(row), m_records(std::move(records)) {}

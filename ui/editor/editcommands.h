@@ -18,6 +18,8 @@ struct OutlineRecord {
 };
 
 enum class EntryField { Description, Command, HangUp, Backup, UsePrefix, ButtonIndex };
+// Sets one field of entry from the value a box or an undo step holds for it.
+void SetEntryField(CommandEntry& entry, EntryField field, const QVariant& value);
 enum class HeaderField { Service, Number };
 
 // Puts lines in at row and selects the first; undone, takes them out and selects the line

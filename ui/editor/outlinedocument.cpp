@@ -6,28 +6,6 @@
 #include <QUndoStack>
 
 namespace {
-void setFieldValue(CommandEntry& entry, EntryField field, const QVariant& value) {
-    switch (field) {
-    case EntryField::Description:
-        entry.Description = value.toString();
-        break;
-    case EntryField::Command:
-        entry.Command = value.toString();
-        break;
-    case EntryField::HangUp:
-        entry.HangUp = qint16(value.toInt());
-        break;
-    case EntryField::Backup:
-        entry.Backup = qint16(value.toInt());
-        break;
-    case EntryField::UsePrefix:
-        entry.UsePrefix = qint16(value.toInt());
-        break;
-    case EntryField::ButtonIndex:
-        entry.ButtonIndex = qint16(value.toInt());
-        break;
-    }
-}
 
 bool sameFields(const CommandEntry& a, const CommandEntry& b) {
     return a.Description == b.Description && a.Command == b.Command && a.Level == b.Level &&
@@ -159,7 +137,7 @@ void OutlineDocument::storeEntryValue(int slot, EntryField field, const QVariant
     const CommandEntry* current = m_store.at(slot);
     if (!current) return;
     CommandEntry changed = *current;
-    setFieldValue(changed, field, value);
+    SetEntryField(changed, field, value);
     if (sameFields(changed, *current)) return;
     *m_store.edit(slot) = std::move(changed);
 }
@@ -212,7 +190,7 @@ void OutlineDocument::setEntryField(int row, EntryField field, const QVariant& v
                                     const QString& text) {
     CommandEntry* entry = m_store.edit(m_outline->slotAt(row));
     if (!entry) return;
-    setFieldValue(*entry, field, value);
+    SetEntryField(*entry, field, value);
     emit entryFieldChanged(row, field);
     m_outline->setLineText(row, text);
 }

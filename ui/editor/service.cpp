@@ -70,28 +70,6 @@ bool isEditorShortcut(const QKeyEvent* e) {
     return false;
 }
 
-void setFieldValue(CommandEntry& entry, EntryField field, const QVariant& value) {
-    switch (field) {
-    case EntryField::Description:
-        entry.Description = value.toString();
-        break;
-    case EntryField::Command:
-        entry.Command = value.toString();
-        break;
-    case EntryField::HangUp:
-        entry.HangUp = qint16(value.toInt());
-        break;
-    case EntryField::Backup:
-        entry.Backup = qint16(value.toInt());
-        break;
-    case EntryField::UsePrefix:
-        entry.UsePrefix = qint16(value.toInt());
-        break;
-    case EntryField::ButtonIndex:
-        entry.ButtonIndex = qint16(value.toInt());
-        break;
-    }
-}
 
 // Whether a file holds nothing after its header line: a file whose entries cannot be read
 } // namespace
@@ -308,7 +286,7 @@ void fmService::recordEntryEdit(EntryField field, const QVariant& oldValue,
     const CommandEntry* entry = entryAt(m_currentEntry);
     if (row < 0 || !entry || oldValue == newValue) return;
     CommandEntry changed = *entry;
-    setFieldValue(changed, field, newValue);
+    SetEntryField(changed, field, newValue);
     const QString oldText = m_ui.lsPrimary->lineText(row);
     const bool text = field == EntryField::Description || field == EntryField::Command;
     const QString newText =
