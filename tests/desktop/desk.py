@@ -116,6 +116,23 @@ class Modem:
         return self.wait_for(f"modem line {line!r}", found, timeout) - 1
 
 
+SESSION_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>{services}</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
 class Session:
     def __init__(self, name, port="modem", modem_args=(), phones=True, ini_extra=""):
         self.name = name
@@ -214,8 +231,15 @@ class Session:
         os.close(read_end)
         self.env["DISPLAY"] = ":" + digits.decode().strip()
 
-        bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                          "--print-address=1", "--address=unix:dir=" + self.runtime],
+        # The session bus starts no service by itself: a journey runs what it needs. A
+        # desktop's own session bus would start the keyring here, whose first-use prompt
+        # grabs the keyboard until someone answers it.
+        bus_config = os.path.join(self.root, "session-bus.conf")
+        with open(bus_config, "w") as f:
+            f.write(SESSION_BUS_CONFIG.format(services=os.path.join(self.root, "dbus-services")))
+        bus = self.spawn(["dbus-daemon", "--config-file=" + bus_config, "--nofork",
+                          "--nopidfile", "--print-address=1",
+                          "--address=unix:dir=" + self.runtime],
                          name="dbus-session", stdout=subprocess.PIPE)
         address = bus.stdout.readline().decode().strip()
         if not address:
