@@ -3,10 +3,11 @@
 // same time for bench_minimal_window (a Qt Widgets program that shows one label), for each
 // folder size. The rounds are interleaved: each round starts the label window and the program
 // once per folder, in an order turned each round, so a busy moment of the machine hits the
-// floor and the program alike; the goal is on the ratio of the medians. Both say "shown" on their
-// standard output when CALLNEST_REPORT_SHOWN is set; the program then says "listed" once its
-// service list, which it fills after that paint, is in, and that time is printed too (a run whose
-// list never came did not do the program's work: the benchmark cannot run). Also the resident
+// floor and the program alike; the goal is on the median of each round's ratio of the program
+// to the label window. Both say "shown" on their standard output when CALLNEST_REPORT_SHOWN is
+// set; the program then says "listed" once its service list, which it fills after that paint,
+// is in, and that time is printed too (a run whose list never came did not do the program's
+// work: the benchmark cannot run). Also the resident
 // memory of each once it is idle, in the first round. Prints the figures (exit status:
 // bench_goals.h).
 //
@@ -231,19 +232,28 @@ int main(int argc, char** argv) {
         "start-up until the first window is painted, %d interleaved rounds (%s platform)\n", rounds,
         qPrintable(env.value(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("default"))));
     const double floorMs = report("minimal Qt Widgets label", floor);
-    std::vector<double> ratios;
+    // Each round's start of the program over the same round's label window: the two ran
+    // within a second of each other, so a slow spell of the machine that spans a few rounds
+    // weighs on both sides of those ratios alike. The goal is on the median of these pairs.
+    std::vector<double> paired(sizes.size());
+    std::vector<double> ofMedians(sizes.size());
     for (size_t s = 0; s < sizes.size(); ++s) {
         const QByteArray label = QStringLiteral("callnest, %1 files").arg(sizes[s]).toLatin1();
-        ratios.push_back(report(label.constData(), program[s]) / floorMs);
-        std::vector<double> listed;
-        for (const Run& r : program[s])
-            listed.push_back(r.listedMs);
+        ofMedians[s] = report(label.constData(), program[s]) / floorMs;
+        std::vector<double> listed, ratios;
+        for (size_t i = 0; i < program[s].size(); ++i) {
+            listed.push_back(program[s][i].listedMs);
+            ratios.push_back(program[s][i].shownMs / floor[i].shownMs);
+        }
+        paired[s] = median(ratios);
         std::printf("%-30s median %.1f ms until its list is in\n", "", median(listed));
     }
     constexpr double Goal = 1.5;
     for (size_t s = 0; s < sizes.size(); ++s)
-        std::printf("ratio of the medians with %d phone files: %.2f, goal <= %.1f: %s\n", sizes[s],
-                    ratios[s], Goal, bench::verdict(ratios[s] <= Goal));
+        std::printf("with %d phone files: median of the %d paired ratios %.2f (ratio of the "
+                    "medians %.2f), goal <= %.1f: %s\n",
+                    sizes[s], rounds, paired[s], ofMedians[s], Goal,
+                    bench::verdict(paired[s] <= Goal));
     std::printf("resident memory at idle: minimal window %.1f MiB", floor[0].idleKiB / 1024);
     for (size_t s = 0; s < sizes.size(); ++s)
         std::printf(", callnest with %d files %.1f MiB", sizes[s], program[s][0].idleKiB / 1024);
