@@ -35,8 +35,10 @@ set(CALLNEST_SHARE "${CMAKE_INSTALL_DATADIR}/callnest")
 set(CALLNEST_DOC "${CMAKE_INSTALL_DATADIR}/doc/callnest")
 
 install(TARGETS callnest RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-# The SIP line's stack, loaded from bin/../lib/callnest/plugins when that line first opens;
-# a private folder, which ldconfig never reads.
+# The plug-ins, loaded from bin/../lib/callnest/plugins when their feature is first used (the
+# SIP line's stack, the desktop's secret store, the print dialog); a private folder, which
+# ldconfig never reads.
+install(TARGETS callnest_keychain callnest_print LIBRARY DESTINATION lib/callnest/plugins)
 if(TARGET callnest_sip)
   install(TARGETS callnest_sip LIBRARY DESTINATION lib/callnest/plugins)
 endif()
@@ -141,7 +143,7 @@ if(CALLNEST_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libsecret-1-0")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libc6, libstdc++6, libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6serialport6 (>= 6.4), libqt6dbus6 (>= 6.4), libqt6keychain1 (>= 0.13), libsecret-1-0, qt6-qpa-plugins")
+      "libc6, libstdc++6, libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6serialport6 (>= 6.4), libqt6dbus6 (>= 6.4), libqt6printsupport6 (>= 6.4), libqt6keychain1 (>= 0.13), libsecret-1-0, qt6-qpa-plugins")
   if(TARGET callnest_sip)
     string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", liblinphone10 (>= 5.1)")
   endif()

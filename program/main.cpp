@@ -4,7 +4,7 @@
 #include "ui/app/startupreadahead.h"
 #include "ui/dialer/phone.h"
 #include "ui/info/helpwindow.h"
-#include "platform/keychainsecretstore.h"
+#include "platform/desktopsecretstore.h"
 #include "platform/localinstanceguard.h"
 #include "platform/portlock.h"
 #include "core/profilefile.h"
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     QtScreenInfo screen;
     LazyHelpViewer help;
     LocalInstanceGuard instance(LocalInstanceGuard::serverNameFor(AppTitle));
-    KeychainSecretStore secrets;
+    DesktopSecretStore secrets;
     Platform platform{&comm, &dialogs, &ini, &keys, &screen, &help, &instance};
     platform.secrets = &secrets;
 

@@ -337,8 +337,10 @@ void TestInstall::debianPackage() {
 
     const Result depends = run(QStringLiteral("dpkg-deb"), {"-f", deb, "Depends"});
     QVERIFY2(depends.exitCode == 0, qPrintable(describe(depends)));
+    // The plug-ins' libraries count: printing and QtKeychain are loaded only when used.
     for (const char* package : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6serialport6",
-                                "qt6-qpa-plugins", "libqt6keychain1", "libsecret-1-0"})
+                                "libqt6printsupport6", "qt6-qpa-plugins", "libqt6keychain1",
+                                "libsecret-1-0"})
         QVERIFY2(depends.out.contains(QLatin1String(package)), qPrintable(depends.out));
     // The SIP line's plug-in comes with its stack, where it was built.
     const bool sip = !qEnvironmentVariableIsEmpty("CALLNEST_SIP_PLUGIN");
@@ -361,7 +363,9 @@ void TestInstall::debianPackage() {
           "./usr/share/callnest/help/index.html", "./usr/share/applications/callnest.desktop",
           "./usr/share/man/man1/callnest.1.gz", "./usr/share/doc/callnest/copyright",
           "./usr/share/doc/callnest/changelog.Debian.gz", "./usr/share/mime/packages/callnest.xml",
-          "./usr/share/icons/hicolor/scalable/mimetypes/application-x-callnest-phone.svg"})
+          "./usr/share/icons/hicolor/scalable/mimetypes/application-x-callnest-phone.svg",
+          "./usr/lib/callnest/plugins/libcallnest-keychain.so",
+          "./usr/lib/callnest/plugins/libcallnest-print.so"})
         QVERIFY2(contents.out.contains(QLatin1String(path)), path);
     if (sip)
         QVERIFY2(

@@ -7,6 +7,9 @@
 #include "ui/editor/service.h"
 
 #include <QAction>
+#include <QTimer>
+#include <QDialog>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -128,6 +131,7 @@ private slots:
     void commandLineFailures();
     void dialerExportsItsService();
     void editorExportsWhatItShows();
+    void printGoesThroughThePlugIn();
 };
 
 void TestMenuPrint::initTestCase() {
@@ -252,6 +256,40 @@ void TestMenuPrint::editorExportsWhatItShows() {
     h.dialogs().queueFile(h.path("edited.pdf"));
     testsupport::menuItem(editor->fileMenu(), QStringLiteral("&Export as PDF…"))->trigger();
     checkBankText(pdfLines(h.path("edited.pdf")), "Riverside Bank (new menu)");
+}
+
+// File > Print loads the print plug-in and shows its dialog (cancelled here); a program
+// installed without the plug-in says so in a message. The missing one first: once loaded, the
+// plug-in stays.
+void TestMenuPrint::printGoesThroughThePlugIn() {
+    Harness h;
+    h.writeFile("bank.svm", testsupport::phoneFile("Riverside Bank", "555-0142", BankMenu));
+    fmCalNst* m = h.start("bank.svm");
+    QVERIFY(m);
+    fmPhone* dialer = m->dialerWindows()[0];
+    QVERIFY(dialer);
+    QAction* print = testsupport::menuItem(dialer->fileMenu(), QStringLiteral("&Print…"));
+
+    const QByteArray plugin = qgetenv("CALLNEST_PRINT_PLUGIN");
+    QVERIFY2(!plugin.isEmpty(), "the tests name the plug-in they load");
+    qputenv("CALLNEST_PRINT_PLUGIN", "/nonexistent/libcallnest-print.so");
+    print->trigger();
+    qputenv("CALLNEST_PRINT_PLUGIN", plugin);
+    QCOMPARE(h.dialogs().messages().size(), 1);
+    QCOMPARE(h.dialogs().messages()[0].text,
+             QStringLiteral("Printing is not installed (libcallnest-print.so)"));
+
+    QString shown;
+    QTimer::singleShot(0, this, [&shown] {
+        QTRY_VERIFY(qobject_cast<QDialog*>(QApplication::activeModalWidget()));
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        shown = QString::fromLatin1(dialog->metaObject()->className()) + u' ' +
+                dialog->windowTitle();
+        dialog->reject();
+    });
+    print->trigger();
+    QCOMPARE(shown, QStringLiteral("QPrintDialog Print"));
+    QCOMPARE(h.dialogs().messages().size(), 1);
 }
 
 QTEST_MAIN(TestMenuPrint)

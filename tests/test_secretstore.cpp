@@ -1,7 +1,8 @@
-// The secret store: a real Secret Service (gnome-keyring in a bus of the test's own) keeps the
-// password where another client of it finds it, encrypted on disk; with no secret service on
-// the bus the password is kept for the session only, and says so.
-#include "platform/keychainsecretstore.h"
+// The secret store: a real Secret Service (gnome-keyring in a bus of the test's own), reached
+// through the plug-in the program loads on first use, keeps the password where another client
+// of it finds it, encrypted on disk; with no secret service on the bus, or no plug-in, the
+// password is kept for the session only, and says so.
+#include "platform/desktopsecretstore.h"
 #include "platform/secretstore.h"
 #include "support/privatekeyring.h"
 
@@ -10,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +54,7 @@ private slots:
     void memoryAnswersLaterAndOnlyTheLiving();
     void noSecretServiceKeepsItForTheSession();
     void desktopKeyringKeepsIt();
+    void withoutThePlugInItIsKeptForTheSession();
 
 private:
     testsupport::PrivateKeyring m_keyring;
@@ -90,7 +93,7 @@ void TestSecretStore::noSecretServiceKeepsItForTheSession() {
     QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(
         QStringLiteral("org.freedesktop.secrets")));
     QObject context;
-    KeychainSecretStore store(QStringLiteral("callnest-test"));
+    DesktopSecretStore store(QStringLiteral("callnest-test"));
     const SecretAnswer written = writeOut(store, &context, Password);
     QVERIFY(written.done);
     QCOMPARE(written.place, SecretPlace::Session);
@@ -101,7 +104,7 @@ void TestSecretStore::noSecretServiceKeepsItForTheSession() {
     QCOMPARE(back.secret, Password);
     QCOMPARE(back.place, SecretPlace::Session);
 
-    KeychainSecretStore nextSession(QStringLiteral("callnest-test"));
+    DesktopSecretStore nextSession(QStringLiteral("callnest-test"));
     const SecretAnswer none = readBack(nextSession, &context);
     QVERIFY(!none.done);
     QVERIFY(none.secret.isEmpty());
@@ -115,13 +118,13 @@ void TestSecretStore::desktopKeyringKeepsIt() {
     QVERIFY2(why.isEmpty(), qPrintable(why));
     QObject context;
     {
-        KeychainSecretStore store(QStringLiteral("callnest-test"));
+        DesktopSecretStore store(QStringLiteral("callnest-test"));
         const SecretAnswer written = writeOut(store, &context, Password);
         QVERIFY2(written.done, qPrintable(written.problem));
         QCOMPARE(written.place, SecretPlace::Desktop);
         QVERIFY2(written.problem.isEmpty(), qPrintable(written.problem));
     }
-    KeychainSecretStore nextSession(QStringLiteral("callnest-test"));
+    DesktopSecretStore nextSession(QStringLiteral("callnest-test"));
     const SecretAnswer back = readBack(nextSession, &context);
     QVERIFY2(back.done, qPrintable(back.problem));
     QCOMPARE(back.secret, Password);
@@ -152,5 +155,24 @@ void TestSecretStore::desktopKeyringKeepsIt() {
     QVERIFY(!readBack(nextSession, &context).done);
 }
 
+// A program installed without the plug-in keeps the password for the session, and says why.
+void TestSecretStore::withoutThePlugInItIsKeptForTheSession() {
+    const QByteArray plugin = qgetenv("CALLNEST_KEYCHAIN_PLUGIN");
+    QVERIFY2(!plugin.isEmpty(), "the tests name the plug-in they load");
+    qputenv("CALLNEST_KEYCHAIN_PLUGIN", "/nonexistent/libcallnest-keychain.so");
+    const auto restore = qScopeGuard([&] { qputenv("CALLNEST_KEYCHAIN_PLUGIN", plugin); });
+    QObject context;
+    DesktopSecretStore store(QStringLiteral("callnest-test"));
+    const SecretAnswer written = writeOut(store, &context, Password);
+    QVERIFY(written.done);
+    QCOMPARE(written.place, SecretPlace::Session);
+    QCOMPARE(written.problem,
+             QStringLiteral("The desktop's secret store is not installed (libcallnest-keychain.so)"));
+    const SecretAnswer back = readBack(store, &context);
+    QVERIFY(back.done);
+    QCOMPARE(back.secret, Password);
+}
+
 QTEST_MAIN(TestSecretStore)
 #include "test_secretstore.moc"
+

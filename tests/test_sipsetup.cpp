@@ -5,7 +5,7 @@
 #include "core/profilefile.h"
 #include "line/linekinds.h"
 #include "line/sip/sipline.h"
-#include "platform/keychainsecretstore.h"
+#include "platform/desktopsecretstore.h"
 #include "platform/secretstore.h"
 #include "support/privatekeyring.h"
 #include "support/scripteddialogs.h"
@@ -620,7 +620,7 @@ void TestSipSetup::noPasswordAnywhere() {
     if (const QString why = keyring.startBus(); !why.isEmpty()) QSKIP(qPrintable(why));
     const QString why = keyring.startKeyring();
     QVERIFY2(why.isEmpty(), qPrintable(why));
-    KeychainSecretStore secrets(QStringLiteral("callnest-test"));
+    DesktopSecretStore secrets(QStringLiteral("callnest-test"));
     Harness h;
     h.platform().secrets = &secrets;
     fmCalNst* main = start(h, true);
@@ -637,7 +637,7 @@ void TestSipSetup::noPasswordAnywhere() {
     QTRY_VERIFY(line->isOpen());
     // In the keyring, where the next session finds it.
     {
-        KeychainSecretStore nextSession(QStringLiteral("callnest-test"));
+        DesktopSecretStore nextSession(QStringLiteral("callnest-test"));
         std::optional<SecretAnswer> kept;
         nextSession.read(PasswordKey, this, [&kept](const SecretAnswer& a) { kept = a; });
         QTRY_VERIFY(kept);

@@ -1,5 +1,7 @@
 #include "line/sip/sipline.h"
 
+#include "platform/programplugin.h"
+
 #include "core/clock.h"
 #include "core/profilefile.h"
 #include "line/linechoice.h"
@@ -83,14 +85,7 @@ void SipLine::applyChoice(const LineChoice& choice) {
 }
 
 QStringList SipLine::pluginCandidates() {
-    QStringList paths;
-    const QString named = qEnvironmentVariable("CALLNEST_SIP_PLUGIN");
-    if (!named.isEmpty()) return {named};
-    const QString exeDir = QCoreApplication::applicationDirPath();
-    paths << exeDir + QStringLiteral("/libcallnest-sip.so")
-          << QDir::cleanPath(exeDir +
-                             QStringLiteral("/../lib/callnest/plugins/libcallnest-sip.so"));
-    return paths;
+    return ProgramPluginCandidates(QStringLiteral("libcallnest-sip.so"), "CALLNEST_SIP_PLUGIN");
 }
 
 bool SipLine::open() {

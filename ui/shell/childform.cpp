@@ -66,7 +66,10 @@ void ChildForm::createFileMenu(int helpContext) {
     onMenuClick(mnuNew, this, [this] { main()->NewServiceFile(); });
     onMenuClick(mnuClose, this, [this] { close(); });
     onMenuClick(mnuPrint, this, [this] {
-        if (const std::optional<PrintedMenu> menu = menuToPrint()) PrintMenu(this, *menu);
+        const std::optional<PrintedMenu> menu = menuToPrint();
+        if (!menu) return;
+        const QString problem = PrintMenu(this, *menu);
+        if (!problem.isEmpty()) main()->MsgBox(problem, MsgButtons::Ok, MsgIcon::Exclamation);
     });
     onMenuClick(mnuExportPdf, this, [this] {
         if (const std::optional<PrintedMenu> menu = menuToPrint()) exportPdf(*menu);

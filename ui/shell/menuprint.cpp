@@ -1,5 +1,7 @@
 #include "ui/shell/menuprint.h"
 
+#include "platform/programplugin.h"
+
 #include "core/showntext.h"
 #include "core/programdirs.h"
 
@@ -9,8 +11,6 @@
 #include <QFont>
 #include <QLocale>
 #include <QPdfWriter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QSaveFile>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -150,15 +150,16 @@ bool ExportMenuPdf(const PrintedMenu& menu, const QString& path, QString* error)
     return true;
 }
 
-void PrintMenu(QWidget* parent, const PrintedMenu& menu) {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(LocalePageSize());
-    printer.setDocName(menu.service);
-    QPrintDialog dialog(&printer, parent);
-    dialog.setWindowTitle(QStringLiteral("Print"));
-    if (dialog.exec() != QDialog::Accepted) return;
+QString PrintMenu(QWidget* parent, const PrintedMenu& menu) {
+    // Loaded once, and kept to the end: a plug-in is never unloaded under its windows.
+    static QLibrary& plugin = *new QLibrary;
+    const auto print = reinterpret_cast<PrintDocumentFunction>(LoadProgramPlugin(
+        plugin, QLatin1String(PrintPluginFile), "CALLNEST_PRINT_PLUGIN", PrintDocumentName));
+    if (!print)
+        return QStringLiteral("Printing is not installed (%1)").arg(QLatin1String(PrintPluginFile));
     const std::unique_ptr<QTextDocument> doc(MenuDocument(menu));
-    doc->print(&printer);
+    print(parent, doc.get(), menu.service, LocalePageSize());
+    return QString();
 }
 
 QString PdfNotWrittenMessage(const QString& path, const QString& reason) {

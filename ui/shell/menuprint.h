@@ -34,8 +34,17 @@ QTextDocument* MenuDocument(const PrintedMenu& menu);
 // it is complete. False, with the reason in *error, when it could not be written.
 bool ExportMenuPdf(const PrintedMenu& menu, const QString& path, QString* error);
 
-// The windows' File > Print…: the print dialog, then the printer it gives.
-void PrintMenu(QWidget* parent, const PrintedMenu& menu);
+// The windows' File > Print…: the print dialog, then the printer it gives, from the plug-in
+// libcallnest-print.so. Returns why nothing could be printed (the plug-in is missing), or
+// nothing when the menu was printed or the user cancelled.
+QString PrintMenu(QWidget* parent, const PrintedMenu& menu);
+
+// The print plug-in's one entry point; the name carries its version.
+using PrintDocumentFunction = void (*)(QWidget* parent, QTextDocument* document,
+                                       const QString& name, const QPageSize& page);
+#define CALLNEST_PRINT_DOCUMENT callnest_print_document_1
+inline constexpr const char* PrintDocumentName = "callnest_print_document_1";
+inline constexpr const char* PrintPluginFile = "libcallnest-print.so";
 
 // "Can't write file: /home/me/menu.pdf (Permission denied)"
 QString PdfNotWrittenMessage(const QString& path, const QString& reason);

@@ -1,4 +1,4 @@
-#include "platform/keychainsecretstore.h"
+#include "platform/keychain/keychainsecretstore.h"
 
 #include <qt6keychain/keychain.h>
 
