@@ -5,7 +5,8 @@
 // The folder's headers are read on several threads, so wall-clock time against a one-thread
 // floor would show the parallelism, not the cost. The folder is therefore judged twice: on
 // processor time (all threads together) against the one-thread floor, and on wall-clock time
-// against a floor that reads on as many threads as ReadServiceHeaders does.
+// against a floor that reads on as many threads as ReadServiceHeaders does. The rounds of the
+// program and of its floors take turns, so that a busy spell of the machine weighs on all.
 //
 //   bench_phonefile [--smoke] [runs]     (a smoke run: 10,000 entries and 1,000 files, one run)
 #include "bench_goals.h"
@@ -76,17 +77,25 @@ struct Cost {
     double cpuMs = 0; // processor time of the whole process, every thread counted
 };
 
-Cost medianCost(int runs, const std::function<void()>& work) {
-    std::vector<double> wall, cpu;
+// Each piece of work once a round, in an order turned by one each round, so that a busy moment
+// of the machine falls on the program and its floors alike; the medians of each.
+std::vector<Cost> interleavedCosts(int runs, const std::vector<std::function<void()>>& works) {
+    std::vector<std::vector<double>> wall(works.size()), cpu(works.size());
     for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        const double cpuBefore = processCpuMs();
-        timer.start();
-        work();
-        wall.push_back(double(timer.nsecsElapsed()) / 1e6);
-        cpu.push_back(processCpuMs() - cpuBefore);
+        for (size_t k = 0; k < works.size(); ++k) {
+            const size_t which = (size_t(i) + k) % works.size();
+            QElapsedTimer timer;
+            const double cpuBefore = processCpuMs();
+            timer.start();
+            works[which]();
+            wall[which].push_back(double(timer.nsecsElapsed()) / 1e6);
+            cpu[which].push_back(processCpuMs() - cpuBefore);
+        }
     }
-    return {median(wall), median(cpu)};
+    std::vector<Cost> costs;
+    for (size_t k = 0; k < works.size(); ++k)
+        costs.push_back({median(wall[k]), median(cpu[k])});
+    return costs;
 }
 
 const char* verdict(double ratio, double goal) {
@@ -173,11 +182,14 @@ bool benchEntries(const QString& folder, int runs, int count) {
     size_t sink = 0;
     QVector<CommandEntry> entries;
     int read = 0;
-    const Cost ours = medianCost(runs, [&] {
-        read = ReadCommandEntries(path, entries, nullptr);
-        sink += size_t(read);
-    });
-    const Cost plain = medianCost(runs, [&] { sink += getlineAndSplit(stdPath); });
+    const std::vector<Cost> costs = interleavedCosts(
+        runs, {[&] {
+                   read = ReadCommandEntries(path, entries, nullptr);
+                   sink += size_t(read);
+               },
+               [&] { sink += getlineAndSplit(stdPath); }});
+    const Cost& ours = costs[0];
+    const Cost& plain = costs[1];
     constexpr double Goal = 3;
     const double ratio = ours.cpuMs / plain.cpuMs;
     if (read != count) return false;
@@ -211,15 +223,19 @@ bool benchFolder(const QString& folder, int runs, int count) {
     const std::string stdMany = many.toStdString();
     size_t sink = 0;
     int listed = 0;
-    const Cost ours = medianCost(runs, [&] {
-        QVector<ServiceHeader> headers;
-        ListPhoneFiles(QStringLiteral("*.svm"), headers, nullptr);
-        CountingTarget target;
-        ReadServiceHeaders(target, headers, 0, nullptr);
-        listed = target.items;
-    });
-    const Cost plain = medianCost(runs, [&] { sink += listAndReadFirstLines(stdMany); });
-    const Cost threaded = medianCost(runs, [&] { sink += listAndReadFirstLinesThreaded(stdMany); });
+    const std::vector<Cost> costs = interleavedCosts(
+        runs, {[&] {
+                   QVector<ServiceHeader> headers;
+                   ListPhoneFiles(QStringLiteral("*.svm"), headers, nullptr);
+                   CountingTarget target;
+                   ReadServiceHeaders(target, headers, 0, nullptr);
+                   listed = target.items;
+               },
+               [&] { sink += listAndReadFirstLines(stdMany); },
+               [&] { sink += listAndReadFirstLinesThreaded(stdMany); }});
+    const Cost& ours = costs[0];
+    const Cost& plain = costs[1];
+    const Cost& threaded = costs[2];
     QDir::setCurrent(previous);
     constexpr double Goal = 2;
     const double cpuRatio = ours.cpuMs / plain.cpuMs;
