@@ -199,6 +199,16 @@ QString nameWithSize(const QString& file, qint64 size) {
     return file + QStringLiteral(" (") + PhoneFileSizeText(size) + u')';
 }
 
+// A whole phone file for its entries; false when it could not be read, with a file above the
+// ceiling reported with its size.
+bool readWholePhoneFile(const QString& fileName, QByteArray& data, PhoneFileProblems* problems) {
+    qint64 size = 0;
+    const FileRead read = readRegularFile(fileName, WholeFile, data, nullptr, &size);
+    if (read == FileRead::TooLarge)
+        report(problems, PhoneFileProblem::Kind::TooLarge, nameWithSize(fileName, size));
+    return read == FileRead::Read;
+}
+
 struct HeaderParse {
     bool empty = true;
     int fields = 0;
@@ -532,11 +542,7 @@ int ReadCommandEntries(const QString& fileName, QVector<CommandEntry>& entries,
     entries.clear();
     if (failed) *failed = false;
     QByteArray data;
-    qint64 size = 0;
-    const FileRead read = readRegularFile(fileName, WholeFile, data, nullptr, &size);
-    if (read != FileRead::Read) {
-        if (read == FileRead::TooLarge)
-            report(problems, PhoneFileProblem::Kind::TooLarge, nameWithSize(fileName, size));
+    if (!readWholePhoneFile(fileName, data, problems)) {
         if (failed) *failed = true;
         return 0;
     }
@@ -650,13 +656,7 @@ RawRead ReadRawCommandEntries(const QString& fileName, RawCommandEntries& out,
                               PhoneFileProblems* problems) {
     out = RawCommandEntries();
     QByteArray data;
-    qint64 size = 0;
-    const FileRead read = readRegularFile(fileName, WholeFile, data, nullptr, &size);
-    if (read != FileRead::Read) {
-        if (read == FileRead::TooLarge)
-            report(problems, PhoneFileProblem::Kind::TooLarge, nameWithSize(fileName, size));
-        return RawRead::Failed;
-    }
+    if (!readWholePhoneFile(fileName, data, problems)) return RawRead::Failed;
     // The header line as ReadCommandEntries reads it, which must end the first line.
     ServiceHeader ignored;
     const HeaderParse header = parseHeader(data, ignored);

@@ -54,15 +54,19 @@ void StartupReadAhead::startFolder() {
 void StartupReadAhead::folderDone() {
     const std::lock_guard<std::mutex> lock(m_doneMutex);
     m_folderDone = true;
-    if (m_receiver)
-        QMetaObject::invokeMethod(
-            m_receiver,
-            [this] {
-                if (std::function<void()> ready = std::exchange(m_ready, nullptr);
-                    ready && m_readyContext)
-                    ready();
-            },
-            Qt::QueuedConnection);
+    if (m_receiver) postReady();
+}
+
+// Called with m_doneMutex held: the waiting dialer is told on the application's thread, once.
+void StartupReadAhead::postReady() {
+    QMetaObject::invokeMethod(
+        m_receiver,
+        [this] {
+            if (std::function<void()> ready = std::exchange(m_ready, nullptr);
+                ready && m_readyContext)
+                ready();
+        },
+        Qt::QueuedConnection);
 }
 
 bool StartupReadAhead::canReadFolder(const QString& pattern) const {
@@ -81,15 +85,7 @@ bool StartupReadAhead::whenFolderRead(const QString& pattern, QObject* context,
     const std::lock_guard<std::mutex> lock(m_doneMutex);
     m_receiver = receiver.get();
     m_receiverOwner = std::move(receiver);
-    if (m_folderDone)
-        QMetaObject::invokeMethod(
-            m_receiver,
-            [this] {
-                if (std::function<void()> ready = std::exchange(m_ready, nullptr);
-                    ready && m_readyContext)
-                    ready();
-            },
-            Qt::QueuedConnection);
+    if (m_folderDone) postReady();
     return true;
 }
 

@@ -61,6 +61,7 @@ public:
 private:
     void startFolder();
     void folderDone(); // on the folder's thread
+    void postReady();
 
     QString m_pattern;
     std::promise<DecodedPictures> m_picturesMade;

@@ -21,23 +21,27 @@ void OutlineModel::forgetPlace() const {
     m_cacheShownStart = 0;
 }
 
-// From the chunk reached last, forward or back: neighbouring lines cost a step, a far line
-// one step per chunk in between.
-OutlineModel::Place OutlineModel::place(int row) const {
-    if (m_chunks.empty()) return {};
+// From the chunk reached last, forward or back, to the chunk that holds outline row target
+// (with byShown, shown row target): neighbouring lines cost a step, a far line one step per
+// chunk in between. The cache then holds that chunk and its first outline and shown rows.
+int OutlineModel::seekChunk(int target, bool byShown) const {
     int chunk = m_cacheChunk, start = m_cacheStart, shownStart = m_cacheShownStart;
     if (chunk >= int(m_chunks.size())) {
         chunk = 0;
         start = 0;
         shownStart = 0;
     }
-    while (row < start && chunk > 0) {
+    const auto first = [&] { return byShown ? shownStart : start; };
+    const auto rows = [&](int c) {
+        const Chunk& it = m_chunks[size_t(c)];
+        return byShown ? it.shown : int(it.lines.size());
+    };
+    while (target < first() && chunk > 0) {
         --chunk;
         start -= int(m_chunks[size_t(chunk)].lines.size());
         shownStart -= m_chunks[size_t(chunk)].shown;
     }
-    while (chunk + 1 < int(m_chunks.size()) &&
-           row >= start + int(m_chunks[size_t(chunk)].lines.size())) {
+    while (chunk + 1 < int(m_chunks.size()) && target >= first() + rows(chunk)) {
         start += int(m_chunks[size_t(chunk)].lines.size());
         shownStart += m_chunks[size_t(chunk)].shown;
         ++chunk;
@@ -45,7 +49,13 @@ OutlineModel::Place OutlineModel::place(int row) const {
     m_cacheChunk = chunk;
     m_cacheStart = start;
     m_cacheShownStart = shownStart;
-    return {chunk, row - start};
+    return chunk;
+}
+
+OutlineModel::Place OutlineModel::place(int row) const {
+    if (m_chunks.empty()) return {};
+    const int chunk = seekChunk(row, false);
+    return {chunk, row - m_cacheStart};
 }
 
 const OutlineModel::Line& OutlineModel::lineOf(int row) const {
@@ -92,26 +102,8 @@ int OutlineModel::outlineRow(int shown) const {
             return row;
         }
     }
-    int chunk = m_cacheChunk, start = m_cacheStart, shownStart = m_cacheShownStart;
-    if (chunk >= int(m_chunks.size())) {
-        chunk = 0;
-        start = 0;
-        shownStart = 0;
-    }
-    while (shown < shownStart && chunk > 0) {
-        --chunk;
-        start -= int(m_chunks[size_t(chunk)].lines.size());
-        shownStart -= m_chunks[size_t(chunk)].shown;
-    }
-    while (chunk + 1 < int(m_chunks.size()) &&
-           shown >= shownStart + m_chunks[size_t(chunk)].shown) {
-        start += int(m_chunks[size_t(chunk)].lines.size());
-        shownStart += m_chunks[size_t(chunk)].shown;
-        ++chunk;
-    }
-    m_cacheChunk = chunk;
-    m_cacheStart = start;
-    m_cacheShownStart = shownStart;
+    const int chunk = seekChunk(shown, true);
+    const int start = m_cacheStart, shownStart = m_cacheShownStart;
     const std::vector<Line>& lines = m_chunks[size_t(chunk)].lines;
     int left = shown - shownStart;
     for (size_t i = 0; i < lines.size(); ++i) {

@@ -140,6 +140,7 @@ private:
     static constexpr int MaxChunk = 1024;
 
     Place place(int row) const;
+    int seekChunk(int target, bool byShown) const;
     const Line& lineOf(int row) const;
     Line& lineOf(int row);
     int levelOfLine(const Line& line) const;
