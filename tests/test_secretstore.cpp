@@ -6,6 +6,7 @@
 #include "platform/secretstore.h"
 #include "support/privatekeyring.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDirIterator>
@@ -83,7 +84,7 @@ void TestSecretStore::memoryAnswersLaterAndOnlyTheLiving() {
     bool late = false;
     store.read(Key, gone.get(), [&](const SecretAnswer&) { late = true; });
     gone.reset();
-    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents();
     QVERIFY(!late);
 }
 

@@ -9,9 +9,9 @@ by tshark; Hang Up ends the call with a BYE. Then a service that answers "486 Bu
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desk  # noqa: E402
@@ -38,9 +38,14 @@ class Capture:
         desk.poll("tshark to capture", capturing, timeout=15)
 
     def events(self):
-        """Each telephone event once, in the order it began: its digit and whether it ended."""
+        """Stops the capture; the events it holds, as decoded() gives them."""
         self.proc.send_signal(signal.SIGINT)
         self.proc.wait(timeout=10)
+        return self.decoded()
+
+    def decoded(self):
+        """Each telephone event captured so far once, in the order it began: its digits and
+        whether every one of them ended. The capture may go on meanwhile."""
         out = subprocess.run(
             ["tshark", "-r", self.file, "--enable-heuristic", "rtp_udp", "-Y", "rtpevent", "-T",
              "fields", "-E", "separator=;", "-e", "rtp.timestamp", "-e", "rtpevent.event_id",
@@ -57,6 +62,18 @@ class Capture:
                 ended[f[0]] = False
             ended[f[0]] = ended[f[0]] or f[2] in ("1", "True", "true")
         return "".join(d for _, d in order), all(ended[t] for t, _ in order)
+
+
+def listening(service, port):
+    """Whether the service's sipp holds its port on loopback (nothing else may bind it then)."""
+    if service.proc.poll() is not None:
+        raise desk.Stop("sipp ended before it listened")
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+        try:
+            probe.bind(("127.0.0.1", port))
+        except OSError:
+            return True
+    return False
 
 
 def body(s):
@@ -77,8 +94,9 @@ def body(s):
     s.click(s.find("image", "Pick up / hang up"))
     desk.wait_status(s, r"^In call", timeout=20)
     desk.click_entry(s, "Balance")
-    # The three tones and their gaps, then Hang Up.
-    time.sleep(1.5)
+    # The three tones on the wire, each ended, then Hang Up.
+    desk.poll("the three tones on the wire", lambda: capture.decoded() == ("12#", True),
+              timeout=15, interval=0.3)
     s.click(s.find("image", "Pick up / hang up"))
     desk.wait_status(s, r"^(On hook|Ended)")
     desk.poll("the service to have its BYE", lambda: "BYE" in answering.received(), timeout=15)
@@ -89,9 +107,10 @@ def body(s):
                 f"the service received {answering.received()!r}")
 
     # A busy service: its ending in the status bar and in the call log.
+    desk.poll("the first service's sipp to end", lambda: answering.proc.poll() is not None,
+              timeout=15)
     busy = Service(s, "refuse.xml", s.sip_port, code=b"486")
-    desk.poll("sipp to listen again", lambda: busy.proc.poll() is None, timeout=5)
-    time.sleep(0.5)
+    desk.poll("sipp to listen again", lambda: listening(busy, s.sip_port), timeout=10)
     s.click(s.find("image", "Pick up / hang up"))
     desk.wait_status(s, r"Ended: Busy", timeout=20)
 
